@@ -1,0 +1,58 @@
+#include "platform/Settings.h"
+
+#include <charconv>
+#include <fstream>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+namespace {
+std::unique_ptr<Settings>& Current() {
+    static std::unique_ptr<Settings> current = std::make_unique<Settings>();
+    return current;
+}
+}  // namespace
+
+Settings& Settings::Instance() { return *Current(); }
+
+void Settings::Install(Settings settings) { Current() = std::make_unique<Settings>(std::move(settings)); }
+
+bool Settings::LoadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (!doc.is_object()) return false;
+    for (auto& [key, value] : doc.items()) {
+        if (value.is_string())
+            values[key] = value.get<std::string>();
+        else if (value.is_number() || value.is_boolean())
+            values[key] = value.dump();
+    }
+    return true;
+}
+
+void Settings::Set(const std::string& key, std::string value) { values[key] = std::move(value); }
+
+std::string Settings::Get(const std::string& key, const std::string& fallback) const {
+    auto it = values.find(key);
+    return it == values.end() ? fallback : it->second;
+}
+
+int Settings::GetInt(const std::string& key, int fallback) const {
+    auto it = values.find(key);
+    if (it == values.end()) return fallback;
+    int out = 0;
+    const auto& s = it->second;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return (ec == std::errc() && ptr == s.data() + s.size()) ? out : fallback;
+}
+
+bool Settings::GetBool(const std::string& key, bool fallback) const {
+    auto it = values.find(key);
+    if (it == values.end()) return fallback;
+    return it->second == "1" || it->second == "true";
+}
+
+}  // namespace platform
