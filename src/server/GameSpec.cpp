@@ -1,0 +1,358 @@
+#include "server/GameSpec.h"
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+// Lenient member readers: a member of the wrong kind leaves the default, except that an int field
+// takes a decimal text and a text field takes a number's decimal form, as servers send either.
+void Read(const SpecJson& j, const char* name, int& out) {
+    auto it = j.find(name);
+    if (it == j.end()) return;
+    if (it->is_number_integer()) {
+        out = it->get<int>();
+    } else if (it->is_number_float()) {
+        out = static_cast<int>(it->get<double>());
+    } else if (it->is_string()) {
+        const auto& s = it->get_ref<const std::string&>();
+        int v = 0;
+        auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec == std::errc() && ptr == s.data() + s.size()) out = v;
+    }
+}
+
+void Read(const SpecJson& j, const char* name, std::string& out) {
+    auto it = j.find(name);
+    if (it == j.end()) return;
+    if (it->is_string())
+        out = it->get<std::string>();
+    else if (it->is_number())
+        out = it->dump();
+}
+
+template <typename Row>
+void Read(const SpecJson& j, const char* name, std::vector<Row>& out) {
+    auto it = j.find(name);
+    if (it == j.end() || !it->is_array()) return;
+    out.clear();
+    out.reserve(it->size());
+    for (const auto& element : *it) {
+        Row row;
+        if (element.is_object()) from_json(element, row);
+        out.push_back(std::move(row));
+    }
+}
+
+template <typename Row>
+SpecJson RowsToJson(const std::vector<Row>& rows) {
+    SpecJson array = SpecJson::array();
+    for (const auto& row : rows) {
+        SpecJson j;
+        to_json(j, row);
+        array.push_back(std::move(j));
+    }
+    return array;
+}
+
+template <typename Row>
+std::vector<Row> RowsFromJson(const SpecJson& array) {
+    std::vector<Row> rows;
+    rows.reserve(array.size());
+    for (const auto& element : array) {
+        Row row;
+        if (element.is_object()) from_json(element, row);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+template <typename T>
+std::optional<T> ParseObject(std::string_view text) {
+    auto doc = SpecJson::parse(text.begin(), text.end(), nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    T out;
+    from_json(doc, out);
+    return out;
+}
+
+// Applies f to the table named by key; false when the key names none.
+template <typename Spec, typename F>
+bool WithTable(Spec& spec, std::string_view key, F&& f) {
+    if (key == "bundle") return f(spec.spec_bundle), true;
+    if (key == "game") return f(spec.spec_game), true;
+    if (key == "lang") return f(spec.spec_lang), true;
+    if (key == "option") return f(spec.spec_option), true;
+    if (key == "pack") return f(spec.spec_pack), true;
+    if (key == "shop") return f(spec.spec_shop), true;
+    if (key == "quest") return f(spec.spec_quest), true;
+    return false;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+void AppendUtf16(std::string& out, uint32_t unit) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>((unit >> 8) & 0xFF));
+}
+
+}  // namespace
+
+void to_json(SpecJson& j, const PacketDataSpecLevelBundle& r) { j = SpecJson{{"bid", r.bid}, {"key", r.key}}; }
+void from_json(const SpecJson& j, PacketDataSpecLevelBundle& r) {
+    Read(j, "bid", r.bid);
+    Read(j, "key", r.key);
+}
+
+void to_json(SpecJson& j, const PacketDataSpecLevelPack& r) {
+    j = SpecJson{{"pid", r.pid},           {"bid", r.bid},     {"key_name", r.key_name},
+                 {"key_desc", r.key_desc}, {"unlock_type", r.unlock_type}, {"coins", r.coins},
+                 {"product_key", r.product_key}};
+}
+void from_json(const SpecJson& j, PacketDataSpecLevelPack& r) {
+    Read(j, "pid", r.pid);
+    Read(j, "bid", r.bid);
+    Read(j, "key_name", r.key_name);
+    Read(j, "key_desc", r.key_desc);
+    Read(j, "unlock_type", r.unlock_type);
+    Read(j, "coins", r.coins);
+    Read(j, "product_key", r.product_key);
+}
+
+void to_json(SpecJson& j, const GameTableData& r) {
+    j = SpecJson{{"gid", r.gid}, {"pid", r.pid}, {"lid", r.lid}, {"map_data", r.map_data}};
+}
+void from_json(const SpecJson& j, GameTableData& r) {
+    Read(j, "gid", r.gid);
+    Read(j, "pid", r.pid);
+    Read(j, "lid", r.lid);
+    Read(j, "map_data", r.map_data);
+}
+
+void to_json(SpecJson& j, const PacketDataSpecLocalizedText& r) {
+    j = SpecJson{{"lid", r.lid}, {"key", r.key}, {"ko", r.ko}, {"en", r.en}};
+}
+void from_json(const SpecJson& j, PacketDataSpecLocalizedText& r) {
+    Read(j, "lid", r.lid);
+    Read(j, "key", r.key);
+    Read(j, "ko", r.ko);
+    Read(j, "en", r.en);
+}
+
+void to_json(SpecJson& j, const PacketDataSpecOption& r) {
+    j = SpecJson{{"oid", r.oid}, {"option_id", r.option_id}, {"option_value", r.option_value}};
+}
+void from_json(const SpecJson& j, PacketDataSpecOption& r) {
+    Read(j, "oid", r.oid);
+    Read(j, "option_id", r.option_id);
+    Read(j, "option_value", r.option_value);
+}
+
+void to_json(SpecJson& j, const PacketDataSpecShop& r) {
+    j = SpecJson{{"sid", r.sid},
+                 {"product_name", r.product_name},
+                 {"store_type", r.store_type},
+                 {"aos_product_id", r.aos_product_id},
+                 {"ios_product_id", r.ios_product_id},
+                 {"item_type_01", r.item_type_01},
+                 {"item_amount_01", r.item_amount_01},
+                 {"item_type_02", r.item_type_02},
+                 {"item_amount_02", r.item_amount_02},
+                 {"discount_rate", r.discount_rate},
+                 {"price", r.price}};
+}
+void from_json(const SpecJson& j, PacketDataSpecShop& r) {
+    Read(j, "sid", r.sid);
+    Read(j, "product_name", r.product_name);
+    Read(j, "store_type", r.store_type);
+    Read(j, "aos_product_id", r.aos_product_id);
+    Read(j, "ios_product_id", r.ios_product_id);
+    Read(j, "item_type_01", r.item_type_01);
+    Read(j, "item_amount_01", r.item_amount_01);
+    Read(j, "item_type_02", r.item_type_02);
+    Read(j, "item_amount_02", r.item_amount_02);
+    Read(j, "discount_rate", r.discount_rate);
+    Read(j, "price", r.price);
+}
+
+void to_json(SpecJson& j, const PacketDataQuest& r) {
+    j = SpecJson{{"qid", r.qid},     {"name", r.name},
+                 {"condition", r.condition}, {"value", r.value},
+                 {"reward_type", r.reward_type}, {"reward_amount", r.reward_amount}};
+}
+void from_json(const SpecJson& j, PacketDataQuest& r) {
+    Read(j, "qid", r.qid);
+    Read(j, "name", r.name);
+    Read(j, "condition", r.condition);
+    Read(j, "value", r.value);
+    Read(j, "reward_type", r.reward_type);
+    Read(j, "reward_amount", r.reward_amount);
+}
+
+void to_json(SpecJson& j, const GameSpec& r) {
+    j = SpecJson::object();
+    j["spec_shop"] = RowsToJson(r.spec_shop);
+    j["spec_game"] = RowsToJson(r.spec_game);
+    j["spec_lang"] = RowsToJson(r.spec_lang);
+    j["spec_option"] = RowsToJson(r.spec_option);
+    j["spec_bundle"] = RowsToJson(r.spec_bundle);
+    j["spec_pack"] = RowsToJson(r.spec_pack);
+    j["spec_quest"] = RowsToJson(r.spec_quest);
+}
+void from_json(const SpecJson& j, GameSpec& r) {
+    Read(j, "spec_shop", r.spec_shop);
+    Read(j, "spec_game", r.spec_game);
+    Read(j, "spec_lang", r.spec_lang);
+    Read(j, "spec_option", r.spec_option);
+    Read(j, "spec_bundle", r.spec_bundle);
+    Read(j, "spec_pack", r.spec_pack);
+    Read(j, "spec_quest", r.spec_quest);
+}
+
+std::optional<SpecJson> GameSpec::GetSpecByKey(std::string_view key) const {
+    std::optional<SpecJson> out;
+    WithTable(*this, key, [&](const auto& rows) { out = RowsToJson(rows); });
+    return out;
+}
+
+bool GameSpec::SetSpecByKey(std::string_view key, const SpecJson& data) {
+    if (!data.is_array()) return false;
+    return WithTable(*this, key, [&](auto& rows) {
+        using Row = typename std::decay_t<decltype(rows)>::value_type;
+        rows = RowsFromJson<Row>(data);
+    });
+}
+
+std::string GameSpec::ToJsonText() const {
+    SpecJson j;
+    to_json(j, *this);
+    return j.dump();
+}
+
+std::optional<GameSpec> GameSpec::FromJsonText(std::string_view text) { return ParseObject<GameSpec>(text); }
+
+bool GameSpec::IsTableName(std::string_view name) {
+    static constexpr std::array<std::string_view, 7> names = {"bundle", "game", "lang", "option",
+                                                              "pack",   "shop", "quest"};
+    for (auto n : names)
+        if (n == name) return true;
+    return false;
+}
+
+void to_json(SpecJson& j, const PacketDataTableVersion& r) {
+    j = SpecJson{
+        {"seq", r.seq}, {"table_name", r.table_name}, {"table_version", r.table_version}, {"m_date", r.m_date}};
+}
+void from_json(const SpecJson& j, PacketDataTableVersion& r) {
+    Read(j, "seq", r.seq);
+    Read(j, "table_name", r.table_name);
+    Read(j, "table_version", r.table_version);
+    Read(j, "m_date", r.m_date);
+}
+
+void to_json(SpecJson& j, const PacketSpecDataVersion& r) {
+    j = SpecJson::object();
+    j["spec_data_version"] = RowsToJson(r.spec_data_version);
+}
+void from_json(const SpecJson& j, PacketSpecDataVersion& r) { Read(j, "spec_data_version", r.spec_data_version); }
+
+PacketDataTableVersion& PacketSpecDataVersion::GetTableByName(std::string_view name) {
+    for (auto& entry : spec_data_version)
+        if (entry.table_name == name) return entry;
+    PacketDataTableVersion added;
+    added.table_name = std::string(name);
+    added.table_version = 0;
+    added.seq = spec_data_version.empty() ? 1 : spec_data_version.back().seq + 1;
+    spec_data_version.push_back(std::move(added));
+    return spec_data_version.back();
+}
+
+std::string PacketSpecDataVersion::ToJsonText() const {
+    SpecJson j;
+    to_json(j, *this);
+    return j.dump();
+}
+
+std::optional<PacketSpecDataVersion> PacketSpecDataVersion::FromJsonText(std::string_view text) {
+    return ParseObject<PacketSpecDataVersion>(text);
+}
+
+namespace SpecText {
+
+std::string DecodeFileText(std::string_view bytes) {
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE') return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    auto unit = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) |
+               (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+    };
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        uint32_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+            uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        // A lone surrogate becomes the replacement character.
+        AppendUtf8(out, (u >= 0xD800 && u < 0xE000) ? 0xFFFD : u);
+    }
+    return out;
+}
+
+std::string EncodeUtf16LeWithBom(std::string_view utf8) {
+    std::string out = "\xFF\xFE";
+    out.reserve(2 + utf8.size() * 2);
+    size_t i = 0;
+    while (i < utf8.size()) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 && i + 1 < utf8.size()) {
+            cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+            len = 2;
+        } else if ((c >> 4) == 0xE && i + 2 < utf8.size()) {
+            cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
+            len = 3;
+        } else if ((c >> 3) == 0x1E && i + 3 < utf8.size()) {
+            cp = ((c & 0x07) << 18) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 12) |
+                 ((static_cast<unsigned char>(utf8[i + 2]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(utf8[i + 3]) & 0x3F);
+            len = 4;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            AppendUtf16(out, 0xD800 + (cp >> 10));
+            AppendUtf16(out, 0xDC00 + (cp & 0x3FF));
+        } else {
+            AppendUtf16(out, cp);
+        }
+    }
+    return out;
+}
+
+}  // namespace SpecText
