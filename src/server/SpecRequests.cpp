@@ -1,0 +1,24 @@
+#include "server/SpecRequests.h"
+
+void ReqPacketSpecTable::WriteJson(PacketJson& j) const {
+    ReqPacketBase::WriteJson(j);
+    PacketField::Write(j, "data", data);
+}
+
+void ResPacketTableVersion::ReadJson(const PacketJson& j) {
+    ResPacketBase::ReadJson(j);
+    auto it = j.find("data");
+    if (it == j.end() || !it->is_object()) return;
+    PacketSpecDataVersion version;
+    from_json(*it, version);
+    data = std::move(version);
+}
+
+void ResPacketSpecTable::ReadJson(const PacketJson& j) {
+    ResPacketBase::ReadJson(j);
+    auto it = j.find("data");
+    if (it == j.end() || !it->is_object()) return;
+    GameSpec spec;
+    from_json(*it, spec);
+    data = std::move(spec);
+}
