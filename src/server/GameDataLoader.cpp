@@ -1,0 +1,67 @@
+#include "server/GameDataLoader.h"
+
+#include "server/GameOptions.h"
+#include "server/LocalizingStringManager.h"
+
+struct GameDataLoader::Tables {
+    std::vector<LevelBundle> bundles;
+    std::vector<LevelPack> packs;
+    PackData levelData;
+    std::vector<GameTableData> specGame;
+    std::vector<PacketDataQuest> quests;
+    std::vector<PacketDataSpecShop> shopDatas;
+};
+
+GameDataLoader::Tables& GameDataLoader::Data() {
+    static Tables tables;
+    return tables;
+}
+
+void GameDataLoader::ParseGameSpec(const GameSpec& specData) {
+    auto& d = Data();
+    d.levelData = PackData();
+    d.levelData.Parse(specData.spec_game);
+    d.specGame = specData.spec_game;
+
+    d.bundles.clear();
+    for (const auto& row : specData.spec_bundle) d.bundles.emplace_back(row);
+    d.packs.clear();
+    for (const auto& row : specData.spec_pack) d.packs.emplace_back(row);
+
+    LocalizingStringManager::Instance().Init(specData.spec_lang);
+    (void)GameOptions::Load(specData.spec_option);
+
+    d.quests = specData.spec_quest;
+    d.shopDatas = specData.spec_shop;
+}
+
+void GameDataLoader::Clear() { Data() = Tables(); }
+
+LevelDataList* GameDataLoader::GetPack(std::string_view packId) { return Data().levelData.GetPack(packId); }
+
+std::vector<std::string> GameDataLoader::GetPackNames() { return Data().levelData.GetPackNames(); }
+
+const std::vector<LevelBundle>& GameDataLoader::GetBundleTable() { return Data().bundles; }
+
+const std::vector<LevelPack>& GameDataLoader::GetPackTable() { return Data().packs; }
+
+PackData& GameDataLoader::LevelData() { return Data().levelData; }
+
+int GameDataLoader::GetGID(int pid, int lid) {
+    const GameTableData* found = nullptr;
+    int matches = 0;
+    for (const auto& row : Data().specGame) {
+        if (row.pid == pid && row.lid == lid) {
+            found = &row;
+            ++matches;
+        }
+    }
+    if (matches == 1) return found->gid;
+    return (pid - 1) * GameOptions::LEVELS_PER_PACK + lid;
+}
+
+const std::vector<GameTableData>& GameDataLoader::specGame() { return Data().specGame; }
+
+const std::vector<PacketDataQuest>& GameDataLoader::questRows() { return Data().quests; }
+
+const std::vector<PacketDataSpecShop>& GameDataLoader::shopDatas() { return Data().shopDatas; }

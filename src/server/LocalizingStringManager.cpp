@@ -1,0 +1,45 @@
+#include "server/LocalizingStringManager.h"
+
+#include "engine/Text.h"
+#include "server/GameSpec.h"
+
+LocalizingStringManager& LocalizingStringManager::Instance() {
+    static LocalizingStringManager instance;
+    return instance;
+}
+
+void LocalizingStringManager::Init(const std::vector<PacketDataSpecLocalizedText>& rows) {
+    for (const auto& row : rows) dicStringByKey.insert_or_assign(row.key, row.en);
+}
+
+const std::string& LocalizingStringManager::GetLangValue(std::string_view key) const {
+    static const std::string empty;
+    auto it = dicStringByKey.find(key);
+    return it == dicStringByKey.end() ? empty : it->second;
+}
+
+std::optional<std::string> LocalizingStringManager::FontForLanguage() const {
+    switch (systemLanguage) {
+        case LANGUAGE_CHINESE:
+        case LANGUAGE_JAPANESE:
+        case LANGUAGE_CHINESE_SIMPLIFIED:
+        case LANGUAGE_CHINESE_TRADITIONAL:
+            return FontJapanese;
+        case LANGUAGE_KOREAN:
+            return FontKorean;
+        default:
+            return std::nullopt;
+    }
+}
+
+void LocalizingStringManager::SetFont(engine::Text& label) const {
+    // The engine's labels draw with the packaged font, which covers the shipped texts; a label
+    // font for other scripts is applied here once labels can carry one.
+    (void)label;
+    (void)FontForLanguage();
+}
+
+void LocalizingStringManager::SetLangValue(engine::Text& label, std::string_view key) const {
+    SetFont(label);
+    label.SetText(GetLangValue(key));
+}
