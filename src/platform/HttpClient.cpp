@@ -1,0 +1,271 @@
+#include "platform/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+const char* HttpStateName(HttpState state) {
+    switch (state) {
+        case HttpState::Pending:
+            return "pending";
+        case HttpState::Running:
+            return "running";
+        case HttpState::Finished:
+            return "finished";
+        case HttpState::Error:
+            return "error";
+        case HttpState::Aborted:
+            return "aborted";
+        case HttpState::ConnectTimeout:
+            return "connect time-out";
+        case HttpState::Timeout:
+            return "time-out";
+    }
+    return "unknown";
+}
+
+namespace {
+
+std::string Escape(CURL* easy, const std::string& text) {
+    char* escaped = curl_easy_escape(easy, text.data(), static_cast<int>(text.size()));
+    if (!escaped) return {};
+    std::string out(escaped);
+    curl_free(escaped);
+    return out;
+}
+
+size_t AppendBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+long Millis(double seconds) { return seconds > 0.0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0L; }
+
+}  // namespace
+
+HttpRequest HttpRequest::Get(std::string url, const std::vector<std::pair<std::string, std::string>>& query) {
+    HttpRequest r;
+    r.method = "GET";
+    if (!query.empty()) {
+        CURL* easy = curl_easy_init();
+        std::string q;
+        for (const auto& [name, value] : query) {
+            if (!q.empty()) q += '&';
+            q += Escape(easy, name) + "=" + Escape(easy, value);
+        }
+        curl_easy_cleanup(easy);
+        url += (url.find('?') == std::string::npos ? '?' : '&');
+        url += q;
+    }
+    r.url = std::move(url);
+    return r;
+}
+
+HttpRequest HttpRequest::Post(std::string url) {
+    HttpRequest r;
+    r.method = "POST";
+    r.url = std::move(url);
+    return r;
+}
+
+HttpRequest& HttpRequest::AddHeader(std::string name, std::string value) {
+    headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+HttpRequest& HttpRequest::AddField(std::string name, std::string value) {
+    bodyKind = BodyKind::Form;
+    formFields.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+HttpRequest& HttpRequest::SetBody(std::string bytes, const std::string& contentType) {
+    bodyKind = BodyKind::Raw;
+    AddHeader("Content-Type", contentType);
+    AddHeader("Content-Length", std::to_string(bytes.size()));
+    body = std::move(bytes);
+    return *this;
+}
+
+HttpRequest& HttpRequest::SetTimeouts(double connectSeconds, double totalSeconds) {
+    connectTimeoutSeconds = connectSeconds;
+    totalTimeoutSeconds = totalSeconds;
+    return *this;
+}
+
+bool HttpRequest::FormIsMultipart() const {
+    for (const auto& field : formFields)
+        if (field.second.size() > MULTIPART_THRESHOLD) return true;
+    return false;
+}
+
+struct HttpClient::Impl {
+    struct Entry {
+        CURL* easy = nullptr;
+        std::shared_ptr<HttpTransfer> transfer;
+        curl_slist* headers = nullptr;
+        curl_mime* mime = nullptr;
+        std::string postData;
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+    };
+
+    CURLM* multi = nullptr;
+    std::map<CURL*, std::unique_ptr<Entry>> entries;
+
+    void Release(CURL* easy) {
+        auto it = entries.find(easy);
+        if (it == entries.end()) return;
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        if (it->second->headers) curl_slist_free_all(it->second->headers);
+        if (it->second->mime) curl_mime_free(it->second->mime);
+        entries.erase(it);
+    }
+};
+
+HttpClient::HttpClient() : impl(std::make_unique<Impl>()) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    impl->multi = curl_multi_init();
+}
+
+HttpClient::~HttpClient() {
+    AbortAll();
+    curl_multi_cleanup(impl->multi);
+}
+
+std::shared_ptr<HttpTransfer> HttpClient::Start(const HttpRequest& request) {
+    auto transfer = std::make_shared<HttpTransfer>();
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        transfer->state = HttpState::Error;
+        transfer->errorText = "could not create a transfer";
+        return transfer;
+    }
+    auto entry = std::make_unique<Impl::Entry>();
+    entry->easy = easy;
+    entry->transfer = transfer;
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, entry->errorBuffer);
+    if (long ms = Millis(request.connectTimeoutSeconds)) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    if (long ms = Millis(request.totalTimeoutSeconds)) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ms);
+
+    // No expect-continue handshake: bodies go out at once.
+    entry->headers = curl_slist_append(entry->headers, "Expect:");
+    for (const auto& [name, value] : request.headers)
+        entry->headers = curl_slist_append(entry->headers, (name + ": " + value).c_str());
+
+    if (request.method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (request.bodyKind == HttpRequest::BodyKind::Form && request.FormIsMultipart()) {
+            entry->mime = curl_mime_init(easy);
+            for (const auto& [name, value] : request.formFields) {
+                curl_mimepart* part = curl_mime_addpart(entry->mime);
+                curl_mime_name(part, name.c_str());
+                curl_mime_data(part, value.data(), value.size());
+            }
+            curl_easy_setopt(easy, CURLOPT_MIMEPOST, entry->mime);
+        } else {
+            if (request.bodyKind == HttpRequest::BodyKind::Form) {
+                for (const auto& [name, value] : request.formFields) {
+                    if (!entry->postData.empty()) entry->postData += '&';
+                    entry->postData += Escape(easy, name) + "=" + Escape(easy, value);
+                }
+            } else if (request.bodyKind == HttpRequest::BodyKind::Raw) {
+                entry->postData = request.body;
+            }
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(entry->postData.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, entry->postData.c_str());
+        }
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, entry->headers);
+
+    if (curl_multi_add_handle(impl->multi, easy) != CURLM_OK) {
+        transfer->state = HttpState::Error;
+        transfer->errorText = "could not start the transfer";
+        curl_easy_cleanup(easy);
+        if (entry->headers) curl_slist_free_all(entry->headers);
+        if (entry->mime) curl_mime_free(entry->mime);
+        return transfer;
+    }
+    transfer->state = HttpState::Running;
+    impl->entries.emplace(easy, std::move(entry));
+    return transfer;
+}
+
+std::size_t HttpClient::Poll(std::vector<std::shared_ptr<HttpTransfer>>* finished) {
+    if (impl->entries.empty()) return 0;
+    int running = 0;
+    curl_multi_perform(impl->multi, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(impl->multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        CURL* easy = msg->easy_handle;
+        auto it = impl->entries.find(easy);
+        if (it == impl->entries.end()) continue;
+        auto& transfer = *it->second->transfer;
+        CURLcode rc = msg->data.result;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.statusCode);
+        if (rc == CURLE_OK) {
+            transfer.state = HttpState::Finished;
+        } else {
+            if (rc == CURLE_OPERATION_TIMEDOUT) {
+                curl_off_t connected = 0;
+                curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+                transfer.state = connected == 0 ? HttpState::ConnectTimeout : HttpState::Timeout;
+            } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
+                transfer.state = HttpState::Aborted;
+            } else {
+                transfer.state = HttpState::Error;
+            }
+            transfer.errorText = it->second->errorBuffer[0] ? it->second->errorBuffer : curl_easy_strerror(rc);
+        }
+        if (finished) finished->push_back(it->second->transfer);
+        impl->Release(easy);
+    }
+    return impl->entries.size();
+}
+
+void HttpClient::Abort(const std::shared_ptr<HttpTransfer>& transfer) {
+    if (!transfer) return;
+    for (auto& [easy, entry] : impl->entries) {
+        if (entry->transfer == transfer) {
+            transfer->state = HttpState::Aborted;
+            impl->Release(easy);
+            return;
+        }
+    }
+}
+
+void HttpClient::AbortAll() {
+    while (!impl->entries.empty()) {
+        auto it = impl->entries.begin();
+        it->second->transfer->state = HttpState::Aborted;
+        impl->Release(it->first);
+    }
+}
+
+std::size_t HttpClient::ActiveCount() const { return impl->entries.size(); }
+
+void HttpClient::RunUntilIdle(double maxSeconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+    while (Poll() > 0 && std::chrono::steady_clock::now() < until) {
+        int fds = 0;
+        curl_multi_poll(impl->multi, nullptr, 0, 10, &fds);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// How a transfer ended. Pending and Running are the states before the end.
+enum class HttpState { Pending, Running, Finished, Error, Aborted, ConnectTimeout, Timeout };
+
+[[nodiscard]] const char* HttpStateName(HttpState state);
+
+// One HTTP request to make. Build it with the helpers and hand it to HttpClient::Start.
+struct HttpRequest {
+    enum class BodyKind { None, Raw, Form };
+
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    BodyKind bodyKind = BodyKind::None;
+    std::string body;                                            // Raw
+    std::vector<std::pair<std::string, std::string>> formFields;  // Form, in order
+    // Limits in seconds; 0 = none.
+    double connectTimeoutSeconds = 0.0;
+    double totalTimeoutSeconds = 0.0;
+
+    // Form values up to this many characters go out URL-encoded; a longer one switches the whole
+    // form to multipart.
+    static constexpr std::size_t MULTIPART_THRESHOLD = 256;
+
+    [[nodiscard]] static HttpRequest Get(std::string url,
+                                         const std::vector<std::pair<std::string, std::string>>& query = {});
+    [[nodiscard]] static HttpRequest Post(std::string url);
+
+    HttpRequest& AddHeader(std::string name, std::string value);
+    HttpRequest& AddField(std::string name, std::string value);
+    // A raw body with "Content-Type" and "Content-Length" headers.
+    HttpRequest& SetBody(std::string bytes, const std::string& contentType);
+    HttpRequest& SetJsonBody(std::string json) { return SetBody(std::move(json), "application/json"); }
+    HttpRequest& SetTimeouts(double connectSeconds, double totalSeconds);
+
+    // Whether the form goes out as multipart (some value is longer than the threshold).
+    [[nodiscard]] bool FormIsMultipart() const;
+};
+
+// The state and answer of one started request; updated by HttpClient::Poll.
+class HttpTransfer {
+public:
+    [[nodiscard]] HttpState State() const { return state; }
+    [[nodiscard]] bool IsDone() const { return state != HttpState::Pending && state != HttpState::Running; }
+    [[nodiscard]] bool Succeeded() const { return state == HttpState::Finished; }
+    [[nodiscard]] long StatusCode() const { return statusCode; }
+    [[nodiscard]] const std::string& Body() const { return body; }
+    // The client's description of a failure (no secrets: it names the host, never the fields).
+    [[nodiscard]] const std::string& ErrorText() const { return errorText; }
+
+private:
+    friend class HttpClient;
+    HttpState state = HttpState::Pending;
+    long statusCode = 0;
+    std::string body;
+    std::string errorText;
+};
+
+// A non-blocking HTTP client over libcurl's multi interface. Start() queues a request; Poll(),
+// called once a frame, drives every transfer and never waits. Plain HTTP and HTTPS.
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Starts the request; the transfer reports its progress through Poll().
+    std::shared_ptr<HttpTransfer> Start(const HttpRequest& request);
+    // Drives every transfer a step without blocking; answers how many are still running. Transfers
+    // that ended in this step are appended to finished in the order they ended.
+    std::size_t Poll(std::vector<std::shared_ptr<HttpTransfer>>* finished = nullptr);
+    // Stops a running transfer; it ends Aborted.
+    void Abort(const std::shared_ptr<HttpTransfer>& transfer);
+    void AbortAll();
+    [[nodiscard]] std::size_t ActiveCount() const;
+
+    // Polls until every transfer ended or the wall-clock limit passed (tools and tests only).
+    void RunUntilIdle(double maxSeconds);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace platform

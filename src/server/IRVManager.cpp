@@ -1,0 +1,54 @@
+#include "server/IRVManager.h"
+
+#include <iostream>
+#include <memory>
+
+#include "platform/Settings.h"
+#include "server/NetworkManager.h"
+
+namespace {
+IRVManager* registered = nullptr;
+std::unique_ptr<IRVManager> standalone;
+}  // namespace
+
+IRVManager::IRVManager() {
+    if (!registered) registered = this;
+}
+
+IRVManager::~IRVManager() {
+    if (registered == this) registered = nullptr;
+}
+
+IRVManager& IRVManager::Instance() {
+    if (!registered) {
+        standalone = std::make_unique<IRVManager>();
+        registered = standalone.get();
+    }
+    return *registered;
+}
+
+bool IRVManager::Exists() { return registered != nullptr; }
+
+void IRVManager::Start() {
+    StartChecking(NetworkManager::Instance().URL, platform::Settings::Instance().GetBool("offline"));
+}
+
+void IRVManager::StartChecking(const std::string& serverUrl, bool forceOffline) {
+    if (!subscribed) {
+        checker.OnChanged([this](platform::NetStatus status) { OnStatusChanged(status); });
+        subscribed = true;
+    }
+    checker.Start(serverUrl, forceOffline);
+}
+
+void IRVManager::Update() { checker.Poll(); }
+
+void IRVManager::OnStatusChanged(platform::NetStatus status) {
+    // The debug line names the state and the checker's reason, never an address or a key.
+    std::clog << "IRVManager: net status " << static_cast<int>(status);
+    if (status == platform::NetStatus::Error || status == platform::NetStatus::Offline) {
+        if (!checker.LastError().empty()) std::clog << " (" << checker.LastError() << ")";
+    }
+    std::clog << '\n';
+    if (status == platform::NetStatus::Verified && storeReconnect) storeReconnect();
+}

@@ -1,0 +1,37 @@
+#include "server/NetCommonData.h"
+
+#include "platform/Settings.h"
+#include "server/GlobalSetting.h"
+
+namespace {
+std::function<std::string()>& DeviceIdProvider() {
+    static std::function<std::string()> provider;
+    return provider;
+}
+}  // namespace
+
+std::string NetCommonData::GetStoreMarket(StoreMarket market) {
+    switch (market) {
+        case StoreMarket::AppStore:
+            return "ios";
+        case StoreMarket::AmazonStore:
+            return "amazon";
+        case StoreMarket::OneStore:
+            return "onestore";
+        default:
+            return "android";
+    }
+}
+
+std::string NetCommonData::GetStoreMarket() { return GetStoreMarket(GlobalSetting::storeMarket); }
+
+void NetCommonData::SetDeviceIdProvider(std::function<std::string()> provider) {
+    DeviceIdProvider() = std::move(provider);
+}
+
+std::string NetCommonData::GetDeviceID() {
+    const auto& provider = DeviceIdProvider();
+    return provider ? provider() : std::string();
+}
+
+std::string NetCommonData::GetPushAppId() { return platform::Settings::Instance().Get("push_app_id"); }

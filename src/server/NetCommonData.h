@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The store the build is published in; it names the platform in every request.
+enum class StoreMarket { Unknown = 0, GooglePlay = 1, AppStore = 2, AmazonStore = 3, OneStore = 4 };
+
+// Values common to every request packet.
+class NetCommonData {
+public:
+    // "android", "ios", "amazon" or "onestore"; any other value gives "android".
+    [[nodiscard]] static std::string GetStoreMarket(StoreMarket market);
+    // The text for GlobalSetting::storeMarket.
+    [[nodiscard]] static std::string GetStoreMarket();
+
+    // The player's stable device id. The player data service installs its provider at start;
+    // until then requests carry the empty text.
+    static void SetDeviceIdProvider(std::function<std::string()> provider);
+    [[nodiscard]] static std::string GetDeviceID();
+
+    // The push-notification service's application id (setting "push_app_id").
+    [[nodiscard]] static std::string GetPushAppId();
+};

@@ -1,0 +1,56 @@
+#include "server/WebCommand.h"
+
+#include "platform/Gzip.h"
+#include "server/NetworkManager.h"
+
+int WebCommandBase::GenKey = 0;
+std::mutex WebCommandBase::GenKeyLock;
+
+void WebCommandBase::SetResponseStringData(std::string text) {
+    ResponseStringData = std::move(text);
+    UnPack(IsRetComressed);
+}
+
+void WebCommandBase::SetResponseByteData(std::string bytes) {
+    ResponseByteData = std::move(bytes);
+    UnPack(IsRetComressed);
+}
+
+void WebCommandBase::MakeKey() {
+    std::lock_guard<std::mutex> lock(GenKeyLock);
+    GenKey += 1;
+    CommandKey = GenKey;
+}
+
+void WebCommandBase::ResetKeysForTesting() {
+    std::lock_guard<std::mutex> lock(GenKeyLock);
+    GenKey = 0;
+}
+
+std::string WebCommandBase::NetworkBaseUrl() { return NetworkManager::Instance().URL; }
+
+std::string WebCommandBase::NetworkPacketKey() { return NetworkManager::Instance().GetPacketKey(); }
+
+std::optional<std::string> WebCommandBase::WriteRequest(const ReqPacketBase& req) {
+    try {
+        return req.ToJson().dump();
+    } catch (const std::exception&) {
+        // A text that is not valid UTF-8 cannot be written; the command then cannot be sent.
+        return std::nullopt;
+    }
+}
+
+std::optional<PacketJson> WebCommandBase::ParseAnswer(std::string_view text) {
+    constexpr std::string_view space = " \t\r\n\f\v";
+    auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return std::nullopt;
+    auto last = text.find_last_not_of(space);
+    text = text.substr(first, last - first + 1);
+    auto doc = PacketJson::parse(text.begin(), text.end(), nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    return doc;
+}
+
+std::optional<std::string> WebCommandBase::Gunzip(std::string_view bytes) {
+    return platform::Gzip::Decompress(bytes);
+}
