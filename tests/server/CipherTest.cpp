@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Settings.h"
 #include "server/ServerProtocolEncryption.h"
 
@@ -39,6 +41,20 @@ std::optional<std::string> OpensslEncrypt(const std::string& text, const std::st
     std::stringstream result;
     result << std::ifstream(out, std::ios::binary).rdbuf();
     std::filesystem::remove(in);
+    std::filesystem::remove(out);
+    if (rc != 0) return std::nullopt;
+    return result.str();
+}
+
+// The standard tool's reading of an enciphered file, or none when the tool is not installed.
+std::optional<std::string> OpensslDecryptFile(const std::filesystem::path& file, const std::string& key) {
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0) return std::nullopt;
+    auto out = std::filesystem::temp_directory_path() / ("cipher_plain_" + std::to_string(::getpid()));
+    std::string cmd = "openssl enc -d -des-ede3 -nosalt -base64 -A -K " + Hex(key) + " -in " + file.string() +
+                      " -out " + out.string();
+    int rc = std::system(cmd.c_str());
+    std::stringstream result;
+    result << std::ifstream(out, std::ios::binary).rdbuf();
     std::filesystem::remove(out);
     if (rc != 0) return std::nullopt;
     return result.str();
@@ -101,4 +117,15 @@ TEST_F(CipherTest, KeyComesFromTheSetting) {
     EXPECT_NE(withDefault, withOther);
     EXPECT_EQ(ServerProtocolEncryption::DecryptString(withOther), "table");
     EXPECT_NE(ServerProtocolEncryption::DecryptString(withDefault), "table");
+}
+
+TEST_F(CipherTest, PackagedResourcesDecipherWithTheStandardTool) {
+    const std::filesystem::path resources = TESSARA_RESOURCES_DIR;
+    for (const char* name : {"LocalSpec.txt", "TableVersions.txt"}) {
+        auto plain = OpensslDecryptFile(resources / name, kKey);
+        if (!plain) GTEST_SKIP() << "openssl tool not installed";
+        auto doc = nlohmann::json::parse(*plain, nullptr, false);
+        ASSERT_TRUE(doc.is_object()) << name;
+        EXPECT_TRUE(doc.contains(std::string(name) == "LocalSpec.txt" ? "spec_game" : "spec_data_version"));
+    }
 }
