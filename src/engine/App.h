@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/Clock.h"
+#include "engine/Fonts.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/ObscuredPrefs.h"
+#include "engine/Prefs.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Sprites.h"
+#include "engine/World.h"
+
+namespace engine {
+
+struct AppConfig {
+    std::optional<std::filesystem::path> dataDir;       // --data-dir
+    std::optional<std::filesystem::path> resourcesDir;  // --resources
+    // Secret for the obscured preferences (a build setting; this is the default).
+    std::string obscuredPrefsSecret = "tessara-obscured-prefs";
+    std::string prefsFileName = "prefs.sqlite";
+    bool openAudio = true;
+    std::optional<std::uint64_t> randomSeed;
+    int windowWidth = 450;
+    int windowHeight = 800;
+    // Wall clock that follows game time (headless "fast" runs and tests).
+    bool virtualWallClock = false;
+};
+
+// The running application: it owns the world, the clock, preferences, audio, resources, sprites,
+// fonts, the main-thread queue and the single-instance services. App::Current() reaches it;
+// a test builds a fresh App and destroys it, and nothing of it is left behind.
+class App {
+public:
+    explicit App(AppConfig config = {});
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The running app; calling it without one is a programming error (aborts).
+    [[nodiscard]] static App& Current();
+    [[nodiscard]] static App* CurrentOrNull();
+
+    [[nodiscard]] const AppConfig& Config() const { return config; }
+    [[nodiscard]] const std::filesystem::path& DataDir() const { return dataDir; }
+    [[nodiscard]] World& GetWorld() { return *world; }
+    [[nodiscard]] Clock& GetClock() { return clock; }
+    [[nodiscard]] Prefs& GetPrefs() { return *prefs; }
+    [[nodiscard]] ObscuredPrefs& GetObscuredPrefs() { return *obscuredPrefs; }
+    [[nodiscard]] Random& GetRandom() { return random; }
+    [[nodiscard]] Resources& GetResources() { return *resources; }
+    [[nodiscard]] Audio& GetAudio() { return *audio; }
+    [[nodiscard]] Sprites& GetSprites() { return sprites; }
+    [[nodiscard]] Fonts& GetFonts() { return *fonts; }
+    [[nodiscard]] MainThreadQueue& GetMainThreadQueue() { return mainThread; }
+
+    // One frame of deltaTicks (microseconds): clock, main-thread queue, then World::Frame.
+    void Frame(std::int64_t deltaTicks);
+
+    void Quit() { quitRequested = true; }
+    [[nodiscard]] bool QuitRequested() const { return quitRequested; }
+
+    // --- single-instance services -------------------------------------------------------------
+    // Registers an instance owned elsewhere (a component); the first registration wins.
+    template <class T>
+    bool Register(T* instance) {
+        auto [it, inserted] = services.try_emplace(std::type_index(typeid(T)), instance);
+        return inserted || it->second == instance;
+    }
+    // Forgets T if instance is the registered one.
+    template <class T>
+    void Unregister(const T* instance) {
+        auto it = services.find(std::type_index(typeid(T)));
+        if (it != services.end() && it->second == instance) services.erase(it);
+    }
+    template <class T>
+    [[nodiscard]] T* Get() const {
+        auto it = services.find(std::type_index(typeid(T)));
+        return it == services.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    // Creates and owns a T (destroyed with the app, last made first), registered as T.
+    template <class T, class... Args>
+    T& Emplace(Args&&... args) {
+        auto holder = std::make_unique<Holder<T>>(std::make_unique<T>(std::forward<Args>(args)...));
+        T* ptr = holder->value.get();
+        owned.push_back(std::move(holder));
+        services[std::type_index(typeid(T))] = ptr;
+        return *ptr;
+    }
+
+private:
+    struct HolderBase {
+        virtual ~HolderBase() = default;
+    };
+    template <class T>
+    struct Holder final : HolderBase {
+        explicit Holder(std::unique_ptr<T> v) : value(std::move(v)) {}
+        std::unique_ptr<T> value;
+    };
+
+    AppConfig config;
+    std::filesystem::path dataDir;
+    Clock clock;
+    Random random;
+    MainThreadQueue mainThread;
+    Sprites sprites;
+    std::unique_ptr<Resources> resources;
+    std::unique_ptr<Prefs> prefs;
+    std::unique_ptr<ObscuredPrefs> obscuredPrefs;
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<Fonts> fonts;
+    std::unique_ptr<World> world;
+    std::unordered_map<std::type_index, void*> services;
+    std::vector<std::unique_ptr<HolderBase>> owned;
+    App* previous = nullptr;
+    bool quitRequested = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/Graphic.h"
+#include "engine/Vec2.h"
+
+namespace engine {
+
+enum class TextAlign : std::uint8_t {
+    TopLeft, Top, TopRight,
+    Left, Center, Right,
+    BottomLeft, Bottom, BottomRight,
+};
+
+// A UTF-8 string drawn in the node's rectangle. Font size is in canvas units. Lines break at
+// "\n" and, with wrapping, at spaces to fit the rectangle's width. An outline draws the text
+// around itself at distance (in canvas units) in the outline colour; a shadow once at an offset.
+// Texts are not raycast targets unless told.
+class Text : public Graphic {
+public:
+    struct Effect {
+        Color color{0, 0, 0, 0.5f};
+        Vec2 distance{1.0f, -1.0f};
+    };
+
+    Text() : Graphic(false) {}
+    explicit Text(std::string value, float size = 32.0f) : Graphic(false), text(std::move(value)), fontSize(size) {}
+
+    [[nodiscard]] const std::string& GetText() const { return text; }
+    void SetText(std::string value) { text = std::move(value); }
+    [[nodiscard]] float FontSize() const { return fontSize; }
+    void SetFontSize(float value) { fontSize = value; }
+    [[nodiscard]] bool Bold() const { return bold; }
+    void SetBold(bool value) { bold = value; }
+    [[nodiscard]] TextAlign Alignment() const { return alignment; }
+    void SetAlignment(TextAlign value) { alignment = value; }
+    [[nodiscard]] bool Wrap() const { return wrap; }
+    void SetWrap(bool value) { wrap = value; }
+    // Shrinks the font (down to minSize) until the text fits the rectangle.
+    [[nodiscard]] std::optional<float> BestFitMinSize() const { return bestFitMin; }
+    void SetBestFit(std::optional<float> minSize) { bestFitMin = minSize; }
+
+    [[nodiscard]] const std::optional<Effect>& Outline() const { return outline; }
+    void SetOutline(std::optional<Effect> value) { outline = value; }
+    [[nodiscard]] const std::optional<Effect>& Shadow() const { return shadow; }
+    void SetShadow(std::optional<Effect> value) { shadow = value; }
+
+    // The size the text needs at its font size (width unlimited unless wrapping), canvas units.
+    [[nodiscard]] Vec2 PreferredSize() const;
+
+private:
+    std::string text;
+    float fontSize = 32.0f;
+    bool bold = false;
+    bool wrap = true;
+    TextAlign alignment = TextAlign::Center;
+    std::optional<float> bestFitMin;
+    std::optional<Effect> outline;
+    std::optional<Effect> shadow;
+};
+
+}  // namespace engine
