@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Bitmap.h"
+
+// The game's art, drawn by code once at start-up. Every picture is an engine::Bitmap (RGBA, straight
+// alpha) under a stable name; the renderer turns them into textures. Pictures marked "white" are
+// meant to be tinted by the colour of the image that shows them; the others carry their own colours
+// and are shown with a white tint.
+//
+// | name                     | size      | look                                                        |
+// |--------------------------|-----------|-------------------------------------------------------------|
+// | hex_tile_0 .. hex_tile_9 | 256 x 222 | piece tiles in the ten shape colours: flat-topped hexagon,  |
+// |                          |           | darker rim, lit bevel, glossy face                          |
+// | hex_base                 | 256 x 222 | white flat hexagon (a tile's base image; tinted navy it is  |
+// |                          |           | the silhouette of a piece in the holding area)              |
+// | hex_silhouette           | 256 x 222 | dark navy, semi-transparent hexagon                         |
+// | hex_outline              | 256 x 222 | white hexagon ring (outline around a piece's tiles)         |
+// | hex_board_empty          | 256 x 222 | empty board cell: dark, recessed, slightly inset            |
+// | hex_board_block          | 256 x 222 | blocked board cell: slate stone with a bevel and a stud     |
+// | hex_board_border         | 256 x 222 | white hexagon filling the box; the board's plate under the  |
+// |                          |           | cells (tint it, e.g. white at low alpha)                    |
+// | hex_marker               | 128 x 111 | holding-area cell: faint white ring                         |
+// | panel                    |  96 x  96 | white rounded rectangle, 9-slice border 32                  |
+// | panel_shadow             | 128 x 128 | soft black shadow of a panel, 9-slice border 48             |
+// | button                   |  96 x 104 | white rounded button with a darker lower lip, 9-slice 36    |
+// | button_round             | 128 x 136 | white round button with a darker lower lip                  |
+// | bar                      |  64 x  32 | white capsule (progress bars, switch tracks), 9-slice 15    |
+// | toggle_knob              |  64 x  64 | white knob with a soft shadow                               |
+// | dot                      |  32 x  32 | white disc (page indicator)                                 |
+// | circle_soft              |  64 x  64 | white radial glow fading to transparent (particles)         |
+// | sparkle                  |  64 x  64 | white four-pointed glint                                    |
+// | burst                    | 256 x 256 | white sunburst rays fading outward                          |
+// | ribbon                   |  40 x 120 | white wavy ribbon with folds (confetti, fireworks)          |
+// | confetti                 |  16 x  24 | white rounded chip                                          |
+// | coin                     | 128 x 128 | gold coin with a hexagon emblem (flying coin effect)        |
+// | box                      | 160 x 128 | red gift box body with a gold ribbon (daily reward)         |
+// | box_lid                  | 176 x  64 | the gift box's lid with the bow                             |
+// | backdrop                 |   8 x 256 | white to grey vertical gradient (play backdrop)             |
+// | pattern_hex              | 192 x 166 | white filled hexagon (background pattern)                   |
+// | pattern_hex_outline      | 192 x 166 | white hexagon ring (background pattern)                     |
+// | pattern_circle_outline   | 160 x 160 | white ring (background pattern)                             |
+// | pattern_triangle_outline | 160 x 140 | white rounded triangle ring (background pattern)            |
+// | white                    |   4 x   4 | opaque white square                                         |
+// | icon_coin                |  96 x  96 | gold coin (in colour)                                       |
+// | icon_star                |  96 x  96 | filled star                                                 |
+// | icon_hint                |  96 x  96 | light bulb                                                  |
+// | icon_lock                |  96 x  96 | padlock                                                     |
+// | icon_back                |  96 x  96 | arrow pointing left                                         |
+// | icon_settings            |  96 x  96 | gear                                                        |
+// | icon_shop                |  96 x  96 | shopping cart                                               |
+// | icon_reset               |  96 x  96 | circular arrow, anticlockwise                               |
+// | icon_leaderboard         |  96 x  96 | podium of three bars                                        |
+// | icon_rating              |  96 x  96 | outlined star                                               |
+// | icon_close               |  96 x  96 | X                                                           |
+// | icon_check               |  96 x  96 | check mark                                                  |
+// | icon_arrow_left          |  96 x  96 | chevron left                                                |
+// | icon_arrow_right         |  96 x  96 | chevron right                                               |
+// | icon_music               |  96 x  96 | two beamed notes                                            |
+// | icon_sound               |  96 x  96 | speaker with two waves                                      |
+// | icon_rotate              |  96 x  96 | circular arrow, clockwise, around a small hexagon           |
+// | icon_gift                |  96 x  96 | gift box with a bow                                         |
+// | icon_crown               |  96 x  96 | crown                                                       |
+// | icon_video               |  96 x  96 | play sign in a rounded screen (rewarded advert)             |
+// | icon_quest               |  96 x  96 | clipboard with ticked lines                                 |
+// | icon_calendar            |  96 x  96 | calendar page                                               |
+// | icon_no_ads              |  96 x  96 | play sign crossed out in a ring (advert-free item)          |
+//
+// Icons are white on transparent unless noted. Sizes are the pixel sizes of the bitmaps; the shown
+// size comes from the rectangle that displays them.
+namespace engine::art {
+
+struct NamedSprite {
+    std::string name;
+    engine::Bitmap bitmap;
+    int border = 0;  // 9-slice inset in pixels on every side; 0 = stretch the whole picture
+};
+
+// The ten shape colours, 0xRRGGBBAA, in the board's order.
+inline constexpr std::array<std::uint32_t, 10> SHAPE_COLORS = {0xce280dff, 0x1a976bff, 0x983cc5ff, 0xe45d1bff,
+                                                               0x0194c5ff, 0xce2486ff, 0xf3b204ff, 0x2b4fc1ff,
+                                                               0x6ea827ff, 0x7e40ffff};
+
+// Every picture of the table above, each name once, in the table's order.
+[[nodiscard]] std::vector<NamedSprite> BuildAllSprites();
+
+// Primitives, also usable on their own. Colours are 0xRRGGBBAA.
+// A flat-topped hexagon filling the box: corners on the box's left and right sides at mid height,
+// top and bottom edges horizontal from width / 4 to 3 width / 4.
+[[nodiscard]] engine::Bitmap Hexagon(int width, int height, std::uint32_t rgba, float cornerRadius = 0.0f);
+// A piece tile: rim, lit bevel and glossy face in the given colour.
+[[nodiscard]] engine::Bitmap BevelHexagon(int width, int height, std::uint32_t rgba);
+[[nodiscard]] engine::Bitmap RoundedRect(int width, int height, float radius, std::uint32_t rgba);
+[[nodiscard]] engine::Bitmap Disc(int diameter, std::uint32_t rgba);
+// Halves a bitmap with a 2 x 2 box filter (premultiplied), for smaller copies of large sprites.
+[[nodiscard]] engine::Bitmap HalfSize(const engine::Bitmap& source);
+
+}  // namespace engine::art
