@@ -1,0 +1,173 @@
+#include "platform/HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::HttpClient;
+using platform::HttpRequest;
+using platform::HttpState;
+
+namespace {
+
+// What arrived at the loopback server.
+struct Seen {
+    std::string method, path, contentType, contentLength, expect, body;
+    std::vector<std::pair<std::string, std::string>> params;  // URL-encoded fields and query
+    std::vector<std::pair<std::string, std::string>> parts;   // multipart fields
+};
+
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        auto record = [this](const httplib::Request& req, httplib::Response& res) {
+            Seen s;
+            s.method = req.method;
+            s.path = req.path;
+            s.contentType = req.get_header_value("Content-Type");
+            s.contentLength = req.get_header_value("Content-Length");
+            s.expect = req.get_header_value("Expect");
+            s.body = req.body;
+            for (const auto& [k, v] : req.params) s.params.emplace_back(k, v);
+            for (const auto& [k, f] : req.files) s.parts.emplace_back(f.name, f.content);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen.push_back(std::move(s));
+            }
+            if (req.path == "/slow") std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            res.status = req.path == "/missing" ? 404 : 200;
+            res.set_content("answer:" + req.path, "text/plain");
+        };
+        server.Get(".*", record);
+        server.Post(".*", record);
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackServer() {
+        server.stop();
+        thread.join();
+    }
+    [[nodiscard]] std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+    [[nodiscard]] std::vector<Seen> Requests() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+
+private:
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<Seen> seen;
+};
+
+}  // namespace
+
+TEST(HttpClient, FormIsUrlEncodedUpTo256CharactersAndMultipartBeyond) {
+    LoopbackServer server;
+    HttpClient client;
+    for (std::size_t length : {std::size_t{256}, std::size_t{257}}) {
+        auto request = HttpRequest::Post(server.Url("/form"));
+        request.AddField("platform", "android").AddField("empty", "").AddField("odd", "a b&c=d+\xc3\xa9");
+        request.AddField("receipt", std::string(length, 'r'));
+        auto transfer = client.Start(request);
+        client.RunUntilIdle(5);
+        EXPECT_EQ(transfer->State(), HttpState::Finished);
+        EXPECT_EQ(transfer->Body(), "answer:/form");
+    }
+    auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    const std::vector<std::pair<std::string, std::string>> expectFields = {
+        {"empty", ""}, {"odd", "a b&c=d+\xc3\xa9"}, {"platform", "android"}};
+    auto withReceipt = [&](std::size_t n) {
+        auto fields = expectFields;
+        fields.emplace_back("receipt", std::string(n, 'r'));
+        return fields;
+    };
+    EXPECT_EQ(seen[0].contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(seen[0].params, withReceipt(256));  // empty value kept, not omitted
+    // In the order added, every reserved character escaped.
+    EXPECT_EQ(seen[0].body, "platform=android&empty=&odd=a%20b%26c%3Dd%2B%C3%A9&receipt=" + std::string(256, 'r'));
+    EXPECT_EQ(seen[0].expect, "");
+
+    EXPECT_EQ(seen[1].contentType.rfind("multipart/form-data", 0), 0u) << seen[1].contentType;
+    EXPECT_TRUE(seen[1].params.empty());
+    auto parts = seen[1].parts;
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(parts, withReceipt(257));
+    EXPECT_EQ(seen[1].expect, "");
+}
+
+TEST(HttpClient, JsonBodyCarriesItsTwoHeadersAndExactBytes) {
+    LoopbackServer server;
+    HttpClient client;
+    const std::string json = "{\"name\":\"caf\xc3\xa9\",\"n\":1}";
+    auto request = HttpRequest::Post(server.Url("/json"));
+    request.SetJsonBody(json);
+    auto transfer = client.Start(request);
+    client.RunUntilIdle(5);
+    ASSERT_EQ(transfer->State(), HttpState::Finished);
+    auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].contentType, "application/json");
+    EXPECT_EQ(seen[0].contentLength, std::to_string(json.size()));
+    EXPECT_EQ(seen[0].body, json);
+    EXPECT_EQ(seen[0].expect, "");
+}
+
+TEST(HttpClient, GetEscapesQueryAndNonSuccessStatusStillFinishes) {
+    LoopbackServer server;
+    HttpClient client;
+    auto ok = client.Start(HttpRequest::Get(server.Url("/q"), {{"a", "1 2"}, {"b", "x&y"}}));
+    auto missing = client.Start(HttpRequest::Get(server.Url("/missing")));
+    client.RunUntilIdle(5);
+    EXPECT_EQ(ok->State(), HttpState::Finished);
+    EXPECT_EQ(ok->StatusCode(), 200);
+    EXPECT_EQ(missing->State(), HttpState::Finished);
+    EXPECT_EQ(missing->StatusCode(), 404);
+    EXPECT_EQ(missing->Body(), "answer:/missing");
+    auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    auto& q = seen[0].path == "/q" ? seen[0] : seen[1];
+    std::vector<std::pair<std::string, std::string>> expect = {{"a", "1 2"}, {"b", "x&y"}};
+    EXPECT_EQ(q.params, expect);
+}
+
+TEST(HttpClient, FailuresEndInTheirOwnStates) {
+    LoopbackServer server;
+    HttpClient client;
+    auto slow = client.Start(HttpRequest::Post(server.Url("/slow")).SetTimeouts(0, 0.3));
+    auto aborted = client.Start(HttpRequest::Post(server.Url("/slow")));
+    // A port nobody listens on: take one from a server that is gone again.
+    int deadPort = 0;
+    {
+        httplib::Server gone;
+        deadPort = gone.bind_to_any_port("127.0.0.1");
+        std::thread t([&] { gone.listen_after_bind(); });
+        while (!gone.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gone.stop();
+        t.join();
+    }
+    auto refused = client.Start(HttpRequest::Get("http://127.0.0.1:" + std::to_string(deadPort) + "/"));
+    auto badScheme = client.Start(HttpRequest::Get("file:///etc/hostname"));
+    EXPECT_EQ(slow->State(), HttpState::Running);
+    client.Poll();
+    client.Abort(aborted);
+    client.RunUntilIdle(5);
+    EXPECT_EQ(slow->State(), HttpState::Timeout);
+    EXPECT_EQ(aborted->State(), HttpState::Aborted);
+    EXPECT_EQ(refused->State(), HttpState::Error);
+    EXPECT_FALSE(refused->ErrorText().empty());
+    EXPECT_EQ(badScheme->State(), HttpState::Error);
+    EXPECT_EQ(client.ActiveCount(), 0u);
+}
