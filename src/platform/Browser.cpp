@@ -1,0 +1,55 @@
+#include "platform/Browser.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+std::mutex openerLock;
+Browser::Opener& CurrentOpener() {
+    static Browser::Opener opener;
+    return opener;
+}
+}  // namespace
+
+bool Browser::Open(const std::string& url) {
+    // An address starting with "-" would read as an option of the opener.
+    if (url.empty() || url.front() == '-') return false;
+    Opener opener;
+    {
+        std::lock_guard<std::mutex> lock(openerLock);
+        opener = CurrentOpener();
+    }
+    return opener ? opener(url) : OpenWithSystem(url);
+}
+
+void Browser::SetOpener(Opener opener) {
+    std::lock_guard<std::mutex> lock(openerLock);
+    CurrentOpener() = std::move(opener);
+}
+
+void Browser::UseNoOpOpener() {
+    SetOpener([](const std::string&) { return true; });
+}
+
+bool Browser::OpenWithSystem(const std::string& url) {
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    // Reap the opener when it exits so it leaves no zombie; the frame does not wait for it.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+}  // namespace platform
