@@ -239,6 +239,17 @@ bool GameSpec::SetSpecByKey(std::string_view key, const SpecJson& data) {
     });
 }
 
+bool GameSpec::CopyTableFrom(const GameSpec& other, std::string_view key) {
+    if (key == "bundle") return spec_bundle = other.spec_bundle, true;
+    if (key == "game") return spec_game = other.spec_game, true;
+    if (key == "lang") return spec_lang = other.spec_lang, true;
+    if (key == "option") return spec_option = other.spec_option, true;
+    if (key == "pack") return spec_pack = other.spec_pack, true;
+    if (key == "shop") return spec_shop = other.spec_shop, true;
+    if (key == "quest") return spec_quest = other.spec_quest, true;
+    return false;
+}
+
 std::string GameSpec::ToJsonText() const {
     SpecJson j;
     to_json(j, *this);

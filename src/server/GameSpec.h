@@ -104,6 +104,9 @@ struct GameSpec {
     // that is not an array, changes nothing. Returns whether a table was replaced.
     bool SetSpecByKey(std::string_view key, const SpecJson& data);
 
+    // Copies the table named by key from other; false for any other key.
+    bool CopyTableFrom(const GameSpec& other, std::string_view key);
+
     [[nodiscard]] std::string ToJsonText() const;
     // None when the text is not a JSON object.
     [[nodiscard]] static std::optional<GameSpec> FromJsonText(std::string_view text);

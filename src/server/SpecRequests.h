@@ -7,6 +7,11 @@
 
 #include "server/GameSpec.h"
 #include "server/Packets.h"
+#include "server/WebCommand.h"
+
+namespace engine {
+class Object;
+}
 
 // The spec-table exchanges with the game server: the version list, one table, and all tables.
 
@@ -60,4 +65,32 @@ struct ResPacketSpecTableOf : ResPacketBase {
         PacketField::Read(j, "data", rows);
         data = std::move(rows);
     }
+};
+
+// The version list of every table ("spec/get_spec_data_version", form body).
+struct NetRequestTableVersion {
+    // owner, when given, stops the delivery once that object is destroyed.
+    static void Request(NetReqCompleteHandler<ResPacketTableVersion> callback, const engine::Object* owner = nullptr);
+};
+
+// One table ("spec/get_spec_data") or all of them ("spec/get_spec_all_data"), form bodies.
+struct NetRequestSpecTable {
+    template <typename Row>
+    static void Request(NetReqCompleteHandler<ResPacketSpecTableOf<Row>> callback, std::string data,
+                        const engine::Object* owner = nullptr) {
+        auto req = std::make_shared<ReqPacketSpecTable>();
+        req->data = std::move(data);
+        auto cmd = WebCommand<ResPacketSpecTableOf<Row>>::MakeForm(
+            "spec/get_spec_data", req,
+            [callback = std::move(callback)](const ResPacketSpecTableOf<Row>* res) {
+                if (callback) callback(res);
+            },
+            false, false, false);
+        Send(cmd, owner);
+    }
+    static void RequestAll(NetReqCompleteHandler<ResPacketSpecTable> callback, const engine::Object* owner = nullptr);
+
+private:
+    // Marks the transport as connecting and starts the command.
+    static void Send(const std::shared_ptr<WebCommandBase>& cmd, const engine::Object* owner);
 };
