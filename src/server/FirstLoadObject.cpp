@@ -12,6 +12,7 @@
 #include "server/GameDataLoader.h"
 #include "server/IRVManager.h"
 #include "server/ServerProtocolEncryption.h"
+#include "server/SpecMaintenance.h"
 
 namespace {
 
@@ -203,3 +204,7 @@ void FirstLoadObject::FadeOutLoadingScreen() {
         backdrop->GetNode().SetActive(false);
     }
 }
+
+void FirstLoadObject::SaveTableVersionToLocal() { SpecMaintenance::SaveTableVersionToLocal({}, this); }
+
+void FirstLoadObject::SaveGameSpecToLocal() { SpecMaintenance::SaveGameSpecToLocal({}, this); }

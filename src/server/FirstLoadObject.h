@@ -86,6 +86,10 @@ public:
     void OnReceiveSpecData(const ResPacketSpecTableOf<Row>* res);
     void OnGameSpecInitialized();
 
+    // The developer controls' maintenance operations (see SpecMaintenance).
+    void SaveTableVersionToLocal();
+    void SaveGameSpecToLocal();
+
     // Decodes and deciphers a packaged or stored copy; none when it is broken.
     [[nodiscard]] static std::optional<std::string> Decipher(std::string_view fileText);
     // Takes, position by position, each table whose stored version is higher than the local one.
