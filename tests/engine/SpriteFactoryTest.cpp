@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "engine/art/SpriteFactory.h"
+
+using engine::Bitmap;
+using namespace engine::art;
+
+namespace {
+
+int Alpha(const Bitmap& b, int x, int y) {
+    return b.At(x, y)[3];
+}
+
+// Rows of the name table in the factory's header: name, width, height.
+struct DocumentedSprite {
+    std::string name;
+    int width = 0;
+    int height = 0;
+};
+
+std::vector<DocumentedSprite> ReadDocumentedSprites() {
+    std::ifstream in(std::string(TESSARA_SOURCE_DIR) + "/src/engine/art/SpriteFactory.h");
+    std::vector<DocumentedSprite> out;
+    const std::regex row(R"(^// \| ([a-z_0-9]+)( \.\. ([a-z_0-9]+))? +\| +(\d+) x +(\d+) +\|)");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row)) continue;
+        const int w = std::stoi(m[4]), h = std::stoi(m[5]);
+        if (m[3].matched) {
+            // "hex_tile_0 .. hex_tile_9": a numbered range.
+            const std::string first = m[1], last = m[3];
+            const std::string stem = first.substr(0, first.find_last_not_of("0123456789") + 1);
+            const int from = std::stoi(first.substr(stem.size())), to = std::stoi(last.substr(stem.size()));
+            for (int i = from; i <= to; ++i) out.push_back({stem + std::to_string(i), w, h});
+        } else {
+            out.push_back({m[1], w, h});
+        }
+    }
+    return out;
+}
+
+const std::vector<NamedSprite>& AllSprites() {
+    static const std::vector<NamedSprite> sprites = [] {
+        const auto start = std::chrono::steady_clock::now();
+        auto built = BuildAllSprites();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::cout << "[ info ] BuildAllSprites: " << built.size() << " sprites in " << ms << " ms\n";
+        return built;
+    }();
+    return sprites;
+}
+
+const Bitmap& Sprite(const std::string& name) {
+    for (const auto& s : AllSprites())
+        if (s.name == name) return s.bitmap;
+    static const Bitmap none;
+    ADD_FAILURE() << "no sprite " << name;
+    return none;
+}
+
+}  // namespace
+
+TEST(SpriteFactoryTest, HexagonIsFlatToppedWithTemplateProportions) {
+    for (const auto& [w, h] : {std::pair{256, 222}, std::pair{128, 111}, std::pair{46, 40}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const Bitmap b = Hexagon(w, h, 0xffffffff);
+        ASSERT_EQ(b.width, w);
+        ASSERT_EQ(b.height, h);
+        ASSERT_EQ(b.rgba.size(), static_cast<std::size_t>(w) * h * 4);
+
+        EXPECT_EQ(Alpha(b, w / 2, h / 2), 255);
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
+            EXPECT_EQ(Alpha(b, x, y), 0) << "box corner " << x << "," << y;
+
+        // Covered width per row: the full box at mid height, half of it along the flat top and bottom.
+        auto covered = [&](int y) {
+            int n = 0;
+            for (int x = 0; x < w; ++x) n += Alpha(b, x, y) >= 128;
+            return n;
+        };
+        EXPECT_NEAR(covered(h / 2), w, 2);
+        EXPECT_NEAR(covered(h / 4), w * 3 / 4, 3);
+        EXPECT_NEAR(covered(h - 1 - h / 4), w * 3 / 4, 3);
+
+        // The top edge is horizontal: across its middle every column starts at the same row.
+        for (int x = w * 3 / 10; x <= w * 7 / 10; ++x) {
+            EXPECT_GT(Alpha(b, x, 0), 64) << "column " << x;
+            EXPECT_EQ(Alpha(b, x, 1), 255) << "column " << x;
+        }
+
+        // The slanted sides are antialiased: each row has partly covered pixels at its left end.
+        for (int y = 2; y < h - 2; ++y) {
+            if (std::abs(y - h / 2) < 2) continue;  // at the corner the edge can fall on a pixel boundary
+            bool partial = false;
+            for (int x = 0; x < w / 2; ++x) {
+                const int a = Alpha(b, x, y);
+                if (a > 0 && a < 255) partial = true;
+                if (a == 255) break;
+            }
+            EXPECT_TRUE(partial) << "row " << y;
+        }
+    }
+}
+
+TEST(SpriteFactoryTest, EveryDocumentedSpriteIsBuiltOnceAtItsSize) {
+    const auto documented = ReadDocumentedSprites();
+    ASSERT_GT(documented.size(), 40u) << "could not read the name table";
+    std::map<std::string, int> counts;
+    for (const auto& s : AllSprites()) ++counts[s.name];
+    std::set<std::string> names;
+    for (const auto& d : documented) {
+        SCOPED_TRACE(d.name);
+        EXPECT_TRUE(names.insert(d.name).second) << "documented twice";
+        EXPECT_EQ(counts[d.name], 1);
+        const Bitmap& b = Sprite(d.name);
+        EXPECT_EQ(b.width, d.width);
+        EXPECT_EQ(b.height, d.height);
+        EXPECT_EQ(b.rgba.size(), static_cast<std::size_t>(b.width) * b.height * 4);
+        int drawn = 0;
+        for (std::size_t i = 3; i < b.rgba.size(); i += 4) drawn += b.rgba[i] > 0;
+        EXPECT_GT(drawn, 0) << "nothing drawn";
+    }
+    for (const auto& s : AllSprites()) {
+        EXPECT_TRUE(names.count(s.name)) << s.name << " is built but not documented";
+        // A 9-slice border must leave a middle to stretch.
+        EXPECT_LT(s.border * 2, std::min(s.bitmap.width, s.bitmap.height)) << s.name;
+    }
+}
+
+TEST(SpriteFactoryTest, PieceTilesCarryTheShapeColours) {
+    for (std::size_t i = 0; i < SHAPE_COLORS.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Bitmap& b = Sprite("hex_tile_" + std::to_string(i));
+        ASSERT_FALSE(b.Empty());
+        // Just below the gloss the face shows the colour itself, only a little lighter or darker.
+        const std::uint8_t* c = b.At(b.width / 2, b.height * 2 / 3);
+        EXPECT_EQ(c[3], 255);
+        const int want[3] = {static_cast<int>(SHAPE_COLORS[i] >> 24),
+                             static_cast<int>((SHAPE_COLORS[i] >> 16) & 0xff),
+                             static_cast<int>((SHAPE_COLORS[i] >> 8) & 0xff)};
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], want[k], 24) << "channel " << k;
+        // The rim is darker than the face, the upper bevel lighter.
+        const std::uint8_t* rim = b.At(b.width / 2, b.height - 3);
+        const std::uint8_t* bevel = b.At(b.width / 2, 14);
+        EXPECT_LT(rim[0] + rim[1] + rim[2], c[0] + c[1] + c[2]);
+        EXPECT_GT(bevel[0] + bevel[1] + bevel[2], c[0] + c[1] + c[2]);
+    }
+}
+
+TEST(SpriteFactoryTest, LooksMeantForTintingAreWhiteAndSilhouetteIsTranslucent) {
+    for (const char* name : {"icon_star", "icon_settings", "icon_lock", "icon_close", "panel", "dot", "white",
+                             "hex_base", "hex_outline", "pattern_hex_outline", "hex_board_border"}) {
+        SCOPED_TRACE(name);
+        const Bitmap& b = Sprite(name);
+        bool allWhite = true;
+        for (std::size_t i = 0; i < b.rgba.size(); i += 4)
+            if (b.rgba[i + 3] > 0 && (b.rgba[i] != 255 || b.rgba[i + 1] != 255 || b.rgba[i + 2] != 255))
+                allWhite = false;
+        EXPECT_TRUE(allWhite);
+    }
+    const Bitmap& s = Sprite("hex_silhouette");
+    const std::uint8_t* c = s.At(s.width / 2, s.height / 2);
+    EXPECT_GT(c[3], 60);
+    EXPECT_LT(c[3], 220);
+    EXPECT_LT(c[0] + c[1] + c[2], 120);
+}
+
+TEST(SpriteFactoryTest, TransparentEdgePixelsKeepTheEdgeColour) {
+    // Linear filtering mixes in the colour of transparent neighbours; black there would draw a dark
+    // fringe around every tile.
+    const Bitmap& b = Sprite("hex_tile_6");
+    int checked = 0;
+    for (int y = 1; y < b.height - 1; ++y) {
+        for (int x = 1; x < b.width - 1; ++x) {
+            if (Alpha(b, x, y) != 0 || Alpha(b, x + 1, y) == 0) continue;
+            const std::uint8_t* c = b.At(x, y);
+            EXPECT_GT(c[0] + c[1] + c[2], 120) << x << "," << y;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 50);
+}
+
+TEST(SpriteFactoryTest, HalfSizeAveragesWithoutDarkeningEdges) {
+    Bitmap b(4, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            std::uint8_t* p = b.At(x, y);
+            p[0] = p[1] = p[2] = 255;
+            p[3] = 255;
+        }
+    }
+    const Bitmap h = HalfSize(b);
+    ASSERT_EQ(h.width, 2);
+    ASSERT_EQ(h.height, 1);
+    EXPECT_EQ(h.At(0, 0)[3], 255);
+    EXPECT_NEAR(h.At(1, 0)[3], 128, 1);
+    EXPECT_EQ(h.At(1, 0)[0], 255) << "a half-covered pixel must stay white, not grey";
+
+    const Bitmap odd = HalfSize(Hexagon(45, 39, 0xff0000ff));
+    EXPECT_EQ(odd.width, 23);
+    EXPECT_EQ(odd.height, 20);
+}
