@@ -99,6 +99,7 @@ HttpRequest& HttpRequest::SetTimeouts(double connectSeconds, double totalSeconds
 }
 
 bool HttpRequest::FormIsMultipart() const {
+    if (formEncoding != FormEncoding::Auto) return formEncoding == FormEncoding::Multipart;
     for (const auto& field : formFields)
         if (field.second.size() > MULTIPART_THRESHOLD) return true;
     return false;

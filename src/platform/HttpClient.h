@@ -16,6 +16,8 @@ enum class HttpState { Pending, Running, Finished, Error, Aborted, ConnectTimeou
 // One HTTP request to make. Build it with the helpers and hand it to HttpClient::Start.
 struct HttpRequest {
     enum class BodyKind { None, Raw, Form };
+    // Auto: URL-encoded unless some value passes MULTIPART_THRESHOLD characters.
+    enum class FormEncoding { Auto, UrlEncoded, Multipart };
 
     std::string method = "GET";
     std::string url;
@@ -23,6 +25,7 @@ struct HttpRequest {
     BodyKind bodyKind = BodyKind::None;
     std::string body;                                            // Raw
     std::vector<std::pair<std::string, std::string>> formFields;  // Form, in order
+    FormEncoding formEncoding = FormEncoding::Auto;
     // Limits in seconds; 0 = none.
     double connectTimeoutSeconds = 0.0;
     double totalTimeoutSeconds = 0.0;
@@ -42,7 +45,8 @@ struct HttpRequest {
     HttpRequest& SetJsonBody(std::string json) { return SetBody(std::move(json), "application/json"); }
     HttpRequest& SetTimeouts(double connectSeconds, double totalSeconds);
 
-    // Whether the form goes out as multipart (some value is longer than the threshold).
+    // Whether the form goes out as multipart (asked for, or some value is longer than the threshold
+    // under Auto).
     [[nodiscard]] bool FormIsMultipart() const;
 };
 

@@ -1,35 +1,11 @@
 #include "server/IRVManager.h"
 
 #include <iostream>
-#include <memory>
 
 #include "platform/Settings.h"
 #include "server/NetworkManager.h"
 
-namespace {
-IRVManager* registered = nullptr;
-std::unique_ptr<IRVManager> standalone;
-}  // namespace
-
-IRVManager::IRVManager() {
-    if (!registered) registered = this;
-}
-
-IRVManager::~IRVManager() {
-    if (registered == this) registered = nullptr;
-}
-
-IRVManager& IRVManager::Instance() {
-    if (!registered) {
-        standalone = std::make_unique<IRVManager>();
-        registered = standalone.get();
-    }
-    return *registered;
-}
-
-bool IRVManager::Exists() { return registered != nullptr; }
-
-void IRVManager::Start() {
+void IRVManager::Awake() {
     StartChecking(NetworkManager::Instance().URL, platform::Settings::Instance().GetBool("offline"));
 }
 

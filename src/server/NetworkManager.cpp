@@ -6,31 +6,13 @@
 #include "server/GameSettings.h"
 #include "server/IRVManager.h"
 
-namespace {
-NetworkManager* registered = nullptr;
-std::unique_ptr<NetworkManager> standalone;
-}  // namespace
-
 NetworkManager::NetworkManager() : client(std::make_unique<platform::HttpClient>()) {
     strURLLists = {GameSettings::GameServerConfig::Dev(), GameSettings::GameServerConfig::Live()};
     URL = strURLLists[static_cast<std::size_t>(ConnectURL)];
     if (auto custom = GameSettings::ServerUrlOverride(); !custom.empty()) URL = custom;
-    if (!registered) registered = this;
 }
 
-NetworkManager::~NetworkManager() {
-    if (registered == this) registered = nullptr;
-}
-
-NetworkManager& NetworkManager::Instance() {
-    if (!registered) {
-        standalone = std::make_unique<NetworkManager>();
-        registered = standalone.get();
-    }
-    return *registered;
-}
-
-bool NetworkManager::Exists() { return registered != nullptr; }
+NetworkManager::~NetworkManager() = default;
 
 void NetworkManager::PushWebCommand(std::shared_ptr<WebCommandBase> cmd) {
     if (!cmd) return;

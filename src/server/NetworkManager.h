@@ -8,6 +8,7 @@
 #include "engine/Behaviour.h"
 #include "engine/Routine.h"
 #include "server/WebCommand.h"
+#include "shell/MonoSingleton.h"
 
 namespace platform {
 class HttpClient;
@@ -23,16 +24,12 @@ struct HttpRequest;
 //
 //   NetworkManager::Instance().IsConnecting = true;
 //   NetworkManager::Instance().PushWebCommand(cmd);  // cmd from WebCommand<T>::MakeForm / MakeCommand
-class NetworkManager : public engine::Behaviour {
+class NetworkManager : public MonoSingleton<NetworkManager> {
 public:
     enum class URLList { Dev = 0, Release = 1 };
 
     NetworkManager();
     ~NetworkManager() override;
-
-    // The running instance (created on first use when the scene holds none).
-    [[nodiscard]] static NetworkManager& Instance();
-    [[nodiscard]] static bool Exists();
 
     std::array<std::string, 2> strURLLists;
     URLList ConnectURL = URLList::Release;
