@@ -17,8 +17,8 @@ std::vector<Vec2> ArcArrowHead(Vec2 c, float r, float angle, float direction, fl
     const Vec2 radial{std::cos(angle), std::sin(angle)};
     const Vec2 tangent = Vec2{-radial.y, radial.x} * direction;
     const Vec2 end = c + radial * r;
-    return {end + tangent * size, end + radial * size - tangent * (size * 0.15f),
-            end - radial * size - tangent * (size * 0.15f)};
+    return {end + tangent * (size * 1.1f), end + radial * size - tangent * (size * 0.2f),
+            end - radial * size - tangent * (size * 0.2f)};
 }
 
 Bitmap Star(bool outline) {
@@ -108,7 +108,7 @@ Bitmap CircleArrow(bool clockwise, bool hexCentre) {
     const Vec2 c{48, 50};
     const float rad = 29, a0 = -PI * 0.5f + 0.55f, a1 = -PI * 0.5f + 2 * PI - 0.95f;
     const auto head =
-        clockwise ? ArcArrowHead(c, rad, a1, 1.0f, 15.0f) : ArcArrowHead(c, rad, a0, -1.0f, 15.0f);
+        clockwise ? ArcArrowHead(c, rad, a1, 1.0f, 17.0f) : ArcArrowHead(c, rad, a0, -1.0f, 17.0f);
     const RoundedPolygon headShape(head, 2.0f);
     r.Fill([&](Vec2 p) { return std::min(SdArc(p, c, rad, a0, a1, 6.0f), headShape(p)); }, WHITE);
     if (hexCentre) r.Fill(RoundedPolygon(HexagonCorners(34, 38, 28, 24), 3.0f), WHITE);
@@ -261,8 +261,8 @@ Bitmap Calendar() {
 
 Bitmap NoAds() {
     Raster r(S, S);
-    r.Fill(RoundedPolygon({{38, 32}, {64, 48}, {38, 64}}, 3.0f), WHITE);
-    r.Erase([](Vec2 p) { return SdSegment(p, {22, 74}, {74, 22}, 10); });
+    r.Fill(RoundedPolygon({{35, 28}, {68, 48}, {35, 68}}, 3.0f), WHITE);
+    r.Erase([](Vec2 p) { return SdSegment(p, {22, 74}, {74, 22}, 9); });
     r.Fill(
         [](Vec2 p) {
             return std::min(std::fabs(Length(p - Vec2{48, 48}) - 38.0f) - 5.5f,

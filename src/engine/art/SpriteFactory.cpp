@@ -275,26 +275,26 @@ Bitmap Box() {
 }
 
 Bitmap BoxLid() {
-    constexpr int W = 176, H = 64;
+    constexpr int W = 176, H = 72;
     Raster r(W, H);
     const Rgba redTop = FromHex(0xff7082ff), redLow = FromHex(0xd92846ff);
     const Rgba gold = FromHex(0xffd23fff), goldDark = FromHex(0xe09400ff);
-    auto lid = [](Vec2 p) { return SdRoundBox(p, {88, 46}, {84, 16}, 8); };
+    auto lid = [](Vec2 p) { return SdRoundBox(p, {88, 53}, {84, 18}, 8); };
     // Bow: two loops and a knot.
     for (float side : {-1.0f, 1.0f}) {
-        const Vec2 c{88 + side * 20, 18};
+        const Vec2 c{88 + side * 23, 21};
         auto loop = [c, side](Vec2 p) {
-            const Vec2 q = Rotate(p - c, side * 0.35f);
-            const float e = SdEllipse(q, {0, 0}, 18, 11);
-            return std::max(e, -(e + 7.0f));
+            const Vec2 q = Rotate(p - c, side * 0.30f);
+            const float e = SdEllipse(q, {0, 0}, 22, 13);
+            return std::max(e, -(e + 8.0f));
         };
         r.Draw(loop,
-               [&](Vec2 p, float) { return Mix(gold, goldDark, std::clamp((p.y - 6) / 26, 0.0f, 1.0f)); });
+               [&](Vec2 p, float) { return Mix(gold, goldDark, std::clamp((p.y - 6) / 30, 0.0f, 1.0f)); });
     }
-    r.Draw(lid, [&](Vec2 p, float) { return Mix(redTop, redLow, std::clamp((p.y - 30) / 32, 0.0f, 1.0f)); });
+    r.Draw(lid, [&](Vec2 p, float) { return Mix(redTop, redLow, std::clamp((p.y - 35) / 36, 0.0f, 1.0f)); });
     r.Draw([&](Vec2 p) { return std::max(lid(p), std::fabs(p.x - 88) - 14.0f); },
-           [&](Vec2 p, float) { return Mix(gold, goldDark, std::clamp((p.y - 30) / 32, 0.0f, 1.0f)); });
-    r.Fill([](Vec2 p) { return SdRoundBox(p, {88, 26}, {10, 8}, 5); }, goldDark);
+           [&](Vec2 p, float) { return Mix(gold, goldDark, std::clamp((p.y - 35) / 36, 0.0f, 1.0f)); });
+    r.Fill([](Vec2 p) { return SdRoundBox(p, {88, 30}, {12, 10}, 5); }, goldDark);
     return r.ToBitmap();
 }
 

@@ -39,7 +39,7 @@
 // | confetti                 |  16 x  24 | white rounded chip                                          |
 // | coin                     | 128 x 128 | gold coin with a hexagon emblem (flying coin effect)        |
 // | box                      | 160 x 128 | red gift box body with a gold ribbon (daily reward)         |
-// | box_lid                  | 176 x  64 | the gift box's lid with the bow                             |
+// | box_lid                  | 176 x  72 | the gift box's lid with the bow                             |
 // | backdrop                 |   8 x 256 | white to grey vertical gradient (play backdrop)             |
 // | pattern_hex              | 192 x 166 | white filled hexagon (background pattern)                   |
 // | pattern_hex_outline      | 192 x 166 | white hexagon ring (background pattern)                     |
