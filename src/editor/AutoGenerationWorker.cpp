@@ -1,0 +1,410 @@
+#include "editor/AutoGenerationWorker.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int MAX_RANDOMIZE_ITERATIONS = 1000;
+
+std::uint64_t SplitMix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+int Clamp(int v, int lo, int hi) {
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return v;
+}
+
+}  // namespace
+
+AutoGenerationWorker::AutoGenerationWorker(int xCells, int yCells, std::optional<CellTypes> cellTypes,
+                                           int numShapes, int minShapeSize, int maxShapeSize)
+    : xCells(xCells),
+      yCells(yCells),
+      cellTypes(std::move(cellTypes)),
+      numShapes(numShapes),
+      minShapeSize(minShapeSize),
+      maxShapeSize(maxShapeSize) {}
+
+std::array<std::pair<int, int>, 6> AutoGenerationWorker::HexagonNeighbourCandidates(int x, int y) {
+    if (x & 1) return {{{x - 1, y}, {x, y - 1}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}, {x - 1, y + 1}}};
+    return {{{x - 1, y - 1}, {x, y - 1}, {x + 1, y - 1}, {x + 1, y}, {x, y + 1}, {x - 1, y}}};
+}
+
+bool AutoGenerationWorker::IsCellInRegion(const CellData& cell, bool onlyEmptyCells, int shapeIndex) const {
+    if (onlyEmptyCells) return cell.IsEmpty();
+    if (cell.isBlank || cell.isBlock) return false;
+    return shapeIndex == -1 || cell.shapeIndex == shapeIndex;
+}
+
+std::vector<int> AutoGenerationWorker::GetValidHexagonNeighbours(int cell, bool onlyEmptyCells,
+                                                                 int shapeIndex) const {
+    std::vector<int> result;
+    const CellData& c = data.gridCells[static_cast<size_t>(cell)];
+    for (auto [nx, ny] : HexagonNeighbourCandidates(c.x, c.y)) {
+        if (nx < 0 || ny < 0 || nx >= xCells || ny >= yCells) continue;
+        int index = ny * xCells + nx;
+        if (IsCellInRegion(data.gridCells[static_cast<size_t>(index)], onlyEmptyCells, shapeIndex))
+            result.push_back(index);
+    }
+    return result;
+}
+
+void AutoGenerationWorker::CreateData() {
+    if (cellTypes) {
+        bool fits = static_cast<int>(cellTypes->size()) >= yCells;
+        for (int y = 0; fits && y < yCells; ++y)
+            fits = static_cast<int>((*cellTypes)[static_cast<size_t>(y)].size()) >= xCells;
+        if (!fits) throw Failure("The cell layout is smaller than the board.");
+    }
+    data.xCells = xCells;
+    data.gridCells.clear();
+    data.gridCells.reserve(static_cast<size_t>(std::max(0, xCells * yCells)));
+    for (int y = 0; y < yCells; ++y) {
+        for (int x = 0; x < xCells; ++x) {
+            CellData cell;
+            cell.x = x;
+            cell.y = y;
+            if (cellTypes) {
+                int type = (*cellTypes)[static_cast<size_t>(y)][static_cast<size_t>(x)];
+                cell.isBlank = type == 0;
+                cell.isBlock = type == 1;
+            }
+            data.gridCells.push_back(cell);
+        }
+    }
+}
+
+void AutoGenerationWorker::BuildTables() {
+    const size_t n = data.gridCells.size();
+    neighbours.assign(n * 6, -1);
+    neighbourCount.assign(n, 0);
+    sortRank.assign(n, 0);
+    cellHash.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const CellData& c = data.gridCells[i];
+        sortRank[i] = c.x * yCells + c.y;
+        cellHash[i] = SplitMix(i + 1);
+        // Only coverable cells can ever join a piece; emptiness is checked as the search goes.
+        for (auto [nx, ny] : HexagonNeighbourCandidates(c.x, c.y)) {
+            if (nx < 0 || ny < 0 || nx >= xCells || ny >= yCells) continue;
+            int index = ny * xCells + nx;
+            const CellData& other = data.gridCells[static_cast<size_t>(index)];
+            if (other.isBlank || other.isBlock) continue;
+            neighbours[i * 6 + neighbourCount[i]++] = index;
+        }
+    }
+    floodQueue.clear();
+    floodQueue.reserve(n);
+    minShapesMemo.clear();
+    // Every piece number lives on its own level; a piece has at least one cell, so no more
+    // levels than cells are ever reached.
+    levels.clear();
+    levels.resize(static_cast<size_t>(std::clamp<long long>(numShapes, 0, static_cast<long long>(n)) + 2));
+    for (Level& level : levels) {
+        level.inNeighbours.assign(n, 0);
+        level.regionCells.reserve(n);
+    }
+}
+
+int AutoGenerationWorker::FloodEmpty(int start, std::vector<int>& out) {
+    // Breadth first; a cell is stamped when queued, which visits cells in the same order as
+    // stamping them when taken from the queue.
+    size_t head = out.size();
+    out.push_back(start);
+    data.gridCells[static_cast<size_t>(start)].regionMarker = currentRegionMarker;
+    while (head < out.size()) {
+        int cell = out[head++];
+        const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
+        for (int k = 0, count = neighbourCount[static_cast<size_t>(cell)]; k < count; ++k) {
+            CellData& next = data.gridCells[static_cast<size_t>(nbr[k])];
+            if (next.regionMarker == currentRegionMarker || !next.IsEmpty()) continue;
+            next.regionMarker = currentRegionMarker;
+            out.push_back(nbr[k]);
+        }
+    }
+    return static_cast<int>(out.size());
+}
+
+std::vector<AutoGenerationWorker::Region> AutoGenerationWorker::GetRegions() {
+    ++currentRegionMarker;
+    std::vector<Region> result;
+    for (size_t i = 0; i < data.gridCells.size(); ++i) {
+        const CellData& cell = data.gridCells[i];
+        if (!cell.IsEmpty() || cell.regionMarker == currentRegionMarker) continue;
+        Region region;
+        FloodEmpty(static_cast<int>(i), region.cells);
+        result.push_back(std::move(region));
+    }
+    return result;
+}
+
+int AutoGenerationWorker::GetMinNumShapesToFill(int n) {
+    if (n < minShapeSize) return 0;
+    // Each value depends only on smaller ones: fill the table upward to n.
+    while (static_cast<int>(minShapesMemo.size()) <= n) {
+        int m = static_cast<int>(minShapesMemo.size());
+        int answer = 0;
+        if (m >= minShapeSize) {
+            for (int s = std::min(maxShapeSize, m); s >= minShapeSize; --s) {
+                if (s == m) {
+                    answer = 1;
+                    break;
+                }
+                int rest = m - s;
+                int k = rest < minShapeSize ? 0 : minShapesMemo[static_cast<size_t>(rest)];
+                if (k > 0) {
+                    answer = k + 1;
+                    break;
+                }
+            }
+        }
+        minShapesMemo.push_back(answer);
+    }
+    return minShapesMemo[static_cast<size_t>(n)];
+}
+
+bool AutoGenerationWorker::CheckCanFillRemainingRegions(const RegionList& regions, size_t regionIndex,
+                                                        int shapeIndex) {
+    if (StopRequested()) return false;
+    long long left = static_cast<long long>(numShapes) - shapeIndex;
+    long long regionsLeft = static_cast<long long>(regions.size()) - static_cast<long long>(regionIndex);
+    if (regionsLeft > left) return false;
+    if (regionIndex >= regions.size()) return left <= 0;
+    long long total = 0;
+    long long sum = 0;
+    for (size_t i = regionIndex; i < regions.size(); ++i) {
+        if (StopRequested()) return false;
+        int n = regions[i].size;
+        if (n < minShapeSize) return false;
+        total += GetMinNumShapesToFill(n);
+        if (total > left) return false;
+        int m = n / minShapeSize;
+        if (m == 0) return false;
+        sum += m;
+    }
+    return sum >= left;
+}
+
+bool AutoGenerationWorker::FillRegions(const RegionList& regions, size_t regionIndex, int shapeIndex) {
+    if (StopRequested()) return false;
+    if (regionIndex >= regions.size()) return shapeIndex >= numShapes;
+    if (!CheckCanFillRemainingRegions(regions, regionIndex, shapeIndex)) return false;
+    Level& level = levels[static_cast<size_t>(shapeIndex)];
+    const RegionRef region = regions[regionIndex];
+    for (int i = 0; i < region.size && !StopRequested(); ++i) {
+        for (int cell : level.allNeighbours) level.inNeighbours[static_cast<size_t>(cell)] = 0;
+        level.allNeighbours.clear();
+        level.shape.clear();
+        level.hash = 0;
+        level.triedShapes.Clear();
+        if (SpreadShape(regions, regionIndex, shapeIndex, region, region.cells[i], level)) return true;
+    }
+    return false;
+}
+
+void AutoGenerationWorker::InsertSorted(int cell, Level& level) {
+    int rank = sortRank[static_cast<size_t>(cell)];
+    auto at = std::find_if(level.shape.begin(), level.shape.end(),
+                           [&](int member) { return sortRank[static_cast<size_t>(member)] > rank; });
+    level.shape.insert(at, cell);
+    level.hash ^= cellHash[static_cast<size_t>(cell)];
+}
+
+void AutoGenerationWorker::RemoveFromShape(int cell, Level& level) {
+    level.shape.erase(std::find(level.shape.begin(), level.shape.end(), cell));
+    level.hash ^= cellHash[static_cast<size_t>(cell)];
+    data.gridCells[static_cast<size_t>(cell)].shapeIndex = -1;
+}
+
+bool AutoGenerationWorker::SpreadShape(const RegionList& regions, size_t regionIndex, int shapeIndex,
+                                       RegionRef region, int cell, Level& level) {
+    if (StopRequested()) return false;
+    data.gridCells[static_cast<size_t>(cell)].shapeIndex = shapeIndex;
+    InsertSorted(cell, level);
+    if (!level.triedShapes.Insert(level.hash, level.shape)) {
+        RemoveFromShape(cell, level);
+        return false;
+    }
+    if (static_cast<int>(level.shape.size()) < maxShapeSize) {
+        const size_t mark = level.allNeighbours.size();
+        const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
+        for (int k = 0, count = neighbourCount[static_cast<size_t>(cell)]; k < count; ++k) {
+            int next = nbr[k];
+            if (!Empty(next) || level.inNeighbours[static_cast<size_t>(next)]) continue;
+            level.inNeighbours[static_cast<size_t>(next)] = 1;
+            level.allNeighbours.push_back(next);
+        }
+        // A candidate taken further up this chain belongs to the piece now and is skipped, as
+        // if it had been taken out of the list while it is being tried.
+        for (size_t i = 0; i < level.allNeighbours.size(); ++i) {
+            if (StopRequested()) return false;
+            int next = level.allNeighbours[i];
+            if (!Empty(next)) continue;
+            if (SpreadShape(regions, regionIndex, shapeIndex, region, next, level)) return true;
+        }
+        for (size_t i = mark; i < level.allNeighbours.size(); ++i)
+            level.inNeighbours[static_cast<size_t>(level.allNeighbours[i])] = 0;
+        level.allNeighbours.resize(mark);
+        if (static_cast<int>(level.shape.size()) < minShapeSize) {
+            RemoveFromShape(cell, level);
+            return false;
+        }
+    }
+    if (ShapePlaced(regions, regionIndex, shapeIndex, region)) return true;
+    RemoveFromShape(cell, level);
+    return false;
+}
+
+bool AutoGenerationWorker::ShapePlaced(const RegionList& regions, size_t regionIndex, int shapeIndex,
+                                       RegionRef region) {
+    if (StopRequested()) return false;
+    Level& next = levels[static_cast<size_t>(shapeIndex) + 1];
+    next.regionCells.clear();
+    next.regions.clear();
+    ++currentRegionMarker;
+    for (int i = 0; i < region.size; ++i) {
+        int cell = region.cells[i];
+        const CellData& c = data.gridCells[static_cast<size_t>(cell)];
+        if (!c.IsEmpty() || c.regionMarker == currentRegionMarker) continue;
+        // regionCells never outgrows its reserve, so earlier parts stay where they are.
+        int from = static_cast<int>(next.regionCells.size());
+        int to = FloodEmpty(cell, next.regionCells);
+        next.regions.push_back(RegionRef{next.regionCells.data() + from, to - from});
+    }
+    if (next.regions.empty()) return FillRegions(regions, regionIndex + 1, shapeIndex + 1);
+    next.regions.insert(next.regions.end(), regions.begin() + static_cast<std::ptrdiff_t>(regionIndex) + 1,
+                        regions.end());
+    return FillRegions(next.regions, 0, shapeIndex + 1);
+}
+
+void AutoGenerationWorker::DoWork() {
+    // A piece has at least one cell, so a smaller minimum means the same; below one the size
+    // arithmetic would divide by zero.
+    minShapeSize = std::max(1, minShapeSize);
+    CreateData();
+    BuildTables();
+    std::vector<Region> found = GetRegions();
+    RegionList regions;
+    for (const Region& region : found)
+        regions.push_back(RegionRef{region.cells.data(), static_cast<int>(region.cells.size())});
+    if (!CheckCanFillRemainingRegions(regions, 0, 0)) {
+        if (regions.size() >= 2) {
+            minShapeSize = 1;
+            maxShapeSize = INT_MAX;
+        } else if (regions.size() == 1) {
+            if (numShapes > 0) {
+                int n = regions[0].size;
+                double q = static_cast<double>(n) / numShapes;
+                minShapeSize = Clamp(minShapeSize, 1, std::max(1, static_cast<int>(std::floor(q))));
+                long long hi =
+                    static_cast<long long>(n) - static_cast<long long>(minShapeSize) * (numShapes - 1);
+                maxShapeSize = Clamp(maxShapeSize, static_cast<int>(std::ceil(q)),
+                                     static_cast<int>(std::clamp<long long>(hi, INT_MIN, INT_MAX)));
+            }
+        } else {
+            Stop();
+            throw Failure("The board has no cell to cover.");
+        }
+        minShapesMemo.clear();
+    }
+    if (FillRegions(regions, 0, 0)) {
+        filled = true;
+        if (randomize) RandomizeBoard();
+    } else {
+        error = "Could not fill board with shapes.";
+    }
+    Stop();
+}
+
+void AutoGenerationWorker::SetStopped() {
+    // A run stopped before it could fill the board has no grid to offer.
+    if (!filled && error.empty()) error = "Could not fill board with shapes.";
+    Worker::SetStopped();
+}
+
+std::vector<std::vector<int>> AutoGenerationWorker::GetShapeCells() const {
+    std::vector<std::vector<int>> result(static_cast<size_t>(std::max(0, numShapes)));
+    for (size_t i = 0; i < data.gridCells.size(); ++i) {
+        const CellData& cell = data.gridCells[i];
+        if (cell.isBlank || cell.isBlock) continue;
+        if (cell.shapeIndex >= 0 && cell.shapeIndex < numShapes)
+            result[static_cast<size_t>(cell.shapeIndex)].push_back(static_cast<int>(i));
+    }
+    return result;
+}
+
+bool AutoGenerationWorker::CanGrow(int fromCell, int toCell) {
+    CellData& to = data.gridCells[static_cast<size_t>(toCell)];
+    const int p = to.shapeIndex;
+    to.shapeIndex = data.gridCells[static_cast<size_t>(fromCell)].shapeIndex;
+    // The parts of piece p that remain, reached from the cell's neighbours in p.
+    ++currentRegionMarker;
+    int parts = 0;
+    int firstSize = 0;
+    const int* nbr = &neighbours[static_cast<size_t>(toCell) * 6];
+    for (int k = 0, count = neighbourCount[static_cast<size_t>(toCell)]; k < count; ++k) {
+        CellData& start = data.gridCells[static_cast<size_t>(nbr[k])];
+        if (start.shapeIndex != p || start.regionMarker == currentRegionMarker) continue;
+        floodQueue.clear();
+        floodQueue.push_back(nbr[k]);
+        start.regionMarker = currentRegionMarker;
+        for (size_t head = 0; head < floodQueue.size(); ++head) {
+            int cell = floodQueue[head];
+            const int* around = &neighbours[static_cast<size_t>(cell) * 6];
+            for (int j = 0, n = neighbourCount[static_cast<size_t>(cell)]; j < n; ++j) {
+                CellData& next = data.gridCells[static_cast<size_t>(around[j])];
+                if (next.shapeIndex != p || next.regionMarker == currentRegionMarker) continue;
+                next.regionMarker = currentRegionMarker;
+                floodQueue.push_back(around[j]);
+            }
+        }
+        if (++parts == 1) firstSize = static_cast<int>(floodQueue.size());
+    }
+    to.shapeIndex = p;
+    return parts == 1 && firstSize >= minShapeSize;
+}
+
+std::vector<AutoGenerationWorker::Grow> AutoGenerationWorker::GetPossibleGrows() {
+    std::vector<Grow> grows;
+    std::vector<std::vector<int>> shapeCells = GetShapeCells();
+    for (const std::vector<int>& cells : shapeCells) {
+        if (static_cast<int>(cells.size()) >= maxShapeSize) continue;
+        for (int cell : cells) {
+            const CellData& from = data.gridCells[static_cast<size_t>(cell)];
+            const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
+            for (int k = 0, count = neighbourCount[static_cast<size_t>(cell)]; k < count; ++k) {
+                const CellData& to = data.gridCells[static_cast<size_t>(nbr[k])];
+                if (to.shapeIndex == from.shapeIndex || !CanGrow(cell, nbr[k])) continue;
+                grows.push_back(Grow{cell, to.x - from.x, to.y - from.y});
+            }
+        }
+    }
+    return grows;
+}
+
+void AutoGenerationWorker::RandomizeBoard() {
+    for (int iteration = 0; iteration < MAX_RANDOMIZE_ITERATIONS; ++iteration) {
+        std::vector<Grow> grows = GetPossibleGrows();
+        if (grows.empty()) return;
+        const Grow& grow = grows[static_cast<size_t>(random.Next(0, static_cast<int>(grows.size())))];
+        const CellData& from = data.gridCells[static_cast<size_t>(grow.fromCell)];
+        data.At(from.x + grow.xDir, from.y + grow.yDir).shapeIndex = from.shapeIndex;
+    }
+}
+
+AutoGenerationWorker::CellTypes AutoGenerationWorker::GetGrid() const {
+    CellTypes grid(static_cast<size_t>(std::max(0, yCells)),
+                   std::vector<int>(static_cast<size_t>(std::max(0, xCells))));
+    for (const CellData& cell : data.gridCells) {
+        int code = cell.isBlank ? 0 : cell.isBlock ? 1 : cell.shapeIndex >= 0 ? cell.shapeIndex + 2 : -1;
+        grid[static_cast<size_t>(cell.y)][static_cast<size_t>(cell.x)] = code;
+    }
+    return grid;
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "editor/GeneratorRandom.h"
+#include "editor/GeneratorTriedShapes.h"
+#include "editor/Worker.h"
+
+// Cuts the coverable cells of a board into a given number of connected pieces with sizes in
+// a given range (exhaustive depth-first search), then moves single cells between neighbouring
+// pieces at random so that runs on the same board differ. Runs on its own thread; the owner
+// polls Stopped() and then reads `error` or GetGrid().
+//
+// The board is held in flat arrays (one entry per cell, row by row) with the six neighbours of
+// every cell listed once up front; a piece is identified by the sorted list of its cells.
+class AutoGenerationWorker : public Worker {
+public:
+    struct CellData {
+        int x = 0;
+        int y = 0;
+        bool isBlank = false;
+        bool isBlock = false;
+        int shapeIndex = -1;  // -1 while no piece covers the cell
+        int regionMarker = 0;
+        [[nodiscard]] bool IsEmpty() const { return !isBlock && !isBlank && shapeIndex == -1; }
+    };
+
+    // The working grid: yCells rows of xCells cells, stored row by row.
+    struct Data {
+        std::vector<CellData> gridCells;
+        int xCells = 0;
+        [[nodiscard]] CellData& At(int x, int y) { return gridCells[static_cast<size_t>(y * xCells + x)]; }
+        [[nodiscard]] const CellData& At(int x, int y) const {
+            return gridCells[static_cast<size_t>(y * xCells + x)];
+        }
+    };
+
+    // Cells (indices into Data::gridCells) in the order a search reached them.
+    struct Region {
+        std::vector<int> cells;
+    };
+
+    // Hands the cell at (fromCell.x + xDir, fromCell.y + yDir) to fromCell's piece.
+    struct Grow {
+        int fromCell = 0;  // index into Data::gridCells
+        int xDir = 0;
+        int yDir = 0;
+    };
+
+    using CellTypes = std::vector<std::vector<int>>;
+
+    AutoGenerationWorker(int xCells, int yCells, std::optional<CellTypes> cellTypes, int numShapes,
+                         int minShapeSize, int maxShapeSize);
+
+    bool junk = false;  // set by the owner when the run places obstacle pieces
+    int xCells;
+    int yCells;
+    std::optional<CellTypes> cellTypes;  // [y][x]: 0 blank, 1 block, anything else coverable
+    int numShapes;
+    int minShapeSize;
+    int maxShapeSize;
+    Data data;
+    int currentRegionMarker = 0;
+    GeneratorRandom random;
+    // Tools turn this off to read the partition exactly as the search found it.
+    bool randomize = true;
+
+    void DoWork() override;
+    void Begin() override {}
+    void SetStopped() override;
+    virtual void CreateData();
+    // The connected areas of empty cells, scanning the board row by row.
+    virtual std::vector<Region> GetRegions();
+
+    // yCells rows of xCells level-text codes: 0 blank, 1 block, piece k as k + 2.
+    [[nodiscard]] CellTypes GetGrid() const;
+
+    // The six neighbour candidates of (x, y) in search order (odd columns sit half a cell lower).
+    [[nodiscard]] static std::array<std::pair<int, int>, 6> HexagonNeighbourCandidates(int x, int y);
+    // Candidates inside the board that pass IsCellInRegion, as cell indices.
+    [[nodiscard]] std::vector<int> GetValidHexagonNeighbours(int cell, bool onlyEmptyCells,
+                                                             int shapeIndex) const;
+    [[nodiscard]] bool IsCellInRegion(const CellData& cell, bool onlyEmptyCells, int shapeIndex) const;
+
+    // The number of pieces a first largest-first split of n cells uses; 0 when none exists.
+    [[nodiscard]] int GetMinNumShapesToFill(int n);
+
+private:
+    // A region as a view into one of the search levels' cell stores.
+    struct RegionRef {
+        const int* cells = nullptr;
+        int size = 0;
+    };
+    using RegionList = std::vector<RegionRef>;
+
+    // Scratch of one search level (one piece number): the piece being grown, its candidate
+    // cells, the pieces tried from the current starting cell, and the regions handed to the
+    // next level.
+    struct Level {
+        std::vector<int> shape;  // cells sorted by column, then row
+        std::uint64_t hash = 0;
+        std::vector<int> allNeighbours;
+        std::vector<std::uint8_t> inNeighbours;
+        GeneratorTriedShapes triedShapes;
+        std::vector<int> regionCells;
+        RegionList regions;
+    };
+
+    void BuildTables();
+    [[nodiscard]] bool Empty(int cell) const { return data.gridCells[static_cast<size_t>(cell)].IsEmpty(); }
+    int FloodEmpty(int start, std::vector<int>& out);
+
+    [[nodiscard]] bool CheckCanFillRemainingRegions(const RegionList& regions, size_t regionIndex,
+                                                    int shapeIndex);
+    [[nodiscard]] bool FillRegions(const RegionList& regions, size_t regionIndex, int shapeIndex);
+    [[nodiscard]] bool SpreadShape(const RegionList& regions, size_t regionIndex, int shapeIndex,
+                                   RegionRef region, int cell, Level& level);
+    void InsertSorted(int cell, Level& level);
+    void RemoveFromShape(int cell, Level& level);
+    [[nodiscard]] bool ShapePlaced(const RegionList& regions, size_t regionIndex, int shapeIndex,
+                                   RegionRef region);
+
+    void RandomizeBoard();
+    [[nodiscard]] std::vector<std::vector<int>> GetShapeCells() const;
+    [[nodiscard]] std::vector<Grow> GetPossibleGrows();
+    [[nodiscard]] bool CanGrow(int fromCell, int toCell);
+
+    std::vector<int> neighbours;  // six slots per cell: coverable neighbours in search order
+    std::vector<std::uint8_t> neighbourCount;
+    std::vector<int> sortRank;  // x * yCells + y: the order of a piece's key
+    std::vector<std::uint64_t> cellHash;
+    std::vector<int> minShapesMemo;  // GetMinNumShapesToFill by n; -1 not yet known
+    std::vector<int> floodQueue;
+    std::vector<Level> levels;
+    bool filled = false;
+};
