@@ -28,6 +28,8 @@ public:
     void Poll();
 
     [[nodiscard]] NetStatus Status() const { return status; }
+    // A host name is still being resolved.
+    [[nodiscard]] bool Checking() const { return probe != nullptr; }
     [[nodiscard]] const std::string& LastError() const { return lastError; }
     // Sets the state directly (a finished check, or a test); listeners hear changes only.
     void SetStatus(NetStatus value, std::string error = {});
