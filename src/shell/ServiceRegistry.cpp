@@ -1,6 +1,5 @@
 #include "shell/ServiceRegistry.h"
 
-#include "engine/VisibilityGroup.h"
 
 namespace ServiceRegistry {
 
@@ -15,9 +14,8 @@ engine::Node* CreateHolder(const std::string& name) {
     engine::World* world = CurrentWorld();
     if (!world) return nullptr;
     engine::Node& node = world->CreateRoot(name);
-    node.SetSize({0, 0});
-    // Invisible and transparent to the pointer; it only carries a service.
-    node.AddComponent<engine::VisibilityGroup>(0.0f, false, false);
+    // No picture of its own, so it neither draws nor takes the pointer.
+    node.Stretch();
     return &node;
 }
 

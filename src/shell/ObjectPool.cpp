@@ -1,0 +1,92 @@
+#include "shell/ObjectPool.h"
+
+#include "engine/VisibilityGroup.h"
+
+ObjectPool::ObjectPool(Template prefab, int initialSize, engine::Node& parentNode, PoolBehaviour behaviour)
+    : objectPrefab(std::move(prefab)), parent(&parentNode), poolBehaviour(behaviour) {
+    for (int i = 0; i < initialSize; ++i) CreateObject();
+}
+
+engine::Node& ObjectPool::CreateObject() {
+    engine::Node& node = objectPrefab(*parent.Get());
+    auto& marker = node.AddComponent<PoolObject>();
+    marker.pool = this;
+    if (poolBehaviour == PoolBehaviour::CanvasGroup)
+        marker.canvasGroup = &node.GetOrAddComponent<engine::VisibilityGroup>();
+    poolObjects.emplace_back(&marker);
+    ReturnObjectToPool(node);
+    return node;
+}
+
+void ObjectPool::Hide(PoolObject& marker, engine::Node& node) {
+    if (poolBehaviour == PoolBehaviour::GameObject) {
+        node.SetActive(false);
+    } else if (auto* group = marker.canvasGroup.Get()) {
+        group->Hide();
+    }
+}
+
+void ObjectPool::ShowObject(PoolObject& marker, engine::Node& node) {
+    if (poolBehaviour == PoolBehaviour::GameObject) {
+        node.SetActive(true);
+    } else if (auto* group = marker.canvasGroup.Get()) {
+        group->Show();
+    }
+}
+
+void ObjectPool::ReturnObjectToPool(engine::Node& object) {
+    PoolObject* marker = object.GetComponent<PoolObject>();
+    if (!marker || marker->pool != this) return;
+    if (engine::Node* p = parent.Get(); p && object.Parent() != p) object.SetParent(p, false);
+    Hide(*marker, object);
+    marker->isInPool = true;
+}
+
+engine::Node& ObjectPool::GetObject() {
+    // Objects destroyed from outside are forgotten.
+    std::erase_if(poolObjects, [](const engine::Weak<PoolObject>& w) {
+        return !w.Get() || w->GetNode().IsDestroying();
+    });
+    PoolObject* chosen = nullptr;
+    for (auto& weak : poolObjects)
+        if (weak->isInPool) {
+            chosen = weak.Get();
+            break;
+        }
+    if (!chosen) chosen = CreateObject().GetComponent<PoolObject>();
+    engine::Node& node = chosen->GetNode();
+    ShowObject(*chosen, node);
+    chosen->isInPool = false;
+    return node;
+}
+
+engine::Node& ObjectPool::GetObject(engine::Node& newParent) {
+    engine::Node& node = GetObject();
+    node.SetParent(&newParent, false);
+    return node;
+}
+
+void ObjectPool::ReturnChildObjectsToPool(engine::Node& parentNode) {
+    for (std::size_t i = parentNode.ChildCount(); i > 0; --i) {
+        if (i > parentNode.ChildCount()) continue;
+        ReturnObjectToPool(parentNode.Child(i - 1));
+    }
+}
+
+void ObjectPool::ReturnAllObjectsToPool() {
+    for (auto& weak : poolObjects)
+        if (PoolObject* m = weak.Get()) ReturnObjectToPool(m->GetNode());
+}
+
+engine::Node& ObjectPool::CreatePoolContainer(engine::Node& containerParent, const std::string& name) {
+    engine::Node& node = containerParent.CreateChild(name);
+    node.SetActive(false);
+    return node;
+}
+
+std::size_t ObjectPool::IdleCount() const {
+    std::size_t n = 0;
+    for (const auto& weak : poolObjects)
+        if (PoolObject* m = weak.Get(); m && m->isInPool) ++n;
+    return n;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "engine/Behaviour.h"
+#include "engine/Vec2.h"
+#include "shell/EventArg.h"
+#include "shell/PopupType.h"
+
+// Called when a popup closes with results: (cancelled, outData).
+using PopupClosed = std::function<void(bool cancelled, const EventData& outData)>;
+
+// The base of every popup. Popups are opened and closed through Plover::PopupManager; a popup
+// reads its input in OnShow and reports its result through onCloseCallback itself.
+class Popup : public engine::Behaviour {
+public:
+    using Action = std::function<void()>;
+
+    PopupClosed onCloseCallback;
+    bool DoBackBlur = true;
+    bool UseClosingByBlocker = true;
+    bool DontDestroy = false;
+    bool enableBackBlockingClose = false;
+    bool enableBackBlocking = true;
+    bool EnableOverlapPopup = false;
+    Action eventClose;
+    Action eventNegative;
+    Action eventOK;
+    bool holdEventNegative = false;
+    bool holdEventOK = false;
+    PopupType m_PopupType = PopupType::PopupNone;
+    engine::Vec2 orgScale{1, 1};
+    std::chrono::system_clock::time_point PopupOpenDateTime = std::chrono::system_clock::now();
+    bool ShowOpenCloseTweenEffect = true;
+    bool DisableBackKey = false;
+
+    virtual void OnShow(const EventData& inData, PopupClosed onClose);
+    virtual void Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent, Action actionCloseEvent,
+                      bool holdOK, bool holdNegative);
+    virtual void SoundPlayShow() {}
+    virtual void SoundPlayHide();
+    virtual void OnEventOK();
+    virtual void OnEventNegative();
+    virtual void OnEventClose();
+    // Closes and reports [action] to the close callback.
+    virtual void CloseWithAction(int action);
+
+    [[nodiscard]] PopupType Type() const { return m_PopupType; }
+
+protected:
+    // Plays the opening pop when ShowOpenCloseTweenEffect is set.
+    void PlayOpenEffect();
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Object.h"
+#include "shell/MonoSingleton.h"
+#include "shell/Popup.h"
+#include "shell/PopupList.h"
+
+namespace engine {
+class Node;
+}
+
+namespace Plover {
+
+// Opens every popup of the game from its template, keeps the open ones as a stack (the top one
+// is current; those below stay visible) and keeps a full-screen blocker right behind the top.
+//
+//   auto* p = Plover::PopupManager::Instance().Show(PopupType::PopupCommonInfo, {}, onClosed);
+//   Plover::PopupManager::Instance().Close();
+class PopupManager : public MonoSingleton<PopupManager> {
+public:
+    using Action = Popup::Action;
+
+    bool IsActive = false;
+    PopupList m_PopupList;
+    PopupType CurrentPopupType = PopupType::PopupNone;
+    engine::Weak<Popup> CurrentPopup;
+    engine::Weak<engine::Node> ObjBackBlocking;
+    engine::Weak<engine::Node> ParentPopupGroup;
+    std::vector<engine::Weak<Popup>> listOpenedPopupObject;
+
+    Popup* Show(PopupType type) { return Show(type, {}, {}); }
+    // Opens the popup of the type (or answers the current one when it is of that type already).
+    // Null when no template is registered or the template makes no popup.
+    Popup* Show(PopupType type, const EventData& popupData, PopupClosed onCloseCallback);
+    Popup* Open(PopupType type, bool enableBackCloseButton = true, Action actionCloseEvent = {},
+                Action actionEvent = {}, Action actionNegativeEvent = {}, bool holdEventOK = false,
+                bool holdEventNegative = false, bool isReserve = false, bool enableOverlapPopup = false,
+                bool disableBackKey = false, bool enableBlocking = true);
+    Popup* OpenCommonPopup(PopupType type, const std::string& title, const std::string& message,
+                           Action actionCloseEvent = {}, Action actionEvent = {}, Action actionNegativeEvent = {},
+                           bool enableBackCloseButton = true, bool disableBackKey = false,
+                           bool enableBlocking = true);
+    void Close();
+    void CloseAllPopup(bool UseCloseEvent = false);
+    [[nodiscard]] bool IsOpendPopupObject(PopupType type) const;
+    [[nodiscard]] bool IsOpenPopupNow() const;
+    void OnPressBlocker();
+    void OnPressEscape();
+    void OnOffBackBlocker(bool isOn);
+    void EnableBackCloseEvent() {}
+    void DisableBackCloseEvent() {}
+
+    [[nodiscard]] engine::Node& PopupGroup();
+    [[nodiscard]] engine::Node& Blocker();
+
+    void Start() override;
+
+protected:
+    void OnAttached() override;
+
+private:
+    Popup* Instantiate(PopupType type);
+    void PlaceBlockerBehind(Popup& popup);
+    void RefreshLayout();
+};
+
+}  // namespace Plover

@@ -1,0 +1,126 @@
+#include "shell/ScreenManager.h"
+
+#include <algorithm>
+
+#include "engine/Input.h"
+#include "engine/VisibilityGroup.h"
+#include "engine/World.h"
+#include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+#include "shell/SoundManager.h"
+
+void ScreenManager::Init() {
+    backStack.clear();
+    for (auto& weak : screens) {
+        Screen* s = weak.Get();
+        if (!s) continue;
+        s->GetNode().GetOrAddComponent<engine::VisibilityGroup>();
+        s->Initialize();
+        s->GetNode().SetActive(true);
+        s->Hide(false, true);
+    }
+    Show(homeScreenId, false, true);
+}
+
+Screen* ScreenManager::GetScreenById(const std::string& id) const {
+    for (const auto& weak : screens)
+        if (Screen* s = weak.Get(); s && s->id == id) return s;
+    return nullptr;
+}
+
+std::string ScreenManager::CurrentScreenId() const {
+    Screen* s = currentScreen.Get();
+    return s ? s->id : std::string();
+}
+
+void ScreenManager::Show(const std::string& screenId) {
+    if (screenId == CurrentScreenId()) return;
+    std::string target = screenId;
+    const bool firstRun = hooks.isFirstAppInstall && hooks.isFirstAppInstall() &&
+                          (hooks.gamePlayCount ? hooks.gamePlayCount() : 0) == 0;
+    if (firstRun) {
+        // A first-time player is taken from the home screen straight into the first level.
+        if (CurrentScreenId() != "main") return;
+        if (hooks.startFirstLevel) hooks.startFirstLevel();
+        target = "game";
+        if (target == CurrentScreenId()) return;
+    }
+    Show(target, false, false);
+}
+
+void ScreenManager::Show(const std::string& screenId, bool back, bool immediate) {
+    Screen* screen = GetScreenById(screenId);
+    if (!screen) return;
+    GameEventManager::Send("ScreenShow", {EventArg(screenId)});
+    if (Screen* current = currentScreen.Get()) {
+        const std::string currentId = current->id;
+        current->Hide(back, immediate);
+        if (!back) backStack.push_back(currentId);
+        if (OnSwitchingScreens) OnSwitchingScreens(currentId, screenId);
+    }
+    screen->Show(back, immediate);
+    currentScreen = screen;
+    if (OnShowingScreen) OnShowingScreen(screenId);
+    if (std::find(history.begin(), history.end(), screenId) == history.end()) history.push_back(screenId);
+}
+
+void ScreenManager::PlayClick() {
+    if (SoundManager* sound = SoundManager::Instance()) sound->Play("btn-click");
+}
+
+void ScreenManager::Back() {
+    if (backStack.empty()) return;
+    if (CurrentScreenId() == "game") {
+        if (hooks.onExitLevel) hooks.onExitLevel();
+        GameEventManager::Send("LevelExit");
+        if (hooks.afterLevelExit) hooks.afterLevelExit();
+        if (hooks.isFirstAppInstall && hooks.isFirstAppInstall()) {
+            // The first exit from the first level leads to the bundle list, home behind it.
+            if (hooks.setFirstAppInstall) hooks.setFirstAppInstall(false);
+            PlayClick();
+            backStack.pop_back();
+            Show("bundle", true, false);
+            backStack.push_back("main");
+            return;
+        }
+    }
+    PlayClick();
+    const std::string id = backStack.back();
+    backStack.pop_back();
+    Show(id, true, false);
+}
+
+void ScreenManager::BackTo(const std::string& screenId) {
+    while (!backStack.empty()) {
+        if (backStack.back() == screenId) {
+            Back();
+            return;
+        }
+        backStack.pop_back();
+    }
+    Home();
+}
+
+void ScreenManager::Home() {
+    if (CurrentScreenId() == homeScreenId) return;
+    Show(homeScreenId, true, false);
+    backStack.clear();
+}
+
+void ScreenManager::OnBackKey() {
+    auto& popups = Plover::PopupManager::Instance();
+    if (popups.IsOpenPopupNow()) {
+        popups.OnPressEscape();
+    } else if (CurrentScreenId() == homeScreenId) {
+        if (hooks.quit)
+            hooks.quit();
+        else if (engine::App* app = engine::App::CurrentOrNull())
+            app->Quit();
+    } else {
+        Back();
+    }
+}
+
+void ScreenManager::Update() {
+    if (GetWorld() && GetWorld()->GetInput().BackPressed()) OnBackKey();
+}

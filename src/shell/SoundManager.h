@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/SaveableManager.h"
+
+// Sound by id over the engine's audio, with music and effects switched on and off (saved as
+// "sound_manager"). Ids the game plays: "btn-click", "put", "level-completed", "complete".
+class SoundManager : public SaveableManager<SoundManager> {
+public:
+    enum class SoundType { SoundEffect = 0, Music = 1 };
+
+    struct SoundInfo {
+        std::string id;
+        std::string audioClip;  // the clip's id in the engine's audio (the id itself when empty)
+        SoundType type = SoundType::SoundEffect;
+        bool playAndLoopOnStart = false;
+        bool preventDuplicate = false;
+        float clipVolume = 1.0f;
+    };
+    struct PlayingSound {
+        SoundInfo soundInfo;
+        double endTime = 0;  // unscaled game time when a delayed play is due
+    };
+
+    std::vector<SoundInfo> soundInfos;
+    bool IsMusicOn = true;
+    bool IsSoundEffectsOn = true;
+
+    [[nodiscard]] std::string SaveId() const override { return "sound_manager"; }
+    [[nodiscard]] nlohmann::ordered_json Save() override;
+
+    void Play(const std::string& id) { Play(id, false, 0.0f); }
+    void Play(const std::string& id, bool loop, float playDelay);
+    void Stop(const std::string& id);
+    void Stop(SoundType type);
+    void SetSoundTypeOnOff(SoundType type, bool isOn);
+    // Stops every effect (the package sound service's call at a scene change).
+    void StopAllSoundEffects() { Stop(SoundType::SoundEffect); }
+
+    void Start() override;
+    void Update() override;
+
+protected:
+    void LoadSaveData(bool exists, const nlohmann::ordered_json& saveData) override;
+
+private:
+    [[nodiscard]] const SoundInfo* Find(const std::string& id) const;
+    void PlayNow(const SoundInfo& info, bool loop);
+    void ApplySwitches();
+
+    std::vector<PlayingSound> delayed;
+    std::vector<PlayingSound> loopingAudioSources;
+};

@@ -1,0 +1,117 @@
+#include "shell/UiBuild.h"
+
+#include <algorithm>
+
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "shell/CommonButtonAnimation.h"
+#include "shell/SoundManager.h"
+
+namespace {
+
+// Light text on a light fill reads badly; pick the label colour from the fill's brightness.
+engine::Color LabelColorFor(engine::Color fill) {
+    const float luma = 0.299f * fill.r + 0.587f * fill.g + 0.114f * fill.b;
+    return luma > 0.72f ? UiBuild::TEXT_DARK : UiBuild::TEXT_LIGHT;
+}
+
+}  // namespace
+
+engine::Node& UiBuild::Place(engine::Node& node, engine::Vec2 size, engine::Vec2 position) {
+    node.SetAnchor({0.5f, 0.5f});
+    node.SetPivot({0.5f, 0.5f});
+    node.SetSizeDelta(size);
+    node.SetAnchoredPosition(position);
+    return node;
+}
+
+engine::Node& UiBuild::FullScreen(engine::Node& parent, const std::string& name,
+                                  std::optional<engine::Color> background) {
+    engine::Node& node = parent.CreateChild(name);
+    node.Stretch();
+    if (background) node.AddComponent<engine::Image>().SetColor(*background);
+    return node;
+}
+
+engine::Node& UiBuild::Panel(engine::Node& parent, engine::Vec2 size, engine::Vec2 position, engine::Color color,
+                             bool shadow) {
+    if (shadow) {
+        engine::Node& s = Place(parent.CreateChild("PanelShadow"), size + engine::Vec2{56, 56}, position + engine::Vec2{0, -10});
+        auto& img = s.AddComponent<engine::Image>();
+        img.SetSprite("panel_shadow");
+        img.SetColor({0, 0, 0, 0.45f});
+        img.SetRaycastTarget(false);
+    }
+    engine::Node& node = Place(parent.CreateChild("Panel"), size, position);
+    auto& img = node.AddComponent<engine::Image>();
+    img.SetSprite("panel");
+    img.SetColor(color);
+    return node;
+}
+
+engine::Text& UiBuild::Label(engine::Node& parent, const std::string& text, float fontSize, engine::Vec2 size,
+                             engine::Vec2 position, engine::Color color, bool bold) {
+    engine::Node& node = Place(parent.CreateChild("Label"), size, position);
+    auto& label = node.AddComponent<engine::Text>(text, fontSize);
+    label.SetColor(color);
+    label.SetBold(bold);
+    label.SetAlignment(engine::TextAlign::Center);
+    label.SetBestFit(std::max(12.0f, fontSize * 0.5f));
+    const float luma = 0.299f * color.r + 0.587f * color.g + 0.114f * color.b;
+    if (luma > 0.6f) label.SetShadow(engine::Text::Effect{{0, 0, 0, 0.35f}, {0, -2.0f}});
+    return label;
+}
+
+engine::Button& UiBuild::MakeButton(engine::Node& node, std::function<void()> onClick) {
+    auto& button = node.AddComponent<engine::Button>();
+    node.AddComponent<CommonButtonAnimation>();
+    button.onClick.AddListener([onClick = std::move(onClick)] {
+        if (SoundManager* sound = SoundManager::Instance()) sound->Play("btn-click");
+        if (onClick) onClick();
+    });
+    return button;
+}
+
+engine::Button& UiBuild::ButtonWithLabel(engine::Node& parent, const std::string& text, engine::Vec2 size,
+                                         engine::Vec2 position, engine::Color color, std::function<void()> onClick,
+                                         float fontSize) {
+    engine::Node& node = Place(parent.CreateChild("Button"), size, position);
+    auto& img = node.AddComponent<engine::Image>();
+    img.SetSprite("button");
+    img.SetColor(color);
+    auto& button = MakeButton(node, std::move(onClick));
+    button.SetTarget(&img);
+    const float fs = fontSize > 0 ? fontSize : std::min(size.y * 0.42f, 40.0f);
+    // The button art has a lower lip; the label sits a little above the middle.
+    Label(node, text, fs, {size.x - 24, size.y - 16}, {0, size.y * 0.04f}, LabelColorFor(color), true)
+        .GetNode()
+        .SetName("ButtonLabel");
+    return button;
+}
+
+engine::Button& UiBuild::IconButton(engine::Node& parent, const std::string& icon, engine::Vec2 size,
+                                    engine::Vec2 position, engine::Color color, std::function<void()> onClick) {
+    engine::Node& node = Place(parent.CreateChild("IconButton"), size, position);
+    auto& img = node.AddComponent<engine::Image>();
+    img.SetSprite("button_round");
+    img.SetColor(color);
+    auto& button = MakeButton(node, std::move(onClick));
+    button.SetTarget(&img);
+    Icon(node, icon, size * 0.56f, {0, size.y * 0.04f}, LabelColorFor(color)).SetRaycastTarget(false);
+    return button;
+}
+
+engine::Image& UiBuild::Icon(engine::Node& parent, const std::string& icon, engine::Vec2 size, engine::Vec2 position,
+                             engine::Color color) {
+    engine::Node& node = Place(parent.CreateChild(icon), size, position);
+    auto& img = node.AddComponent<engine::Image>();
+    img.SetSprite(icon);
+    img.SetColor(color);
+    img.SetPreserveAspect(true);
+    return img;
+}
+
+engine::Text* UiBuild::ButtonLabel(engine::Button& button) {
+    engine::Node* label = button.GetNode().FindChild("ButtonLabel");
+    return label ? label->GetComponent<engine::Text>() : nullptr;
+}

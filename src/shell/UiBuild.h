@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/Color.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "engine/Vec2.h"
+
+namespace engine {
+class Button;
+class Image;
+}  // namespace engine
+
+// Helpers for building screens and popups in code, in canvas units (720 x 1280, origin at the
+// parent's centre, y up). Every button plays "btn-click" and squashes when pressed.
+//
+//   auto& card = UiBuild::Panel(screen, {560, 420});
+//   UiBuild::Label(card, "Pack 1", 44, {500, 60}, {0, 150}).SetBold(true);
+//   UiBuild::ButtonWithLabel(card, "Play", {260, 96}, {0, -140}, UiBuild::PRIMARY, [] { ... });
+class UiBuild {
+public:
+    // The house colours.
+    static constexpr engine::Color BACKGROUND = engine::Color::FromHex(0x1d2b4f);
+    static constexpr engine::Color PANEL = engine::Color::FromHex(0xf6f7fb);
+    static constexpr engine::Color PRIMARY = engine::Color::FromHex(0x3d7be0);
+    static constexpr engine::Color SECONDARY = engine::Color::FromHex(0x8a94ad);
+    static constexpr engine::Color ACCENT = engine::Color::FromHex(0xf3a712);
+    static constexpr engine::Color DANGER = engine::Color::FromHex(0xd9473b);
+    static constexpr engine::Color SUCCESS = engine::Color::FromHex(0x3aa65a);
+    static constexpr engine::Color TEXT_DARK = engine::Color::FromHex(0x26304a);
+    static constexpr engine::Color TEXT_LIGHT = engine::Color::FromHex(0xffffff);
+
+    // A child filling its parent, optionally with a flat colour behind.
+    static engine::Node& FullScreen(engine::Node& parent, const std::string& name,
+                                    std::optional<engine::Color> background = std::nullopt);
+    // A rounded panel with a soft shadow.
+    static engine::Node& Panel(engine::Node& parent, engine::Vec2 size, engine::Vec2 position = {},
+                               engine::Color color = PANEL, bool shadow = true);
+    // A text in a box; light texts get a subtle shadow to stay readable on any background.
+    static engine::Text& Label(engine::Node& parent, const std::string& text, float fontSize, engine::Vec2 size,
+                               engine::Vec2 position = {}, engine::Color color = TEXT_DARK, bool bold = false);
+    // A rounded button with a centred label.
+    static engine::Button& ButtonWithLabel(engine::Node& parent, const std::string& text, engine::Vec2 size,
+                                           engine::Vec2 position, engine::Color color,
+                                           std::function<void()> onClick, float fontSize = 0);
+    // A round button showing a white icon sprite ("icon_back", "icon_close", ...).
+    static engine::Button& IconButton(engine::Node& parent, const std::string& icon, engine::Vec2 size,
+                                      engine::Vec2 position, engine::Color color, std::function<void()> onClick);
+    // An icon alone (no button).
+    static engine::Image& Icon(engine::Node& parent, const std::string& icon, engine::Vec2 size,
+                               engine::Vec2 position = {}, engine::Color color = TEXT_LIGHT);
+    // Makes any node a button with the house press feedback and click sound.
+    static engine::Button& MakeButton(engine::Node& node, std::function<void()> onClick);
+    // The label of a button made by ButtonWithLabel (null for other nodes).
+    [[nodiscard]] static engine::Text* ButtonLabel(engine::Button& button);
+    // Places a node: size and position relative to the parent's centre.
+    static engine::Node& Place(engine::Node& node, engine::Vec2 size, engine::Vec2 position);
+};
