@@ -9,6 +9,7 @@
 
 using engine::art::Sound;
 using engine::art::SynthesiseSounds;
+using engine::art::ToWav;
 
 namespace {
 
@@ -72,4 +73,26 @@ TEST(SoundSynthTest, EffectsStartAndEndSilentAndMusicLoopsWithoutASeam) {
         EXPECT_LE(std::abs(s.samples.front() - s.samples.back()), maxStep);
         EXPECT_GT(maxStep, 0);
     }
+}
+
+TEST(SoundSynthTest, WavBytesDescribeTheSamples) {
+    const Sound s{"t", 22050, {0, 1000, -1000, 32767, -32767}, false};
+    const auto wav = ToWav(s);
+    ASSERT_EQ(wav.size(), 44u + 10u);
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | wav[at + 3] << 24);
+    };
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(wav[at] | wav[at + 1] << 8); };
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), wav.size() - 8);
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 1);  // PCM
+    EXPECT_EQ(u16(22), 1);  // mono
+    EXPECT_EQ(u32(24), 22050u);
+    EXPECT_EQ(u32(28), 44100u);
+    EXPECT_EQ(u16(34), 16);
+    EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+    EXPECT_EQ(u32(40), 10u);
+    for (std::size_t i = 0; i < s.samples.size(); ++i)
+        EXPECT_EQ(static_cast<std::int16_t>(u16(44 + i * 2)), s.samples[i]) << i;
 }

@@ -211,4 +211,10 @@ TEST(SpriteFactoryTest, HalfSizeAveragesWithoutDarkeningEdges) {
     const Bitmap odd = HalfSize(Hexagon(45, 39, 0xff0000ff));
     EXPECT_EQ(odd.width, 23);
     EXPECT_EQ(odd.height, 20);
+
+    const auto chain = MipChain(Sprite("hex_tile_0"), 16);
+    ASSERT_EQ(chain.size(), 4u);  // 256 x 222, 128 x 111, 64 x 56, 32 x 28
+    EXPECT_EQ(chain[3].width, 32);
+    EXPECT_EQ(chain[3].height, 28);
+    EXPECT_EQ(chain[3].At(16, 14)[3], 255);
 }

@@ -239,4 +239,37 @@ std::vector<Sound> SynthesiseSounds(int sampleRate) {
     return out;
 }
 
+std::vector<std::uint8_t> ToWav(const Sound& sound) {
+    std::vector<std::uint8_t> out;
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(sound.samples.size() * 2);
+    out.reserve(44 + dataBytes);
+    auto text = [&out](const char* s) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(s[i]));
+    };
+    auto u16 = [&out](std::uint32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v & 0xff));
+        out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
+    };
+    auto u32 = [&u16](std::uint32_t v) {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    };
+    const std::uint32_t rate = static_cast<std::uint32_t>(std::max(sound.sampleRate, 1));
+    text("RIFF");
+    u32(36 + dataBytes);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(rate);
+    u32(rate * 2);  // bytes per second
+    u16(2);         // bytes per frame
+    u16(16);        // bits per sample
+    text("data");
+    u32(dataBytes);
+    for (std::int16_t v : sound.samples) u16(static_cast<std::uint16_t>(v));
+    return out;
+}
+
 }  // namespace engine::art

@@ -28,4 +28,8 @@ struct Sound {
 
 [[nodiscard]] std::vector<Sound> SynthesiseSounds(int sampleRate = 44100);
 
+// The sound as the bytes of a WAV file (16-bit PCM, mono), for audio libraries that load from memory
+// and convert to the device's format themselves.
+[[nodiscard]] std::vector<std::uint8_t> ToWav(const Sound& sound);
+
 }  // namespace engine::art

@@ -400,6 +400,13 @@ Bitmap HalfSize(const Bitmap& source) {
     return r.ToBitmap();
 }
 
+std::vector<Bitmap> MipChain(const Bitmap& source, int minSide) {
+    std::vector<Bitmap> chain{source};
+    while (std::min(chain.back().width, chain.back().height) / 2 >= std::max(1, minSide))
+        chain.push_back(HalfSize(chain.back()));
+    return chain;
+}
+
 std::vector<NamedSprite> BuildAllSprites() {
     std::vector<NamedSprite> out;
     auto add = [&out](std::string name, Bitmap bmp, int border = 0) {

@@ -98,5 +98,9 @@ inline constexpr std::array<std::uint32_t, 10> SHAPE_COLORS = {0xce280dff, 0x1a9
 [[nodiscard]] engine::Bitmap Disc(int diameter, std::uint32_t rgba);
 // Halves a bitmap with a 2 x 2 box filter (premultiplied), for smaller copies of large sprites.
 [[nodiscard]] engine::Bitmap HalfSize(const engine::Bitmap& source);
+// The bitmap followed by its successive halvings down to `minSide` pixels on the shorter side. Drawing a
+// sprite far below its size (the holding area shows tiles at 0.18) from the level nearest the shown size
+// keeps its edges smooth where plain linear filtering would skip texels.
+[[nodiscard]] std::vector<engine::Bitmap> MipChain(const engine::Bitmap& source, int minSide = 8);
 
 }  // namespace engine::art
