@@ -1,0 +1,15 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// The stored text form of local dates and times: "yyyy-MM-dd HH:mm:ss" of a time point whose UTC
+// fields are the local wall-clock fields (engine::Clock::LocalNow).
+namespace DateTimeText {
+
+[[nodiscard]] std::string Format(std::chrono::system_clock::time_point localTime);
+// None for an empty text or one that is not a valid date and time in that form.
+[[nodiscard]] std::optional<std::chrono::system_clock::time_point> Parse(const std::string& text);
+
+}  // namespace DateTimeText

@@ -1,0 +1,516 @@
+#include "progression/GameManager.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "analytics/FBAppEvent.h"
+#include "analytics/QAppEvent.h"
+#include "economy/DateTimeText.h"
+#include "economy/PlayerDataManager.h"
+#include "engine/App.h"
+#include "monetisation/AdViewController.h"
+#include "progression/LevelPack.h"
+#include "server/GameDataLoader.h"
+#include "server/GameOptions.h"
+#include "server/NetRequests.h"
+#include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+#include "shell/PopupUtils.h"
+#include "shell/ScreenManager.h"
+#include "shell/SoundManager.h"
+
+using Quillmor::Analytics::QAppEvent;
+
+namespace {
+
+std::optional<int> ParseInt(std::string_view text) {
+    int v = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+// The holding area's grid for the next level: 12 rows in rotate-mode packs, else 13.
+void SetMarkerBoardSize(int height, int width) {
+    (void)height;
+    (void)width;
+}
+
+void PlaySound(const std::string& id) {
+    if (SoundManager* sounds = SoundManager::Instance())
+        sounds->Play(id);
+    else if (engine::App* app = engine::App::CurrentOrNull())
+        app->GetAudio().Play(id);
+}
+
+std::string CurrentScreenId() {
+    ScreenManager* screens = ScreenManager::Instance();
+    return screens ? screens->CurrentScreenId() : std::string();
+}
+
+// Progress steps reported for the n-th completion of this run.
+std::optional<int> ProgressStepForPlayCount(int count) {
+    switch (count) {
+        case 1: return 3;
+        case 2: return 4;
+        case 3: return 5;
+        case 4: return 6;
+        case 5: return 7;
+        case 7: return 8;
+        case 8: return 9;
+        case 9: return 10;
+        case 10: return 11;
+        case 20: return 12;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+GameManager::GameManager() = default;
+GameManager::~GameManager() = default;
+
+void GameManager::OnInitialize() {
+    lastSessionTime = LocalNow();
+    SaveableManager<GameManager>::OnInitialize();
+}
+
+GameManager::TimePoint GameManager::LocalNow() const {
+    if (engine::App* app = engine::App::CurrentOrNull()) return app->GetClock().LocalNow();
+    return std::chrono::system_clock::now();
+}
+
+int GameManager::LevelGid(const PackInfo& pack, const LevelData& level) const {
+    int pid = ParseInt(pack.packId).value_or(0);
+    return GameDataLoader::GetGID(pid, level.LevelIndex() + 1);
+}
+
+bool GameManager::OpenPopup(PopupType popupType, const EventData& data, PopupClosed onClosed) {
+    return Plover::PopupManager::Instance().Show(popupType, data, std::move(onClosed)) != nullptr;
+}
+
+// --- start-up ----------------------------------------------------------------------------------
+
+void GameManager::Init() {
+    QAppEvent::ReportProgress(1);
+    InitBundleInfos();
+
+    adViewController = std::make_unique<AdViewController>();
+    adViewController->now = [this] { return LocalNow(); };
+    adViewController->totalCompletedLevels = [this] { return GetNumTotalCompletedLevels(); };
+    adViewController->isAdFree = [] { return PlayerDataManager::Instance().ADFree(); };
+    adViewController->Init();
+
+    GameEventManager::Send("InitScreens");
+
+    if (engine::App* app = engine::App::CurrentOrNull()) {
+        std::string code = app->GetPrefs().GetString("country-code", "");
+        if (!code.empty()) {
+            countryCode = code;
+            adViewController->UpdateADConditionByCountryCode(code);
+        }
+    }
+
+    adRewardHintMissCount = GameOptions::GetOptionValue(GameOptions::AD_HINT_MISS_COUNT);
+    subscriptionRoutine = StartRoutine(SubscriptionCheck());
+}
+
+engine::Routine GameManager::SubscriptionCheck() {
+    co_await engine::NextFrame();
+    co_await engine::NextFrame();
+    // No store connection is part of this build: there is never an active subscription here.
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    if (player.IsFirstAppInstall) co_return;
+    if (GetNumTotalCompletedLevels() >= GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 10)) {
+        bool opened = OpenPopup(PopupType::PopupSubscribe, {true}, [this](bool, const EventData&) {
+            ShowDailyRewardPopup();
+        });
+        if (!opened) ShowDailyRewardPopup();
+    }
+}
+
+void GameManager::ShowDailyRewardPopup() {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app) return;
+    // An unreadable time counts as absent.
+    if (auto last = DateTimeText::Parse(app->GetPrefs().GetString("last_rewarded_time", ""))) {
+        if (!PopupUtils::IsDifferentDay(*last, LocalNow())) return;
+    }
+    OpenPopup(PopupType::PopupDailyReward, {true}, {});
+}
+
+// --- level session ------------------------------------------------------------------------------
+
+void GameManager::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
+    if (!levelData) return;
+    playerMovedShape = false;
+    onLevelComplete = {};
+    HintUsed = false;
+    LevelStartDateTime = LocalNow();
+
+    if (adViewController) {
+        adViewController->playCount += 1;
+        CheckInterstitial();
+    }
+    sessionLevelPlayCount[levelData->Id()] += 1;
+
+    ActivePackInfo = packInfo;
+    ActiveLevelData = levelData;
+    ActiveLevelObstacleData = obstacleData;
+
+    bool isRotateLevel = packInfo && packInfo->IsRotateModePack;
+    if (isRotateLevel) {
+        levelData->isLevelFileParsed = false;
+        levelData->ParseLevelFile();
+        if (obstacleData) {
+            obstacleData->isLevelFileParsed = false;
+            obstacleData->ParseLevelFile();
+        }
+    }
+    SetMarkerBoardSize(isRotateLevel ? 12 : 13, 20);
+
+    ActiveLevelSaveData = GetLevelSaveData(*levelData, obstacleData, isRotateLevel);
+    bool completed = IsLevelCompleted(*levelData);
+    if (completed) {
+        // Replays of a completed level never change its stored record.
+        ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
+    } else {
+        if (ActivePackInfo) NetRequestLevelStart::Request([](const ResPacketBase*) {}, LevelGid(*ActivePackInfo, *levelData));
+        StopClearTimeCounter();
+    }
+
+    GameEventManager::Send("LevelStarted");
+
+    if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("game");
+    if (!completed) timeCheckCoroutine = StartRoutine(ClearTimeCounter());
+
+    NumLevelsTillAd -= 1;
+    FBAppEvent::SendLevelStart();
+}
+
+void GameManager::StartFirstLevel() {
+    QAppEvent::ReportProgress(2);
+    if (bundleInfos.empty() || bundleInfos.front().packInfos.empty()) return;
+    PackInfo* pack = bundleInfos.front().packInfos.front().get();
+    const auto& levels = pack->LevelDatas();
+    const auto& obstacles = pack->ObstacleDatas();
+    if (levels.empty()) return;
+    LevelData* level = levels.front().get();
+    LevelData* obstacle = obstacles.empty() ? nullptr : obstacles.front().get();
+
+    HintUsed = false;
+    LevelStartDateTime = LocalNow();
+    if (adViewController) {
+        adViewController->playCount += 1;
+        CheckInterstitial();
+    }
+    sessionLevelPlayCount[level->Id()] += 1;
+    ActivePackInfo = pack;
+    ActiveLevelData = level;
+    ActiveLevelObstacleData = obstacle;
+    bool isRotateLevel = pack->IsRotateModePack;
+    ActiveLevelSaveData = GetLevelSaveData(*level, obstacle, isRotateLevel);
+    if (IsLevelCompleted(*level))
+        ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
+    else
+        NetRequestLevelStart::Request([](const ResPacketBase*) {}, LevelGid(*pack, *level));
+    GameEventManager::Send("LevelStarted");
+    NumLevelsTillAd -= 1;
+    FBAppEvent::SendLevelStart();
+}
+
+void GameManager::NextLevel() {
+    if (!ActivePackInfo || !ActiveLevelData) return;
+    int next = ActiveLevelData->LevelIndex() + 1;
+    const auto& levels = ActivePackInfo->LevelDatas();
+    if (next >= static_cast<int>(levels.size())) return;
+    LevelData* level = nullptr;
+    LevelData* obstacle = nullptr;
+    for (const auto& l : levels)
+        if (l->LevelIndex() == next) level = l.get();
+    for (const auto& o : ActivePackInfo->ObstacleDatas())
+        if (o->LevelIndex() == next) obstacle = o.get();
+    if (level) StartLevel(ActivePackInfo, level, obstacle);
+}
+
+void GameManager::SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos) {
+    if (!IsLevelDataAvailable()) return;
+    LevelSaveData& record = *ActiveLevelSaveData;
+    if (shape.index < 0 || static_cast<std::size_t>(shape.index) >= record.placedCellPositions.size()) return;
+    auto at = static_cast<std::size_t>(shape.index);
+    playerMovedShape = true;
+
+    if (gridCellPos) {
+        record.placedCellPositions[at] = *gridCellPos;
+        if (at < record.rotateCounts.size()) record.rotateCounts[at] = shape.RotateCount();
+        if (CheckActiveLevelCompleted()) {
+            if (onLevelComplete) {
+                auto once = std::move(onLevelComplete);
+                onLevelComplete = {};
+                once();
+            }
+            completionRoutine = StartRoutine(CompletionSequence());
+        } else {
+            // The rewarded-hint offer comes every adRewardHintMissCount moves beyond the piece
+            // count; without a usable count (missing or below 1) it is not offered at all.
+            int k = record.moveCount - static_cast<int>(ActiveLevelData->Shapes().size());
+            if (adRewardHintMissCount >= 1 && k > 0 && k % adRewardHintMissCount == 0)
+                GameEventManager::Send("ShowRewardHint");
+        }
+    } else {
+        record.placedCellPositions[at] = std::nullopt;
+    }
+    record.moveCount += 1;
+}
+
+bool GameManager::CheckActiveLevelCompleted() const {
+    if (!IsLevelDataAvailable()) return false;
+    const auto& placed = ActiveLevelSaveData->placedCellPositions;
+    for (const auto& shape : ActiveLevelData->Shapes()) {
+        if (shape.index < 0 || static_cast<std::size_t>(shape.index) >= placed.size()) return false;
+        if (!placed[static_cast<std::size_t>(shape.index)]) return false;
+    }
+    return true;
+}
+
+void GameManager::StopClearTimeCounter() {
+    if (timeCheckCoroutine.IsRunning()) StopRoutine(timeCheckCoroutine);
+    timeCheckCoroutine.Reset();
+}
+
+engine::Routine GameManager::ClearTimeCounter() {
+    for (;;) {
+        if (CurrentScreenId() != "game") co_return;
+        if (ActiveLevelSaveData) {
+            float step = engine::App::Current().GetClock().FixedDeltaTime();
+            ActiveLevelSaveData->timeToSolve += step;
+        }
+        co_await engine::NextFixedStep();
+    }
+}
+
+engine::Routine GameManager::CompletionSequence() {
+    StopClearTimeCounter();
+    bool progressed = false;
+    bool awarded = false;
+    int from = -1;
+    int to = -1;
+
+    FBAppEvent::SendLevelClear();
+    GamePlayCount += 1;
+
+    LevelData* level = ActiveLevelData;
+    PackInfo* pack = ActivePackInfo;
+    std::shared_ptr<LevelSaveData> record = ActiveLevelSaveData;
+    if (pack && level) {
+        sessionLevelClearCount[level->Id()] += 1;
+        if (auto step = ProgressStepForPlayCount(GamePlayCount)) QAppEvent::ReportProgress(*step);
+
+        auto mark = packLastCompletedLevel.find(pack->packId);
+        int c = mark == packLastCompletedLevel.end() ? -1 : mark->second;
+        from = c + 1;
+        progressed = c < level->LevelIndex();
+        to = level->LevelIndex() + 1;
+        awarded = progressed && to % GameOptions::ITEMS_PER_PAGE == 0;
+
+        if (progressed) NetRequestLevelComplete::Request([](const ResPacketBase*) {}, LevelGid(*pack, *level));
+        SetLevelComplete(*level);
+
+        GameEventManager::Send("LevelCompleteCount");
+        GameEventManager::Send("TargetLevelComplete");
+        if (record->moveCount == record->minMoveCount) GameEventManager::Send("TargetLevelCompleteInMinimumMoveCount");
+        if (level->LevelIndex() == LEVELS_PER_PACK - 1) {
+            GameEventManager::Send("TargetPackComplete");
+            GameEventManager::Send("PackCompleteCount");
+        }
+        if (record->timeToSolve <= 60.0f) {
+            GameEventManager::Send("LevelCompleteCountInTime60");
+            if (record->timeToSolve <= 30.0f) GameEventManager::Send("LevelCompleteCountInTime30");
+        }
+        if (progressed) GameEventManager::Send("LevelCompleteCount");
+    }
+
+    PlaySound("level-completed");
+    GameEventManager::Send("ActiveLevelCompleted");
+
+    co_await engine::Seconds(1.0);
+
+    if (pack && level) {
+        bool isLastLevelOfPack = static_cast<int>(pack->LevelDatas().size()) == level->LevelIndex() + 1;
+        lastLevelFinishedWasLastOfPack = isLastLevelOfPack;
+        EventData data{isLastLevelOfPack, progressed, awarded, from, to, numLevelsForGift, numCoinsPerGift};
+        OpenPopup(PopupType::PopupLevelComplete, data,
+                  [this](bool cancelled, const EventData& out) { OnLevelCompletePopupClosed(cancelled, out); });
+    } else {
+        itemCollectGetPath = ITEM_GET_PATH::Other;
+        OpenPopup(PopupType::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
+            if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
+        });
+    }
+}
+
+void GameManager::OnLevelCompletePopupClosed(bool /*cancelled*/, const EventData& data) {
+    if (data.empty() || !data[0].Is<std::string>()) return;
+    std::string action = data[0].Get<std::string>();
+    ScreenManager* screens = ScreenManager::Instance();
+    if (action == "retry_level") {
+        if (!ActiveLevelData) return;
+        bool isRotateLevel = ActivePackInfo && ActivePackInfo->IsRotateModePack;
+        ActiveLevelSaveData = GetLevelSaveData(*ActiveLevelData, ActiveLevelObstacleData, isRotateLevel);
+        if (IsLevelCompleted(*ActiveLevelData)) ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
+        StartLevel(ActivePackInfo, ActiveLevelData, ActiveLevelObstacleData);
+        GameEventManager::Send("LevelReset");
+    } else if (action == "back_to_level_list") {
+        if (screens) screens->Back();
+    } else if (action == "back_to_bundle_list") {
+        // The bundle list's screen id is "bundle".
+        if (screens) screens->BackTo("bundle");
+    } else if (action == "next_level") {
+        engine::App* app = engine::App::CurrentOrNull();
+        if (app && GetNumTotalCompletedLevels() >= 20 && app->GetPrefs().GetString("pue_5", "").empty()) {
+            app->GetPrefs().SetString("pue_5", "true");
+            OpenPopup(PopupType::PopupUnlockPack, {}, {});
+            PackInfo* pack5 = GetPackDataById("5");
+            if (pack5) GameEventManager::Send("PackSelected", {pack5});
+            if (screens) {
+                screens->BackTo("pack_levels");
+                if (PlayerDataManager::Instance().IsFirstAppInstall) {
+                    screens->Show("bundle");
+                    screens->Show("pack_levels");
+                }
+            }
+            FBAppEvent::SendUnlockPack(5, pack5 ? pack5->unlockCoinsAmount : 0, "Star");
+            return;
+        }
+        auto proceed = [this](bool, const EventData&) { ContinueAfterLevelComplete(); };
+        if (starterPackShownOnSession || !PlayerDataManager::Instance().IsStarterPackValidate()) {
+            if (GetNumTotalCompletedLevels() == GameOptions::GetOptionValue(GameOptions::SHOW_RATING_POPUP_LEVEL, 40)) {
+                if (!OpenPopup(PopupType::PopupRating, {}, proceed)) ContinueAfterLevelComplete();
+            } else {
+                ContinueAfterLevelComplete();
+            }
+        } else {
+            starterPackShownOnSession = true;
+            if (!OpenPopup(PopupType::PopupStarterPack, {}, proceed)) ContinueAfterLevelComplete();
+        }
+    }
+}
+
+void GameManager::ContinueAfterLevelComplete() {
+    if (lastLevelFinishedWasLastOfPack) {
+        if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
+    } else {
+        NextLevel();
+    }
+}
+
+void GameManager::ResetActiveLevel() {
+    if (!IsLevelDataAvailable()) return;
+    if (adViewController) {
+        adViewController->resetCount += 1;
+        CheckInterstitial();
+    }
+    for (auto& p : ActiveLevelSaveData->placedCellPositions) p = std::nullopt;
+    if (ActivePackInfo && ActivePackInfo->IsRotateModePack)
+        ActiveLevelSaveData->SetDefaultRotate(*ActiveLevelData, ActiveLevelObstacleData);
+}
+
+bool GameManager::TryUseHint(int& shapeIndex) {
+    shapeIndex = -1;
+    if (!IsLevelDataAvailable()) return false;
+    const LevelSaveData& record = *ActiveLevelSaveData;
+    std::vector<int> candidates;
+    for (const auto& shape : ActiveLevelData->Shapes()) {
+        auto at = static_cast<std::size_t>(shape.index);
+        if (shape.index < 0 || at >= record.placedCellPositions.size()) continue;
+        const auto& placed = record.placedCellPositions[at];
+        // At its solution: its first cell in the level text on that cell, and not turned away.
+        bool turned = at < record.rotateCounts.size() && record.rotateCounts[at] % 6 != 0;
+        bool atSolution = placed && !shape.originCellPositions.empty() && *placed == shape.originCellPositions[0] && !turned;
+        bool hinted = std::find(record.hintsPlaced.begin(), record.hintsPlaced.end(), shape.index) != record.hintsPlaced.end();
+        if (!atSolution && !hinted) candidates.push_back(shape.index);
+    }
+    if (candidates.empty()) return false;
+    int pick = engine::App::Current().GetRandom().Range(0, static_cast<int>(candidates.size()));
+    shapeIndex = candidates[static_cast<std::size_t>(pick)];
+    return true;
+}
+
+void GameManager::OnExitLevel() {
+    if (ActiveLevelData) sessionLevelFailCount[ActiveLevelData->Id()] += 1;
+}
+
+void GameManager::CheckInterstitial() {
+    if (adViewController) adViewController->CheckInterstitialShow(false);
+}
+
+std::shared_ptr<const engine::Sprite> GameManager::GetItemSprite(ItemType type) const {
+    for (const auto& row : itemDatas)
+        if (row.type == type) return row.sprite;
+    return nullptr;
+}
+
+std::string GameManager::GetItemKey(ItemType type) const {
+    for (const auto& row : itemDatas)
+        if (row.type == type) return row.key;
+    return {};
+}
+
+void GameManager::OnPressPopupSettingsButton() {
+    PlaySound("btn-click");
+    OpenPopup(PopupType::PopupSettings, {}, {});
+}
+
+void GameManager::OnPressPopupShopButton() {
+    PlaySound("btn-click");
+    OpenPopup(PopupType::PopupShop, {}, {});
+}
+
+void GameManager::OnAppPause() { lastSessionTime = LocalNow(); }
+
+void GameManager::OnAppResume() {
+    if (!adViewController) return;
+    auto away = std::chrono::duration_cast<std::chrono::seconds>(LocalNow() - lastSessionTime).count();
+    if (away > adViewController->SleepStay()) {
+        adViewController->CheckInterstitialShow(true);
+        lastSessionTime = LocalNow();
+    }
+}
+
+// --- packs and bundles -------------------------------------------------------------------------
+
+void GameManager::InitBundleInfos() {
+    bundleInfos.clear();
+    const auto& packs = GameDataLoader::GetPackTable();
+    for (const LevelBundle& bundle : GameDataLoader::GetBundleTable()) {
+        std::vector<const LevelPack*> rows;
+        for (const LevelPack& p : packs)
+            if (p.bid == bundle.bid) rows.push_back(&p);
+        std::stable_sort(rows.begin(), rows.end(), [](const LevelPack* a, const LevelPack* b) { return a->pid < b->pid; });
+        std::vector<std::unique_ptr<PackInfo>> infos;
+        for (const LevelPack* row : rows) {
+            auto info = std::make_unique<PackInfo>(*row);
+            if (bundle.bid == 3) info->IsRotateModePack = true;
+            infos.push_back(std::move(info));
+        }
+        bundleInfos.emplace_back(bundle.key, std::move(infos), bundle.bid);
+    }
+}
+
+PackInfo* GameManager::GetPackDataById(const std::string& pid) const {
+    for (const auto& bundle : bundleInfos)
+        for (const auto& pack : bundle.packInfos)
+            if (pack->packId == pid) return pack.get();
+    return nullptr;
+}
+
+int GameManager::GetNumTotalCompletedLevels() const {
+    int total = 0;
+    for (const auto& [pack, mark] : packLastCompletedLevel) total += mark + 1;
+    return total;
+}
+
+int GameManager::GetNumCompletedLevels(const PackInfo& packInfo) const {
+    auto it = packLastCompletedLevel.find(packInfo.packId);
+    return it == packLastCompletedLevel.end() ? 0 : it->second + 1;
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "economy/ItemType.h"
+#include "engine/Routine.h"
+#include "board/CellPos.h"
+#include "board/LevelData.h"
+#include "progression/BundleInfo.h"
+#include "progression/LevelSaveData.h"
+#include "shell/EventArg.h"
+#include "shell/Popup.h"
+#include "shell/SaveableManager.h"
+
+class AdViewController;
+class PackInfo;
+namespace engine {
+struct Sprite;
+}
+
+// Picture and text key of one item type (set with the scene).
+struct ItemData {
+    ItemType type = ItemType::Hint;
+    std::shared_ptr<const engine::Sprite> sprite;
+    std::string key;
+};
+
+// The single owner of the level being played: starts levels, records every placement into the
+// level's save record, judges completion and runs the completion sequence, offers hints, counts
+// the plays of this run and feeds the interstitial pacing. Its progress (completion marks, level
+// records, ad counters) is its save file "game".
+class GameManager : public SaveableManager<GameManager> {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+    static constexpr int LEVELS_PER_PACK = 60;
+    static constexpr int GIFT_PERIOD = 20;
+
+    GameManager();
+    ~GameManager() override;
+
+    // --- level session --------------------------------------------------------------------------
+    std::vector<ItemData> itemDatas;
+    bool playerMovedShape = false;
+    std::map<std::string, int> sessionLevelPlayCount;
+    std::map<std::string, int> sessionLevelClearCount;
+    std::map<std::string, int> sessionLevelFailCount;
+    std::unique_ptr<AdViewController> adViewController;
+    int numLevelsForGift = 20;
+    int numCoinsPerGift = 20;
+    int GamePlayCount = 0;
+    PackInfo* ActivePackInfo = nullptr;
+    LevelData* ActiveLevelData = nullptr;
+    LevelData* ActiveLevelObstacleData = nullptr;
+    std::shared_ptr<LevelSaveData> ActiveLevelSaveData;
+    TimePoint LevelStartDateTime{};
+    bool HintUsed = false;
+    std::function<void()> onLevelComplete;
+    engine::RoutineHandle timeCheckCoroutine;
+    std::string countryCode;
+    int adRewardHintMissCount = 3;
+    TimePoint lastSessionTime{};
+    // Unused by the game; kept with their defaults.
+    int hintCoinCost = 50;
+    int freeHints = 0;
+    bool unlockAllPacks = false;
+    float minTimeBetweenAds = 0.0f;
+
+    [[nodiscard]] bool IsLevelDataAvailable() const { return ActiveLevelData && ActiveLevelSaveData; }
+
+    // Once the game tables are ready: bundles and packs, the ad pacing, the country code, the
+    // hint-offer option and the subscription check.
+    void Init();
+    void StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData);
+    void StartFirstLevel();
+    void NextLevel();
+    // A drop (cell set) or a removal (none) reported by the board.
+    void SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos);
+    [[nodiscard]] bool CheckActiveLevelCompleted() const;
+    void ResetActiveLevel();
+    // A piece of the level that is neither at its solution place nor hinted yet, picked at random.
+    [[nodiscard]] bool TryUseHint(int& shapeIndex);
+    void OnExitLevel();
+    void CheckInterstitial();
+    void OnLevelCompletePopupClosed(bool cancelled, const EventData& data);
+    void ShowDailyRewardPopup();
+    [[nodiscard]] std::shared_ptr<const engine::Sprite> GetItemSprite(ItemType type) const;
+    [[nodiscard]] std::string GetItemKey(ItemType type) const;
+    void OnPressPopupSettingsButton();
+    void OnPressPopupShopButton();
+    // True while the completion sequence waits for its popup.
+    [[nodiscard]] bool IsCompletionRunning() const { return completionRoutine.IsRunning(); }
+
+    void OnAppPause() override;
+    void OnAppResume() override;
+
+    // --- progress (saved) -----------------------------------------------------------------------
+    std::map<std::string, int> packLastCompletedLevel;
+    std::map<std::string, std::shared_ptr<LevelSaveData>> levelSaveDatas;
+    std::set<std::string> unlockedPacks;
+    int NumLevelsTillAd = 0;
+    double LastAdTimestamp = 0.0;
+    int numLevelsBetweenAds = 3;
+
+    [[nodiscard]] std::string SaveId() const override { return "game"; }
+    [[nodiscard]] nlohmann::ordered_json Save() override;
+    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(LevelData& levelData, LevelData* obstacleData,
+                                                                  bool isRotateLevel);
+    // The stored record of a global level id, or null when there is none.
+    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(int gid) const;
+    std::shared_ptr<LevelSaveData> CreateLevelSaveData(LevelData& levelData, LevelData* obstacleData,
+                                                       bool isRotateLevel);
+    void ClearLevelSaveData() { levelSaveDatas.clear(); }
+    [[nodiscard]] bool IsLevelCompleted(const LevelData& levelData) const;
+    [[nodiscard]] bool IsLevelCompleted(const std::string& id) const;
+    [[nodiscard]] bool IsLevelCompleted(int gid) const;
+    void SetLevelComplete(const LevelData& levelData);
+    [[nodiscard]] int GetCountOfCrown() const;
+    [[nodiscard]] int GetCountOfLevelCompletedInTime(float time) const;
+
+    // --- packs and bundles ------------------------------------------------------------------------
+    std::vector<BundleInfo> bundleInfos;
+    bool unlockAllLevels = false;
+    [[nodiscard]] std::vector<BundleInfo>& BundleInfos() { return bundleInfos; }
+    void InitBundleInfos();
+    [[nodiscard]] PackInfo* GetPackDataById(const std::string& pid) const;
+    [[nodiscard]] int GetNumTotalCompletedLevels() const;
+    [[nodiscard]] int GetNumCompletedLevels(const PackInfo& packInfo) const;
+
+    // The reward path the item-collect popup reports with the hint granted after a level
+    // played without a pack.
+    ITEM_GET_PATH itemCollectGetPath = ITEM_GET_PATH::Other;
+    // The starter pack was offered after a level in this run.
+    bool starterPackShownOnSession = false;
+
+protected:
+    void LoadSaveData(bool exists, const nlohmann::ordered_json& saveData) override;
+    void OnInitialize() override;
+
+private:
+    engine::Routine CompletionSequence();
+    engine::Routine ClearTimeCounter();
+    engine::Routine SubscriptionCheck();
+    void StopClearTimeCounter();
+    void ContinueAfterLevelComplete();
+    bool OpenPopup(PopupType popupType, const EventData& data, PopupClosed onClosed);
+    [[nodiscard]] TimePoint LocalNow() const;
+    [[nodiscard]] int LevelGid(const PackInfo& pack, const LevelData& level) const;
+
+    engine::RoutineHandle completionRoutine;
+    engine::RoutineHandle subscriptionRoutine;
+    bool lastLevelFinishedWasLastOfPack = false;
+};

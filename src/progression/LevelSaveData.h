@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "board/CellPos.h"
+
+class LevelData;
+
+// The record of one level: where each piece sits (by piece number: the level's pieces, then the
+// obstacle layout's), each piece's turn and the pieces shown as hints. Only the three lists are
+// stored; the counters live for the run. A clone is a working copy that saves its origin.
+class LevelSaveData {
+public:
+    std::vector<std::optional<CellPos>> placedCellPositions;
+    std::vector<int> rotateCounts;
+    std::vector<int> hintsPlaced;
+    bool isClone = false;
+    std::shared_ptr<LevelSaveData> Origin;
+    int moveCount = 0;
+    int minMoveCount = 0;
+    float timeToSolve = 0.0f;
+
+    LevelSaveData() = default;
+    // A fresh record: every piece unplaced and unturned (rotate levels: the start turns).
+    LevelSaveData(LevelData& levelData, LevelData* obstacleData, bool isRotateLevel);
+    // From a stored record object.
+    explicit LevelSaveData(const nlohmann::ordered_json& saveData);
+
+    // A working copy of the lists whose Save writes this record.
+    [[nodiscard]] std::shared_ptr<LevelSaveData> Clone(const std::shared_ptr<LevelSaveData>& self) const;
+    [[nodiscard]] nlohmann::ordered_json Save() const;
+    void LoadSave(const nlohmann::ordered_json& saveData);
+    // Start turns of a rotate level: (level index x piece number) mod 6; obstacle pieces 0.
+    void SetDefaultRotate(LevelData& levelData, LevelData* obstacleData);
+    // Unplaced pieces.
+    [[nodiscard]] int GetRemainedBlockCount() const;
+
+    // "x0,y0,x1,y1,..." with "-1,-1" for an unplaced piece.
+    [[nodiscard]] static std::string PositionsText(const std::vector<std::optional<CellPos>>& positions);
+    // The reverse; an empty text or one with an odd number of parts (or a part that is not an
+    // integer) gives no placements.
+    [[nodiscard]] static std::vector<std::optional<CellPos>> ParsePositions(const std::string& text);
+};
