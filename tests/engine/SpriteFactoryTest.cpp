@@ -218,3 +218,16 @@ TEST(SpriteFactoryTest, HalfSizeAveragesWithoutDarkeningEdges) {
     EXPECT_EQ(chain[3].height, 28);
     EXPECT_EQ(chain[3].At(16, 14)[3], 255);
 }
+
+TEST(SpriteFactoryTest, DegenerateSizesGiveEmptyOrSmallBitmaps) {
+    EXPECT_TRUE(Hexagon(0, 10, 0xffffffff).Empty());
+    EXPECT_TRUE(Hexagon(-5, -5, 0xffffffff).Empty());
+    EXPECT_TRUE(BevelHexagon(-1, 20, 0xff0000ff).Empty());
+    EXPECT_TRUE(RoundedRect(0, 0, 4, 0xffffffff).Empty());
+    // An oversized corner radius is limited instead of turning the outline inside out.
+    const Bitmap round = Hexagon(64, 56, 0xffffffff, 500.0f);
+    EXPECT_EQ(Alpha(round, 32, 28), 255);
+    EXPECT_EQ(Alpha(round, 0, 0), 0);
+    const Bitmap tiny = BevelHexagon(8, 7, 0xff0000ff);
+    EXPECT_GT(Alpha(tiny, 4, 3), 200);
+}

@@ -12,13 +12,15 @@ float SmoothStep(float e0, float e1, float x) {
 }  // namespace
 
 HexRelief::HexRelief(int width, int height, const HexReliefStyle& style)
-    : width(width),
-      height(height),
+    : width(std::max(width, 0)),
+      height(std::max(height, 0)),
       recessed(style.recessed),
-      texels(static_cast<std::size_t>(width) * height) {
+      texels(static_cast<std::size_t>(this->width) * this->height) {
+    if (texels.empty()) return;
     const float w = width * (1.0f - style.inset), h = height * (1.0f - style.inset);
     const float x0 = (width - w) * 0.5f, y0 = (height - h) * 0.5f;
-    const RoundedPolygon hex(HexagonCorners(x0, y0, w, h), style.cornerRadius);
+    const RoundedPolygon hex(HexagonCorners(x0, y0, w, h),
+                             std::clamp(style.cornerRadius, 0.0f, 0.4f * std::min(w * 0.866f, h)));
     const float softInv = 1.0f / style.softness;
     // Light from above, a little from the left.
     const Vec2 toLight = Vec2{-0.3f, -1.0f} * (1.0f / Length(Vec2{-0.3f, -1.0f}));

@@ -9,7 +9,9 @@ Rgba FromHex(std::uint32_t rgba) {
 }
 
 Raster::Raster(int width, int height)
-    : width(width), height(height), px(static_cast<std::size_t>(width) * height * 4, 0.0f) {}
+    : width(std::max(width, 0)),
+      height(std::max(height, 0)),
+      px(static_cast<std::size_t>(this->width) * this->height * 4, 0.0f) {}
 
 void Raster::Put(int x, int y, Rgba c) {
     float* dst = &px[(static_cast<std::size_t>(y) * width + x) * 4];

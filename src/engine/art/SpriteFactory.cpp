@@ -345,6 +345,10 @@ Bitmap Solid(int w, int h, Rgba c) {
 
 Bitmap Hexagon(int width, int height, std::uint32_t rgba, float cornerRadius) {
     Raster r(width, height);
+    if (r.Width() == 0 || r.Height() == 0) return r.ToBitmap();
+    // Rounding beyond the inscribed size would turn the outline inside out.
+    cornerRadius =
+        std::clamp(cornerRadius, 0.0f, 0.4f * std::min(width * 0.866f, static_cast<float>(height)));
     r.Fill(RoundedPolygon(HexagonCorners(0, 0, static_cast<float>(width), static_cast<float>(height)),
                           cornerRadius),
            FromHex(rgba));
