@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "board/CellPos.h"
+#include "board/LevelData.h"
+
+// Board geometry as pure arithmetic: cell sizes, cell and tile positions, how a piece maps onto a
+// grid and which cells neighbour each other. Positions are in a container's local space with x to
+// the right and y upward; rows are drawn downward, so a larger row gives a smaller y.
+// Flat-topped hexagons in the column-offset layout (odd columns half a row lower); the row-offset
+// variant is selected with isVert.
+namespace HexGeometry {
+
+struct Vec2 {
+    float x = 0.0f;
+    float y = 0.0f;
+    [[nodiscard]] bool operator==(const Vec2&) const = default;
+};
+
+// The piece tile template (a flat-topped hexagon).
+inline constexpr Vec2 TEMPLATE_TILE_SIZE{256.0f, 222.0f};
+// Pieces in the holding area are drawn at this scale, so their tiles fit the holding-area cells.
+inline constexpr float MARKER_SHAPE_SCALE = 0.18f;
+// One holding-area cell: the template scaled by 0.4 x 0.45.
+inline constexpr Vec2 MARKER_TILE_SIZE{256.0f * 0.4f * 0.45f, 222.0f * 0.4f * 0.45f};
+// Upper limits of a board cell (independent of each other).
+inline constexpr float MAX_TILE_WIDTH = 96.77419f;
+inline constexpr float MAX_TILE_HEIGHT = 86.02151f;
+
+// Neighbour offsets, clockwise from the one above: up, up-right, down-right, down, down-left, up-left.
+inline constexpr std::array<CellPos, 6> neighborhoodEven{
+    {{0, -1}, {1, -1}, {1, 0}, {0, 1}, {-1, 0}, {-1, -1}}};
+inline constexpr std::array<CellPos, 6> neighborhoodOdd{{{0, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}}};
+
+// An axis-aligned rectangle that starts empty and grows to cover what it takes in.
+struct Bounds {
+    float xMin = 0.0f, yMin = 0.0f, xMax = 0.0f, yMax = 0.0f;
+    bool empty = true;
+    void Encapsulate(Vec2 centre, Vec2 size);
+    [[nodiscard]] float Width() const { return xMax - xMin; }
+    [[nodiscard]] float Height() const { return yMax - yMin; }
+    // (xMin + width / 2, yMax - height / 2); the origin when empty.
+    [[nodiscard]] Vec2 Centre() const;
+};
+
+// Size of one board cell so that a board of rows x cols fits into container.
+[[nodiscard]] Vec2 HexagonTileSize(Vec2 container, int rows, int cols, float maxCellSize);
+[[nodiscard]] Vec2 HexagonTileSize(Vec2 container, const LevelData& level, float maxCellSize);
+
+// Position of grid cell (x, y) before centring.
+[[nodiscard]] Vec2 HexagonTilePosition(int x, int y, Vec2 tileSize, bool isVert = false);
+
+// The centre of the cells' covering rectangle; subtract it from every position to centre a grid.
+[[nodiscard]] Vec2 GridCentre(const std::vector<Vec2>& positions, Vec2 cellSize);
+// Subtracts GridCentre from every position and returns the centre that was removed.
+Vec2 CentreGrid(std::vector<Vec2>& positions, Vec2 cellSize);
+
+// One tile inside a piece, from the cell and the piece's bounds, at tile size tileSize.
+[[nodiscard]] Vec2 PositionHexagonTile(float xCellPos, float yCellPos, Vec2 tileSize, bool isVert = false);
+[[nodiscard]] Vec2 ShapeTilePosition(const CellPos& cell, const LevelData::CellBounds& bounds, Vec2 tileSize,
+                                     bool isVert = false);
+
+// The tiles of a piece laid out and centred on the piece container's origin.
+struct ShapeLayout {
+    std::vector<Vec2> tilePositions;
+    Vec2 containerSize;
+};
+[[nodiscard]] ShapeLayout ArrangeShapeTiles(const std::vector<CellPos>& cells,
+                                            const LevelData::CellBounds& bounds,
+                                            Vec2 tileSize = TEMPLATE_TILE_SIZE, bool isVert = false);
+
+// The grid cells covered when the piece cell anchorPos is put on grid cell target, in the order of
+// cells; none when any of them falls outside a grid of width x height.
+[[nodiscard]] std::optional<std::vector<CellPos>> MapShapeOntoGrid(const std::vector<CellPos>& cells,
+                                                                   const CellPos& anchorPos,
+                                                                   const CellPos& target, int width,
+                                                                   int height, bool isVert = false);
+
+// The neighbours of a cell, clockwise from the one above, without those outside the grid.
+[[nodiscard]] std::vector<CellPos> Neighbours(const CellPos& cell, int width, int height);
+// All six, unbounded.
+[[nodiscard]] std::array<CellPos, 6> AllNeighbours(const CellPos& cell);
+
+// Square and triangle cells (not used by the hexagon board).
+[[nodiscard]] Vec2 SquareTilePosition(int x, int y, Vec2 tileSize);
+[[nodiscard]] Vec2 TriangleTilePosition(int x, int y, Vec2 tileSize);
+[[nodiscard]] Vec2 SquareShapeTilePosition(int x, int y, Vec2 tileSize, Vec2 shapeSize);
+[[nodiscard]] Vec2 TriangleShapeTilePosition(int x, int y, Vec2 tileSize, Vec2 shapeSize);
+
+}  // namespace HexGeometry
