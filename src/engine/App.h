@@ -12,6 +12,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Clock.h"
+#include "engine/DataFolder.h"
 #include "engine/Fonts.h"
 #include "engine/MainThreadQueue.h"
 #include "engine/ObscuredPrefs.h"

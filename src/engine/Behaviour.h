@@ -21,7 +21,7 @@ namespace engine {
 // the drag threshold, and OnEndDrag at release. Enter and exit follow the node under the pointer.
 class Behaviour : public Component {
 public:
-    Behaviour() = default;
+    Behaviour() : Component(ComponentKind::Behaviour) {}
     ~Behaviour() override;
 
     [[nodiscard]] bool Enabled() const { return enabled; }

@@ -56,8 +56,6 @@ private:
     Color normalColor{1, 1, 1, 1};
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
-    Color baseColor{1, 1, 1, 1};
-    bool baseCaptured = false;
 };
 
 }  // namespace engine

@@ -19,13 +19,23 @@ public:
     [[nodiscard]] bool RaycastTarget() const { return raycastTarget; }
     void SetRaycastTarget(bool value) { raycastTarget = value; }
 
+    // A multiplier applied on top of the colour when drawn (widgets use it for press feedback,
+    // so the colour itself stays the game's).
+    [[nodiscard]] const Color& Tint() const { return tint; }
+    void SetTint(const Color& value) { tint = value; }
+    // True for Text, false for Image.
+    [[nodiscard]] bool IsText() const { return isText; }
+
 protected:
-    explicit Graphic(bool raycastByDefault) : raycastTarget(raycastByDefault) {}
+    Graphic(bool raycastByDefault, bool text)
+        : Component(ComponentKind::Graphic), raycastTarget(raycastByDefault), isText(text) {}
 
 private:
     Color color{};
+    Color tint{};
     bool enabled = true;
     bool raycastTarget;
+    bool isText;
 };
 
 }  // namespace engine

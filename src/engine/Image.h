@@ -15,8 +15,8 @@ class Image : public Graphic {
 public:
     enum class FillMethod : std::uint8_t { None, Horizontal, Vertical, Radial };
 
-    Image() : Graphic(true) {}
-    explicit Image(const Sprite* sprite_) : Graphic(true), sprite(sprite_) {}
+    Image() : Graphic(true, false) {}
+    explicit Image(const Sprite* sprite_) : Graphic(true, false), sprite(sprite_) {}
 
     [[nodiscard]] const Sprite* GetSprite() const { return sprite; }
     void SetSprite(const Sprite* value) { sprite = value; }

@@ -8,6 +8,7 @@ namespace engine {
 // bounding box on screen when turned).
 class RectMask : public Component {
 public:
+    RectMask() : Component(ComponentKind::RectMask) {}
     [[nodiscard]] bool Enabled() const { return enabled; }
     void SetEnabled(bool value) { enabled = value; }
 

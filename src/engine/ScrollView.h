@@ -18,6 +18,8 @@ public:
     Signal<Vec2> onValueChanged;
 
     [[nodiscard]] Node& Content();
+    // Uses an existing child as the content instead of the made one.
+    void SetContent(Node* node) { content = node; }
     [[nodiscard]] bool Horizontal() const { return horizontal; }
     void SetHorizontal(bool value) { horizontal = value; }
     [[nodiscard]] bool Vertical() const { return vertical; }

@@ -25,8 +25,8 @@ public:
         Vec2 distance{1.0f, -1.0f};
     };
 
-    Text() : Graphic(false) {}
-    explicit Text(std::string value, float size = 32.0f) : Graphic(false), text(std::move(value)), fontSize(size) {}
+    Text() : Graphic(false, true) {}
+    explicit Text(std::string value, float size = 32.0f) : Graphic(false, true), text(std::move(value)), fontSize(size) {}
 
     [[nodiscard]] const std::string& GetText() const { return text; }
     void SetText(std::string value) { text = std::move(value); }

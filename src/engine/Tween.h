@@ -56,6 +56,7 @@ public:
     [[nodiscard]] float FullDuration() const;
     [[nodiscard]] float Elapsed() const { return elapsed; }
     [[nodiscard]] bool InSequence() const { return parentSequence != nullptr; }
+    [[nodiscard]] LoopType LoopKind() const { return loopType; }
 
 protected:
     // Reads the start value (first time the tween passes its delay).
@@ -148,7 +149,7 @@ public:
     Sequence& InsertCallback(float at, std::function<void()> callback);
 
 protected:
-    void Apply(float) override {}
+    void Apply(float progress) override;
     void Goto(float time) override;
     void OnKilled() override;
 
@@ -161,6 +162,8 @@ private:
         bool fired = false;
     };
     void Add(float at, Tween& tween);
+    void Drive(float local);
+    [[nodiscard]] bool loopTypeIsRestart() const { return LoopKind() == LoopType::Restart; }
     std::vector<Item> items;
     float lastStart = 0.0f;
     float localTime = -1.0f;

@@ -10,9 +10,10 @@ namespace engine {
 // Groups nest: alphas multiply, and any group above with interactable or blocksInput false wins.
 class VisibilityGroup : public Component {
 public:
-    VisibilityGroup() = default;
+    VisibilityGroup() : Component(ComponentKind::VisibilityGroup) {}
     VisibilityGroup(float alpha_, bool interactable_, bool blocksInput_)
-        : alpha(alpha_), interactable(interactable_), blocksInput(blocksInput_) {}
+        : Component(ComponentKind::VisibilityGroup),
+          alpha(alpha_), interactable(interactable_), blocksInput(blocksInput_) {}
 
     [[nodiscard]] float Alpha() const { return alpha; }
     void SetAlpha(float value) { alpha = value; }

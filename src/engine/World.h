@@ -118,7 +118,7 @@ private:
     std::vector<std::unique_ptr<Node>> roots;
     std::vector<Behaviour*> behaviours;  // slots; null when freed
     std::size_t freeBehaviourSlots = 0;
-    std::vector<Behaviour*> pendingStart;
+    std::vector<Weak<Behaviour>> pendingStart;
     std::vector<Weak<Node>> destroyNodes;
     std::vector<Weak<Component>> destroyComponents;
     std::vector<InputEvent> inputQueue;

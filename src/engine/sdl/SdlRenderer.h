@@ -48,7 +48,6 @@ private:
                                  int align);
     void DrawImage(const DrawCommand& c);
     void DrawText(const DrawCommand& c);
-    void DrawQuads(SDL_Texture* tex, const DrawCommand& c);
     void EvictTexts();
 
     SDL_Renderer* renderer;

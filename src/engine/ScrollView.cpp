@@ -1,0 +1,170 @@
+#include "engine/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Clock.h"
+#include "engine/Node.h"
+#include "engine/RectMask.h"
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+
+// The content's rectangle in the viewport's local space.
+RectF ContentRect(const Node& content, Vec2 pos) {
+    RectF r = content.Rect();
+    Vec2 s = content.LocalScale();
+    return {pos.x + r.x * s.x, pos.y + r.y * s.y, r.width * s.x, r.height * s.y};
+}
+
+}  // namespace
+
+Node* ScrollView::EnsureContent() {
+    if (content && content->Parent() == &GetNode() && !content->IsDestroying()) return content;
+    content = GetNode().FindChild("Content");
+    if (!content) {
+        content = &GetNode().CreateChild("Content");
+        content->SetAnchors({0, 1}, {1, 1});
+        content->SetPivot({0, 1});
+        content->SetSizeDelta({0, GetNode().Size().y});
+        content->SetAnchoredPosition({0, 0});
+    }
+    return content;
+}
+
+Node& ScrollView::Content() { return *EnsureContent(); }
+
+void ScrollView::Awake() {
+    if (!GetNode().GetComponent<RectMask>()) GetNode().AddComponent<RectMask>();
+    EnsureContent();
+    lastContent = content->LocalPosition();
+}
+
+Vec2 ScrollView::Overshoot(Vec2 pos) const {
+    RectF v = GetNode().Rect();
+    RectF c = ContentRect(*content, pos);
+    Vec2 o{};
+    if (horizontal) {
+        if (c.width <= v.width) o.x = v.x - c.x;
+        else if (c.x > v.x) o.x = v.x - c.x;
+        else if (c.x + c.width < v.x + v.width) o.x = (v.x + v.width) - (c.x + c.width);
+    }
+    if (vertical) {
+        float ctop = c.y + c.height, vtop = v.y + v.height;
+        if (c.height <= v.height) o.y = vtop - ctop;
+        else if (ctop < vtop) o.y = vtop - ctop;
+        else if (c.y > v.y) o.y = v.y - c.y;
+    }
+    return o;
+}
+
+Vec2 ScrollView::ScreenToViewport(Vec2 screen) const { return GetNode().ScreenToLocal(screen); }
+
+bool ScrollView::OnPointerDown(const PointerEvent&) {
+    velocity = {};
+    return true;
+}
+
+bool ScrollView::OnDrag(const PointerEvent& e) {
+    EnsureContent();
+    if (!dragging) {
+        Vec2 d = e.position - e.pressPosition;
+        bool wantsX = std::fabs(d.x) > std::fabs(d.y);
+        if ((wantsX && !horizontal) || (!wantsX && !vertical)) return false;
+        dragging = true;
+        dragStartContent = content->LocalPosition();
+        dragStartPointer = ScreenToViewport(e.position);
+        velocity = {};
+        return true;
+    }
+    Vec2 offset = ScreenToViewport(e.position) - dragStartPointer;
+    if (!horizontal) offset.x = 0;
+    if (!vertical) offset.y = 0;
+    Vec2 pos = dragStartContent + offset;
+    Vec2 o = Overshoot(pos);
+    pos += o * 0.5f;  // resist past the edges
+    content->SetLocalPosition(pos);
+    return true;
+}
+
+void ScrollView::OnEndDrag(const PointerEvent&) { dragging = false; }
+
+bool ScrollView::OnScroll(Vec2 amount, const PointerEvent&) {
+    EnsureContent();
+    Vec2 pos = content->LocalPosition();
+    if (vertical) pos.y -= amount.y * 60.0f;
+    else if (horizontal) pos.x += amount.y * 60.0f;
+    if (horizontal && vertical) pos.x += amount.x * 60.0f;
+    pos += Overshoot(pos);
+    velocity = {};
+    content->SetLocalPosition(pos);
+    return true;
+}
+
+void ScrollView::Update() {
+    EnsureContent();
+    float dt = GetNode().GetWorldRef().GetClock().UnscaledDeltaTime();
+    Vec2 pos = content->LocalPosition();
+    if (dt > 0) {
+        if (dragging) {
+            Vec2 v = (pos - lastContent) / dt;
+            velocity = Vec2::Lerp(velocity, v, std::min(1.0f, dt * 10.0f));
+        } else {
+            Vec2 o = Overshoot(pos);
+            if (o.x != 0 || o.y != 0) {
+                float k = std::min(1.0f, dt * 12.0f);
+                if (std::fabs(o.x) < 0.5f) pos.x += o.x; else pos.x += o.x * k;
+                if (std::fabs(o.y) < 0.5f) pos.y += o.y; else pos.y += o.y * k;
+                if (o.x != 0) velocity.x = 0;
+                if (o.y != 0) velocity.y = 0;
+            }
+            if (inertia && (velocity.x != 0 || velocity.y != 0)) {
+                velocity = velocity * std::pow(decelerationRate, dt);
+                if (velocity.Length() < 1.0f) velocity = {};
+                pos += velocity * dt;
+            } else if (!inertia) {
+                velocity = {};
+            }
+            if (pos != content->LocalPosition()) content->SetLocalPosition(pos);
+        }
+    }
+    if (pos != lastContent) onValueChanged.Invoke(NormalizedPosition());
+    lastContent = pos;
+}
+
+Vec2 ScrollView::NormalizedPosition() const {
+    if (!content) return {0, 1};
+    RectF v = GetNode().Rect();
+    RectF c = ContentRect(*content, content->LocalPosition());
+    Vec2 n{0, 1};
+    float sx = c.width - v.width, sy = c.height - v.height;
+    if (sx > 0) n.x = (v.x - c.x) / sx;
+    if (sy > 0) n.y = 1.0f - ((c.y + c.height) - (v.y + v.height)) / sy;
+    return n;
+}
+
+void ScrollView::SetNormalizedPosition(Vec2 value) {
+    EnsureContent();
+    RectF v = GetNode().Rect();
+    Vec2 pos = content->LocalPosition();
+    RectF c = ContentRect(*content, pos);
+    float sx = std::max(0.0f, c.width - v.width), sy = std::max(0.0f, c.height - v.height);
+    float wantLeft = v.x - std::clamp(value.x, 0.0f, 1.0f) * sx;
+    float wantTop = v.y + v.height + (1.0f - std::clamp(value.y, 0.0f, 1.0f)) * sy;
+    pos.x += wantLeft - c.x;
+    pos.y += wantTop - (c.y + c.height);
+    velocity = {};
+    content->SetLocalPosition(pos);
+}
+
+void ScrollView::SetVerticalNormalizedPosition(float value) {
+    SetNormalizedPosition({NormalizedPosition().x, value});
+}
+
+void ScrollView::SetHorizontalNormalizedPosition(float value) {
+    SetNormalizedPosition({value, NormalizedPosition().y});
+}
+
+}  // namespace engine

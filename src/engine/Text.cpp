@@ -1,0 +1,19 @@
+#include "engine/Text.h"
+
+#include <cmath>
+
+#include "engine/App.h"
+#include "engine/Node.h"
+
+namespace engine {
+
+Vec2 Text::PreferredSize() const {
+    App* app = App::CurrentOrNull();
+    if (!app || text.empty()) return {};
+    int px = std::max(1, static_cast<int>(std::lround(fontSize)));
+    int wrapWidth = wrap ? static_cast<int>(GetNode().Size().x) : 0;
+    auto [w, h] = app->GetFonts().Measure(text, px, bold, wrapWidth);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+}  // namespace engine
