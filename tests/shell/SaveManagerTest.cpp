@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "ShellFixture.h"
+#include "engine/Prefs.h"
+#include "shell/CurrencyManager.h"
+#include "shell/SaveManager.h"
+#include "shell/SaveableManager.h"
+#include "shell/Utilities.h"
+
+namespace {
+
+// A persisting service with a text, a number and a list.
+class NotesManager : public SaveableManager<NotesManager> {
+public:
+    std::string note = "default";
+    int count = 0;
+    bool loadedFromFile = false;
+
+    [[nodiscard]] std::string SaveId() const override { return "notes"; }
+    [[nodiscard]] nlohmann::ordered_json Save() override {
+        nlohmann::ordered_json j;
+        j["note"] = note;
+        j["count"] = count;
+        j["list"] = {1, 2, 3};
+        j["ratio"] = 0.25;
+        return j;
+    }
+
+protected:
+    void LoadSaveData(bool exists, const nlohmann::ordered_json& data) override {
+        loadedFromFile = exists;
+        if (!exists) return;
+        note = data.value("note", "default");
+        count = data.value("count", 0);
+    }
+};
+
+class SaveTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        MarkStarted();
+        MakeServices();
+    }
+    void MarkStarted() { app->GetPrefs().SetString(SaveManager::LAST_LOGIN_PREF, "2026-12-22 10:00:00"); }
+    void MakeServices(bool encryption = false) {
+        engine::Node& n = Root("Services");
+        saves = &n.AddComponent<SaveManager>();
+        saves->enableEncryption = encryption;
+        saves->saveInterval = 0;
+    }
+    NotesManager& MakeNotes() { return app->GetWorld().FindRoot("Services")->AddComponent<NotesManager>(); }
+    std::filesystem::path NotesFile() const { return dir / "SaveFiles" / "notes.json"; }
+    std::string ReadNotes() const { return Utilities::ReadWholeFile(NotesFile()).value_or("<missing>"); }
+
+    SaveManager* saves = nullptr;
+};
+
+TEST_F(SaveTest, RoundTripKeepsTextsWithQuotesAndIsByteIdentical) {
+    auto& notes = MakeNotes();
+    EXPECT_FALSE(notes.loadedFromFile);
+    notes.note = "say \"hi\" \\ back\nslash\t\x01 and ünïcode";
+    notes.count = 7;
+    saves->Save();
+    const std::string first = ReadNotes();
+    saves->Save();
+    EXPECT_EQ(ReadNotes(), first);
+    EXPECT_EQ(first.find('\n'), std::string::npos);  // compact, and the line break is escaped
+    EXPECT_EQ(first.rfind("{\"note\":", 0), 0u);
+    EXPECT_NE(first.find("\"list\":[1,2,3],\"ratio\":0.25"), std::string::npos);
+
+    RestartApp();
+    MakeServices();
+    auto& again = MakeNotes();
+    EXPECT_TRUE(again.loadedFromFile);
+    EXPECT_EQ(again.note, "say \"hi\" \\ back\nslash\t\x01 and ünïcode");
+    EXPECT_EQ(again.count, 7);
+}
+
+TEST_F(SaveTest, ScrambledFileIsUnreadableOnDiskAndLoadsBack) {
+    saves->enableEncryption = true;
+    auto& notes = MakeNotes();
+    notes.note = "secret";
+    saves->Save();
+    const std::string onDisk = ReadNotes();
+    EXPECT_EQ(onDisk.find("secret"), std::string::npos);
+    EXPECT_EQ(Utilities::EncryptDecrypt(Utilities::EncryptDecrypt(onDisk, 0x1234), 0x1234), onDisk);
+
+    RestartApp();
+    MakeServices(true);
+    EXPECT_EQ(MakeNotes().note, "secret");
+}
+
+TEST_F(SaveTest, NothingIsLoadedBeforeTheFirstCompletedStart) {
+    MakeNotes().count = 3;
+    saves->Save();
+    ASSERT_TRUE(std::filesystem::exists(NotesFile()));
+    RestartApp();
+    MakeServices();  // "LastLoginDateTime" is still set: loads
+    EXPECT_TRUE(MakeNotes().loadedFromFile);
+    app->GetPrefs().DeleteKey(SaveManager::LAST_LOGIN_PREF);
+    RestartApp();
+    MakeServices();
+    auto& fresh = MakeNotes();
+    EXPECT_FALSE(fresh.loadedFromFile);
+    EXPECT_EQ(fresh.count, 0);
+}
+
+TEST_F(SaveTest, AtomicWriteLeavesNoTemporaryAndKeepsTheOldFileOnFailure) {
+    auto& notes = MakeNotes();
+    notes.count = 1;
+    saves->Save();
+    const std::string good = ReadNotes();
+    for (const auto& e : std::filesystem::directory_iterator(dir / "SaveFiles"))
+        EXPECT_EQ(e.path().filename(), "notes.json") << "stray file " << e.path();
+
+    // A write that runs out of room part way (a file size limit stands in for a full disk): the
+    // old save stays as it was and the half-written temporary file is removed.
+    notes.note = std::string(4096, 'x');
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+    const bool written = saves->Save(&notes);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadNotes(), good);
+    for (const auto& e : std::filesystem::directory_iterator(dir / "SaveFiles"))
+        EXPECT_EQ(e.path().filename(), "notes.json");
+}
+
+TEST_F(SaveTest, UnreadableFileIsSetAsideAndTheServiceStartsFresh) {
+    std::filesystem::create_directories(dir / "SaveFiles");
+    std::ofstream(NotesFile()) << "{\"note\":\"broken";
+    auto& notes = MakeNotes();
+    EXPECT_FALSE(notes.loadedFromFile);
+    EXPECT_EQ(notes.note, "default");
+    EXPECT_FALSE(std::filesystem::exists(NotesFile()));
+    EXPECT_TRUE(std::filesystem::exists(dir / "SaveFiles" / "notes.json.bad"));
+    saves->Save();
+    EXPECT_TRUE(std::filesystem::exists(NotesFile()));
+}
+
+TEST_F(SaveTest, IntervalPauseAndDestroySave) {
+    saves->saveInterval = 5;
+    auto& notes = MakeNotes();
+    Frame();
+    EXPECT_FALSE(std::filesystem::exists(NotesFile()));
+    Frame(60 * 6);  // six seconds of virtual time
+    EXPECT_TRUE(std::filesystem::exists(NotesFile()));
+
+    notes.count = 11;
+    app->GetWorld().AppPause();
+    EXPECT_NE(ReadNotes().find("\"count\":11"), std::string::npos);
+    app->GetWorld().AppResume();
+
+    notes.count = 12;
+    notes.Destroy();  // saved once more on its way out
+    Frame();
+    EXPECT_NE(ReadNotes().find("\"count\":12"), std::string::npos);
+    EXPECT_TRUE(saves->Saveables().empty());
+}
+
+TEST_F(SaveTest, DeletingAllDataStopsFurtherWrites) {
+    auto& notes = MakeNotes();
+    saves->Save();
+    saves->DeleteSaveData();
+    EXPECT_FALSE(std::filesystem::exists(dir / "SaveFiles"));
+    notes.count = 5;
+    saves->Save();
+    EXPECT_FALSE(std::filesystem::exists(NotesFile()));
+}
+
+TEST_F(SaveTest, CurrencySpendsOnlyWhatIsThereAndKeepsItsBalance) {
+    auto& currency = app->GetWorld().FindRoot("Services")->AddComponent<CurrencyManager>();
+    std::string asked;
+    currency.currencySettings["coins"].showNotEnoughPopup = true;
+    currency.showNotEnoughPopup = [&](const std::string& id) { asked = id; };
+    EXPECT_FALSE(currency.TrySpend("gems", 1));
+    EXPECT_FALSE(currency.TrySpend("coins", 1));
+    EXPECT_EQ(asked, "coins");
+    currency.Give("coins", 10);
+    EXPECT_TRUE(currency.TrySpend("coins", 10));
+    EXPECT_EQ(currency.GetAmount("coins"), 0);
+    EXPECT_FALSE(currency.TrySpend("coins", -5));
+    currency.Give("coins", 4);
+    saves->Save();
+    RestartApp();
+    MakeServices();
+    EXPECT_EQ(app->GetWorld().FindRoot("Services")->AddComponent<CurrencyManager>().GetAmount("coins"), 4);
+}
+
+TEST(UtilitiesTest, JsonWriterEscapesAndQuotes) {
+    nlohmann::ordered_json j;
+    j["b"] = true;
+    j["t"] = "a\"b";
+    j["n"] = 3;
+    EXPECT_EQ(Utilities::ConvertToJsonString(j, false), R"({"b":true,"t":"a\"b","n":3})");
+    EXPECT_EQ(Utilities::ConvertToJsonString(j, true), R"({\"b\":true,\"t\":\"a\\\"b\",\"n\":3})");
+    const double before = Utilities::SystemTimeInMilliseconds();
+    EXPECT_GT(before, 1.7e12);
+}
+
+}  // namespace
