@@ -1,1 +1,17 @@
-int main() { return 0; }
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "app/Game.h"
+
+int main(int argc, char** argv) {
+    const auto parsed = CommandLine::Parse(argc, argv);
+    if (!parsed.Ok()) {
+        std::fprintf(stderr, "tessara: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(CommandLine::Usage().c_str(), stdout);
+        return 0;
+    }
+    return Game::Run(parsed.options);
+}

@@ -27,12 +27,12 @@ public:
         LoadSaveData(false, empty);
     }
 
+    // Only the registry is asked here: the scene may be half torn down.
     void OnDestroy() override {
-        if (SaveManager* saves = SaveManager::Instance(); saves && saves != static_cast<void*>(this))
-            saves->Unregister(this);
+        if (SaveManager* saves = ServiceRegistry::Get<SaveManager>()) saves->Unregister(this);
     }
     ~SaveableManager() override {
-        if (SaveManager* saves = SaveManager::Instance()) saves->Forget(this);
+        if (SaveManager* saves = ServiceRegistry::Get<SaveManager>()) saves->Forget(this);
     }
 
 protected:

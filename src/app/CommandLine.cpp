@@ -1,0 +1,103 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    if (text.empty()) return false;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+CommandLine::Result CommandLine::Parse(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return Parse(args);
+}
+
+CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
+    Result r;
+    Options& o = r.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--fast") {
+            o.fast = true;
+        } else if (a == "--offline") {
+            o.offline = true;
+        } else if (a == "--editor") {
+            o.editor = true;
+        } else if (a == "--rotate") {
+            o.rotate = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--frames") {
+            if (!value(v)) break;
+            int n = 0;
+            if (!ParseNumber(v, n) || n < 0) {
+                r.error = "option --frames needs a whole number, not '" + v + "'";
+                break;
+            }
+            o.frames = n;
+        } else if (a == "--seed") {
+            if (!value(v)) break;
+            std::uint64_t n = 0;
+            if (!ParseNumber(v, n)) {
+                r.error = "option --seed needs a whole number, not '" + v + "'";
+                break;
+            }
+            o.seed = n;
+        } else if (a == "--autoplay") {
+            int n = 1;
+            if (i + 1 < args.size() && ParseNumber(args[i + 1], n)) ++i;
+            else n = 1;
+            if (n < 0) {
+                r.error = "option --autoplay needs a positive count";
+                break;
+            }
+            o.autoplay = n;
+        } else if (a == "--screenshot") {
+            if (!value(v)) break;
+            o.screenshot = v;
+        } else if (a == "--data-dir") {
+            if (!value(v)) break;
+            o.dataDir = v;
+        } else if (a == "--resources") {
+            if (!value(v)) break;
+            o.resources = v;
+        } else if (a == "--server") {
+            if (!value(v)) break;
+            o.server = v;
+        } else if (a == "--level") {
+            if (!value(v)) break;
+            o.level = v;
+        } else if (a == "--obstacle") {
+            if (!value(v)) break;
+            o.obstacle = v;
+        } else {
+            r.error = "unknown option '" + a + "' (try --help)";
+            break;
+        }
+    }
+    return r;
+}
+
+std::string CommandLine::Usage() {
+    return "usage: tessara [--headless] [--frames N] [--screenshot FILE] [--data-dir DIR] [--fast]\n"
+           "               [--resources DIR] [--server URL] [--offline] [--editor] [--level TEXT]\n"
+           "               [--obstacle TEXT] [--rotate] [--autoplay [N]] [--seed N]\n";
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program's flags.
+//
+//   --headless            run without a window
+//   --frames N            stop after N frames
+//   --screenshot FILE     write a PNG of the last frame (headless)
+//   --data-dir DIR        keep every stored file inside DIR
+//   --fast                headless: advance a virtual clock one frame per step, no pacing
+//   --resources DIR       the packaged resources folder
+//   --server URL          the game server's base address (setting "server_url")
+//   --offline             no server traffic (setting "offline")
+//   --editor              start the level editor
+//   --level TEXT          a level text to open
+//   --obstacle TEXT       an obstacle layout to open with it
+//   --rotate              rotate mode
+//   --autoplay [N]        let the game play itself (N levels, 1 when left out)
+//   --seed N              seed of the random generator
+class CommandLine {
+public:
+    struct Options {
+        bool headless = false;
+        std::optional<int> frames;
+        std::optional<std::filesystem::path> screenshot;
+        std::optional<std::filesystem::path> dataDir;
+        bool fast = false;
+        std::optional<std::filesystem::path> resources;
+        std::optional<std::string> server;
+        bool offline = false;
+        bool editor = false;
+        std::optional<std::string> level;
+        std::optional<std::string> obstacle;
+        bool rotate = false;
+        std::optional<int> autoplay;
+        std::optional<std::uint64_t> seed;
+        bool help = false;
+    };
+
+    struct Result {
+        Options options;
+        // One line saying what is wrong; empty when the line was understood.
+        std::string error;
+        [[nodiscard]] bool Ok() const { return error.empty(); }
+    };
+
+    // Parses the arguments after the program name.
+    [[nodiscard]] static Result Parse(const std::vector<std::string>& args);
+    [[nodiscard]] static Result Parse(int argc, const char* const* argv);
+    [[nodiscard]] static std::string Usage();
+};

@@ -1,0 +1,166 @@
+#include "app/Game.h"
+
+#include <cstdio>
+
+#include "app/FirstLoadStart.h"
+#include "app/PageScreen.h"
+#include "engine/DataFolder.h"
+#include "engine/Resources.h"
+#include "engine/art/SoundSynth.h"
+#include "engine/art/SpriteFactory.h"
+#include "engine/headless/HeadlessRunner.h"
+#include "engine/sdl/RunWindowed.h"
+#include "shell/CurrencyManager.h"
+#include "shell/GameEventManager.h"
+#include "shell/GlobalSetting.h"
+#include "shell/PopupCommon.h"
+#include "shell/PopupLoading.h"
+#include "shell/PopupManager.h"
+#include "shell/SaveManager.h"
+#include "shell/SceneClass.h"
+#include "shell/SceneControlManager.h"
+#include "shell/ScreenManager.h"
+#include "shell/SoundManager.h"
+#include "shell/UIManager.h"
+#include "shell/UISceneLoading.h"
+#include "shell/UiBuild.h"
+
+platform::Settings Game::LoadSettings(const CommandLine::Options& options, const std::filesystem::path& resourcesDir,
+                                      const std::filesystem::path& dataDir) {
+    platform::Settings settings;
+    (void)settings.LoadFile(resourcesDir / "settings.json");
+    (void)settings.LoadFile(dataDir / "settings.json");
+    if (options.server) settings.Set("server_url", *options.server);
+    if (options.offline) settings.Set("offline", "1");
+    if (options.editor) settings.Set("editor", "1");
+    return settings;
+}
+
+std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options) {
+    const auto dataDir = engine::DataFolder::Locate(options.dataDir);
+    const auto resourcesDir = engine::Resources::Locate(options.resources);
+    platform::Settings::Install(LoadSettings(options, resourcesDir, dataDir));
+
+    engine::AppConfig config;
+    config.dataDir = dataDir;
+    config.resourcesDir = resourcesDir;
+    config.randomSeed = options.seed;
+    config.virtualWallClock = options.headless && options.fast;
+    const auto& settings = platform::Settings::Instance();
+    config.obscuredPrefsSecret = settings.Get("obscured_prefs_secret", config.obscuredPrefsSecret);
+    auto app = std::make_unique<engine::App>(config);
+    app->Emplace<CommandLine::Options>(options);
+    LoadArt(*app);
+    BuildStartScene(*app);
+    return app;
+}
+
+void Game::LoadArt(engine::App& app) {
+    if (app.GetSprites().Count() == 0) {
+        for (auto& s : engine::art::BuildAllSprites()) {
+            const auto b = static_cast<float>(s.border);
+            app.GetSprites().Register(s.name, std::move(s.bitmap), engine::SpriteBorder{b, b, b, b});
+        }
+    }
+    for (auto& sound : engine::art::SynthesiseSounds()) {
+        if (app.GetAudio().Has(sound.id)) continue;
+        engine::SoundClip clip;
+        clip.sampleRate = sound.sampleRate;
+        clip.channels = 1;
+        clip.samples = std::move(sound.samples);
+        app.GetAudio().Register(sound.id, std::move(clip));
+    }
+}
+
+void Game::BuildStartScene(engine::App& app) {
+    engine::World& world = app.GetWorld();
+    auto& scenes = SceneControlManager::Instance();
+    scenes.sceneLoaders[SceneType::FirstLoad] = [&app] { BuildFirstLoad(app); };
+
+    // The fade overlay lives for the whole run and is kept above every scene.
+    engine::Node& overlay = world.CreateRoot("SceneLoading");
+    overlay.Stretch();
+    scenes.sceneChangeLoading = &UISceneLoading::Build(overlay);
+
+    engine::Node& start = world.CreateRoot("FirstLoadTemplate");
+    start.Stretch();
+    start.AddComponent<SceneFirstLoadTemplate>();
+}
+
+void Game::BuildFirstLoad(engine::App& app) {
+    engine::World& world = app.GetWorld();
+    engine::Node& scene = world.CreateRoot("FirstLoad");
+    scene.Stretch();
+    scene.AddComponent<SceneFirstLoad>();
+
+    // --- framework services ---------------------------------------------------------------------
+    engine::Node& services = scene.CreateChild("Services");
+    services.AddComponent<GameEventManager>();
+    services.AddComponent<SaveManager>();
+    services.AddComponent<SoundManager>();
+    services.AddComponent<CurrencyManager>();
+    services.AddComponent<UIManager>();
+    auto& screenManager = services.AddComponent<ScreenManager>();
+
+    // --- the game's managers ----------------------------------------------------------------------
+    // Later subsystems create their managers here (player data, the level session, spec tables,
+    // store, adverts, analytics, ...) and fill in the navigator's hooks:
+    //   screenManager.hooks.isFirstAppInstall = [] { return PlayerDataManager::Instance().IsFirstAppInstall; };
+
+    // --- screens ----------------------------------------------------------------------------------
+    engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
+    struct Page {
+        const char* id;
+        const char* title;
+        const char* next;
+        engine::Color color;
+    };
+    const Page pages[] = {
+        {"main", "Tessara", "bundle", engine::Color::FromHex(0x1d2b4f)},
+        {"bundle", "Bundles", "pack_levels", engine::Color::FromHex(0x23415e)},
+        {"pack_levels", "Levels", "game", engine::Color::FromHex(0x2d3f6b)},
+        {"game", "Game", "", engine::Color::FromHex(0x1f3a3a)},
+    };
+    for (const auto& p : pages) screenManager.AddScreen(PageScreen::Build(screensRoot, p.id, p.title, p.next, p.color));
+
+    // --- popups (above the screens) ---------------------------------------------------------------
+    if (auto* early = ServiceRegistry::Get<Plover::PopupManager>()) {
+        // Made on demand before this scene existed: its layer would sit below the screens.
+        early->GetNode().Destroy();
+    }
+    engine::Node& popupLayer = scene.CreateChild("Popups");
+    auto& popups = popupLayer.AddComponent<Plover::PopupManager>();
+    popups.m_PopupList.AddPopup(PopupType::PopupCommonYesNo, &PopupCommon::BuildYesNo);
+    popups.m_PopupList.AddPopup(PopupType::PopupCommonInfo, &PopupCommon::BuildInfo);
+    popups.m_PopupList.AddPopup(PopupType::PopupCommonAlarm, &PopupCommon::BuildAlarm);
+    popups.m_PopupList.AddPopup(PopupType::PopupLoading, &PopupLoading::Build);
+
+    // --- start-up ---------------------------------------------------------------------------------
+    scene.CreateChild("FirstLoadStart").AddComponent<FirstLoadStart>();
+
+    // The fade overlay stays on top.
+    if (engine::Node* overlay = world.FindRoot("SceneLoading")) overlay->SetAsLastSibling();
+}
+
+int Game::Run(const CommandLine::Options& options) {
+    auto app = CreateApp(options);
+    if (options.headless) {
+        engine::HeadlessRunner::Options ro;
+        ro.fast = options.fast;
+        ro.framesPerSecond = GlobalSetting::TargetFrameRate();
+        engine::HeadlessRunner runner(*app, ro);
+        if (options.frames) {
+            for (int i = 0; i < *options.frames && !app->QuitRequested(); ++i) runner.Step(1);
+        } else {
+            runner.RunUntilQuit();
+        }
+        if (options.screenshot && !runner.Screenshot(*options.screenshot)) {
+            std::fprintf(stderr, "tessara: could not write the screenshot\n");
+            return 1;
+        }
+        return 0;
+    }
+    engine::WindowOptions wo;
+    wo.framesPerSecond = GlobalSetting::TargetFrameRate();
+    return engine::RunWindowed(*app, wo);
+}

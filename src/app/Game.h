@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "app/CommandLine.h"
+#include "engine/App.h"
+#include "platform/Settings.h"
+
+// Start-up of the program: settings, the application, the start scene and the "FirstLoad"
+// scene that holds every service, screen and popup for the rest of the run.
+//
+//   auto app = Game::CreateApp(options);   // settings installed, art loaded, start scene built
+//   engine::HeadlessRunner runner(*app);   // or engine::RunWindowed(*app)
+//   runner.Step(10);                       // "FirstLoad" is loaded and the home screen shown
+class Game {
+public:
+    // The packaged settings, then "<data dir>/settings.json", then the flags.
+    [[nodiscard]] static platform::Settings LoadSettings(const CommandLine::Options& options,
+                                                         const std::filesystem::path& resourcesDir,
+                                                         const std::filesystem::path& dataDir);
+    // Installs the settings, makes the application and builds its start scene.
+    [[nodiscard]] static std::unique_ptr<engine::App> CreateApp(const CommandLine::Options& options);
+    // Registers the drawn sprites and synthesised sounds (once per application).
+    static void LoadArt(engine::App& app);
+    // The start scene: the scene manager, the fade overlay and the start scene's root.
+    static void BuildStartScene(engine::App& app);
+    // The "FirstLoad" scene.
+    static void BuildFirstLoad(engine::App& app);
+    // main(): runs the program with these options and answers its exit code.
+    static int Run(const CommandLine::Options& options);
+};
