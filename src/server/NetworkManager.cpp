@@ -98,7 +98,8 @@ engine::Routine NetworkManager::WaitForRequests() {
     }
 }
 
-void NetworkManager::Start() { StartRoutine(WaitForRequests()); }
+// Routines stop while the component is disabled; the poll starts again with it.
+void NetworkManager::OnEnable() { StartRoutine(WaitForRequests()); }
 
 void NetworkManager::OnDestroy() { AbandonAll(); }
 

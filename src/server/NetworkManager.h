@@ -63,7 +63,7 @@ public:
     // it itself.
     void PollTransport();
 
-    void Start() override;
+    void OnEnable() override;
     void OnDestroy() override;
 
 private:

@@ -1,0 +1,75 @@
+#include "platform/Browser.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+using platform::Browser;
+
+namespace {
+
+// Puts a recording "xdg-open" first on PATH for the test's lifetime.
+class FakeOpener {
+public:
+    FakeOpener() {
+        folder = std::filesystem::temp_directory_path() / ("tessara-browser-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        log = folder / "args.txt";
+        std::ofstream script(folder / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << ".tmp'\nmv '" << log.string()
+               << ".tmp' '" << log.string() << "'\n";
+        script.close();
+        std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+        oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (folder.string() + ":" + oldPath).c_str(), 1);
+    }
+    ~FakeOpener() {
+        setenv("PATH", oldPath.c_str(), 1);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    // The argument count and arguments the opener received, once it has run.
+    std::string Received() {
+        for (int i = 0; i < 500 && !std::filesystem::exists(log); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(log);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::filesystem::path folder, log;
+    std::string oldPath;
+};
+
+}  // namespace
+
+TEST(Browser, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
+    FakeOpener fake;
+    Browser::SetOpener({});
+    const std::string url = "https://example.org/a b?x=1&y='2';touch \"$HOME/pwned\"`id`";
+    ASSERT_TRUE(Browser::Open(url));
+    EXPECT_EQ(fake.Received(), "1\n" + url + "\n");
+}
+
+TEST(Browser, RefusesOptionLikeOrEmptyAddressesAndUsesTheStandIn) {
+    std::vector<std::string> opened;
+    Browser::SetOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    EXPECT_FALSE(Browser::Open(""));
+    EXPECT_FALSE(Browser::Open("--help"));
+    EXPECT_TRUE(Browser::Open("https://example.org/"));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/"});
+    Browser::UseNoOpOpener();
+    EXPECT_TRUE(Browser::Open("https://example.org/"));
+    EXPECT_EQ(opened.size(), 1u);
+    Browser::SetOpener({});
+}
