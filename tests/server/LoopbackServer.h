@@ -1,0 +1,185 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/App.h"
+#include "platform/Settings.h"
+#include "server/IRVManager.h"
+#include "server/NetCommonData.h"
+#include "server/NetworkManager.h"
+#include "server/WebCommand.h"
+
+namespace transporttest {
+
+// One request as it arrived.
+struct Seen {
+    std::string path, contentType, contentLength, expect, body;
+    std::vector<std::pair<std::string, std::string>> params;  // URL-encoded fields (sorted by name)
+    std::vector<std::pair<std::string, std::string>> parts;   // multipart fields (sorted by name)
+
+    [[nodiscard]] bool IsUrlEncoded() const { return contentType == "application/x-www-form-urlencoded"; }
+    [[nodiscard]] bool IsMultipart() const { return contentType.rfind("multipart/form-data", 0) == 0; }
+    // The names of the URL-encoded fields in the order they were sent.
+    [[nodiscard]] std::vector<std::string> FieldOrder() const {
+        std::vector<std::string> names;
+        std::size_t start = 0;
+        while (start <= body.size() && !body.empty()) {
+            auto end = body.find('&', start);
+            auto pair = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            names.push_back(pair.substr(0, pair.find('=')));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        return names;
+    }
+    [[nodiscard]] std::string Field(const std::string& name) const {
+        for (const auto& [k, v] : params)
+            if (k == name) return v;
+        for (const auto& [k, v] : parts)
+            if (k == name) return v;
+        return "<absent>";
+    }
+};
+
+// How the server answers one path.
+struct Answer {
+    std::string body;
+    int status = 200;
+    int delayMs = 0;
+};
+
+// A game server on 127.0.0.1 that records every request and answers by path.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+            Seen s;
+            s.path = req.path;
+            s.contentType = req.get_header_value("Content-Type");
+            s.contentLength = req.get_header_value("Content-Length");
+            s.expect = req.get_header_value("Expect");
+            s.body = req.body;
+            for (const auto& [k, v] : req.params) s.params.emplace_back(k, v);
+            for (const auto& [k, f] : req.files) s.parts.emplace_back(f.name, f.content);
+            std::sort(s.parts.begin(), s.parts.end());
+            Answer answer;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen.push_back(std::move(s));
+                auto it = answers.find(req.path);
+                answer = it != answers.end() ? it->second : Answer{R"({"crypt_fail":0,"network_result":1,"order":0})"};
+            }
+            if (answer.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+            res.status = answer.status;
+            res.set_content(answer.body, "application/json");
+        };
+        server.Post(".*", handle);
+        server.Get(".*", handle);
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackServer() {
+        server.stop();
+        thread.join();
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    [[nodiscard]] std::string Base() const { return "http://127.0.0.1:" + std::to_string(port) + "/tessara/"; }
+    void SetAnswer(const std::string& path, Answer answer) {
+        std::lock_guard<std::mutex> lock(mutex);
+        answers[path] = std::move(answer);
+    }
+    [[nodiscard]] std::vector<Seen> Requests() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+    [[nodiscard]] std::size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen.size();
+    }
+
+private:
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<Seen> seen;
+    std::map<std::string, Answer> answers;
+};
+
+inline constexpr const char* PUSH_ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+// A fresh application whose transport points at a loopback server, with a known device id.
+class TransportFixture {
+public:
+    explicit TransportFixture(const std::string& liveBase = "") {
+        folder = std::filesystem::temp_directory_path() /
+                 ("tessara-transport-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
+        std::filesystem::create_directories(folder);
+        platform::Settings settings;
+        settings.Set("server_dev", "");
+        settings.Set("server_live", liveBase);
+        settings.Set("server_url", server.Base());
+        settings.Set("push_app_id", PUSH_ID);
+        settings.Set("upload_password", "zu_ro_mv_lint?");
+        platform::Settings::Install(std::move(settings));
+        NetCommonData::SetDeviceIdProvider([] { return std::string("dev-1"); });
+        engine::AppConfig config;
+        config.dataDir = folder;
+        config.openAudio = false;
+        app = std::make_unique<engine::App>(config);
+        WebCommandBase::ResetKeysForTesting();
+        // Let the check of the loopback host finish, so that a state a test sets stays.
+        auto& checker = IRVManager::Instance().Checker();
+        PumpUntil([&] { return !checker.Checking(); });
+        checker.SetStatus(platform::NetStatus::Verified);
+    }
+    ~TransportFixture() {
+        app.reset();
+        NetCommonData::SetDeviceIdProvider({});
+        platform::Settings::Install(platform::Settings());
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    // Runs frames until done() holds or the time is up; answers done().
+    template <class F>
+    bool PumpUntil(F done, double seconds = 5.0) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && std::chrono::steady_clock::now() < until) Frame();
+        return done();
+    }
+    void PumpFor(double seconds) {
+        PumpUntil([] { return false; }, seconds);
+    }
+    void Frame() {
+        app->Frame(16'667);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    LoopbackServer server;
+    std::unique_ptr<engine::App> app;
+
+private:
+    static int& Counter() {
+        static int n = 0;
+        return n;
+    }
+    std::filesystem::path folder;
+};
+
+}  // namespace transporttest
