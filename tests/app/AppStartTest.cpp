@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "app/CommandLine.h"
+#include "app/Game.h"
+#include "engine/headless/HeadlessRunner.h"
+#include "shell/SceneControlManager.h"
+#include "shell/ScreenManager.h"
+#include "shell/Utilities.h"
+
+namespace {
+
+std::filesystem::path TempDir(const std::string& tag) {
+    static std::atomic<int> counter{0};
+    auto dir = std::filesystem::temp_directory_path() /
+               ("tessara_app_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+TEST(CommandLineTest, EveryFlagIsUnderstood) {
+    auto r = CommandLine::Parse({"--headless", "--frames", "120", "--screenshot", "a.png", "--data-dir", "d",
+                                 "--fast", "--resources", "res", "--server", "http://127.0.0.1:9/", "--offline",
+                                 "--editor", "--level", "2,2,2,2,2,2", "--obstacle", "1,1,2", "--rotate",
+                                 "--autoplay", "3", "--seed", "42"});
+    ASSERT_TRUE(r.Ok()) << r.error;
+    const auto& o = r.options;
+    EXPECT_TRUE(o.headless && o.fast && o.offline && o.editor && o.rotate);
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_EQ(o.screenshot, std::filesystem::path("a.png"));
+    EXPECT_EQ(o.dataDir, std::filesystem::path("d"));
+    EXPECT_EQ(o.resources, std::filesystem::path("res"));
+    EXPECT_EQ(o.server, "http://127.0.0.1:9/");
+    EXPECT_EQ(o.level, "2,2,2,2,2,2");
+    EXPECT_EQ(o.obstacle, "1,1,2");
+    EXPECT_EQ(o.autoplay, 3);
+    EXPECT_EQ(o.seed, 42u);
+}
+
+TEST(CommandLineTest, AutoplayCountIsOptionalAndMistakesAreReported) {
+    auto r = CommandLine::Parse({"--autoplay", "--headless"});
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.options.autoplay, 1);
+    EXPECT_TRUE(r.options.headless);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"}, {"--frames"}, {"--frames", "ten"}, {"--frames", "-3"}, {"--seed", "x"}, {"--data-dir"}, {"level"}};
+    for (const auto& args : bad) {
+        auto b = CommandLine::Parse(args);
+        EXPECT_FALSE(b.Ok()) << args[0];
+        EXPECT_EQ(b.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(SettingsTest, UserFileOverridesPackagedAndFlagsOverrideBoth) {
+    auto res = TempDir("res");
+    auto data = TempDir("data");
+    std::ofstream(res / "settings.json") << R"({"server_url":"http://packaged/","offline":"0","analytics_host":"a"})";
+    std::ofstream(data / "settings.json") << R"({"server_url":"http://user/","analytics_host":"b"})";
+    CommandLine::Options o;
+    auto s = Game::LoadSettings(o, res, data);
+    EXPECT_EQ(s.Get("server_url"), "http://user/");
+    EXPECT_EQ(s.Get("analytics_host"), "b");
+    EXPECT_FALSE(s.GetBool("offline"));
+    o.server = "http://127.0.0.1:8080/";
+    o.offline = true;
+    s = Game::LoadSettings(o, res, data);
+    EXPECT_EQ(s.Get("server_url"), "http://127.0.0.1:8080/");
+    EXPECT_TRUE(s.GetBool("offline"));
+    std::filesystem::remove_all(res);
+    std::filesystem::remove_all(data);
+}
+
+TEST(AppStartTest, StartSceneLoadsFirstLoadAndShowsHomeKeepingStateInTheDataFolder) {
+    auto data = TempDir("start");
+    CommandLine::Options o;
+    o.headless = true;
+    o.fast = true;
+    o.dataDir = data;
+    {
+        auto app = Game::CreateApp(o);
+        engine::HeadlessRunner runner(*app);
+        ASSERT_TRUE(runner.StepUntil([] {
+            auto* screens = ScreenManager::Instance();
+            return screens && screens->CurrentScreenId() == "main";
+        }, 30));
+        auto& scenes = SceneControlManager::Instance();
+        ASSERT_TRUE(runner.StepUntil([&] { return !scenes.IsLoadingScene; }, 10));
+        EXPECT_EQ(scenes.CurrentSceneType, SceneType::FirstLoad);
+        EXPECT_TRUE(app->GetWorld().InputEnabled());
+        EXPECT_EQ(app->GetWorld().FindRoot("FirstLoadTemplate"), nullptr);  // left behind and destroyed
+    }
+    // Every stored file went into the data folder.
+    EXPECT_TRUE(std::filesystem::exists(data / "prefs.sqlite"));
+    std::filesystem::remove_all(data);
+}
+
+TEST(AppStartTest, HeadlessFramesAndScreenshotWriteAPng) {
+    auto data = TempDir("shot");
+    CommandLine::Options o;
+    o.headless = true;
+    o.fast = true;
+    o.frames = 30;
+    o.dataDir = data / "state";
+    o.screenshot = data / "first.png";
+    EXPECT_EQ(Game::Run(o), 0);
+    auto png = Utilities::ReadWholeFile(data / "first.png");
+    ASSERT_TRUE(png.has_value());
+    ASSERT_GT(png->size(), 1000u);
+    EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    std::filesystem::remove_all(data);
+}
+
+}  // namespace
