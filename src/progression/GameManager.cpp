@@ -318,7 +318,10 @@ engine::Routine GameManager::CompletionSequence() {
 
         GameEventManager::Send("LevelCompleteCount");
         GameEventManager::Send("TargetLevelComplete");
-        if (record->moveCount == record->minMoveCount) GameEventManager::Send("TargetLevelCompleteInMinimumMoveCount");
+        // This part runs inside the final drop, before that drop is counted; the final drop
+        // belongs to the moves of the solve.
+        int moves = record->moveCount + 1;
+        if (moves == record->minMoveCount) GameEventManager::Send("TargetLevelCompleteInMinimumMoveCount");
         if (level->LevelIndex() == LEVELS_PER_PACK - 1) {
             GameEventManager::Send("TargetPackComplete");
             GameEventManager::Send("PackCompleteCount");

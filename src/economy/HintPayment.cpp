@@ -1,0 +1,37 @@
+#include "economy/HintPayment.h"
+
+#include "analytics/FBAppEvent.h"
+#include "economy/PlayerDataManager.h"
+#include "server/GameOptions.h"
+#include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+
+int HintPayment::HintPrice() { return GameOptions::GetOptionValue(GameOptions::HINT_PRICE, 25); }
+
+HintPayment::Result HintPayment::Pay(const std::function<bool()>& canRewardFreeCoin) {
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    if (player.GetItemAmount(ItemType::Hint) > 0 && player.SubItem(ItemType::Hint, 1)) {
+        GameEventManager::Send("GetCoin");
+        return Result::PaidWithItem;
+    }
+    int price = HintPrice();
+    if (player.Coin() >= price) {
+        player.AddCoin(-price);
+        FBAppEvent::SendCoinConsumed("Hint", price);
+        GameEventManager::Send("GetCoin");
+        return Result::PaidWithCoins;
+    }
+    auto& popups = Plover::PopupManager::Instance();
+    if (player.IsStarterPackValidate()) {
+        popups.Show(PopupType::PopupStarterPack, {}, [](bool, const EventData&) {
+            Plover::PopupManager::Instance().Show(PopupType::PopupShop, {}, {});
+        });
+        return Result::OfferedStarterPack;
+    }
+    if (canRewardFreeCoin && canRewardFreeCoin()) {
+        popups.Show(PopupType::PopupFreeCoin, {}, {});
+        return Result::OfferedFreeCoin;
+    }
+    popups.Show(PopupType::PopupShop, {}, {});
+    return Result::OfferedShop;
+}

@@ -1,0 +1,306 @@
+// The level session through a running game: completion and its gift values, the popup choices,
+// the server reports, the rewarded-hint cadence, hint picks and the clear-time counter.
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "SessionWorld.h"
+#include "economy/PlayerDataManager.h"
+#include "platform/Settings.h"
+#include "server/GameOptions.h"
+
+namespace {
+
+const std::string TWO_PIECES = "2,3,2,2,3,0,3,3";
+const std::string FIVE_PIECES = "1,5,2,3,4,5,6";
+
+std::vector<std::string> Levels(int count, const std::string& text) { return std::vector<std::string>(count, text); }
+
+// A loopback game server that counts the level reports it receives.
+class LevelReportServer {
+public:
+    LevelReportServer() {
+        auto record = [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                paths.push_back(req.path);
+            }
+            res.set_content(R"({"network_result":0})", "application/json");
+        };
+        server.Post(".*", record);
+        server.Get(".*", record);
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        previous = platform::Settings::Instance();
+        platform::Settings s = previous;
+        s.Set("server_url", "http://127.0.0.1:" + std::to_string(port) + "/");
+        s.Set("offline", "0");
+        platform::Settings::Install(s);
+    }
+    ~LevelReportServer() {
+        platform::Settings::Install(previous);
+        server.stop();
+        thread.join();
+    }
+    int Count(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        int n = 0;
+        for (const auto& p : paths) n += p == path;
+        return n;
+    }
+
+private:
+    httplib::Server server;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    int port = 0;
+    platform::Settings previous;
+};
+
+class LevelSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameOptions::Clear();
+        w = std::make_unique<SessionWorld>(tmp.path);
+        // The pack-5 announcement has its own test.
+        w->app->GetPrefs().SetString("pue_5", "true");
+    }
+    void TearDown() override {
+        w.reset();
+        GameOptions::Clear();
+    }
+    TempFolder tmp;
+    std::unique_ptr<SessionWorld> w;
+};
+
+}  // namespace
+
+struct GiftCase {
+    int markBefore;  // -1: nothing completed in the pack
+    int level;
+    bool progressed;
+    bool awarded;
+    int from;
+    int to;
+};
+
+TEST_F(LevelSession, CompletionGiftValues) {
+    const GiftCase cases[] = {
+        {-1, 19, true, true, 0, 20},    // the 20th level of the pack: a gift
+        {18, 19, true, true, 19, 20},
+        {19, 20, true, false, 20, 21},  // the 21st: none
+        {25, 19, false, false, 26, 20},  // a replay: nothing new
+        {-1, 59, true, true, 0, 60},
+    };
+    PackInfo& pack = w->AddPack("1", Levels(60, TWO_PIECES));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        if (c.markBefore < 0)
+            w->game->packLastCompletedLevel.erase("1");
+        else
+            w->game->packLastCompletedLevel["1"] = c.markBefore;
+        int coinsBefore = PlayerDataManager::Instance().Coin();
+        w->game->levelSaveDatas.clear();
+        w->Play(pack, c.level);
+        w->game->ResetActiveLevel();  // a replay starts from the saved solution
+        w->Solve();
+        EXPECT_TRUE(w->game->IsCompletionRunning());
+        w->runner->StepSeconds(1.1);
+        PopupLevelCompleteStandIn* popup = w->LevelCompletePopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->isLastLevelOfPack, c.level == 59);
+        EXPECT_EQ(popup->giftProgressed, c.progressed);
+        EXPECT_EQ(popup->giftAwarded, c.awarded);
+        EXPECT_EQ(popup->from, c.from);
+        EXPECT_EQ(popup->to, c.to);
+        EXPECT_EQ(popup->giftAmount, 20);
+        // The popup grants the gift when one is due, and on a pack's last level.
+        bool paid = c.awarded || c.level == 59;
+        EXPECT_EQ(PlayerDataManager::Instance().Coin(), coinsBefore + (paid ? 20 : 0));
+        EXPECT_EQ(w->game->packLastCompletedLevel.at("1"), std::max(c.markBefore, c.level));
+        popup->Choose("back_to_level_list");
+        w->runner->Step();
+    }
+    EXPECT_EQ(w->game->GamePlayCount, 5);
+}
+
+TEST_F(LevelSession, CompletionEventsInOrder) {
+    PackInfo& pack = w->AddPack("1", Levels(60, TWO_PIECES));
+    EventLog log;
+    w->Listen(log, {"LevelStarted", "LevelCompleteCount", "TargetLevelComplete", "TargetLevelCompleteInMinimumMoveCount",
+                    "TargetPackComplete", "PackCompleteCount", "LevelCompleteCountInTime60",
+                    "LevelCompleteCountInTime30", "ActiveLevelCompleted"});
+    w->Play(pack, 59);
+    w->runner->StepSeconds(0.5);
+    w->Solve();  // two pieces, two moves: the minimum
+    EXPECT_EQ(log.ids, (std::vector<std::string>{"LevelStarted", "LevelCompleteCount", "TargetLevelComplete",
+                                                  "TargetLevelCompleteInMinimumMoveCount", "TargetPackComplete",
+                                                  "PackCompleteCount", "LevelCompleteCountInTime60",
+                                                  "LevelCompleteCountInTime30", "LevelCompleteCount",
+                                                  "ActiveLevelCompleted"}));
+    EXPECT_EQ(w->game->ActiveLevelSaveData->moveCount, 2);
+}
+
+TEST_F(LevelSession, PopupChoicesLeadOn) {
+    PackInfo& pack = w->AddPack("1", Levels(60, TWO_PIECES));
+    ScreenManager& screens = *ScreenManager::Instance();
+    screens.Show("pack_levels");
+    EventLog log;
+    w->Listen(log, {"LevelReset"});
+
+    // "next_level" starts the next level of the pack.
+    w->Play(pack, 3);
+    w->Solve();
+    w->runner->StepSeconds(1.1);
+    w->LevelCompletePopup()->Choose("next_level");
+    EXPECT_EQ(w->game->ActiveLevelData->LevelIndex(), 4);
+    EXPECT_EQ(screens.CurrentScreenId(), "game");
+
+    // "retry_level" plays the same level again on a working copy.
+    w->Solve();
+    w->runner->StepSeconds(1.1);
+    w->LevelCompletePopup()->Choose("retry_level");
+    EXPECT_EQ(w->game->ActiveLevelData->LevelIndex(), 4);
+    EXPECT_TRUE(w->game->ActiveLevelSaveData->isClone);
+    EXPECT_EQ(log.Count("LevelReset"), 1);
+
+    // After the last level, "next_level" goes back to the level list.
+    w->Play(pack, 59);
+    w->Solve();
+    w->runner->StepSeconds(1.1);
+    w->LevelCompletePopup()->Choose("next_level");
+    EXPECT_EQ(screens.CurrentScreenId(), "pack_levels");
+    EXPECT_EQ(w->game->ActiveLevelData->LevelIndex(), 59);
+    w->game->NextLevel();  // nothing after the last level
+    EXPECT_EQ(w->game->ActiveLevelData->LevelIndex(), 59);
+}
+
+TEST_F(LevelSession, PackFiveAnnouncementOncePerInstall) {
+    w->app->GetPrefs().SetString("pue_5", "");
+    PackInfo& pack = w->AddPack("1", Levels(60, TWO_PIECES));
+    PackInfo& five = w->AddPack("5", Levels(1, TWO_PIECES));
+    five.unlockCoinsAmount = 20;
+    w->game->packLastCompletedLevel["1"] = 18;
+    ScreenManager::Instance()->Show("pack_levels");
+    w->Play(pack, 19);  // the 20th completed level
+    w->Solve();
+    w->runner->StepSeconds(1.1);
+    w->LevelCompletePopup()->Choose("next_level");
+    EXPECT_EQ(w->app->GetPrefs().GetString("pue_5"), "true");
+    EXPECT_EQ(ScreenManager::Instance()->CurrentScreenId(), "pack_levels");
+    EXPECT_EQ(w->game->ActiveLevelData->LevelIndex(), 19);
+
+    w->Play(pack, 20);
+    w->Solve();
+    w->runner->StepSeconds(1.1);
+    w->LevelCompletePopup()->Choose("next_level");
+    EXPECT_EQ(w->game->ActiveLevelData->LevelIndex(), 21);  // no second announcement
+}
+
+TEST_F(LevelSession, LevelReportsOnlyForNewProgress) {
+    w.reset();
+    LevelReportServer server;
+    w = std::make_unique<SessionWorld>(tmp.path);
+    PackInfo& pack = w->AddPack("2", Levels(3, TWO_PIECES));
+    auto reported = [&](int starts, int ends) {
+        return w->runner->StepUntil(
+            [&] { return server.Count("/game/game_start") == starts && server.Count("/game/game_end") == ends; }, 3000);
+    };
+    w->Play(pack, 0);
+    w->Solve();
+    w->runner->StepSeconds(1.1);
+    EXPECT_TRUE(reported(1, 1));
+    w->LevelCompletePopup()->Choose("retry_level");  // a completed level: no reports at all
+    w->Solve();
+    w->runner->StepSeconds(1.1);
+    w->runner->Step(30);
+    EXPECT_TRUE(reported(1, 1));
+}
+
+struct RewardHintCase {
+    int missCount;  // 0: option missing
+    std::vector<int> offeredAtMoveCount;
+};
+
+TEST_F(LevelSession, RewardedHintOfferCadence) {
+    const RewardHintCase cases[] = {
+        {3, {8, 11, 14}},
+        {1, {6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {0, {}},  // missing option: never offered
+    };
+    EventLog log;
+    w->Listen(log, {"ShowRewardHint"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missCount);
+        GameOptions::Clear();
+        if (c.missCount > 0) GameOptions::SetOptionValue(GameOptions::AD_HINT_MISS_COUNT, c.missCount);
+        w->game->Init();  // reads the option (and rebuilds the bundles)
+        w->game->levelSaveDatas.clear();
+        PackInfo& pack = w->AddPack("1", Levels(1, FIVE_PIECES));
+        w->Play(pack, 0);
+        const auto& shape = w->game->ActiveLevelData->Shapes()[0];
+        std::vector<int> offered;
+        // The same piece dropped again and again: placements that never win the level.
+        for (int i = 0; i < 15; ++i) {
+            int before = log.Count("ShowRewardHint");
+            int moveCount = w->game->ActiveLevelSaveData->moveCount;
+            w->game->SetShapePlaced(shape, CellPos(0, 0));
+            if (log.Count("ShowRewardHint") > before) offered.push_back(moveCount);
+        }
+        EXPECT_EQ(offered, c.offeredAtMoveCount);
+    }
+}
+
+TEST_F(LevelSession, HintsSkipSolvedAndHintedPieces) {
+    PackInfo& pack = w->AddPack("1", Levels(1, FIVE_PIECES));
+    w->Play(pack, 0);
+    auto& shapes = w->game->ActiveLevelData->Shapes();
+    w->game->SetShapePlaced(shapes[0], shapes[0].originCellPositions[0]);  // solved
+    w->game->SetShapePlaced(shapes[1], CellPos(4, 0));                     // misplaced
+    w->game->ActiveLevelSaveData->hintsPlaced = {2, 3};
+    std::set<int> picked;
+    for (int i = 0; i < 40; ++i) {
+        int index = -1;
+        ASSERT_TRUE(w->game->TryUseHint(index));
+        picked.insert(index);
+    }
+    EXPECT_EQ(picked, (std::set<int>{1, 4}));
+
+    w->game->ActiveLevelSaveData->hintsPlaced = {};
+    for (const auto& s : shapes) w->game->ActiveLevelSaveData->placedCellPositions[static_cast<std::size_t>(s.index)] = s.originCellPositions[0];
+    int index = 7;
+    EXPECT_FALSE(w->game->TryUseHint(index));
+    EXPECT_EQ(index, -1);
+}
+
+TEST_F(LevelSession, ClearTimeCountsOnTheGameScreenOnly) {
+    PackInfo& pack = w->AddPack("1", Levels(2, TWO_PIECES));
+    w->Play(pack, 0);
+    w->runner->StepSeconds(2.0);
+    float counted = w->game->ActiveLevelSaveData->timeToSolve;
+    EXPECT_NEAR(counted, 2.0f, 0.1f);
+    ScreenManager::Instance()->Show("main");
+    w->runner->StepSeconds(2.0);
+    EXPECT_FLOAT_EQ(w->game->ActiveLevelSaveData->timeToSolve, counted);
+}
+
+TEST_F(LevelSession, ResetUnplacesAndRestoresStartTurns) {
+    PackInfo& pack = w->AddPack("9", Levels(6, FIVE_PIECES), /*rotate=*/true);
+    w->Play(pack, 5);
+    auto& shapes = w->game->ActiveLevelData->Shapes();
+    shapes[2].SetRotateCount(0);
+    w->game->SetShapePlaced(shapes[2], CellPos(2, 0));
+    w->game->ActiveLevelSaveData->hintsPlaced = {1};
+    w->game->ResetActiveLevel();
+    const LevelSaveData& r = *w->game->ActiveLevelSaveData;
+    for (const auto& p : r.placedCellPositions) EXPECT_FALSE(p);
+    EXPECT_EQ(r.rotateCounts, (std::vector<int>{0, 5, 4, 3, 2}));
+    EXPECT_EQ(r.hintsPlaced, (std::vector<int>{1}));
+    EXPECT_EQ(r.moveCount, 1);
+}

@@ -1,0 +1,149 @@
+// Progress persistence through real save files: records, turns and hints survive a restart, the
+// file has the documented form, and damaged files load what can be read.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "SessionWorld.h"
+#include "shell/Utilities.h"
+
+namespace {
+
+// Five one-cell pieces in a row.
+const std::string FIVE_PIECES = "1,5,2,3,4,5,6";
+// Two pieces: 0 at (0,0),(1,0); 1 at (2,0),(1,1),(2,1).
+const std::string TWO_PIECES = "2,3,2,2,3,0,3,3";
+
+std::vector<std::string> Levels(int count, const std::string& text) { return std::vector<std::string>(count, text); }
+
+void WriteFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(ProgressSave, PlacementsTurnsAndHintsSurviveARestart) {
+    TempFolder tmp;
+    SessionWorld w(tmp.path);
+    PackInfo& pack = w.AddPack("7", Levels(6, FIVE_PIECES), /*rotate=*/true);
+    w.Play(pack, 5);
+    // Start turns of a rotate level: (level index x piece number) mod 6.
+    EXPECT_EQ(w.game->ActiveLevelSaveData->rotateCounts, (std::vector<int>{0, 5, 4, 3, 2}));
+
+    auto& shapes = w.game->ActiveLevelData->Shapes();
+    shapes[1].SetRotateCount(2);
+    w.game->SetShapePlaced(shapes[1], CellPos(3, 0));
+    shapes[3].SetRotateCount(3);  // as the board turned it at setup
+    w.game->SetShapePlaced(shapes[3], CellPos(0, 0));
+    w.game->SetShapePlaced(shapes[3], std::nullopt);  // taken off again
+    w.game->ActiveLevelSaveData->hintsPlaced.push_back(4);
+    EXPECT_EQ(w.game->ActiveLevelSaveData->moveCount, 3);
+
+    w.Restart();
+    auto text = Utilities::ReadWholeFile(w.SaveFile());
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(R"({"id":"7_5","data":{"placed_cell_positions":"-1,-1,3,0,-1,-1,-1,-1,-1,-1",)"
+                         R"("hints_placed":[4],"rotate_counts":[0,2,4,3,2]}})"),
+              std::string::npos)
+        << *text;
+
+    PackInfo& again = w.AddPack("7", Levels(6, FIVE_PIECES), true);
+    w.Play(again, 5);
+    const LevelSaveData& record = *w.game->ActiveLevelSaveData;
+    ASSERT_EQ(record.placedCellPositions.size(), 5u);
+    EXPECT_FALSE(record.placedCellPositions[0]);
+    EXPECT_EQ(record.placedCellPositions[1], CellPos(3, 0));
+    EXPECT_FALSE(record.placedCellPositions[3]);
+    EXPECT_EQ(record.rotateCounts, (std::vector<int>{0, 2, 4, 3, 2}));
+    EXPECT_EQ(record.hintsPlaced, (std::vector<int>{4}));
+    // The counters live for one run only.
+    EXPECT_EQ(record.moveCount, 0);
+}
+
+TEST(ProgressSave, ReplayingACompletedLevelLeavesItsRecordAlone) {
+    TempFolder tmp;
+    SessionWorld w(tmp.path);
+    PackInfo& pack = w.AddPack("1", Levels(3, TWO_PIECES));
+    w.game->packLastCompletedLevel["1"] = 3;
+    w.Play(pack, 1);
+    ASSERT_TRUE(w.game->ActiveLevelSaveData->isClone);
+    w.game->SetShapePlaced(w.game->ActiveLevelData->Shapes()[0], CellPos(0, 0));
+    w.Restart();
+    auto text = Utilities::ReadWholeFile(w.SaveFile());
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(R"("placed_cell_positions":"-1,-1,-1,-1")"), std::string::npos) << *text;
+}
+
+TEST(ProgressSave, CompletionMarksAndQueries) {
+    TempFolder tmp;
+    SessionWorld w(tmp.path);
+    GameManager& g = *w.game;
+    LevelData level7("2,3,2,2,3,0,3,3", "3", 7);
+    g.packLastCompletedLevel["3"] = 3;
+    g.SetLevelComplete(level7);
+    EXPECT_EQ(g.packLastCompletedLevel["3"], 7);
+    g.SetLevelComplete(LevelData("2,3,2,2,3,0,3,3", "3", 2));
+    EXPECT_EQ(g.packLastCompletedLevel["3"], 7);  // the mark only grows
+    EXPECT_TRUE(g.IsLevelCompleted("3_5"));
+    EXPECT_FALSE(g.IsLevelCompleted("3_8"));
+    EXPECT_FALSE(g.IsLevelCompleted("4_0"));
+    EXPECT_FALSE(g.IsLevelCompleted("garbage"));
+    EXPECT_TRUE(g.IsLevelCompleted(2 * 60 + 8));  // gid 128: pack 3, index 7
+    EXPECT_FALSE(g.IsLevelCompleted(61));          // pack 2, index 0
+    EXPECT_EQ(g.GetNumTotalCompletedLevels(), 8);
+    EXPECT_EQ(g.GetLevelSaveData(61), nullptr);  // no record: not available
+}
+
+struct DamagedCase {
+    const char* name;
+    const char* file;
+    std::size_t placements;  // entries of record "1_0" as loaded (npos: no record)
+    int mark;                // mark of pack "3" (-1: none)
+};
+
+TEST(ProgressSave, DamagedFilesLoadWhatCanBeRead) {
+    const DamagedCase cases[] = {
+        {"odd number of parts", R"({"level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":"3,1,2"}}]})", 0, -1},
+        {"empty positions", R"({"level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":""}}]})", 0, -1},
+        {"not a number", R"({"level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":"3,x"}}]})", 0, -1},
+        {"duplicates: the last wins",
+         R"({"last_completed":[{"pack_id":"3","last_completed_level":9},{"pack_id":"3","last_completed_level":4}],)"
+         R"("level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":"1,1"}},)"
+         R"({"id":"1_0","data":{"placed_cell_positions":"1,1,-1,-1","rotate_counts":[1,2,3]}}]})",
+         2, 4},
+        {"not JSON at all", "{\"level_save_datas\":[", std::string::npos, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        { SessionWorld first(tmp.path); }  // a completed start, so the file is read next time
+        WriteFile(tmp.path / "SaveFiles" / "game.json", c.file);
+        SessionWorld w(tmp.path);
+        auto it = w.game->levelSaveDatas.find("1_0");
+        if (c.placements == std::string::npos) {
+            EXPECT_EQ(it, w.game->levelSaveDatas.end());
+        } else {
+            ASSERT_NE(it, w.game->levelSaveDatas.end());
+            EXPECT_EQ(it->second->placedCellPositions.size(), c.placements);
+            EXPECT_EQ(it->second->rotateCounts.size(), c.placements);  // extra turns dropped
+        }
+        auto mark = w.game->packLastCompletedLevel.find("3");
+        EXPECT_EQ(mark == w.game->packLastCompletedLevel.end() ? -1 : mark->second, c.mark);
+
+        // A record too short for the level is replaced by a fresh one at the next start.
+        PackInfo& pack = w.AddPack("1", Levels(1, TWO_PIECES));
+        w.Play(pack, 0);
+        EXPECT_EQ(w.game->ActiveLevelSaveData->placedCellPositions.size(), 2u);
+        EXPECT_EQ(w.game->levelSaveDatas.at("1_0"), w.game->ActiveLevelSaveData);
+    }
+}
+
+TEST(ProgressSave, RecordsWithoutObstacleLayoutAreNotStored) {
+    TempFolder tmp;
+    SessionWorld w(tmp.path);
+    LevelData daily(TWO_PIECES, "0", 0);
+    w.game->StartLevel(nullptr, &daily, nullptr);
+    ASSERT_TRUE(w.game->ActiveLevelSaveData);
+    EXPECT_TRUE(w.game->levelSaveDatas.empty());
+}
