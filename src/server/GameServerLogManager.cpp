@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 #include "server/GameSettings.h"
 #include "server/NetCommonData.h"
+#include "shell/ServiceRegistry.h"
 
 namespace {
 GameServerLogManager::AdvertisingIdSource& AdSource() {
@@ -51,7 +52,10 @@ std::string GameServerLogManager::Url() { return GameSettings::GameServerConfig:
 void GameServerLogManager::SetAdvertisingIdSource(AdvertisingIdSource source) { AdSource() = std::move(source); }
 
 GameServerLogManager::Clock::time_point GameServerLogManager::Now() const {
-    return nowSource ? nowSource() : Clock::now();
+    if (nowSource) return nowSource();
+    // The application's wall clock, so that tests and fast runs can move it.
+    if (engine::Clock* clock = ServiceRegistry::Clock()) return clock->UtcNow();
+    return Clock::now();
 }
 
 NetReqCommon GameServerLogManager::MakeCommon(std::string byEvent) {

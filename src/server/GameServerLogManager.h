@@ -66,7 +66,8 @@ public:
     // Posts the payment log to Url + "payment"; the answer is not awaited.
     static void SendInAppLog(const std::string& order_id, const std::string& price, const std::string& receipt);
 
-    // Seams: where the advertising id and the current time come from (tests and the ad layer).
+    // Seams: where the advertising id comes from (the ad layer) and, instead of the application's
+    // wall clock, the current time.
     static void SetAdvertisingIdSource(AdvertisingIdSource source);
     void SetNowSource(std::function<Clock::time_point()> source) { nowSource = std::move(source); }
 

@@ -124,16 +124,24 @@ private:
 inline constexpr const char* PUSH_ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
 // A fresh application whose transport points at a loopback server, with a known device id.
+struct FixtureOptions {
+    std::string liveBase;
+    bool useServer = true;  // false: no server address configured
+    bool offline = false;   // the "offline" setting (--offline)
+    bool verify = true;     // take the verified state once the check ends
+};
+
 class TransportFixture {
 public:
-    explicit TransportFixture(const std::string& liveBase = "") {
+    explicit TransportFixture(FixtureOptions options = {}) {
         folder = std::filesystem::temp_directory_path() /
                  ("tessara-transport-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
         std::filesystem::create_directories(folder);
         platform::Settings settings;
         settings.Set("server_dev", "");
-        settings.Set("server_live", liveBase);
-        settings.Set("server_url", server.Base());
+        settings.Set("server_live", options.liveBase);
+        settings.Set("server_url", options.useServer ? server.Base() : "");
+        settings.Set("offline", options.offline ? "1" : "0");
         settings.Set("push_app_id", PUSH_ID);
         settings.Set("upload_password", "zu_ro_mv_lint?");
         platform::Settings::Install(std::move(settings));
@@ -146,7 +154,7 @@ public:
         // Let the check of the loopback host finish, so that a state a test sets stays.
         auto& checker = IRVManager::Instance().Checker();
         PumpUntil([&] { return !checker.Checking(); });
-        checker.SetStatus(platform::NetStatus::Verified);
+        if (options.verify) checker.SetStatus(platform::NetStatus::Verified);
     }
     ~TransportFixture() {
         app.reset();

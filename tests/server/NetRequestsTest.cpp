@@ -137,7 +137,7 @@ TEST(NetRequests, UploadPasswordComesFromTheSettings) {
 class SessionLogTest : public ::testing::Test {
 protected:
     // The production base is the loopback server too.
-    SessionLogTest() : f(std::string()) {
+    SessionLogTest() {
         platform::Settings::Instance().Set("server_live", f.server.Base());
     }
     std::vector<PacketJson> Logs(const std::string& path) {
@@ -157,18 +157,16 @@ TEST_F(SessionLogTest, FirstLogAtStartAndResumeLogOnlyAfterThirtyMinutes) {
     GameServerLogManager::AdvertisingID.clear();
     std::function<void(std::string)> answerAdId;
     GameServerLogManager::SetAdvertisingIdSource([&](std::function<void(std::string)> cb) { answerAdId = cb; });
-    auto now = std::chrono::system_clock::now();
     auto& log = GameServerLogManager::Instance();
-    log.SetNowSource([&] { return now; });
     f.Frame();  // Start
     ASSERT_TRUE(answerAdId);
     answerAdId("ad-42");  // comes after the first log has gone
     ASSERT_TRUE(f.PumpUntil([&] { return f.server.Count() == 1 && log.InFlightCount() == 0; }));
 
     for (int minutes : {29, 31}) {
-        log.OnAppPause();
-        now += std::chrono::minutes(minutes);
-        log.OnAppResume();
+        f.app->GetWorld().AppPause();
+        f.app->GetClock().AdvanceWallClock(std::chrono::minutes(minutes));
+        f.app->GetWorld().AppResume();
     }
     ASSERT_TRUE(f.PumpUntil([&] { return f.server.Count() == 2 && log.InFlightCount() == 0; }));
     f.PumpFor(0.1);

@@ -292,3 +292,28 @@ TEST(Transport, SerialNumbersCountFromOneAndStayDistinctAcrossThreads) {
     EXPECT_EQ(*all.begin(), 4);
     EXPECT_EQ(*all.rbegin(), 2003);
 }
+
+TEST(Transport, NoServerAddressOrForcedOfflineMeansOfflineWithoutTraffic) {
+    for (auto options : {FixtureOptions{"", false, false, false}, FixtureOptions{"", true, true, false}}) {
+        TransportFixture f(options);
+        EXPECT_EQ(IRVManager::Instance().CurrentNetStatus(), platform::NetStatus::Offline);
+        bool called = false;
+        NetRequestLevelStart::Request([&](const ResPacketBase*) { called = true; }, 3);
+        EXPECT_FALSE(NetworkManager::Instance().IsConnecting);
+        f.PumpFor(0.2);
+        EXPECT_FALSE(called);
+        EXPECT_EQ(f.server.Count(), 0u);
+    }
+}
+
+TEST(Transport, AVerifiedConnectionHandsOverToTheStoreReconnect) {
+    TransportFixture f({"", true, false, false});
+    auto& irv = IRVManager::Instance();
+    EXPECT_EQ(irv.CurrentNetStatus(), platform::NetStatus::Verified);  // the loopback host resolved
+    int reconnects = 0;
+    irv.SetStoreReconnect([&] { ++reconnects; });
+    irv.Checker().SetStatus(platform::NetStatus::Offline);
+    irv.Checker().SetStatus(platform::NetStatus::Verified);
+    irv.Checker().SetStatus(platform::NetStatus::Error, "socket");
+    EXPECT_EQ(reconnects, 1);
+}
