@@ -44,7 +44,9 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-long Millis(double seconds) { return seconds > 0.0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0L; }
+long Millis(double seconds) {
+    return seconds > 0.0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0L;
+}
 
 }  // namespace
 
@@ -158,7 +160,8 @@ std::shared_ptr<HttpTransfer> HttpClient::Start(const HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, entry->errorBuffer);
-    if (long ms = Millis(request.connectTimeoutSeconds)) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    if (long ms = Millis(request.connectTimeoutSeconds))
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ms);
     if (long ms = Millis(request.totalTimeoutSeconds)) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ms);
 
     // No expect-continue handshake: bodies go out at once.
@@ -188,7 +191,8 @@ std::shared_ptr<HttpTransfer> HttpClient::Start(const HttpRequest& request) {
                 entry->postData = request.body;
             }
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(entry->postData.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(entry->postData.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, entry->postData.c_str());
         }
     }
@@ -232,7 +236,8 @@ std::size_t HttpClient::Poll(std::vector<std::shared_ptr<HttpTransfer>>* finishe
             } else {
                 transfer.state = HttpState::Error;
             }
-            transfer.errorText = it->second->errorBuffer[0] ? it->second->errorBuffer : curl_easy_strerror(rc);
+            transfer.errorText =
+                it->second->errorBuffer[0] ? it->second->errorBuffer : curl_easy_strerror(rc);
         }
         if (finished) finished->push_back(it->second->transfer);
         impl->Release(easy);
@@ -259,7 +264,9 @@ void HttpClient::AbortAll() {
     }
 }
 
-std::size_t HttpClient::ActiveCount() const { return impl->entries.size(); }
+std::size_t HttpClient::ActiveCount() const {
+    return impl->entries.size();
+}
 
 void HttpClient::RunUntilIdle(double maxSeconds) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);

@@ -23,7 +23,7 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     BodyKind bodyKind = BodyKind::None;
-    std::string body;                                            // Raw
+    std::string body;                                             // Raw
     std::vector<std::pair<std::string, std::string>> formFields;  // Form, in order
     FormEncoding formEncoding = FormEncoding::Auto;
     // Limits in seconds; 0 = none.

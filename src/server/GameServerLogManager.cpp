@@ -47,9 +47,13 @@ GameServerLogManager::GameServerLogManager() : client(std::make_unique<platform:
 
 GameServerLogManager::~GameServerLogManager() = default;
 
-std::string GameServerLogManager::Url() { return GameSettings::GameServerConfig::Live(); }
+std::string GameServerLogManager::Url() {
+    return GameSettings::GameServerConfig::Live();
+}
 
-void GameServerLogManager::SetAdvertisingIdSource(AdvertisingIdSource source) { AdSource() = std::move(source); }
+void GameServerLogManager::SetAdvertisingIdSource(AdvertisingIdSource source) {
+    AdSource() = std::move(source);
+}
 
 GameServerLogManager::Clock::time_point GameServerLogManager::Now() const {
     if (nowSource) return nowSource();
@@ -74,15 +78,21 @@ void GameServerLogManager::Start() {
     SendSessionLog("first");
 }
 
-void GameServerLogManager::Update() { client->Poll(); }
+void GameServerLogManager::Update() {
+    client->Poll();
+}
 
-void GameServerLogManager::OnAppPause() { lastSessionTime = Now(); }
+void GameServerLogManager::OnAppPause() {
+    lastSessionTime = Now();
+}
 
 void GameServerLogManager::OnAppResume() {
     if (Now() - lastSessionTime > RESUME_LOG_PAUSE) SendSessionLog("resume");
 }
 
-std::size_t GameServerLogManager::InFlightCount() const { return client->ActiveCount(); }
+std::size_t GameServerLogManager::InFlightCount() const {
+    return client->ActiveCount();
+}
 
 void GameServerLogManager::SendSessionLog(const std::string& byEvent) {
     NetReqBody body;

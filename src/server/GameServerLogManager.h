@@ -64,7 +64,8 @@ public:
     Clock::time_point lastSessionTime;
 
     // Posts the payment log to Url + "payment"; the answer is not awaited.
-    static void SendInAppLog(const std::string& order_id, const std::string& price, const std::string& receipt);
+    static void SendInAppLog(const std::string& order_id, const std::string& price,
+                             const std::string& receipt);
 
     // Seams: where the advertising id comes from (the ad layer) and, instead of the application's
     // wall clock, the current time.

@@ -17,7 +17,9 @@ void IRVManager::StartChecking(const std::string& serverUrl, bool forceOffline) 
     checker.Start(serverUrl, forceOffline);
 }
 
-void IRVManager::Update() { checker.Poll(); }
+void IRVManager::Update() {
+    checker.Poll();
+}
 
 void IRVManager::OnStatusChanged(platform::NetStatus status) {
     // The debug line names the state and the checker's reason, never an address or a key.

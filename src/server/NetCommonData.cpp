@@ -23,7 +23,9 @@ std::string NetCommonData::GetStoreMarket(StoreMarket market) {
     }
 }
 
-std::string NetCommonData::GetStoreMarket() { return GetStoreMarket(GlobalSetting::storeMarket); }
+std::string NetCommonData::GetStoreMarket() {
+    return GetStoreMarket(GlobalSetting::storeMarket);
+}
 
 void NetCommonData::SetDeviceIdProvider(std::function<std::string()> provider) {
     DeviceIdProvider() = std::move(provider);
@@ -34,4 +36,6 @@ std::string NetCommonData::GetDeviceID() {
     return provider ? provider() : std::string();
 }
 
-std::string NetCommonData::GetPushAppId() { return platform::Settings::Instance().Get("push_app_id"); }
+std::string NetCommonData::GetPushAppId() {
+    return platform::Settings::Instance().Get("push_app_id");
+}

@@ -24,8 +24,9 @@ std::shared_ptr<WebCommandBase> Send(std::shared_ptr<WebCommandBase> cmd, const 
 template <class T>
 std::shared_ptr<WebCommandBase> SendForm(const char* subUrl, std::shared_ptr<const ReqPacketBase> req,
                                          NetReqCompleteHandler<T> callback, const engine::Object* owner) {
-    return Send(WebCommand<T>::MakeForm(subUrl, std::move(req), Relay(std::move(callback)), false, false, false),
-                owner);
+    return Send(
+        WebCommand<T>::MakeForm(subUrl, std::move(req), Relay(std::move(callback)), false, false, false),
+        owner);
 }
 
 template <class T>
@@ -51,7 +52,8 @@ void ReqPacketLoadGameTable::WriteJson(PacketJson& j) const {
     PacketField::Write(j, "gid", gid);
 }
 
-ReqPacketSaveGameTable::ReqPacketSaveGameTable(int gid_, int pid_, int lid_, std::string data, std::string type_)
+ReqPacketSaveGameTable::ReqPacketSaveGameTable(int gid_, int pid_, int lid_, std::string data,
+                                               std::string type_)
     : password(platform::Settings::Instance().Get("upload_password", DEFAULT_UPLOAD_PASSWORD)),
       type(std::move(type_)),
       gid(gid_),
@@ -99,7 +101,9 @@ void to_json(PacketJson& j, const PacketMapData& r) {
     j["loadGame"] = std::move(rows);
 }
 
-void from_json(const PacketJson& j, PacketMapData& r) { PacketField::Read(j, "loadGame", r.loadGame); }
+void from_json(const PacketJson& j, PacketMapData& r) {
+    PacketField::Read(j, "loadGame", r.loadGame);
+}
 
 void ResPacketLoadGameTable::ReadJson(const PacketJson& j) {
     ResPacketBase::ReadJson(j);
@@ -107,15 +111,15 @@ void ResPacketLoadGameTable::ReadJson(const PacketJson& j) {
     if (it != j.end() && it->is_object()) from_json(*it, data);
 }
 
-std::shared_ptr<WebCommandBase> NetRequestLevelStart::Request(NetReqCompleteHandler<ResPacketBase> callback, int gid,
-                                                              const engine::Object* owner) {
+std::shared_ptr<WebCommandBase> NetRequestLevelStart::Request(NetReqCompleteHandler<ResPacketBase> callback,
+                                                              int gid, const engine::Object* owner) {
     auto req = std::make_shared<ReqPacketLevelStart>();
     req->gid = gid;
     return SendForm("game/game_start", req, std::move(callback), owner);
 }
 
-std::shared_ptr<WebCommandBase> NetRequestLevelComplete::Request(NetReqCompleteHandler<ResPacketBase> callback,
-                                                                 int gid, const engine::Object* owner) {
+std::shared_ptr<WebCommandBase> NetRequestLevelComplete::Request(
+    NetReqCompleteHandler<ResPacketBase> callback, int gid, const engine::Object* owner) {
     auto req = std::make_shared<ReqPacketLevelComplete>();
     req->gid = gid;
     return SendForm("game/game_end", req, std::move(callback), owner);
@@ -126,9 +130,9 @@ std::shared_ptr<WebCommandBase> NetRequestResume::Request() {
 }
 
 std::shared_ptr<WebCommandBase> NetworkRequestUserPayment::Request(
-    NetReqCompleteHandler<ResPacketBase> callback, const std::string& order_id, const std::string& currency_code,
-    const std::string& currency_price, const std::string& oldPrice, const std::string& /*device_id*/,
-    const std::string& receipt, const engine::Object* owner) {
+    NetReqCompleteHandler<ResPacketBase> callback, const std::string& order_id,
+    const std::string& currency_code, const std::string& currency_price, const std::string& oldPrice,
+    const std::string& /*device_id*/, const std::string& receipt, const engine::Object* owner) {
     auto req = std::make_shared<ReqPacketUserPayment>();
     req->price = oldPrice;
     req->currency_code = currency_code;
@@ -139,9 +143,9 @@ std::shared_ptr<WebCommandBase> NetworkRequestUserPayment::Request(
 }
 
 std::shared_ptr<WebCommandBase> NetworkRequestSubscribe::Request(
-    NetReqCompleteHandler<ResPacketBase> callback, const std::string& order_id, const std::string& currency_code,
-    const std::string& currency_price, const std::string& oldPrice, const std::string& /*device_id*/,
-    const std::string& receipt, int free_day, const engine::Object* owner) {
+    NetReqCompleteHandler<ResPacketBase> callback, const std::string& order_id,
+    const std::string& currency_code, const std::string& currency_price, const std::string& oldPrice,
+    const std::string& /*device_id*/, const std::string& receipt, int free_day, const engine::Object* owner) {
     auto req = std::make_shared<ReqPacketSubscribe>();
     req->price = oldPrice;
     req->currency_code = currency_code;
@@ -160,8 +164,8 @@ std::shared_ptr<WebCommandBase> NetRequestLoadGameTable::Request(
 }
 
 std::shared_ptr<WebCommandBase> NetRequestSaveGameTable::Request(
-    NetReqCompleteHandler<ResPacketSaveGameTable> callback, const GameTableData& data, const std::string& type,
-    const engine::Object* owner) {
+    NetReqCompleteHandler<ResPacketSaveGameTable> callback, const GameTableData& data,
+    const std::string& type, const engine::Object* owner) {
     auto req = std::make_shared<ReqPacketSaveGameTable>(data.gid, data.pid, data.lid, data.map_data, type);
     return SendJson("save_game", req, std::move(callback), owner);
 }

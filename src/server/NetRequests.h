@@ -99,26 +99,27 @@ struct NetRequestResume {
 // "shop/set_user_payment", form. order_id carries the store product id; device_id is not sent (the
 // packet's own device id is).
 struct NetworkRequestUserPayment {
-    static std::shared_ptr<WebCommandBase> Request(NetReqCompleteHandler<ResPacketBase> callback,
-                                                   const std::string& order_id, const std::string& currency_code,
-                                                   const std::string& currency_price, const std::string& oldPrice,
-                                                   const std::string& device_id, const std::string& receipt,
-                                                   const engine::Object* owner = nullptr);
+    static std::shared_ptr<WebCommandBase> Request(
+        NetReqCompleteHandler<ResPacketBase> callback, const std::string& order_id,
+        const std::string& currency_code, const std::string& currency_price, const std::string& oldPrice,
+        const std::string& device_id, const std::string& receipt, const engine::Object* owner = nullptr);
 };
 
 // "shop/set_user_subscription", form; as the payment plus the free days.
 struct NetworkRequestSubscribe {
     static std::shared_ptr<WebCommandBase> Request(NetReqCompleteHandler<ResPacketBase> callback,
-                                                   const std::string& order_id, const std::string& currency_code,
-                                                   const std::string& currency_price, const std::string& oldPrice,
-                                                   const std::string& device_id, const std::string& receipt,
-                                                   int free_day, const engine::Object* owner = nullptr);
+                                                   const std::string& order_id,
+                                                   const std::string& currency_code,
+                                                   const std::string& currency_price,
+                                                   const std::string& oldPrice, const std::string& device_id,
+                                                   const std::string& receipt, int free_day,
+                                                   const engine::Object* owner = nullptr);
 };
 
 // "load_game", JSON body; the editor asks with gid 0.
 struct NetRequestLoadGameTable {
-    static std::shared_ptr<WebCommandBase> Request(NetReqCompleteHandler<ResPacketLoadGameTable> callback, int gid,
-                                                   const engine::Object* owner = nullptr);
+    static std::shared_ptr<WebCommandBase> Request(NetReqCompleteHandler<ResPacketLoadGameTable> callback,
+                                                   int gid, const engine::Object* owner = nullptr);
 };
 
 // "save_game", JSON body; type is "insert" or "update".

@@ -30,8 +30,8 @@ void NetworkManager::StartNetwork(std::shared_ptr<WebCommandBase> cmd) {
     PushWebCommand(std::move(cmd));
 }
 
-void NetworkManager::StopNetwork(const std::string& /*errMsg*/, const std::shared_ptr<WebCommandBase>& /*cmd*/,
-                                 bool /*showErrorPopup*/) {
+void NetworkManager::StopNetwork(const std::string& /*errMsg*/,
+                                 const std::shared_ptr<WebCommandBase>& /*cmd*/, bool /*showErrorPopup*/) {
     IsConnecting = false;
     AbandonAll();
 }
@@ -99,9 +99,13 @@ engine::Routine NetworkManager::WaitForRequests() {
 }
 
 // Routines stop while the component is disabled; the poll starts again with it.
-void NetworkManager::OnEnable() { StartRoutine(WaitForRequests()); }
+void NetworkManager::OnEnable() {
+    StartRoutine(WaitForRequests());
+}
 
-void NetworkManager::OnDestroy() { AbandonAll(); }
+void NetworkManager::OnDestroy() {
+    AbandonAll();
+}
 
 void NetworkManager::AbandonAll() {
     pending.clear();

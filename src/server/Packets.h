@@ -32,11 +32,21 @@ using PacketJson = nlohmann::ordered_json;
 namespace PacketField {
 
 // Texts go out as strings (an unset text is the empty string, never null), ints as numbers.
-inline void Write(PacketJson& j, const char* name, const std::string& value) { j[name] = value; }
-inline void Write(PacketJson& j, const char* name, const char* value) { j[name] = std::string(value); }
-inline void Write(PacketJson& j, const char* name, int value) { j[name] = value; }
-inline void Write(PacketJson& j, const char* name, bool value) { j[name] = value; }
-inline void Write(PacketJson& j, const char* name, double value) { j[name] = value; }
+inline void Write(PacketJson& j, const char* name, const std::string& value) {
+    j[name] = value;
+}
+inline void Write(PacketJson& j, const char* name, const char* value) {
+    j[name] = std::string(value);
+}
+inline void Write(PacketJson& j, const char* name, int value) {
+    j[name] = value;
+}
+inline void Write(PacketJson& j, const char* name, bool value) {
+    j[name] = value;
+}
+inline void Write(PacketJson& j, const char* name, double value) {
+    j[name] = value;
+}
 // Records go out through their to_json(PacketJson&, const T&).
 template <class T>
 void Write(PacketJson& j, const char* name, const T& value) {

@@ -27,9 +27,13 @@ void WebCommandBase::ResetKeysForTesting() {
     GenKey = 0;
 }
 
-std::string WebCommandBase::NetworkBaseUrl() { return NetworkManager::Instance().URL; }
+std::string WebCommandBase::NetworkBaseUrl() {
+    return NetworkManager::Instance().URL;
+}
 
-std::string WebCommandBase::NetworkPacketKey() { return NetworkManager::Instance().GetPacketKey(); }
+std::string WebCommandBase::NetworkPacketKey() {
+    return NetworkManager::Instance().GetPacketKey();
+}
 
 std::optional<std::string> WebCommandBase::WriteRequest(const ReqPacketBase& req) {
     try {

@@ -23,8 +23,8 @@ public:
         std::filesystem::create_directories(folder);
         log = folder / "args.txt";
         std::ofstream script(folder / "xdg-open");
-        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << ".tmp'\nmv '" << log.string()
-               << ".tmp' '" << log.string() << "'\n";
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << ".tmp'\nmv '"
+               << log.string() << ".tmp' '" << log.string() << "'\n";
         script.close();
         std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
         oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";

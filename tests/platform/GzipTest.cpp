@@ -39,11 +39,12 @@ TEST(Gzip, TruncatedCorruptOrForeignInputIsAnError) {
     std::string badTrailer = packed;
     badTrailer[packed.size() - 6] = static_cast<char>(badTrailer[packed.size() - 6] ^ 0x01);  // CRC
     const std::string cases[] = {
-        packed.substr(0, packed.size() - 1),           // trailer cut short
-        packed.substr(0, packed.size() / 2),           // stream cut in the middle
-        packed + Gzip::Compress("x").substr(0, 8),     // a second member cut short
-        corrupt, badTrailer,
-        "{\"plain\":\"json\"}",                        // not gzip at all
+        packed.substr(0, packed.size() - 1),        // trailer cut short
+        packed.substr(0, packed.size() / 2),        // stream cut in the middle
+        packed + Gzip::Compress("x").substr(0, 8),  // a second member cut short
+        corrupt,
+        badTrailer,
+        "{\"plain\":\"json\"}",  // not gzip at all
         std::string(),
     };
     for (const auto& input : cases) EXPECT_FALSE(Gzip::Decompress(input).has_value()) << input.size();

@@ -96,7 +96,8 @@ TEST(HttpClient, FormIsUrlEncodedUpTo256CharactersAndMultipartBeyond) {
     EXPECT_EQ(seen[0].contentType, "application/x-www-form-urlencoded");
     EXPECT_EQ(seen[0].params, withReceipt(256));  // empty value kept, not omitted
     // In the order added, every reserved character escaped.
-    EXPECT_EQ(seen[0].body, "platform=android&empty=&odd=a%20b%26c%3Dd%2B%C3%A9&receipt=" + std::string(256, 'r'));
+    EXPECT_EQ(seen[0].body,
+              "platform=android&empty=&odd=a%20b%26c%3Dd%2B%C3%A9&receipt=" + std::string(256, 'r'));
     EXPECT_EQ(seen[0].expect, "");
 
     EXPECT_EQ(seen[1].contentType.rfind("multipart/form-data", 0), 0u) << seen[1].contentType;

@@ -79,7 +79,8 @@ public:
                 std::lock_guard<std::mutex> lock(mutex);
                 seen.push_back(std::move(s));
                 auto it = answers.find(req.path);
-                answer = it != answers.end() ? it->second : Answer{R"({"crypt_fail":0,"network_result":1,"order":0})"};
+                answer = it != answers.end() ? it->second
+                                             : Answer{R"({"crypt_fail":0,"network_result":1,"order":0})"};
             }
             if (answer.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
             res.status = answer.status;
@@ -98,7 +99,9 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    [[nodiscard]] std::string Base() const { return "http://127.0.0.1:" + std::to_string(port) + "/tessara/"; }
+    [[nodiscard]] std::string Base() const {
+        return "http://127.0.0.1:" + std::to_string(port) + "/tessara/";
+    }
     void SetAnswer(const std::string& path, Answer answer) {
         std::lock_guard<std::mutex> lock(mutex);
         answers[path] = std::move(answer);

@@ -11,8 +11,9 @@ using namespace transporttest;
 
 namespace {
 
-const std::vector<std::string> BASE_MEMBERS = {"platform",     "device_id",           "userversion", "signed_key",
-                                               "access_token", "onesignal_player_id", "order",       "zip"};
+const std::vector<std::string> BASE_MEMBERS = {"platform",   "device_id",    "userversion",
+                                               "signed_key", "access_token", "onesignal_player_id",
+                                               "order",      "zip"};
 
 std::vector<std::string> With(std::vector<std::string> extra) {
     auto names = BASE_MEMBERS;
@@ -41,29 +42,53 @@ TEST(NetRequests, EachRequestGoesToItsSubAddressWithItsFields) {
     };
     auto any = [](std::function<void()> done) { return [done](const auto*) { done(); }; };
     const std::vector<Case> cases = {
-        {"/tessara/game/game_start", false, With({"gid"}), {{"gid", "125"}},
+        {"/tessara/game/game_start",
+         false,
+         With({"gid"}),
+         {{"gid", "125"}},
          [&](auto done) { NetRequestLevelStart::Request(any(done), 125); }},
-        {"/tessara/game/game_end", false, With({"gid"}), {{"gid", "125"}},
+        {"/tessara/game/game_end",
+         false,
+         With({"gid"}),
+         {{"gid", "125"}},
          [&](auto done) { NetRequestLevelComplete::Request(any(done), 125); }},
-        {"/tessara/shop/set_user_payment", false,
+        {"/tessara/shop/set_user_payment",
+         false,
          With({"price", "currency_code", "currency_price", "product_id", "receipt"}),
-         {{"price", "499"}, {"currency_code", "EUR"}, {"currency_price", "4.99"}, {"product_id", "coins_1"},
-          {"receipt", "r-1"}, {"device_id", "dev-1"}},
+         {{"price", "499"},
+          {"currency_code", "EUR"},
+          {"currency_price", "4.99"},
+          {"product_id", "coins_1"},
+          {"receipt", "r-1"},
+          {"device_id", "dev-1"}},
          [&](auto done) {
-             NetworkRequestUserPayment::Request(any(done), "coins_1", "EUR", "4.99", "499", "other-device", "r-1");
+             NetworkRequestUserPayment::Request(any(done), "coins_1", "EUR", "4.99", "499", "other-device",
+                                                "r-1");
          }},
-        {"/tessara/shop/set_user_subscription", false,
+        {"/tessara/shop/set_user_subscription",
+         false,
          With({"price", "currency_code", "currency_price", "product_id", "receipt", "free_day"}),
          {{"price", "299"}, {"product_id", "sub_w"}, {"free_day", "3"}, {"device_id", "dev-1"}},
          [&](auto done) {
              NetworkRequestSubscribe::Request(any(done), "sub_w", "USD", "2.99", "299", "x", "r-2", 3);
          }},
-        {"/tessara/load_game", true, With({"gid"}), {{"gid", "0"}},
+        {"/tessara/load_game",
+         true,
+         With({"gid"}),
+         {{"gid", "0"}},
          [&](auto done) { NetRequestLoadGameTable::Request(any(done), 0); }},
-        {"/tessara/save_game", true, With({"password", "type", "gid", "pid", "lid", "map_data"}),
-         {{"password", "zu_ro_mv_lint?"}, {"type", "insert"}, {"gid", "61"}, {"pid", "2"}, {"lid", "1"},
+        {"/tessara/save_game",
+         true,
+         With({"password", "type", "gid", "pid", "lid", "map_data"}),
+         {{"password", "zu_ro_mv_lint?"},
+          {"type", "insert"},
+          {"gid", "61"},
+          {"pid", "2"},
+          {"lid", "1"},
           {"map_data", "2,2,2,2,3,3"}},
-         [&](auto done) { NetRequestSaveGameTable::Request(any(done), GameTableData{61, 2, 1, "2,2,2,2,3,3"}, "insert"); }},
+         [&](auto done) {
+             NetRequestSaveGameTable::Request(any(done), GameTableData{61, 2, 1, "2,2,2,2,3,3"}, "insert");
+         }},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
@@ -95,8 +120,8 @@ TEST(NetRequests, ResumeIsSentWithoutACallbackAndLongReceiptsGoMultipart) {
     TransportFixture f;
     NetRequestResume::Request();
     bool paid = false;
-    NetworkRequestUserPayment::Request([&](const ResPacketBase*) { paid = true; }, "coins_1", "EUR", "4.99", "499", "",
-                                       std::string(300, 'R'));
+    NetworkRequestUserPayment::Request([&](const ResPacketBase*) { paid = true; }, "coins_1", "EUR", "4.99",
+                                       "499", "", std::string(300, 'R'));
     ASSERT_TRUE(f.PumpUntil([&] { return paid && NetworkManager::Instance().InFlightCount() == 0; }));
     auto seen = f.server.Requests();
     ASSERT_EQ(seen.size(), 2u);
@@ -111,11 +136,16 @@ TEST(NetRequests, ResumeIsSentWithoutACallbackAndLongReceiptsGoMultipart) {
 
 TEST(NetRequests, EditorLoadHandsOverTheGameTableRows) {
     TransportFixture f;
-    f.server.SetAnswer("/tessara/load_game",
-                       {R"({"crypt_fail":0,"network_result":1,"order":0,"data":{"loadGame":[)"
-                        R"({"gid":1,"pid":1,"lid":1,"map_data":"2,2,2,2,2,2","extra":1},{"gid":"2","pid":1}]}})"});
+    f.server.SetAnswer(
+        "/tessara/load_game",
+        {R"({"crypt_fail":0,"network_result":1,"order":0,"data":{"loadGame":[)"
+         R"({"gid":1,"pid":1,"lid":1,"map_data":"2,2,2,2,2,2","extra":1},{"gid":"2","pid":1}]}})"});
     std::optional<ResPacketLoadGameTable> got;
-    NetRequestLoadGameTable::Request([&](const ResPacketLoadGameTable* res) { if (res) got = *res; }, 0);
+    NetRequestLoadGameTable::Request(
+        [&](const ResPacketLoadGameTable* res) {
+            if (res) got = *res;
+        },
+        0);
     ASSERT_TRUE(f.PumpUntil([&] { return got.has_value(); }));
     ASSERT_EQ(got->data.loadGame.size(), 2u);
     EXPECT_EQ(got->data.loadGame[0].map_data, "2,2,2,2,2,2");
@@ -137,9 +167,7 @@ TEST(NetRequests, UploadPasswordComesFromTheSettings) {
 class SessionLogTest : public ::testing::Test {
 protected:
     // The production base is the loopback server too.
-    SessionLogTest() {
-        platform::Settings::Instance().Set("server_live", f.server.Base());
-    }
+    SessionLogTest() { platform::Settings::Instance().Set("server_live", f.server.Base()); }
     std::vector<PacketJson> Logs(const std::string& path) {
         std::vector<PacketJson> out;
         for (const auto& s : f.server.Requests()) {
@@ -156,7 +184,8 @@ protected:
 TEST_F(SessionLogTest, FirstLogAtStartAndResumeLogOnlyAfterThirtyMinutes) {
     GameServerLogManager::AdvertisingID.clear();
     std::function<void(std::string)> answerAdId;
-    GameServerLogManager::SetAdvertisingIdSource([&](std::function<void(std::string)> cb) { answerAdId = cb; });
+    GameServerLogManager::SetAdvertisingIdSource(
+        [&](std::function<void(std::string)> cb) { answerAdId = cb; });
     auto& log = GameServerLogManager::Instance();
     f.Frame();  // Start
     ASSERT_TRUE(answerAdId);
@@ -192,7 +221,8 @@ TEST_F(SessionLogTest, InAppLogGoesToPaymentAndNothingGoesOutWithoutAProductionS
     ASSERT_TRUE(f.PumpUntil([&] { return Logs("/tessara/payment").size() == 1; }));
     auto body = Logs("/tessara/payment")[0];
     EXPECT_EQ(body["COMMON"]["byEvent"], "");
-    EXPECT_EQ(body["DATA"], (PacketJson{{"price", "499"}, {"order_id", "GPA.1"}, {"receipt", std::string(400, 'q')}}));
+    EXPECT_EQ(body["DATA"],
+              (PacketJson{{"price", "499"}, {"order_id", "GPA.1"}, {"receipt", std::string(400, 'q')}}));
 
     f.PumpUntil([&] { return GameServerLogManager::Instance().InFlightCount() == 0; });
     auto before = f.server.Count();

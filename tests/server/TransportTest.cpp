@@ -44,8 +44,9 @@ struct ReqPacketText : ReqPacketBase {
     }
 };
 
-const std::vector<std::string> BASE_MEMBERS = {"platform",     "device_id",           "userversion", "signed_key",
-                                               "access_token", "onesignal_player_id", "order",       "zip"};
+const std::vector<std::string> BASE_MEMBERS = {"platform",   "device_id",    "userversion",
+                                               "signed_key", "access_token", "onesignal_player_id",
+                                               "order",      "zip"};
 
 }  // namespace
 
@@ -54,8 +55,10 @@ TEST(Transport, FormAndJsonBodiesCarryMembersInOrderWithEmptyStrings) {
     auto req = std::make_shared<ReqPacketLevelStart>();
     req->gid = 7;
     int answers = 0;
-    auto form = WebCommand<ResPacketBase>::MakeForm("game/game_start", req, [&](const ResPacketBase*) { ++answers; });
-    auto json = WebCommand<ResPacketBase>::MakeCommand("load_game", req, [&](const ResPacketBase*) { ++answers; });
+    auto form =
+        WebCommand<ResPacketBase>::MakeForm("game/game_start", req, [&](const ResPacketBase*) { ++answers; });
+    auto json =
+        WebCommand<ResPacketBase>::MakeCommand("load_game", req, [&](const ResPacketBase*) { ++answers; });
     EXPECT_EQ(form->URL, f.server.Base() + "game/game_start");
     auto& network = NetworkManager::Instance();
     network.PushWebCommand(form);
@@ -65,8 +68,10 @@ TEST(Transport, FormAndJsonBodiesCarryMembersInOrderWithEmptyStrings) {
 
     auto seen = f.server.Requests();
     ASSERT_EQ(seen.size(), 2u);
-    const std::string members = "platform=android&device_id=dev-1&userversion=100000&signed_key=&access_token=&"
-                                "onesignal_player_id=" + std::string(PUSH_ID) + "&order=0&zip=0";
+    const std::string members =
+        "platform=android&device_id=dev-1&userversion=100000&signed_key=&access_token=&"
+        "onesignal_player_id=" +
+        std::string(PUSH_ID) + "&order=0&zip=0";
     EXPECT_EQ(seen[0].path, "/tessara/game/game_start");
     EXPECT_TRUE(seen[0].IsUrlEncoded());
     EXPECT_EQ(seen[0].body, members + "&gid=7");
@@ -121,7 +126,7 @@ TEST(Transport, AnswersParseLenientlyAndEmptyOrForeignBodiesGiveNull) {
         {"<html>busy</html>", 200, false, 0, 0, ""},
         {"[1,2]", 200, false, 0, 0, ""},
         {R"({"order":3,"count":"5","extra":{"deep":[1]},"name":"n"})", 200, true, 3, 5, "n"},
-        {" \n{\"crypt_fail\":1}\n", 200, true, 0, 0, ""},  // trimmed; absent members keep defaults
+        {" \n{\"crypt_fail\":1}\n", 200, true, 0, 0, ""},     // trimmed; absent members keep defaults
         {R"({"order":9,"name":12})", 500, true, 9, 0, "12"},  // status is not looked at
     };
     int i = 0;
@@ -132,7 +137,8 @@ TEST(Transport, AnswersParseLenientlyAndEmptyOrForeignBodiesGiveNull) {
         bool called = false;
         std::optional<ResPacketProbe> got;
         NetworkManager::Instance().PushWebCommand(WebCommand<ResPacketProbe>::MakeForm(
-            "answer" + std::to_string(i++), std::make_shared<ReqPacketBase>(), [&](const ResPacketProbe* res) {
+            "answer" + std::to_string(i++), std::make_shared<ReqPacketBase>(),
+            [&](const ResPacketProbe* res) {
                 called = true;
                 if (res) got = *res;
             }));
@@ -231,8 +237,9 @@ TEST(Transport, AnswersArriveInTheirOwnOrderAndSkipDestroyedOwners) {
     auto& network = NetworkManager::Instance();
     std::vector<std::string> order;
     auto make = [&](const std::string& sub) {
-        return WebCommand<ResPacketBase>::MakeForm(sub, std::make_shared<ReqPacketBase>(),
-                                                   [&order, sub](const ResPacketBase*) { order.push_back(sub); });
+        return WebCommand<ResPacketBase>::MakeForm(
+            sub, std::make_shared<ReqPacketBase>(),
+            [&order, sub](const ResPacketBase*) { order.push_back(sub); });
     };
     network.PushWebCommand(make("slow"));
     network.PushWebCommand(make("fast"));
@@ -272,7 +279,8 @@ TEST(Transport, SerialNumbersCountFromOneAndStayDistinctAcrossThreads) {
     TransportFixture f;
     std::vector<int> keys;
     for (int i = 0; i < 3; ++i)
-        keys.push_back(WebCommand<ResPacketBase>::MakeForm("k", std::make_shared<ReqPacketBase>(), {})->CommandKey);
+        keys.push_back(
+            WebCommand<ResPacketBase>::MakeForm("k", std::make_shared<ReqPacketBase>(), {})->CommandKey);
     EXPECT_EQ(keys, (std::vector<int>{1, 2, 3}));
 
     std::vector<std::vector<int>> perThread(4);
