@@ -9,7 +9,10 @@ Clock::Clock() = default;
 void Clock::BeginFrame(std::int64_t unscaledDelta) {
     unscaledDelta = std::clamp<std::int64_t>(unscaledDelta, 0, TICKS_PER_SECOND / 4);
     unscaledDeltaTicks = unscaledDelta;
-    deltaTicks = static_cast<std::int64_t>(static_cast<double>(unscaledDelta) * timeScale + 0.5);
+    // Carry the fraction of a tick so scaled time does not drift.
+    scaledCarry += static_cast<double>(unscaledDelta) * timeScale;
+    deltaTicks = static_cast<std::int64_t>(scaledCarry);
+    scaledCarry -= static_cast<double>(deltaTicks);
     unscaledTicks += unscaledDelta;
     timeTicks += deltaTicks;
     accumulator += deltaTicks;

@@ -64,6 +64,7 @@ private:
     std::uint64_t frameCount = 0;
     std::uint64_t fixedStepCount = 0;
     float timeScale = 1.0f;
+    double scaledCarry = 0.0;
     bool inFixedStep = false;
 
     bool virtualWall = false;
