@@ -334,6 +334,41 @@ Bitmap PatternTriangle() {
     return r.ToBitmap();
 }
 
+// A title banner with folded tails; white and greys, so the tint colours it with darker folds.
+Bitmap Banner() {
+    constexpr int W = 256, H = 96;
+    Raster r(W, H);
+    const Rgba tail{0.80f, 0.80f, 0.82f, 1}, fold{0.55f, 0.55f, 0.58f, 1};
+    for (float side : {-1.0f, 1.0f}) {
+        auto mirror = [side](Vec2 p) { return side < 0 ? p : Vec2{W - p.x, p.y}; };
+        // The tail with a notch cut into its outer end.
+        const std::vector<Vec2> tailShape = {{2, 26}, {40, 26}, {40, 84}, {2, 84}, {14, 55}};
+        r.Fill([&](Vec2 p) { return SdPolygon(mirror(p), tailShape); }, tail);
+        const std::vector<Vec2> foldShape = {{28, 62}, {40, 62}, {40, 80}};
+        r.Fill([&](Vec2 p) { return SdPolygon(mirror(p), foldShape); }, fold);
+    }
+    r.Draw(
+        [](Vec2 p) {
+            return SdRoundBox(p, {128, 36}, {100, 28}, 3);
+        },
+        [](Vec2 p, float) {
+            const float t = std::clamp((p.y - 8) / 56, 0.0f, 1.0f);
+            return Mix(WHITE, Rgba{0.90f, 0.90f, 0.92f, 1}, t);
+        });
+    return r.ToBitmap();
+}
+
+// A white bevelled hexagon: tinted, its bevel shows in darker shades of the tint.
+Bitmap HexButton() {
+    constexpr int W = 160, H = 139;
+    HexReliefStyle style;
+    style.cornerRadius = 12;
+    style.rimWidth = 4;
+    style.bevelWidth = 14;
+    style.gloss = false;
+    return HexRelief(W, H, style).Render(Rgba{0.93f, 0.93f, 0.95f, 1});
+}
+
 Bitmap Solid(int w, int h, Rgba c) {
     Raster r(w, h);
     for (int y = 0; y < h; ++y)
@@ -435,6 +470,8 @@ std::vector<NamedSprite> BuildAllSprites() {
     add("button", Button(96, 104, 8, 26.0f), 36);
     add("button_round", RoundButton());
     add("bar", Capsule(), 15);
+    add("banner", Banner(), 40);
+    add("hex_button", HexButton());
     add("toggle_knob", ToggleKnob());
     add("dot", Disc(32, 0xffffffff));
     add("circle_soft", SoftCircle());

@@ -30,6 +30,8 @@
 // | button                   |  96 x 104 | white rounded button with a darker lower lip, 9-slice 36    |
 // | button_round             | 128 x 136 | white round button with a darker lower lip                  |
 // | bar                      |  64 x  32 | white capsule (progress bars, switch tracks), 9-slice 15    |
+// | banner                   | 256 x  96 | white title ribbon with darker folded tails, 9-slice 40     |
+// | hex_button               | 160 x 139 | light bevelled hexagon (level buttons; tint it)             |
 // | toggle_knob              |  64 x  64 | white knob with a soft shadow                               |
 // | dot                      |  32 x  32 | white disc (page indicator)                                 |
 // | circle_soft              |  64 x  64 | white radial glow fading to transparent (particles)         |
