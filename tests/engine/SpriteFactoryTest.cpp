@@ -131,6 +131,10 @@ TEST(SpriteFactoryTest, EveryDocumentedSpriteIsBuiltOnceAtItsSize) {
         for (std::size_t i = 3; i < b.rgba.size(); i += 4) drawn += b.rgba[i] > 0;
         EXPECT_GT(drawn, 0) << "nothing drawn";
     }
+    std::vector<std::string> documentedOrder, builtOrder;
+    for (const auto& d : documented) documentedOrder.push_back(d.name);
+    for (const auto& s : AllSprites()) builtOrder.push_back(s.name);
+    EXPECT_EQ(builtOrder, documentedOrder);
     for (const auto& s : AllSprites()) {
         EXPECT_TRUE(names.count(s.name)) << s.name << " is built but not documented";
         // A 9-slice border must leave a middle to stretch.
