@@ -5,6 +5,7 @@
 
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
+#include "board/GameArea.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
@@ -32,8 +33,8 @@ std::optional<int> ParseInt(std::string_view text) {
 
 // The holding area's grid for the next level: 12 rows in rotate-mode packs, else 13.
 void SetMarkerBoardSize(int height, int width) {
-    (void)height;
-    (void)width;
+    GameArea::MARKER_BOARD_HEIGHT = height;
+    GameArea::MARKER_BOARD_WIDTH = width;
 }
 
 void PlaySound(const std::string& id) {
