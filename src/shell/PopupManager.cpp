@@ -37,7 +37,9 @@ engine::Node& PopupManager::Blocker() {
     engine::Node& blocker = PopupGroup().CreateChild("BackBlocking");
     blocker.SetAnchors({-0.5f, -0.5f}, {1.5f, 1.5f});  // past the letterbox bars too
     blocker.SetSizeDelta({0, 0});
-    blocker.AddComponent<engine::Image>().SetColor({0.02f, 0.03f, 0.08f, 0.62f});
+    auto& dim = blocker.AddComponent<engine::Image>();
+    dim.SetSprite("white");
+    dim.SetColor({0.02f, 0.03f, 0.08f, 0.62f});
     blocker.AddComponent<PopupBlocker>();
     blocker.SetActive(false);
     ObjBackBlocking = &blocker;

@@ -14,7 +14,9 @@ UIModalLoading& UIModalLoading::Build(engine::Node& parent) {
     engine::Node& panel = node.CreateChild("Panel");
     panel.SetAnchors({-0.5f, -0.5f}, {1.5f, 1.5f});
     panel.SetSizeDelta({0, 0});
-    panel.AddComponent<engine::Image>().SetColor({0, 0, 0, 0.55f});
+    auto& dim = panel.AddComponent<engine::Image>();
+    dim.SetSprite("white");
+    dim.SetColor({0, 0, 0, 0.55f});
     panel.AddComponent<engine::VisibilityGroup>();
     panel.SetActive(false);
     modal.PanelObject = &panel;

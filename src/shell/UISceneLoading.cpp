@@ -14,6 +14,7 @@ UISceneLoading& UISceneLoading::Build(engine::Node& parent) {
     panel.SetAnchors({-0.5f, -0.5f}, {1.5f, 1.5f});
     panel.SetSizeDelta({0, 0});
     auto& image = panel.AddComponent<engine::Image>();
+    image.SetSprite("white");
     image.SetColor(engine::Color::Black());
     panel.AddComponent<engine::VisibilityGroup>();
     auto& fade = node.AddComponent<UISceneLoading>();

@@ -29,7 +29,11 @@ engine::Node& UiBuild::FullScreen(engine::Node& parent, const std::string& name,
                                   std::optional<engine::Color> background) {
     engine::Node& node = parent.CreateChild(name);
     node.Stretch();
-    if (background) node.AddComponent<engine::Image>().SetColor(*background);
+    if (background) {
+        auto& img = node.AddComponent<engine::Image>();
+        img.SetSprite("white");
+        img.SetColor(*background);
+    }
     return node;
 }
 
