@@ -1,0 +1,218 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/CellPos.h"
+#include "board/LevelData.h"
+#include "board/ShapeObject.h"
+#include "engine/Behaviour.h"
+#include "engine/Color.h"
+#include "engine/Curve.h"
+#include "engine/Node.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Sprite.h"
+#include "engine/Vec2.h"
+#include "shell/EventArg.h"
+#include "shell/ObjectPool.h"
+
+class LevelSaveData;
+class Tile;
+
+// The board of the game screen: the board cells, the holding area with its hidden marker grid,
+// the pieces and their silhouettes, dragging and placing, turning in rotate packs, hints and the
+// scatter when the level is solved. It owns the drawn objects of the active level only.
+//
+// Layout (all children of the component's node, which receives the pointer over its area):
+// gridContainer holds the board layers; shapeMarkerBackTileContainer and shapeMarkerTileContainer
+// are the holding area's layers (silhouettes behind, marker cells and resting pieces in front).
+class GameArea : public engine::Behaviour {
+public:
+    // The holding area's size in cells; the level flow sets it at every level start.
+    static inline int MARKER_BOARD_WIDTH = 20;
+    static inline int MARKER_BOARD_HEIGHT = 10;
+    // No drag and no hint while set (a completed level shown read-only).
+    static inline bool inputLock = false;
+    // The ten piece colours, rebuilt when a board starts.
+    static inline std::vector<engine::Color> shapeColors;
+    static const std::vector<std::string> SHAPE_COLOR_TEXTS;
+
+    // One set of object templates; each builds one object under the given parent.
+    struct TilePrefabs {
+        ObjectPool::Template tilePrefab;  // a node with a Tile
+        ObjectPool::Template emptyGridTilePrefab;
+        ObjectPool::Template blockGridTilePrefab;
+        ObjectPool::Template borderGridTilePrefab;
+        ObjectPool::Template outlineTilePrefab;  // a node with a Tile
+        ObjectPool::Template markerPrefab;
+    };
+
+    // One cell of the board or of the holding area.
+    struct GridTile {
+        CellPos cellPos;
+        bool placeable = false;
+        engine::Weak<engine::Node> tile;
+        engine::Weak<engine::Node> tileBorder;
+        ShapeObject* placedShape = nullptr;
+        CellPos placedShapeTilePos;
+        [[nodiscard]] bool CanPlaceShapeTile() const { return placeable && placedShape == nullptr; }
+    };
+
+    // --- scene values -----------------------------------------------------------------------------
+    float maxCellSize = 110.0f;
+    std::vector<const engine::Sprite*> tileImages;
+    TilePrefabs hexagonHorizontalTilePrefabs;
+    engine::Weak<engine::Node> gridContainer;
+    engine::Weak<engine::Node> shapeMarkerTileContainer;
+    engine::Weak<engine::Node> shapeMarkerBackTileContainer;
+    float shapePlacementAlpha = 0.5f;
+    float hintMinAlpha = 0.5f;
+    float hintMaxAlpha = 0.5f;
+    engine::Curve hintAnimCurve = engine::Curve::Linear();
+    float hintAnimDuration = 1.0f;
+    engine::Color dimColor{1.0f, 1.0f, 1.0f, 0.5f};
+
+    // --- level state ------------------------------------------------------------------------------
+    LevelData* activeLevelData = nullptr;
+    std::vector<std::vector<std::optional<GridTile>>> gridTiles;
+    std::vector<std::vector<GridTile>> markerGridTiles;
+    std::vector<std::unique_ptr<ShapeObject>> shapeObjects;
+    std::vector<std::unique_ptr<ShapeObject>> shapeObjectBackgrounds;
+    std::vector<std::unique_ptr<ShapeObject>> hintShapeObjects;
+
+    // --- drag state -------------------------------------------------------------------------------
+    bool isPointerActive = false;
+    int activePointerId = 0;
+    ShapeObject* activeShapeObject = nullptr;
+    std::unique_ptr<ShapeObject> activeShapeObjectPlacement;
+    engine::RoutineHandle dragCoroutine;
+    engine::Vec2 targetPosition{};
+    bool animating = false;
+
+    // Fills the templates with the game's own look, built from the sprite factory's pictures.
+    static TilePrefabs DefaultTilePrefabs();
+    // The default tile sprites "hex_tile_0" .. "hex_tile_9" (null where not registered).
+    static std::vector<const engine::Sprite*> DefaultTileImages();
+
+    // Where the board and the holding area sit inside the component's node (canvas units, centre
+    // origin, y up).
+    struct Layout {
+        engine::Vec2 gridCentre{0.0f, 200.0f};
+        engine::Vec2 gridSize{680.0f, 560.0f};
+        engine::Vec2 holdingCentre{0.0f, -360.0f};
+        engine::Vec2 holdingSize{720.0f, 520.0f};
+    };
+    // A board filling parent, with its layers, the default look and the default scene values.
+    static GameArea& Create(engine::Node& parent, const Layout& layout);
+    static GameArea& Create(engine::Node& parent) { return Create(parent, Layout{}); }
+
+    // --- construction -----------------------------------------------------------------------------
+    void Initialize();
+    [[nodiscard]] bool IsInitialized() const { return initialized; }
+    void SetupLevel(LevelData& levelData, const LevelSaveData& levelSaveData, LevelData* obstacleData);
+    void Clear();
+    void CreateGrid(LevelData& levelData);
+    void CreateShapes(LevelData& levelData, LevelData* obstacleData);
+    // A piece object of shape with its tiles; its container is made under parent (the holding
+    // area's layer when none is given).
+    std::unique_ptr<ShapeObject> CreateShape(LevelData& levelData, LevelData::Shape& shape,
+                                             bool isActiveShape, bool isObstacle, int shapeLength = 0,
+                                             engine::Node* parent = nullptr);
+    void SetShapeTileColor(ShapeObject& shapeObject);
+    [[nodiscard]] engine::Vec2 GetHexagonTileSize(const LevelData& levelData) const;
+    [[nodiscard]] engine::Vec2 GetTileSize(const LevelData& levelData) const {
+        return GetHexagonTileSize(levelData);
+    }
+
+    // --- holding area -----------------------------------------------------------------------------
+    void CreateMarkerGrid(LevelData& levelData);
+    void UpdateMarkerGrid();
+    void TrimMarkerGrid();
+    [[nodiscard]] bool CanPlaceShapeOnGridAt(const ShapeObject& shapeObject, const CellPos& cellPos) const;
+    void MoveShapeToMarkerGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
+    void MoveToShapeMarker(ShapeObject& shapeObject, bool animate, bool isBackGround);
+    void CheckCollidedTileExist();
+
+    // --- mapping ----------------------------------------------------------------------------------
+    [[nodiscard]] std::optional<std::vector<GridTile*>> GetShapeGridTiles(const ShapeObject& shapeObject,
+                                                                          const CellPos& anchorPos,
+                                                                          const CellPos& gridCellPos);
+    [[nodiscard]] std::optional<std::vector<GridTile*>> GetShapeMarkerGridTiles(
+        const ShapeObject& shapeObject, const CellPos& anchorPos, const CellPos& gridCellPos);
+    [[nodiscard]] GridTile* GridTileAt(const CellPos& cell);
+    [[nodiscard]] GridTile* MarkerGridTileAt(const CellPos& cell);
+
+    // --- placing ----------------------------------------------------------------------------------
+    void MoveShapeToGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
+    void RemoveShapeFromGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
+    [[nodiscard]] bool CanPlaceActiveShapeOnGridAt(const ShapeObject& shapeObject, const CellPos& cellPos);
+    [[nodiscard]] std::optional<CellPos> TryGetValidGridCellPos(const ShapeObject& shapeObject);
+    // The board cell whose tile is nearest to a point of gridContainer's space (first wins a tie).
+    [[nodiscard]] GridTile* NearestGridTile(engine::Vec2 gridLocal);
+    [[nodiscard]] ShapeObject* FindShapeObject(int shapeIndex) const;
+
+    // --- pointer ----------------------------------------------------------------------------------
+    bool OnPointerDown(const engine::PointerEvent& eventData) override;
+    bool OnDrag(const engine::PointerEvent& eventData) override;
+    void OnPointerUp(const engine::PointerEvent& eventData) override;
+    void FixedUpdate() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // --- hints and completion ---------------------------------------------------------------------
+    void DisplayHint(int shapeIndex);
+    void OnActiveLevelCompleted(const std::string& eventId, const EventData& data);
+    void ScatterPlacedTile();
+
+    // Layer nodes made by Initialize.
+    [[nodiscard]] engine::Node* BorderTileContainer() const { return borderTileContainer.Get(); }
+    [[nodiscard]] engine::Node* EmptyTileContainer() const { return emptyTileContainer.Get(); }
+    [[nodiscard]] engine::Node* PlacedHintsContainer() const { return placedHintsContainer.Get(); }
+    [[nodiscard]] engine::Node* PlacedShapesContainer() const { return placedShapesContainer.Get(); }
+    [[nodiscard]] ObjectPool* TilePool() const { return tilePool.get(); }
+    [[nodiscard]] ObjectPool* EmptyGridTilePool() const { return emptyGridTilePool.get(); }
+    [[nodiscard]] ObjectPool* BlockGridTilePool() const { return blockGridTilePool.get(); }
+    [[nodiscard]] ObjectPool* BorderGridTilePool() const { return borderGridTilePool.get(); }
+    [[nodiscard]] ObjectPool* OutlineTilePool() const { return outlineTilePool.get(); }
+    [[nodiscard]] ObjectPool* MarkerGridTilePool() const { return markerGridTilePool.get(); }
+
+private:
+    engine::Routine TryStartDrag(engine::PointerEvent eventData, float wait);
+    bool TryStartDraggingShapeOnGrid(engine::Vec2 screen);
+    bool TryStartDraggingShapeInContainer(engine::Vec2 screen);
+    [[nodiscard]] ShapeObject* NearestRestingHome(engine::Vec2 screen) const;
+    void SetShapeObjectAsActive(ShapeObject& shapeObject, engine::Vec2 screen);
+    void PlaceActiveShapeAt(engine::Vec2 screen, bool immediate);
+    void ShapePlacedOnGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
+    void ShapePlacedOnMarkerGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
+    void ReleasePlacement();
+    void TapRotate(engine::Vec2 screen);
+    void BuildShape(ShapeObject& shapeObject, engine::Node& parent);
+    void ReturnShapeObjectTiles(ShapeObject& shapeObject);
+    void DestroyShapeObject(ShapeObject& shapeObject, bool destroyMarker);
+    [[nodiscard]] bool IsRotateModePack() const;
+    [[nodiscard]] int ColorLevelIndex() const;
+    [[nodiscard]] engine::Vec2 FirstTileIn(const ShapeObject& shapeObject, const engine::Node& space) const;
+    static void PlaySound(const std::string& id);
+
+    bool initialized = false;
+    bool handlerRegistered = false;
+    engine::Weak<engine::Node> poolContainer;
+    engine::Weak<engine::Node> borderTileContainer;
+    engine::Weak<engine::Node> emptyTileContainer;
+    engine::Weak<engine::Node> placedHintsContainer;
+    engine::Weak<engine::Node> placedShapesContainer;
+    std::unique_ptr<ObjectPool> tilePool;
+    std::unique_ptr<ObjectPool> emptyGridTilePool;
+    std::unique_ptr<ObjectPool> blockGridTilePool;
+    std::unique_ptr<ObjectPool> borderGridTilePool;
+    std::unique_ptr<ObjectPool> outlineTilePool;
+    std::unique_ptr<ObjectPool> markerGridTilePool;
+    // The press that is waiting to become a drag (rotate packs).
+    bool pressPending = false;
+    int pendingPointerId = 0;
+    LevelData* activeObstacleData = nullptr;
+};
