@@ -1,11 +1,18 @@
 #include "server/LocalizingStringManager.h"
 
+#include "engine/SystemInfo.h"
 #include "engine/Text.h"
 #include "server/GameSpec.h"
 
-LocalizingStringManager& LocalizingStringManager::Instance() {
-    static LocalizingStringManager instance;
-    return instance;
+void LocalizingStringManager::Awake() {
+    if (systemLanguage < 0) systemLanguage = LanguageNumber(engine::SystemLanguage());
+}
+
+int LocalizingStringManager::LanguageNumber(std::string_view code) {
+    if (code == "zh") return LANGUAGE_CHINESE;
+    if (code == "ja") return LANGUAGE_JAPANESE;
+    if (code == "ko") return LANGUAGE_KOREAN;
+    return -1;
 }
 
 void LocalizingStringManager::Init(const std::vector<PacketDataSpecLocalizedText>& rows) {
@@ -19,7 +26,8 @@ const std::string& LocalizingStringManager::GetLangValue(std::string_view key) c
 }
 
 std::optional<std::string> LocalizingStringManager::FontForLanguage() const {
-    switch (systemLanguage) {
+    int language = systemLanguage >= 0 ? systemLanguage : LanguageNumber(engine::SystemLanguage());
+    switch (language) {
         case LANGUAGE_CHINESE:
         case LANGUAGE_JAPANESE:
         case LANGUAGE_CHINESE_SIMPLIFIED:

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/MonoSingleton.h"
+
 namespace engine {
 class Text;
 }
@@ -13,7 +15,7 @@ struct PacketDataSpecLocalizedText;
 
 // The localised texts by key, filled once from the "lang" table at start-up, and the choice of
 // font by the device's language.
-class LocalizingStringManager {
+class LocalizingStringManager : public MonoSingleton<LocalizingStringManager> {
 public:
     // System language numbers that need a font of their own.
     static constexpr int LANGUAGE_CHINESE = 6;
@@ -22,14 +24,16 @@ public:
     static constexpr int LANGUAGE_CHINESE_SIMPLIFIED = 40;
     static constexpr int LANGUAGE_CHINESE_TRADITIONAL = 41;
 
-    [[nodiscard]] static LocalizingStringManager& Instance();
-
     // Font names set by the layout; none when not assigned. FontDefault is not used.
     std::optional<std::string> FontDefault;
     std::optional<std::string> FontJapanese;
     std::optional<std::string> FontKorean;
-    // The device's system language number.
+    // The device's system language number (read from the system when the component is created).
     int systemLanguage = -1;
+
+    void Awake() override;
+    // The language number of a two-letter system language code; -1 for the others.
+    [[nodiscard]] static int LanguageNumber(std::string_view code);
 
     // Adds key -> en for every row, in order; a later row with the same key replaces the earlier.
     void Init(const std::vector<PacketDataSpecLocalizedText>& rows);

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/App.h"
 #include "platform/Settings.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
@@ -29,10 +30,25 @@ class SpecTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::Settings::Install(platform::Settings());
+        dataDir = fs::temp_directory_path() /
+                  ("spec_tables_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dataDir);
+        engine::AppConfig config;
+        config.dataDir = dataDir;
+        config.resourcesDir = fs::path(TESSARA_RESOURCES_DIR);
+        config.openAudio = false;
+        config.virtualWallClock = true;
+        app = std::make_unique<engine::App>(config);
         GameDataLoader::Clear();
         GameOptions::Clear();
-        LocalizingStringManager::Instance().Clear();
     }
+    void TearDown() override {
+        app.reset();
+        fs::remove_all(dataDir);
+    }
+
+    fs::path dataDir;
+    std::unique_ptr<engine::App> app;
 };
 
 }  // namespace
