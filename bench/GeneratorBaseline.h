@@ -88,12 +88,58 @@ public:
         return grid;
     }
 
+    // Moves single cells between neighbouring pieces, 1000 times or until no move is left.
+    template <typename Random>
+    void RandomizeBoard(Random& random) {
+        for (int iteration = 0; iteration < 1000; ++iteration) {
+            std::vector<Grow> grows = GetPossibleGrows();
+            if (grows.empty()) return;
+            const Grow& grow = grows[static_cast<size_t>(random.Next(0, static_cast<int>(grows.size())))];
+            gridCells[grow.fromCell->y + grow.yDir][grow.fromCell->x + grow.xDir].shapeIndex =
+                grow.fromCell->shapeIndex;
+        }
+    }
+
     void Stop() {
         std::lock_guard<std::mutex> lock(stopLock);
         stopping = true;
     }
 
 private:
+    struct Grow {
+        CellData* fromCell;
+        int xDir;
+        int yDir;
+    };
+
+    std::vector<std::vector<CellData*>> GetShapeCells() {
+        std::vector<std::vector<CellData*>> shapes(static_cast<size_t>(std::max(0, numShapes)));
+        for (auto& row : gridCells)
+            for (CellData& cell : row)
+                if (!cell.isBlank && !cell.isBlock) shapes[cell.shapeIndex].push_back(&cell);
+        return shapes;
+    }
+
+    std::vector<Grow> GetPossibleGrows() {
+        std::vector<Grow> grows;
+        for (auto& shape : GetShapeCells()) {
+            if (static_cast<int>(shape.size()) >= maxShapeSize) continue;
+            for (CellData* cell : shape)
+                for (CellData* next : GetValidHexagonNeighbours(*cell, false, -1))
+                    if (next->shapeIndex != cell->shapeIndex && CanGrow(*cell, *next))
+                        grows.push_back(Grow{cell, next->x - cell->x, next->y - cell->y});
+        }
+        return grows;
+    }
+
+    bool CanGrow(CellData& fromCell, CellData& toCell) {
+        int p = toCell.shapeIndex;
+        toCell.shapeIndex = fromCell.shapeIndex;
+        std::vector<Region> parts = GetRegions(GetValidHexagonNeighbours(toCell, false, p), false, p);
+        toCell.shapeIndex = p;
+        return parts.size() == 1 && static_cast<int>(parts[0].cells.size()) >= minShapeSize;
+    }
+
     static int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
     bool Stopping() {

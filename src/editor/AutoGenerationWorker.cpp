@@ -381,7 +381,7 @@ std::vector<AutoGenerationWorker::Grow> AutoGenerationWorker::GetPossibleGrows()
             const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
             for (int k = 0, count = neighbourCount[static_cast<size_t>(cell)]; k < count; ++k) {
                 const CellData& to = data.gridCells[static_cast<size_t>(nbr[k])];
-                if (to.shapeIndex == from.shapeIndex || !CanGrow(cell, nbr[k])) continue;
+                if (to.shapeIndex == from.shapeIndex || !CanLeave(cell, nbr[k])) continue;
                 grows.push_back(Grow{cell, to.x - from.x, to.y - from.y});
             }
         }
@@ -389,13 +389,29 @@ std::vector<AutoGenerationWorker::Grow> AutoGenerationWorker::GetPossibleGrows()
     return grows;
 }
 
+bool AutoGenerationWorker::CanLeave(int fromCell, int toCell) {
+    // Whether a cell may leave its piece does not depend on which piece takes it, and it only
+    // changes when the cell's own piece changes: remember it until then.
+    std::int8_t& known = leaveCache[static_cast<size_t>(toCell)];
+    if (known < 0) known = CanGrow(fromCell, toCell) ? 1 : 0;
+    return known == 1;
+}
+
 void AutoGenerationWorker::RandomizeBoard() {
+    leaveCache.assign(data.gridCells.size(), -1);
     for (int iteration = 0; iteration < MAX_RANDOMIZE_ITERATIONS; ++iteration) {
         std::vector<Grow> grows = GetPossibleGrows();
         if (grows.empty()) return;
         const Grow& grow = grows[static_cast<size_t>(random.Next(0, static_cast<int>(grows.size())))];
         const CellData& from = data.gridCells[static_cast<size_t>(grow.fromCell)];
-        data.At(from.x + grow.xDir, from.y + grow.yDir).shapeIndex = from.shapeIndex;
+        CellData& target = data.At(from.x + grow.xDir, from.y + grow.yDir);
+        const int gaining = from.shapeIndex;
+        const int losing = target.shapeIndex;
+        target.shapeIndex = gaining;
+        for (size_t i = 0; i < data.gridCells.size(); ++i) {
+            int piece = data.gridCells[i].shapeIndex;
+            if (piece == gaining || piece == losing) leaveCache[i] = -1;
+        }
     }
 }
 

@@ -128,6 +128,7 @@ private:
     [[nodiscard]] std::vector<std::vector<int>> GetShapeCells() const;
     [[nodiscard]] std::vector<Grow> GetPossibleGrows();
     [[nodiscard]] bool CanGrow(int fromCell, int toCell);
+    [[nodiscard]] bool CanLeave(int fromCell, int toCell);
 
     std::vector<int> neighbours;  // six slots per cell: coverable neighbours in search order
     std::vector<std::uint8_t> neighbourCount;
@@ -136,5 +137,6 @@ private:
     std::vector<int> minShapesMemo;  // GetMinNumShapesToFill by n; -1 not yet known
     std::vector<int> floodQueue;
     std::vector<Level> levels;
+    std::vector<std::int8_t> leaveCache;  // CanGrow of a cell while its piece is unchanged; -1 unknown
     bool filled = false;
 };

@@ -22,7 +22,7 @@ public:
 
     // Adds the piece; false when it was already there.
     bool Insert(std::uint64_t hash, const std::vector<int>& shape) {
-        if (slots.empty()) slots.resize(1024);
+        if (slots.empty()) slots.resize(64);
         if ((count + 1) * 2 > slots.size()) Grow();
         size_t mask = slots.size() - 1;
         for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "../../bench/GeneratorBaseline.h"
+#include "editor/AutoGenerationWorker.h"
+#include "editor/GeneratorRandom.h"
+
+namespace {
+
+using Grid = AutoGenerationWorker::CellTypes;
+using namespace std::chrono_literals;
+
+const char* const FILL_FAILED = "Could not fill board with shapes.";
+
+// Runs a worker on its own thread to the end, as the editor does (but waiting instead of polling).
+std::shared_ptr<AutoGenerationWorker> RunWorker(int cols, int rows, std::optional<Grid> types, int pieces,
+                                                int min, int max, bool randomize = true,
+                                                std::uint64_t seed = 7) {
+    auto worker = std::make_shared<AutoGenerationWorker>(cols, rows, std::move(types), pieces, min, max);
+    worker->randomize = randomize;
+    worker->random.Seed(seed);
+    worker->StartWorker();
+    worker->Wait();
+    EXPECT_TRUE(worker->Stopped());
+    return worker;
+}
+
+// Checks a finished grid: blank and block cells kept, every other cell in one of the pieces,
+// every piece present, connected and (when given) within its sizes.
+void ExpectSoundPartition(const Grid& grid, const std::optional<Grid>& types, int pieces, int min, int max) {
+    std::vector<std::vector<std::pair<int, int>>> cells(static_cast<size_t>(pieces));
+    for (int y = 0; y < static_cast<int>(grid.size()); ++y)
+        for (int x = 0; x < static_cast<int>(grid[y].size()); ++x) {
+            int type = types ? (*types)[y][x] : 2;
+            int code = grid[y][x];
+            if (type == 0 || type == 1) {
+                EXPECT_EQ(code, type) << "cell " << x << "," << y;
+                continue;
+            }
+            ASSERT_GE(code, 2) << "cell " << x << "," << y;
+            ASSERT_LT(code, pieces + 2) << "cell " << x << "," << y;
+            cells[static_cast<size_t>(code - 2)].push_back({x, y});
+        }
+    for (int k = 0; k < pieces; ++k) {
+        const auto& piece = cells[static_cast<size_t>(k)];
+        ASSERT_FALSE(piece.empty()) << "piece " << k;
+        EXPECT_GE(static_cast<int>(piece.size()), min) << "piece " << k;
+        EXPECT_LE(static_cast<int>(piece.size()), max) << "piece " << k;
+        std::set<std::pair<int, int>> seen{piece[0]};
+        std::vector<std::pair<int, int>> queue{piece[0]};
+        for (size_t i = 0; i < queue.size(); ++i)
+            for (auto n : AutoGenerationWorker::HexagonNeighbourCandidates(queue[i].first, queue[i].second))
+                if (std::find(piece.begin(), piece.end(), n) != piece.end() && seen.insert(n).second)
+                    queue.push_back(n);
+        EXPECT_EQ(seen.size(), piece.size()) << "piece " << k << " is not connected";
+    }
+}
+
+TEST(AutoGenerationWorker, NeighbourCandidatesFollowTheColumnParity) {
+    using Candidates = std::array<std::pair<int, int>, 6>;
+    EXPECT_EQ(AutoGenerationWorker::HexagonNeighbourCandidates(2, 3),
+              (Candidates{{{1, 2}, {2, 2}, {3, 2}, {3, 3}, {2, 4}, {1, 3}}}));
+    EXPECT_EQ(AutoGenerationWorker::HexagonNeighbourCandidates(3, 3),
+              (Candidates{{{2, 3}, {3, 2}, {4, 3}, {4, 4}, {3, 4}, {2, 4}}}));
+
+    // On the board, candidates off the edge, blank and block cells drop out; the order stays.
+    Grid types = {{2, 2, 2}, {0, 2, 1}};
+    AutoGenerationWorker worker(3, 2, types, 1, 1, 6);
+    worker.CreateData();
+    std::vector<int> around =
+        worker.GetValidHexagonNeighbours(1 * 3 + 1, true, -1);  // cell (1,1), odd column
+    EXPECT_EQ(around, (std::vector<int>{0 * 3 + 1}));  // (0,1) blank, (2,1) block, rest off the board
+    around = worker.GetValidHexagonNeighbours(0 * 3 + 1, false, -1);  // cell (1,0)
+    EXPECT_EQ(around, (std::vector<int>{0, 2, 1 * 3 + 1}));
+}
+
+TEST(AutoGenerationWorker, MinimumPieceCountTakesTheFirstLargestFirstSplit) {
+    AutoGenerationWorker worker(1, 1, std::nullopt, 1, 2, 4);
+    EXPECT_EQ(worker.GetMinNumShapesToFill(5), 2);
+    EXPECT_EQ(worker.GetMinNumShapesToFill(7), 2);
+    EXPECT_EQ(worker.GetMinNumShapesToFill(1), 0);
+    EXPECT_EQ(worker.GetMinNumShapesToFill(12), 3);
+}
+
+TEST(AutoGenerationWorker, OneCellBoardIsOnePiece) {
+    auto worker = RunWorker(1, 1, Grid{{2}}, 1, 1, 1);
+    EXPECT_EQ(worker->error, "");
+    EXPECT_EQ(worker->GetGrid(), (Grid{{2}}));
+}
+
+TEST(AutoGenerationWorker, FiveByTwoRelaxesToThreeToFourAndFindsTheKnownPartition) {
+    auto worker = RunWorker(5, 2, std::nullopt, 3, 5, 6, false);
+    ASSERT_EQ(worker->error, "");
+    EXPECT_EQ(worker->minShapeSize, 3);
+    EXPECT_EQ(worker->maxShapeSize, 4);
+    EXPECT_EQ(worker->GetGrid(), (Grid{{2, 2, 2, 3, 4}, {2, 3, 3, 4, 4}}));
+
+    // Randomised runs still hand back three connected pieces of three or four cells.
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        auto randomized = RunWorker(5, 2, std::nullopt, 3, 5, 6, true, seed);
+        ASSERT_EQ(randomized->error, "");
+        ExpectSoundPartition(randomized->GetGrid(), std::nullopt, 3, 3, 4);
+    }
+}
+
+TEST(AutoGenerationWorker, RandomizedPiecesStayConnectedAndWithinTheirSizes) {
+    Grid types = {
+        {0, 2, 2, 2, 2, 2, 0}, {2, 2, 2, 1, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2},
+        {2, 2, 0, 2, 0, 2, 2}, {2, 2, 2, 2, 2, 2, 2}, {0, 2, 2, 2, 2, 2, 0},
+    };
+    std::set<Grid> different;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        auto worker = RunWorker(7, 6, types, 8, 3, 6, true, seed);
+        ASSERT_EQ(worker->error, "");
+        EXPECT_EQ(worker->minShapeSize, 3);
+        EXPECT_EQ(worker->maxShapeSize, 6);
+        ExpectSoundPartition(worker->GetGrid(), types, 8, 3, 6);
+        different.insert(worker->GetGrid());
+    }
+    EXPECT_GT(different.size(), 6u) << "randomisation should vary the result";
+    // Without randomisation the result is the same every time.
+    EXPECT_EQ(RunWorker(7, 6, types, 8, 3, 6, false, 1)->GetGrid(),
+              RunWorker(7, 6, types, 8, 3, 6, false, 2)->GetGrid());
+}
+
+TEST(AutoGenerationWorker, SeparateAreasRelaxToAnySize) {
+    // Two areas of 3 and 2 cells cannot take pieces of 4 ... 5.
+    Grid types = {{2, 2, 0, 2}, {2, 0, 0, 2}};
+    for (int pieces : {2, 3, 4, 5}) {
+        auto worker = RunWorker(4, 2, types, pieces, 4, 5);
+        ASSERT_EQ(worker->error, "") << pieces << " pieces";
+        EXPECT_EQ(worker->minShapeSize, 1);
+        EXPECT_EQ(worker->maxShapeSize, INT_MAX);
+        ExpectSoundPartition(worker->GetGrid(), types, pieces, 1, INT_MAX);
+    }
+    EXPECT_EQ(RunWorker(4, 2, types, 1, 4, 5)->error, FILL_FAILED);  // fewer pieces than areas
+    EXPECT_EQ(RunWorker(4, 2, types, 6, 4, 5)->error, FILL_FAILED);  // more pieces than cells
+}
+
+TEST(AutoGenerationWorker, ImpossibleCountsFailWithTheFillMessage) {
+    auto twoByOne = RunWorker(2, 1, std::nullopt, 3, 5, 6);
+    EXPECT_EQ(twoByOne->error, FILL_FAILED);
+    EXPECT_EQ(twoByOne->minShapeSize, 1);
+    EXPECT_EQ(twoByOne->maxShapeSize, 0);
+    EXPECT_EQ(RunWorker(3, 3, std::nullopt, 10, 1, 3)->error, FILL_FAILED);
+}
+
+TEST(AutoGenerationWorker, BoardWithoutCoverableCells) {
+    Grid types = {{0, 1}, {1, 0}};
+    auto failed = RunWorker(2, 2, types, 2, 1, 3);
+    EXPECT_FALSE(failed->error.empty());
+    EXPECT_NE(failed->error.find('\n'), std::string::npos) << "message, line feed, trace";
+
+    auto empty = RunWorker(2, 2, types, 0, 1, 3);
+    EXPECT_EQ(empty->error, "");
+    EXPECT_EQ(empty->GetGrid(), types);
+}
+
+TEST(AutoGenerationWorker, StopDuringALongFillEndsWithTheFailureText) {
+    // 49 cells cannot be cut into 12 pieces of exactly 4, but the quick checks let the search try.
+    auto worker = std::make_shared<AutoGenerationWorker>(7, 7, std::nullopt, 12, 4, 4);
+    std::atomic<bool> stoppedSeen{false};
+    worker->OnStopped = [&] { stoppedSeen = worker->Stopped(); };
+    worker->StartWorker();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(worker->Stopped());
+    worker->Stop();
+    EXPECT_TRUE(worker->Stopping());
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!worker->Stopped() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(worker->Stopped());
+    EXPECT_EQ(worker->error, FILL_FAILED);
+    EXPECT_TRUE(stoppedSeen);
+}
+
+TEST(AutoGenerationWorker, ADroppedWorkerRunsOnSafely) {
+    std::atomic<bool> finished{false};
+    {
+        auto worker = std::make_shared<AutoGenerationWorker>(9, 9, std::nullopt, 10, 3, 7);
+        worker->OnStopped = [&] { finished = true; };
+        worker->StartWorker();
+    }  // the owner forgets it at once
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!finished && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(finished);
+    std::this_thread::sleep_for(10ms);  // let its thread let go of it
+}
+
+TEST(AutoGenerationWorker, StopBeforeTheThreadStartsIsAFailure) {
+    auto worker = std::make_shared<AutoGenerationWorker>(3, 3, std::nullopt, 3, 3, 3);
+    worker->Stop();
+    worker->StartWorker();
+    worker->Wait();
+    EXPECT_TRUE(worker->Stopped());
+    EXPECT_EQ(worker->error, FILL_FAILED);
+}
+
+// Runs the plain reference search with a time limit; nothing when it ran out of time.
+std::optional<std::pair<bool, Grid>> RunBaseline(GeneratorBaseline& baseline,
+                                                 std::chrono::milliseconds limit) {
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        if (!done) baseline.Stop();
+    });
+    auto start = std::chrono::steady_clock::now();
+    bool ok = baseline.Run();
+    done = true;
+    watchdog.join();
+    if (std::chrono::steady_clock::now() - start >= limit) return std::nullopt;
+    return std::make_pair(ok, baseline.GetGrid());
+}
+
+TEST(AutoGenerationWorker, FindsThePartitionOfThePlainSearchOnRandomBoards) {
+    GeneratorRandom random(20240611);
+    int compared = 0;
+    int succeeded = 0;
+    for (int round = 0; round < 400; ++round) {
+        int cols = random.Next(1, 9);
+        int rows = random.Next(1, 8);
+        std::optional<Grid> types;
+        if (random.Next(0, 4) != 0) {
+            int holes = random.Next(0, 4);  // in tenths
+            types = Grid(rows, std::vector<int>(cols, 2));
+            for (auto& row : *types)
+                for (int& type : row)
+                    if (random.Next(0, 10) < holes) type = random.Next(0, 2);
+        }
+        int cells = cols * rows;
+        int pieces = random.Next(0, std::max(2, cells / 3 + 2));
+        int min = random.Next(0, 5);
+        int max = min + random.Next(-1, 5);
+
+        // Every other round also compares the randomised result for the same seed.
+        const bool randomize = round % 2 == 1;
+        auto worker = std::make_shared<AutoGenerationWorker>(cols, rows, types, pieces, min, max);
+        worker->randomize = randomize;
+        worker->random.Seed(static_cast<std::uint64_t>(round));
+        worker->StartWorker();
+        auto deadline = std::chrono::steady_clock::now() + 50ms;
+        while (!worker->Stopped() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(100us);
+        if (!worker->Stopped()) {  // an exhaustive dead end: not worth comparing here
+            worker->Stop();
+            continue;
+        }
+        GeneratorBaseline baseline(cols, rows, types, pieces, min, max);
+        auto reference = RunBaseline(baseline, 2s);
+        if (!reference) continue;
+        ++compared;
+        SCOPED_TRACE(testing::Message()
+                     << cols << "x" << rows << " pieces " << pieces << " sizes " << min << "..." << max);
+        EXPECT_EQ(worker->minShapeSize, baseline.minShapeSize);
+        EXPECT_EQ(worker->maxShapeSize, baseline.maxShapeSize);
+        ASSERT_EQ(worker->error.empty(), reference->first) << worker->error;
+        if (reference->first) {
+            ++succeeded;
+            if (randomize) {
+                GeneratorRandom random(static_cast<std::uint64_t>(round));
+                baseline.RandomizeBoard(random);
+                EXPECT_EQ(worker->GetGrid(), baseline.GetGrid());
+            } else {
+                EXPECT_EQ(worker->GetGrid(), reference->second);
+            }
+        }
+    }
+    EXPECT_GT(compared, 300);
+    EXPECT_GT(succeeded, 100);
+}
+
+}  // namespace
