@@ -63,8 +63,10 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
             o.seed = n;
         } else if (a == "--autoplay") {
             int n = 1;
-            if (i + 1 < args.size() && ParseNumber(args[i + 1], n)) ++i;
-            else n = 1;
+            if (i + 1 < args.size() && ParseNumber(args[i + 1], n))
+                ++i;
+            else
+                n = 1;
             if (n < 0) {
                 r.error = "option --autoplay needs a positive count";
                 break;

@@ -25,7 +25,8 @@
 #include "shell/UISceneLoading.h"
 #include "shell/UiBuild.h"
 
-platform::Settings Game::LoadSettings(const CommandLine::Options& options, const std::filesystem::path& resourcesDir,
+platform::Settings Game::LoadSettings(const CommandLine::Options& options,
+                                      const std::filesystem::path& resourcesDir,
                                       const std::filesystem::path& dataDir) {
     platform::Settings settings;
     (void)settings.LoadFile(resourcesDir / "settings.json");
@@ -105,7 +106,8 @@ void Game::BuildFirstLoad(engine::App& app) {
     // --- the game's managers ----------------------------------------------------------------------
     // Later subsystems create their managers here (player data, the level session, spec tables,
     // store, adverts, analytics, ...) and fill in the navigator's hooks:
-    //   screenManager.hooks.isFirstAppInstall = [] { return PlayerDataManager::Instance().IsFirstAppInstall; };
+    //   screenManager.hooks.isFirstAppInstall = [] { return PlayerDataManager::Instance().IsFirstAppInstall;
+    //   };
 
     // --- screens ----------------------------------------------------------------------------------
     engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
@@ -121,7 +123,8 @@ void Game::BuildFirstLoad(engine::App& app) {
         {"pack_levels", "Levels", "game", engine::Color::FromHex(0x2d3f6b)},
         {"game", "Game", "", engine::Color::FromHex(0x1f3a3a)},
     };
-    for (const auto& p : pages) screenManager.AddScreen(PageScreen::Build(screensRoot, p.id, p.title, p.next, p.color));
+    for (const auto& p : pages)
+        screenManager.AddScreen(PageScreen::Build(screensRoot, p.id, p.title, p.next, p.color));
 
     // --- popups (above the screens) ---------------------------------------------------------------
     if (auto* early = ServiceRegistry::Get<Plover::PopupManager>()) {

@@ -2,7 +2,9 @@
 
 #include "engine/Tweens.h"
 
-void CommonButtonAnimation::OnAttached() { multiplier = GetNode().LocalScale().x; }
+void CommonButtonAnimation::OnAttached() {
+    multiplier = GetNode().LocalScale().x;
+}
 
 engine::Node& CommonButtonAnimation::Target() {
     if (engine::Node* r = root.Get()) return *r;
@@ -30,7 +32,9 @@ void CommonButtonAnimation::Release() {
     tween = engine::TweenScale(Target(), engine::Vec2{1, 1} * multiplier, 0.05f);
 }
 
-void CommonButtonAnimation::OnPointerUp(const engine::PointerEvent&) { Release(); }
+void CommonButtonAnimation::OnPointerUp(const engine::PointerEvent&) {
+    Release();
+}
 
 void CommonButtonAnimation::OnPointerExit(const engine::PointerEvent&) {
     if (pressed) Release();

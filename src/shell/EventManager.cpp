@@ -2,7 +2,9 @@
 
 // The bus starts with no handlers, no early events and the early state (the members' defaults);
 // the table is read once, here or at the first send, whichever comes first.
-void EventManager::Awake() { LoadTable(); }
+void EventManager::Awake() {
+    LoadTable();
+}
 
 void EventManager::LoadTable() {
     if (tableLoaded) return;

@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <typeindex>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 #include "engine/Behaviour.h"
@@ -46,7 +46,9 @@ struct EventHandler {
         return h;
     }
 
-    [[nodiscard]] bool SameAs(const EventHandler& o) const { return receiver == o.receiver && method == o.method; }
+    [[nodiscard]] bool SameAs(const EventHandler& o) const {
+        return receiver == o.receiver && method == o.method;
+    }
     [[nodiscard]] bool Callable() const { return call && (!guarded || !alive.expired()); }
 
 private:

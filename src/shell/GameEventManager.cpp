@@ -5,19 +5,19 @@
 #include "engine/Vec2.h"
 
 const std::vector<std::string> GameEventManager::QUEST_CONDITION_EVENTS = {
-    "TargetLevelComplete",  "TargetLevelCompleteInMinimumMoveCount",
-    "TargetPackComplete",   "LevelCompleteCountInTime30",
+    "TargetLevelComplete",        "TargetLevelCompleteInMinimumMoveCount",
+    "TargetPackComplete",         "LevelCompleteCountInTime30",
     "LevelCompleteCountInTime60", "LevelCompleteCount",
-    "PackCompleteCount",    "UsedHintCount",
-    "CollectedCoinCount",   "QuestCompleteCount",
+    "PackCompleteCount",          "UsedHintCount",
+    "CollectedCoinCount",         "QuestCompleteCount",
     "DailyPuzzleCompleteCount"};
 
 const std::map<std::string, EventManager::TypeList>& GameEventManager::EventTable() {
     static const std::map<std::string, TypeList> table = [] {
         std::map<std::string, TypeList> t;
-        for (const char* id : {"InitScreens", "LevelStarted", "LevelReset", "LevelExit", "ActiveLevelCompleted",
-                               "SetupGameAreaFinished", "ShowRewardHint", "GetCoin", "GetStar",
-                               "ShowRotateBundleEvent"})
+        for (const char* id :
+             {"InitScreens", "LevelStarted", "LevelReset", "LevelExit", "ActiveLevelCompleted",
+              "SetupGameAreaFinished", "ShowRewardHint", "GetCoin", "GetStar", "ShowRotateBundleEvent"})
             t[id] = {};
         t["BundleSelected"] = {typeid(BundleInfo*)};
         t["PackSelected"] = {typeid(PackInfo*)};
@@ -40,7 +40,9 @@ GameEventManager* GameEventManager::Instance() {
     return nullptr;
 }
 
-bool GameEventManager::Exists() { return ServiceRegistry::Get<GameEventManager>() != nullptr; }
+bool GameEventManager::Exists() {
+    return ServiceRegistry::Get<GameEventManager>() != nullptr;
+}
 
 void GameEventManager::Send(const std::string& eventId, const EventData& data) {
     if (auto* bus = Instance()) bus->SendEvent(eventId, data);

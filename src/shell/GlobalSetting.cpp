@@ -7,6 +7,10 @@ namespace {
 std::atomic<int> targetFrameRate{GlobalSetting::FPS};
 }  // namespace
 
-void GlobalSetting::SetTargetFrameRate(int fps) { targetFrameRate = fps > 0 ? fps : GlobalSetting::FPS; }
+void GlobalSetting::SetTargetFrameRate(int fps) {
+    targetFrameRate = fps > 0 ? fps : GlobalSetting::FPS;
+}
 
-int GlobalSetting::TargetFrameRate() { return targetFrameRate; }
+int GlobalSetting::TargetFrameRate() {
+    return targetFrameRate;
+}

@@ -44,9 +44,8 @@ void ObjectPool::ReturnObjectToPool(engine::Node& object) {
 
 engine::Node& ObjectPool::GetObject() {
     // Objects destroyed from outside are forgotten.
-    std::erase_if(poolObjects, [](const engine::Weak<PoolObject>& w) {
-        return !w.Get() || w->GetNode().IsDestroying();
-    });
+    std::erase_if(poolObjects,
+                  [](const engine::Weak<PoolObject>& w) { return !w.Get() || w->GetNode().IsDestroying(); });
     PoolObject* chosen = nullptr;
     for (auto& weak : poolObjects)
         if (weak->isInPool) {

@@ -5,7 +5,9 @@
 #include "shell/PopupManager.h"
 #include "shell/SoundManager.h"
 
-void Popup::OnShow(const EventData& /*inData*/, PopupClosed onClose) { onCloseCallback = std::move(onClose); }
+void Popup::OnShow(const EventData& /*inData*/, PopupClosed onClose) {
+    onCloseCallback = std::move(onClose);
+}
 
 void Popup::Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent, Action actionCloseEvent,
                  bool holdOK, bool holdNegative) {

@@ -36,8 +36,8 @@ public:
     bool DisableBackKey = false;
 
     virtual void OnShow(const EventData& inData, PopupClosed onClose);
-    virtual void Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent, Action actionCloseEvent,
-                      bool holdOK, bool holdNegative);
+    virtual void Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent,
+                      Action actionCloseEvent, bool holdOK, bool holdNegative);
     virtual void SoundPlayShow() {}
     virtual void SoundPlayHide();
     virtual void OnEventOK();

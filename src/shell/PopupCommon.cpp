@@ -39,13 +39,19 @@ engine::Node& PopupCommon::Build(engine::Node& parent, const std::string& name, 
     ok.GetNode().SetName("ButtonOK");
     popup.TextButton = UiBuild::ButtonLabel(ok);
     if (withNegative) {
-        UiBuild::ButtonWithLabel(card, "No", {240, 96}, {-135, -170}, UiBuild::SECONDARY, [weak] {
-            if (T* p = weak.Get()) p->OnEventNegative();
-        }).GetNode().SetName("ButtonNo");
+        UiBuild::ButtonWithLabel(card, "No", {240, 96}, {-135, -170}, UiBuild::SECONDARY,
+                                 [weak] {
+                                     if (T* p = weak.Get()) p->OnEventNegative();
+                                 })
+            .GetNode()
+            .SetName("ButtonNo");
     }
-    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 222}, UiBuild::DANGER, [weak] {
-        if (T* p = weak.Get()) p->OnEventClose();
-    }).GetNode().SetName("ButtonClose");
+    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 222}, UiBuild::DANGER,
+                        [weak] {
+                            if (T* p = weak.Get()) p->OnEventClose();
+                        })
+        .GetNode()
+        .SetName("ButtonClose");
     return root;
 }
 

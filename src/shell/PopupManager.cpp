@@ -46,7 +46,9 @@ engine::Node& PopupManager::Blocker() {
     return blocker;
 }
 
-void PopupManager::Start() { Blocker().SetActive(IsOpenPopupNow()); }
+void PopupManager::Start() {
+    Blocker().SetActive(IsOpenPopupNow());
+}
 
 void PopupManager::RefreshLayout() {
     // Nothing caches layout between frames here; kept as the one place to refresh it.
@@ -95,9 +97,10 @@ Popup* PopupManager::Show(PopupType type, const EventData& popupData, PopupClose
     return popup;
 }
 
-Popup* PopupManager::Open(PopupType type, bool enableBackCloseButton, Action actionCloseEvent, Action actionEvent,
-                          Action actionNegativeEvent, bool holdEventOK, bool holdEventNegative, bool /*isReserve*/,
-                          bool enableOverlapPopup, bool disableBackKey, bool enableBlocking) {
+Popup* PopupManager::Open(PopupType type, bool enableBackCloseButton, Action actionCloseEvent,
+                          Action actionEvent, Action actionNegativeEvent, bool holdEventOK,
+                          bool holdEventNegative, bool /*isReserve*/, bool enableOverlapPopup,
+                          bool disableBackKey, bool enableBlocking) {
     if (type == CurrentPopupType && CurrentPopup.Get()) return CurrentPopup.Get();
     Popup* popup = Instantiate(type);
     if (!popup) return nullptr;
@@ -119,8 +122,9 @@ Popup* PopupManager::Open(PopupType type, bool enableBackCloseButton, Action act
 Popup* PopupManager::OpenCommonPopup(PopupType type, const std::string& title, const std::string& message,
                                      Action actionCloseEvent, Action actionEvent, Action actionNegativeEvent,
                                      bool enableBackCloseButton, bool disableBackKey, bool enableBlocking) {
-    Popup* popup = Open(type, enableBackCloseButton, std::move(actionCloseEvent), std::move(actionEvent),
-                        std::move(actionNegativeEvent), false, false, false, false, disableBackKey, enableBlocking);
+    Popup* popup =
+        Open(type, enableBackCloseButton, std::move(actionCloseEvent), std::move(actionEvent),
+             std::move(actionNegativeEvent), false, false, false, false, disableBackKey, enableBlocking);
     if (auto* common = dynamic_cast<PopupCommon*>(popup)) common->SetText(title, message, "");
     return popup;
 }
@@ -165,7 +169,9 @@ bool PopupManager::IsOpendPopupObject(PopupType type) const {
     return false;
 }
 
-bool PopupManager::IsOpenPopupNow() const { return !listOpenedPopupObject.empty(); }
+bool PopupManager::IsOpenPopupNow() const {
+    return !listOpenedPopupObject.empty();
+}
 
 void PopupManager::OnPressBlocker() {
     if (Popup* current = CurrentPopup.Get(); current && current->UseClosingByBlocker) current->OnEventClose();
@@ -177,6 +183,8 @@ void PopupManager::OnPressEscape() {
     Close();
 }
 
-void PopupManager::OnOffBackBlocker(bool isOn) { Blocker().SetActive(isOn); }
+void PopupManager::OnOffBackBlocker(bool isOn) {
+    Blocker().SetActive(isOn);
+}
 
 }  // namespace Plover

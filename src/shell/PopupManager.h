@@ -40,9 +40,9 @@ public:
                 bool holdEventNegative = false, bool isReserve = false, bool enableOverlapPopup = false,
                 bool disableBackKey = false, bool enableBlocking = true);
     Popup* OpenCommonPopup(PopupType type, const std::string& title, const std::string& message,
-                           Action actionCloseEvent = {}, Action actionEvent = {}, Action actionNegativeEvent = {},
-                           bool enableBackCloseButton = true, bool disableBackKey = false,
-                           bool enableBlocking = true);
+                           Action actionCloseEvent = {}, Action actionEvent = {},
+                           Action actionNegativeEvent = {}, bool enableBackCloseButton = true,
+                           bool disableBackKey = false, bool enableBlocking = true);
     void Close();
     void CloseAllPopup(bool UseCloseEvent = false);
     [[nodiscard]] bool IsOpendPopupObject(PopupType type) const;

@@ -9,7 +9,8 @@ bool PopupUtils::IsDifferentDay(std::chrono::system_clock::time_point date) {
     return IsDifferentDay(date, clock ? clock->LocalNow() : std::chrono::system_clock::now());
 }
 
-bool PopupUtils::IsDifferentDay(std::chrono::system_clock::time_point date, std::chrono::system_clock::time_point now) {
+bool PopupUtils::IsDifferentDay(std::chrono::system_clock::time_point date,
+                                std::chrono::system_clock::time_point now) {
     const auto d = engine::CivilTime::From(date);
     const auto n = engine::CivilTime::From(now);
     if (d.year < n.year) return true;

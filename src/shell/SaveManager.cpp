@@ -9,7 +9,8 @@
 
 void SaveManager::Register(ISaveable* saveable) {
     if (!saveable) return;
-    if (std::find(saveables.begin(), saveables.end(), saveable) == saveables.end()) saveables.push_back(saveable);
+    if (std::find(saveables.begin(), saveables.end(), saveable) == saveables.end())
+        saveables.push_back(saveable);
 }
 
 void SaveManager::Unregister(ISaveable* saveable) {
@@ -18,7 +19,9 @@ void SaveManager::Unregister(ISaveable* saveable) {
     Forget(saveable);
 }
 
-void SaveManager::Forget(ISaveable* saveable) { std::erase(saveables, saveable); }
+void SaveManager::Forget(ISaveable* saveable) {
+    std::erase(saveables, saveable);
+}
 
 void SaveManager::Save() {
     if (haveDeletedData) return;
@@ -86,7 +89,9 @@ std::filesystem::path SaveManager::GetSaveFilePath(const std::string& saveId) co
     return SaveFolderPath() / (saveId + ".json");
 }
 
-std::filesystem::path SaveManager::SaveFolderPath() const { return ServiceRegistry::DataFolder() / "SaveFiles"; }
+std::filesystem::path SaveManager::SaveFolderPath() const {
+    return ServiceRegistry::DataFolder() / "SaveFiles";
+}
 
 std::chrono::system_clock::time_point SaveManager::Now() const {
     if (engine::Clock* clock = ServiceRegistry::Clock()) return clock->UtcNow();
@@ -105,7 +110,9 @@ void SaveManager::ScheduleNext() {
         nextSaveTime.reset();
 }
 
-void SaveManager::Start() { ScheduleNext(); }
+void SaveManager::Start() {
+    ScheduleNext();
+}
 
 void SaveManager::Update() {
     if (saveInterval <= 0) return;

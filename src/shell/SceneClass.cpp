@@ -4,9 +4,13 @@
 #include "shell/GlobalSetting.h"
 #include "shell/SceneControlManager.h"
 
-engine::Routine SceneClass::OnSceneShow() { co_await engine::NextFrame(); }
+engine::Routine SceneClass::OnSceneShow() {
+    co_await engine::NextFrame();
+}
 
-void SceneClass::OnAttached() { SceneControlManager::Instance().CurrentScene = this; }
+void SceneClass::OnAttached() {
+    SceneControlManager::Instance().CurrentScene = this;
+}
 
 void SceneFirstLoadTemplate::OnAttached() {
     auto& scenes = SceneControlManager::Instance();

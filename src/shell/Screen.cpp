@@ -4,7 +4,9 @@
 #include "engine/Tweens.h"
 #include "engine/VisibilityGroup.h"
 
-engine::VisibilityGroup& Screen::Group() { return GetNode().GetOrAddComponent<engine::VisibilityGroup>(); }
+engine::VisibilityGroup& Screen::Group() {
+    return GetNode().GetOrAddComponent<engine::VisibilityGroup>();
+}
 
 void Screen::Show(bool back, bool immediate) {
     shown = true;
@@ -41,8 +43,10 @@ void Screen::Transition(const TransitionInfo& info, bool back, bool immediate, b
         if (info.animationType == TransitionInfo::AnimationType::Swipe) {
             const float w = node.Size().x;
             float from = 0, to = 0;
-            if (show) from = back ? -w : w;
-            else to = back ? w : -w;
+            if (show)
+                from = back ? -w : w;
+            else
+                to = back ? w : -w;
             node.SetAnchoredPosition({from, node.AnchoredPosition().y});
             tween = &engine::TweenAnchoredX(node, to, duration);
         } else {

@@ -1,6 +1,5 @@
 #include "shell/ServiceRegistry.h"
 
-
 namespace ServiceRegistry {
 
 std::vector<engine::Node*> Roots() {

@@ -8,7 +8,8 @@
 template <class T>
 [[nodiscard]] T* FindLiveComponent() {
     for (engine::Node* root : ServiceRegistry::Roots())
-        if (T* t = root->GetComponentInChildren<T>(true); t && !t->IsDestroying() && !t->GetNode().IsDestroying())
+        if (T* t = root->GetComponentInChildren<T>(true);
+            t && !t->IsDestroying() && !t->GetNode().IsDestroying())
             return t;
     return nullptr;
 }

@@ -19,4 +19,6 @@ void SupportNotchScreenCanvasScaler::Start() {
     if (isNotchScreen) SetValue();
 }
 
-void SupportNotchScreenCanvasScaler::SetValue() { current = matchWidthOrHeight; }
+void SupportNotchScreenCanvasScaler::SetValue() {
+    current = matchWidthOrHeight;
+}

@@ -16,10 +16,10 @@ class UIManager : public MonoSingleton<UIManager> {
 public:
     // Calls into later services; each may be left empty.
     struct Hooks {
-        std::function<void()> initSocialSdk;                                         // app events
+        std::function<void()> initSocialSdk;  // app events
         std::function<void(std::function<void(const std::string&)>)> requestAdvertisingId;
-        std::function<void()> adNetworkInit;                                         // adverts
-        std::function<void()> sendResume;                                            // resume request
+        std::function<void()> adNetworkInit;  // adverts
+        std::function<void()> sendResume;     // resume request
     };
 
     Hooks hooks;

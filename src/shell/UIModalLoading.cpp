@@ -24,7 +24,8 @@ UIModalLoading& UIModalLoading::Build(engine::Node& parent) {
 }
 
 void UIModalLoading::SetAlpha(float alpha) {
-    if (engine::Node* panel = PanelObject.Get()) panel->GetOrAddComponent<engine::VisibilityGroup>().SetAlpha(alpha);
+    if (engine::Node* panel = PanelObject.Get())
+        panel->GetOrAddComponent<engine::VisibilityGroup>().SetAlpha(alpha);
 }
 
 float UIModalLoading::CurrentAlpha() const {

@@ -37,10 +37,11 @@ engine::Node& UiBuild::FullScreen(engine::Node& parent, const std::string& name,
     return node;
 }
 
-engine::Node& UiBuild::Panel(engine::Node& parent, engine::Vec2 size, engine::Vec2 position, engine::Color color,
-                             bool shadow) {
+engine::Node& UiBuild::Panel(engine::Node& parent, engine::Vec2 size, engine::Vec2 position,
+                             engine::Color color, bool shadow) {
     if (shadow) {
-        engine::Node& s = Place(parent.CreateChild("PanelShadow"), size + engine::Vec2{56, 56}, position + engine::Vec2{0, -10});
+        engine::Node& s = Place(parent.CreateChild("PanelShadow"), size + engine::Vec2{56, 56},
+                                position + engine::Vec2{0, -10});
         auto& img = s.AddComponent<engine::Image>();
         img.SetSprite("panel_shadow");
         img.SetColor({0, 0, 0, 0.45f});
@@ -77,8 +78,8 @@ engine::Button& UiBuild::MakeButton(engine::Node& node, std::function<void()> on
 }
 
 engine::Button& UiBuild::ButtonWithLabel(engine::Node& parent, const std::string& text, engine::Vec2 size,
-                                         engine::Vec2 position, engine::Color color, std::function<void()> onClick,
-                                         float fontSize) {
+                                         engine::Vec2 position, engine::Color color,
+                                         std::function<void()> onClick, float fontSize) {
     engine::Node& node = Place(parent.CreateChild("Button"), size, position);
     auto& img = node.AddComponent<engine::Image>();
     img.SetSprite("button");
@@ -94,7 +95,8 @@ engine::Button& UiBuild::ButtonWithLabel(engine::Node& parent, const std::string
 }
 
 engine::Button& UiBuild::IconButton(engine::Node& parent, const std::string& icon, engine::Vec2 size,
-                                    engine::Vec2 position, engine::Color color, std::function<void()> onClick) {
+                                    engine::Vec2 position, engine::Color color,
+                                    std::function<void()> onClick) {
     engine::Node& node = Place(parent.CreateChild("IconButton"), size, position);
     auto& img = node.AddComponent<engine::Image>();
     img.SetSprite("button_round");
@@ -105,8 +107,8 @@ engine::Button& UiBuild::IconButton(engine::Node& parent, const std::string& ico
     return button;
 }
 
-engine::Image& UiBuild::Icon(engine::Node& parent, const std::string& icon, engine::Vec2 size, engine::Vec2 position,
-                             engine::Color color) {
+engine::Image& UiBuild::Icon(engine::Node& parent, const std::string& icon, engine::Vec2 size,
+                             engine::Vec2 position, engine::Color color) {
     engine::Node& node = Place(parent.CreateChild(icon), size, position);
     auto& img = node.AddComponent<engine::Image>();
     img.SetSprite(icon);

@@ -39,15 +39,17 @@ public:
     static engine::Node& Panel(engine::Node& parent, engine::Vec2 size, engine::Vec2 position = {},
                                engine::Color color = PANEL, bool shadow = true);
     // A text in a box; light texts get a subtle shadow to stay readable on any background.
-    static engine::Text& Label(engine::Node& parent, const std::string& text, float fontSize, engine::Vec2 size,
-                               engine::Vec2 position = {}, engine::Color color = TEXT_DARK, bool bold = false);
+    static engine::Text& Label(engine::Node& parent, const std::string& text, float fontSize,
+                               engine::Vec2 size, engine::Vec2 position = {}, engine::Color color = TEXT_DARK,
+                               bool bold = false);
     // A rounded button with a centred label.
     static engine::Button& ButtonWithLabel(engine::Node& parent, const std::string& text, engine::Vec2 size,
                                            engine::Vec2 position, engine::Color color,
                                            std::function<void()> onClick, float fontSize = 0);
     // A round button showing a white icon sprite ("icon_back", "icon_close", ...).
     static engine::Button& IconButton(engine::Node& parent, const std::string& icon, engine::Vec2 size,
-                                      engine::Vec2 position, engine::Color color, std::function<void()> onClick);
+                                      engine::Vec2 position, engine::Color color,
+                                      std::function<void()> onClick);
     // An icon alone (no button).
     static engine::Image& Icon(engine::Node& parent, const std::string& icon, engine::Vec2 size,
                                engine::Vec2 position = {}, engine::Color color = TEXT_LIGHT);

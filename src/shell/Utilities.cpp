@@ -27,7 +27,8 @@ std::string Utilities::EncryptDecrypt(const std::string& text, int key) {
     const auto lo = static_cast<char>(k & 0xff);
     const auto hi = static_cast<char>((k >> 8) & 0xff);
     std::string out = text;
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ ((i % 2 == 0) ? lo : hi));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char>(out[i] ^ ((i % 2 == 0) ? lo : hi));
     return out;
 }
 

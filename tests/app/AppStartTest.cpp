@@ -23,10 +23,11 @@ std::filesystem::path TempDir(const std::string& tag) {
 }
 
 TEST(CommandLineTest, EveryFlagIsUnderstood) {
-    auto r = CommandLine::Parse({"--headless", "--frames", "120", "--screenshot", "a.png", "--data-dir", "d",
-                                 "--fast", "--resources", "res", "--server", "http://127.0.0.1:9/", "--offline",
-                                 "--editor", "--level", "2,2,2,2,2,2", "--obstacle", "1,1,2", "--rotate",
-                                 "--autoplay", "3", "--seed", "42"});
+    auto r = CommandLine::Parse(
+        {"--headless", "--frames",   "120",         "--screenshot", "a.png",      "--data-dir",
+         "d",          "--fast",     "--resources", "res",          "--server",   "http://127.0.0.1:9/",
+         "--offline",  "--editor",   "--level",     "2,2,2,2,2,2",  "--obstacle", "1,1,2",
+         "--rotate",   "--autoplay", "3",           "--seed",       "42"});
     ASSERT_TRUE(r.Ok()) << r.error;
     const auto& o = r.options;
     EXPECT_TRUE(o.headless && o.fast && o.offline && o.editor && o.rotate);
@@ -48,7 +49,8 @@ TEST(CommandLineTest, AutoplayCountIsOptionalAndMistakesAreReported) {
     EXPECT_TRUE(r.options.headless);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"}, {"--frames"}, {"--frames", "ten"}, {"--frames", "-3"}, {"--seed", "x"}, {"--data-dir"}, {"level"}};
+        {"--bogus"},    {"--frames"}, {"--frames", "ten"}, {"--frames", "-3"}, {"--seed", "x"},
+        {"--data-dir"}, {"level"}};
     for (const auto& args : bad) {
         auto b = CommandLine::Parse(args);
         EXPECT_FALSE(b.Ok()) << args[0];
@@ -59,7 +61,8 @@ TEST(CommandLineTest, AutoplayCountIsOptionalAndMistakesAreReported) {
 TEST(SettingsTest, UserFileOverridesPackagedAndFlagsOverrideBoth) {
     auto res = TempDir("res");
     auto data = TempDir("data");
-    std::ofstream(res / "settings.json") << R"({"server_url":"http://packaged/","offline":"0","analytics_host":"a"})";
+    std::ofstream(res / "settings.json")
+        << R"({"server_url":"http://packaged/","offline":"0","analytics_host":"a"})";
     std::ofstream(data / "settings.json") << R"({"server_url":"http://user/","analytics_host":"b"})";
     CommandLine::Options o;
     auto s = Game::LoadSettings(o, res, data);
@@ -84,10 +87,12 @@ TEST(AppStartTest, StartSceneLoadsFirstLoadAndShowsHomeKeepingStateInTheDataFold
     {
         auto app = Game::CreateApp(o);
         engine::HeadlessRunner runner(*app);
-        ASSERT_TRUE(runner.StepUntil([] {
-            auto* screens = ScreenManager::Instance();
-            return screens && screens->CurrentScreenId() == "main";
-        }, 30));
+        ASSERT_TRUE(runner.StepUntil(
+            [] {
+                auto* screens = ScreenManager::Instance();
+                return screens && screens->CurrentScreenId() == "main";
+            },
+            30));
         auto& scenes = SceneControlManager::Instance();
         ASSERT_TRUE(runner.StepUntil([&] { return !scenes.IsLoadingScene; }, 10));
         EXPECT_EQ(scenes.CurrentSceneType, SceneType::FirstLoad);

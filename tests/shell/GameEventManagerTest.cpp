@@ -35,8 +35,9 @@ protected:
 
 TEST_F(EventBusTest, TableHoldsEveryEventWithItsTypes) {
     const auto& t = GameEventManager::EventTable();
-    for (const char* id : {"InitScreens", "LevelStarted", "LevelReset", "LevelExit", "ActiveLevelCompleted",
-                           "SetupGameAreaFinished", "ShowRewardHint", "GetCoin", "GetStar", "ShowRotateBundleEvent"}) {
+    for (const char* id :
+         {"InitScreens", "LevelStarted", "LevelReset", "LevelExit", "ActiveLevelCompleted",
+          "SetupGameAreaFinished", "ShowRewardHint", "GetCoin", "GetStar", "ShowRotateBundleEvent"}) {
         ASSERT_TRUE(t.count(id)) << id;
         EXPECT_TRUE(t.at(id).empty()) << id;
     }
@@ -81,7 +82,8 @@ TEST_F(EventBusTest, OnlyExactlyTypedDataIsDelivered) {
     BundleInfo bundle;
     int count = 0;
     bus->RegisterEventHandler("PackSelected", EventHandler::Of(this, "n", [&](auto&, auto&) { ++count; }));
-    bus->RegisterEventHandler("CoinEffectEventId", EventHandler::Of(this, "n", [&](auto&, auto&) { ++count; }));
+    bus->RegisterEventHandler("CoinEffectEventId",
+                              EventHandler::Of(this, "n", [&](auto&, auto&) { ++count; }));
     bus->RegisterEventHandler("Undeclared", EventHandler::Of(this, "n", [&](auto&, auto&) { ++count; }));
     struct Case {
         const char* what;
@@ -118,9 +120,11 @@ TEST_F(EventBusTest, HandlersRunInOrderIncludingOnesAddedDuringDispatchAndUnregi
     bus->RegisterEventHandler("GetCoin", EventHandler::Bind(&r1, &Receiver::OnEvent));  // twice: called twice
     bool added = false;
     bus->RegisterEventHandler("GetCoin", EventHandler::Of(this, "adder", [&](auto&, auto&) {
-        if (!added) bus->RegisterEventHandler("GetCoin", EventHandler::Bind(&r2, &Receiver::OnEvent));
-        added = true;
-    }));
+                                  if (!added)
+                                      bus->RegisterEventHandler("GetCoin",
+                                                                EventHandler::Bind(&r2, &Receiver::OnEvent));
+                                  added = true;
+                              }));
     bus->SendEvent("GetCoin");
     EXPECT_EQ(r1.got.size(), 2u);
     EXPECT_EQ(r2.got.size(), 1u);  // appended during dispatch, called in the same dispatch

@@ -43,13 +43,17 @@ protected:
         nav->hooks.startFirstLevel = [this] { ++firstLevelStarts; };
         nav->hooks.onExitLevel = [this] { ++exits; };
         nav->hooks.quit = [this] { ++quits; };
-        bus->RegisterEventHandler("ScreenShow", EventHandler::Of(this, "rec", [this](auto&, const EventData& d) {
-            shown.push_back(d[0].Get<std::string>());
-        }));
-        bus->RegisterEventHandler("LevelExit", EventHandler::Of(this, "rec", [this](auto&, auto&) { ++levelExits; }));
+        bus->RegisterEventHandler("ScreenShow",
+                                  EventHandler::Of(this, "rec", [this](auto&, const EventData& d) {
+                                      shown.push_back(d[0].Get<std::string>());
+                                  }));
+        bus->RegisterEventHandler("LevelExit",
+                                  EventHandler::Of(this, "rec", [this](auto&, auto&) { ++levelExits; }));
         Frame();
     }
-    CountingScreen& ScreenOf(const std::string& id) { return *static_cast<CountingScreen*>(nav->GetScreenById(id)); }
+    CountingScreen& ScreenOf(const std::string& id) {
+        return *static_cast<CountingScreen*>(nav->GetScreenById(id));
+    }
     float AlphaOf(const std::string& id) { return ScreenOf(id).Group().Alpha(); }
     void PressBack() {
         app->GetWorld().QueueInput({engine::InputEvent::Type::KeyDown, -1, {}, {}, engine::Key::Back, {}});

@@ -106,7 +106,8 @@ TEST_F(PopupTest, BlockerClosesUnlessThePopupRefusesAndCallbacksAreThePopupsOwn)
 
 TEST_F(PopupTest, HoldFlagsKeepThePopupOpenAndCloseAllEmptiesTheStack) {
     int ok = 0, no = 0;
-    auto* p = popups->Open(PopupType::PopupSettings, true, {}, [&] { ++ok; }, [&] { ++no; }, true, false);
+    auto* p = popups->Open(
+        PopupType::PopupSettings, true, {}, [&] { ++ok; }, [&] { ++no; }, true, false);
     ASSERT_NE(p, nullptr);
     p->OnEventOK();
     EXPECT_EQ(ok, 1);
@@ -122,8 +123,8 @@ TEST_F(PopupTest, HoldFlagsKeepThePopupOpenAndCloseAllEmptiesTheStack) {
 
 TEST_F(PopupTest, CommonPopupTakesItsTexts) {
     bool yes = false;
-    auto* p = dynamic_cast<PopupCommon*>(
-        popups->OpenCommonPopup(PopupType::PopupCommonYesNo, "Reset?", "All progress goes.", {}, [&] { yes = true; }));
+    auto* p = dynamic_cast<PopupCommon*>(popups->OpenCommonPopup(
+        PopupType::PopupCommonYesNo, "Reset?", "All progress goes.", {}, [&] { yes = true; }));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->TextTitle->GetText(), "Reset?");
     EXPECT_EQ(p->TextMessage->GetText(), "All progress goes.");

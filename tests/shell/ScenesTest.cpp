@@ -73,7 +73,8 @@ TEST_F(ScenesTest, StartSceneLoadsFirstLoadWithoutFadeClosingPopupsAndRestoringI
     EXPECT_FALSE(scenes.IsLoadingScene);
     EXPECT_TRUE(app->GetWorld().InputEnabled());
     EXPECT_EQ(scenes.CurrentSceneType, SceneType::FirstLoad);
-    EXPECT_EQ(log, (std::vector<std::string>{"start:hide-start", "start:hide-end", "firstload:load", "firstload:show"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"start:hide-start", "start:hide-end", "firstload:load",
+                                             "firstload:show"}));
     EXPECT_FALSE(popups->IsOpenPopupNow());
     EXPECT_EQ(fade->CurFadeState, UISceneLoading::FadeState::None);
     EXPECT_FALSE(fade->GetNode().ActiveSelf());  // never faded
@@ -88,7 +89,8 @@ TEST_F(ScenesTest, StartSceneLoadsFirstLoadWithoutFadeClosingPopupsAndRestoringI
 
 TEST_F(ScenesTest, SceneFadeRunsItsTimesAndAFadeOutWithoutPanelEndsAtOnce) {
     bool in = false, out = false;
-    fade->FadeIn(SceneType::Lobby, SceneChangeEffect::Color, [&] { in = true; }, engine::Color::Black());
+    fade->FadeIn(
+        SceneType::Lobby, SceneChangeEffect::Color, [&] { in = true; }, engine::Color::Black());
     EXPECT_FLOAT_EQ(fade->CurrentAlpha(), 0.0f);
     Frame(18);  // 0.3 s of 0.6 s
     EXPECT_NEAR(fade->CurrentAlpha(), 0.5f, 0.05f);

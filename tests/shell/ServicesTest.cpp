@@ -104,8 +104,8 @@ TEST_F(ShellTest, PoolOfInterfaceItemsHidesThroughTheVisibilityGroup) {
 }
 
 TEST(PopupUtilsTest, OrdinalSuffixes) {
-    const std::pair<int, const char*> cases[] = {{1, "st"},  {2, "nd"},  {3, "rd"},  {4, "th"},
-                                                 {11, "th"}, {12, "th"}, {13, "th"}, {21, "st"},
+    const std::pair<int, const char*> cases[] = {{1, "st"},  {2, "nd"},  {3, "rd"},   {4, "th"},
+                                                 {11, "th"}, {12, "th"}, {13, "th"},  {21, "st"},
                                                  {22, "nd"}, {23, "rd"}, {111, "th"}, {0, "th"}};
     for (auto [n, s] : cases) EXPECT_EQ(PopupUtils::GetOrdinalSuffix(n), s) << n;
 }
@@ -114,10 +114,10 @@ TEST(PopupUtilsTest, DifferentDay) {
     using namespace std::chrono;
     const auto now = sys_days{year{2026} / 6 / 15} + hours{12};
     const auto today = sys_days{year{2026} / 6 / 15};
-    EXPECT_TRUE(PopupUtils::IsDifferentDay(today - minutes{1}, now));    // yesterday 23:59
-    EXPECT_FALSE(PopupUtils::IsDifferentDay(today + minutes{1}, now));   // today 00:01
+    EXPECT_TRUE(PopupUtils::IsDifferentDay(today - minutes{1}, now));   // yesterday 23:59
+    EXPECT_FALSE(PopupUtils::IsDifferentDay(today + minutes{1}, now));  // today 00:01
     EXPECT_TRUE(PopupUtils::IsDifferentDay(sys_days{year{2025} / 12 / 31}, now));
-    EXPECT_FALSE(PopupUtils::IsDifferentDay(now + days{3}, now));        // future
+    EXPECT_FALSE(PopupUtils::IsDifferentDay(now + days{3}, now));  // future
 }
 
 TEST(UtilsTest, CurrencyTextAndJsonMap) {
