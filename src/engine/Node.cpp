@@ -79,6 +79,7 @@ void Node::SetParent(Node* newParent, bool keepWorldPosition) {
     to.push_back(std::move(self));
     parent = newParent;
     transformDirty = false;
+    rectDirty = false;
     MarkDirty();
 
     if (keepWorldPosition) {
@@ -199,8 +200,12 @@ void Node::SetSize(Vec2 size) {
 }
 
 RectF Node::Rect() const {
-    Vec2 s = Size();
-    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+    if (rectDirty) {
+        Vec2 s = Size();
+        rectCache = {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+        rectDirty = false;
+    }
+    return rectCache;
 }
 
 Vec2 Node::AnchorReference() const {
@@ -221,8 +226,10 @@ Vec2 Node::Position() const {
 void Node::SetPosition(Vec2 worldPoint) { SetLocalPosition(parent ? parent->WorldToLocal(worldPoint) : worldPoint); }
 
 void Node::MarkDirty() const {
-    if (transformDirty) return;
+    // A dirty node's subtree is dirty already (a child is only cleaned after its parent).
+    if (transformDirty && rectDirty) return;
     transformDirty = true;
+    rectDirty = true;
     for (const auto& c : children) c->MarkDirty();
 }
 

@@ -181,7 +181,9 @@ private:
     float rotation = 0.0f;
 
     mutable bool transformDirty = true;
+    mutable bool rectDirty = true;
     mutable Affine worldTransform{};
+    mutable RectF rectCache{};
 };
 
 }  // namespace engine
