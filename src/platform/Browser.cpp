@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -26,7 +27,20 @@ bool Browser::Open(const std::string& url) {
         std::lock_guard<std::mutex> lock(openerLock);
         opener = CurrentOpener();
     }
-    return opener ? opener(url) : OpenWithSystem(url);
+    if (opener) return opener(url);
+    if (IsHeadless()) return true;
+    return OpenWithSystem(url);
+}
+
+bool Browser::IsHeadless() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver) return false;
+    std::string name(driver);
+    return name == "dummy" || name == "offscreen";
+}
+
+void Browser::UseSystemOpener() {
+    SetOpener([](const std::string& url) { return OpenWithSystem(url); });
 }
 
 void Browser::SetOpener(Opener opener) {

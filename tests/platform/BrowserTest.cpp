@@ -52,10 +52,27 @@ public:
 
 TEST(Browser, SystemOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     FakeOpener fake;
-    Browser::SetOpener({});
+    Browser::UseSystemOpener();
     const std::string url = "https://example.org/a b?x=1&y='2';touch \"$HOME/pwned\"`id`";
     ASSERT_TRUE(Browser::Open(url));
     EXPECT_EQ(fake.Received(), "1\n" + url + "\n");
+    Browser::SetOpener({});
+}
+
+TEST(Browser, HeadlessRunsOpenNothingByDefault) {
+    FakeOpener fake;
+    Browser::SetOpener({});
+    const char* old = std::getenv("SDL_VIDEODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_TRUE(Browser::IsHeadless());
+    EXPECT_TRUE(Browser::Open("https://example.org/"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(std::filesystem::exists(fake.log));
+    if (old)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST(Browser, RefusesOptionLikeOrEmptyAddressesAndUsesTheStandIn) {
