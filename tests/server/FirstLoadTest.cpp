@@ -9,6 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "server/LocalizingStringManager.h"
 #include "server/NetworkManager.h"
 #include "server/ServerProtocolEncryption.h"
+#include "server/SpecMaintenance.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +49,10 @@ public:
                 return;
             }
             res.set_content(versionAnswer, "application/json");
+        });
+        server.Post("/tessara/spec/get_spec_all_data", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            res.set_content(allAnswer, "application/json");
         });
         server.Post("/tessara/spec/get_spec_data", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
@@ -77,6 +84,14 @@ public:
         std::lock_guard lock(mutex);
         versionAnswer = answer.dump();
     }
+    void SetAllTables(const GameSpec& spec) {
+        SpecJson answer = {{"crypt_fail", 0}, {"network_result", 0}, {"order", 0}};
+        SpecJson data;
+        to_json(data, spec);
+        answer["data"] = data;
+        std::lock_guard lock(mutex);
+        allAnswer = answer.dump();
+    }
     void SetVersionAnswer(std::string body) {
         std::lock_guard lock(mutex);
         versionAnswer = std::move(body);
@@ -107,6 +122,7 @@ private:
     bool release = false;
     bool silent = false;
     std::string versionAnswer;
+    std::string allAnswer;
     std::map<std::string, std::string> tableAnswers;
     int versionRequests = 0;
     std::map<std::string, int> tableRequests;
@@ -327,4 +343,47 @@ TEST_F(FirstLoadTest, VersionListNamingAnUnknownTable) {
     EXPECT_EQ(added.table_name, "achievements");
     EXPECT_EQ(added.table_version, 0);
     EXPECT_EQ(added.seq, packaged.versions.spec_data_version.back().seq + 1);
+}
+
+// The maintenance operations write the server's tables in the packaged form (UTF-16 LE with a
+// byte-order mark), and the start-up reads that form back.
+TEST_F(FirstLoadTest, MaintenanceWritesPackagedCopiesTheStartUpReads) {
+    SpecServer server;
+    auto serverVersions = packaged.versions;
+    serverVersions.GetTableByName("game").table_version = 42;
+    auto serverSpec = packaged.spec;
+    serverSpec.spec_bundle = {{7, "BUNDLE_NAME_7"}};
+    server.SetVersions(serverVersions);
+    server.SetAllTables(serverSpec);
+    StartApp(server.Url());
+
+    int written = 0;
+    SpecMaintenance::SaveTableVersionToLocal([&](bool ok) { written += ok; });
+    SpecMaintenance::SaveGameSpecToLocal([&](bool ok) { written += ok; });
+    for (int i = 0; i < 300 && written < 2; ++i) {
+        app->Frame(FRAME_TICKS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(written, 2);
+
+    auto fileBytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto versionsFile = fileBytes(SpecMaintenance::ResourceFile("TableVersions"));
+    EXPECT_EQ(versionsFile.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(SpecMaintenance::ResourceFile("LocalSpec"), dataDir / "Resources" / "LocalSpec.txt");
+
+    // A start-up given those files as its packaged copy runs on them.
+    app.reset();
+    StartApp("");
+    auto& node = app->GetWorld().CreateRoot("FirstLoad");
+    auto& first = node.AddComponent<FirstLoadObject>();
+    first.localSpecText = fileBytes(dataDir / "Resources" / "LocalSpec.txt");
+    first.localSpecVersionText = versionsFile;
+    app->Frame(FRAME_TICKS);
+    ASSERT_TRUE(first.Finished());
+    EXPECT_EQ(first.localSpecVersion.GetTableByName("game").table_version, 42);
+    ASSERT_EQ(GameDataLoader::GetBundleTable().size(), 1u);
+    EXPECT_EQ(GameDataLoader::GetBundleTable()[0].bid, 7);
 }

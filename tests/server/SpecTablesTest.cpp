@@ -6,11 +6,15 @@
 #include <sstream>
 
 #include "engine/App.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "engine/World.h"
 #include "platform/Settings.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 #include "server/GameSpec.h"
 #include "server/LocalizingStringManager.h"
+#include "server/LocalizingText.h"
 #include "server/ServerProtocolEncryption.h"
 
 namespace fs = std::filesystem;
@@ -157,6 +161,26 @@ TEST_F(SpecTablesTest, OptionsAndTextsFromTheirTables) {
     ASSERT_EQ(GameDataLoader::GetPackTable().size(), 1u);
     EXPECT_EQ(GameDataLoader::GetPackTable()[0].productKey, "qz_pack_unlock");
     EXPECT_EQ(GameDataLoader::GetBundleTable().at(0).key, "BUNDLE_NAME_1");
+}
+
+TEST_F(SpecTablesTest, LabelsTakeTheirTextOrKeepTheDesignedOne) {
+    GameSpec spec;
+    spec.spec_lang = {{1, "TITLE_LEVEL_COMPLETE", "", "Level Complete!"}};
+    GameDataLoader::ParseGameSpec(spec);
+    auto& root = app->GetWorld().CreateRoot("labels");
+    auto& known = root.CreateChild("known");
+    auto& knownText = known.AddComponent<engine::Text>("designed");
+    known.AddComponent<LocalizingText>("TITLE_LEVEL_COMPLETE");
+    auto& missing = root.CreateChild("missing");
+    auto& missingText = missing.AddComponent<engine::Text>("designed");
+    missing.AddComponent<LocalizingText>("NO_SUCH_KEY");
+    app->Frame(16'667);  // the labels start
+    EXPECT_EQ(knownText.GetText(), "Level Complete!");
+    EXPECT_EQ(missingText.GetText(), "designed");
+
+    // Set directly, a missing key empties the label.
+    LocalizingStringManager::Instance().SetLangValue(knownText, "NO_SUCH_KEY");
+    EXPECT_EQ(knownText.GetText(), "");
 }
 
 TEST_F(SpecTablesTest, FileTextInUtf8OrUtf16WithByteOrderMark) {
