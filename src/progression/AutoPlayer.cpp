@@ -1,0 +1,123 @@
+#include "progression/AutoPlayer.h"
+
+#include "board/GameArea.h"
+#include "board/ShapeObject.h"
+#include "board/Tile.h"
+#include "engine/Input.h"
+#include "engine/World.h"
+#include "progression/GameManager.h"
+
+namespace {
+constexpr int DOWN = static_cast<int>(engine::InputEvent::Type::PointerDown);
+constexpr int MOVE = static_cast<int>(engine::InputEvent::Type::PointerMove);
+constexpr int UP = static_cast<int>(engine::InputEvent::Type::PointerUp);
+}  // namespace
+
+void AutoPlayer::Start() { StartRoutine(Play()); }
+
+engine::Vec2 AutoPlayer::ScreenCentre(const engine::Node& node) { return node.LocalToScreen(node.Rect().Center()); }
+
+void AutoPlayer::Queue(int type, engine::Vec2 screen) {
+    engine::InputEvent e;
+    e.type = static_cast<engine::InputEvent::Type>(type);
+    e.pointerId = pointerId;
+    e.position = screen;
+    GetWorld()->QueueInput(std::move(e));
+}
+
+engine::Routine AutoPlayer::Settle(int frames) {
+    for (int i = 0; i < frames; ++i) co_await engine::NextFrame();
+}
+
+engine::Routine AutoPlayer::Play() {
+    // Wait for the board of the active level, and for any flight home to end.
+    co_await engine::Until([this] {
+        GameArea* area = gameArea.Get();
+        return area && area->activeLevelData && !area->shapeObjects.empty();
+    });
+    co_await Settle(5);
+    GameArea* area = gameArea.Get();
+    GameManager* game = GameManager::Instance();
+    if (!area || !game || !game->ActiveLevelData) {
+        failure = "no level to play";
+        finished = true;
+        co_return;
+    }
+    // The level's own pieces in number order (obstacle pieces stay where they are).
+    std::vector<int> indices;
+    for (const auto& shape : game->ActiveLevelData->Shapes()) indices.push_back(shape.index);
+    std::sort(indices.begin(), indices.end());
+    for (int index : indices) {
+        ShapeObject* piece = area->FindShapeObject(index);
+        if (!piece || piece->isObstacle) continue;
+        co_await TurnBack(*piece);
+        co_await DragPiece(*piece);
+        if (!failure.empty()) break;
+        ++piecesPlaced;
+        if (!gameArea.Get() || !gameArea->activeLevelData) break;  // solved: the board let go
+    }
+    finished = true;
+}
+
+engine::Routine AutoPlayer::TurnBack(ShapeObject& piece) {
+    int taps = (6 - piece.shape->RotateCount() % 6) % 6;
+    for (int i = 0; i < taps; ++i) {
+        engine::Node* home = piece.shapeContainerMarker.Get();
+        if (!home) co_return;
+        engine::Vec2 at = ScreenCentre(*home);
+        Queue(DOWN, at);
+        co_await engine::NextFrame();
+        Queue(UP, at);
+        co_await Settle(3);
+    }
+}
+
+engine::Routine AutoPlayer::DragPiece(ShapeObject& piece) {
+    GameArea* area = gameArea.Get();
+    engine::Node* home = piece.shapeContainerMarker.Get();
+    const CellPos target = piece.shape->originCellPositions.front();
+    GameArea::GridTile* cell = area ? area->GridTileAt(target) : nullptr;
+    if (!home || !cell || !cell->tile.Get()) {
+        failure = "piece " + std::to_string(piece.shape->index) + " has no solution cell on the board";
+        co_return;
+    }
+    co_await engine::Until([this] { return gameArea.Get() && !gameArea->animating; });
+
+    const engine::Vec2 start = ScreenCentre(*home);
+    const engine::Vec2 cellAt = ScreenCentre(*cell->tile.Get());
+    Queue(DOWN, start);
+    co_await engine::NextFrame();
+
+    // First leg: halfway to the cell, then hold still so the piece catches up with the pointer.
+    engine::Vec2 pointer = start;
+    const engine::Vec2 halfway = engine::Vec2::Lerp(start, cellAt, 0.5f);
+    for (int i = 1; i <= pathPoints / 2; ++i) {
+        pointer = engine::Vec2::Lerp(start, halfway, float(i) / float(pathPoints / 2));
+        Queue(MOVE, pointer);
+        co_await engine::NextFrame();
+    }
+    co_await Settle(20);
+    if (area->activeShapeObject != &piece || !piece.FirstTile()) {
+        Queue(UP, pointer);
+        failure = "piece " + std::to_string(piece.shape->index) + " did not follow the pointer";
+        co_return;
+    }
+
+    // The piece floats above the pointer by a fixed offset; aim so that its Anchor tile lands on
+    // the cell, and correct once more after it has caught up.
+    for (int pass = 0; pass < 2; ++pass) {
+        const engine::Vec2 lift = ScreenCentre(piece.FirstTile()->RectT()) - pointer;
+        const engine::Vec2 from = pointer;
+        const engine::Vec2 to = cellAt - lift;
+        int steps = pass == 0 ? pathPoints / 2 : 2;
+        for (int i = 1; i <= steps; ++i) {
+            pointer = engine::Vec2::Lerp(from, to, float(i) / float(steps));
+            Queue(MOVE, pointer);
+            co_await engine::NextFrame();
+        }
+        co_await Settle(20);
+    }
+    Queue(UP, pointer);
+    co_await Settle(2);
+    if (!piece.isOnGrid) failure = "piece " + std::to_string(piece.shape->index) + " did not land on the board";
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "engine/Behaviour.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Vec2.h"
+
+class GameArea;
+class ShapeObject;
+
+// Solves the active level through the pointer, as a player would: for each piece of the level it
+// turns the piece back to the level text's orientation with taps (rotate packs), presses on the
+// piece's home spot in the holding area, drags along a path of several points and releases over
+// the board cell that puts the piece's Anchor on its solution cell. The events go through the
+// world's input queue, so they take the same way as real input.
+class AutoPlayer : public engine::Behaviour {
+public:
+    engine::Weak<GameArea> gameArea;
+    int pointerId = 0;
+    // Points on the way from the home spot to the board cell.
+    int pathPoints = 8;
+
+    // The level's pieces that were dropped by the player so far.
+    [[nodiscard]] int PiecesPlaced() const { return piecesPlaced; }
+    // Set when a piece could not be placed (the run gives up).
+    [[nodiscard]] const std::string& Failure() const { return failure; }
+    [[nodiscard]] bool Finished() const { return finished; }
+
+    void Start() override;
+
+private:
+    engine::Routine Play();
+    engine::Routine Settle(int frames);
+    engine::Routine TurnBack(ShapeObject& piece);
+    engine::Routine DragPiece(ShapeObject& piece);
+    void Queue(int type, engine::Vec2 screen);
+    [[nodiscard]] static engine::Vec2 ScreenCentre(const engine::Node& node);
+
+    int piecesPlaced = 0;
+    std::string failure;
+    bool finished = false;
+};

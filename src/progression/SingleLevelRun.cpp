@@ -1,0 +1,226 @@
+#include "progression/SingleLevelRun.h"
+
+#include <cstdio>
+#include <random>
+
+#include "board/GameArea.h"
+#include "economy/PlayerDataManager.h"
+#include "economy/PopupLevelCompleteStandIn.h"
+#include "engine/App.h"
+#include "engine/Resources.h"
+#include "engine/art/SoundSynth.h"
+#include "engine/art/SpriteFactory.h"
+#include "engine/headless/HeadlessRunner.h"
+#include "engine/sdl/RunWindowed.h"
+#include "platform/Settings.h"
+#include "progression/AutoPlayer.h"
+#include "progression/GameManager.h"
+#include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+#include "shell/Screen.h"
+#include "shell/ScreenManager.h"
+#include "shell/SoundManager.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+// Where the one level's state lives while it runs: its pack, and the count of the solve.
+struct SingleLevelState {
+    std::unique_ptr<PackInfo> pack;
+    std::optional<int> solvedMoves;
+};
+
+// The game screen of this mode: the board, set up whenever the level starts or is reset.
+class SingleLevelScreen : public Screen {
+public:
+    engine::Weak<GameArea> gameArea;
+
+    void Initialize() override {
+        if (GameArea* area = gameArea.Get()) area->Initialize();
+        GameEventManager::Listen("LevelStarted", EventHandler::Bind(this, &SingleLevelScreen::OnLevelStarted));
+        GameEventManager::Listen("LevelReset", EventHandler::Bind(this, &SingleLevelScreen::OnLevelReset));
+    }
+
+    void OnLevelStarted(const std::string&, const EventData&) { SetupGameArea(); }
+    void OnLevelReset(const std::string&, const EventData&) {
+        if (GameManager* game = GameManager::Instance()) game->ResetActiveLevel();
+        SetupGameArea();
+    }
+
+    void SetupGameArea() {
+        GameManager* game = GameManager::Instance();
+        GameArea* area = gameArea.Get();
+        if (!game || !area || !game->IsLevelDataAvailable()) return;
+        GameArea::inputLock = false;
+        area->SetupLevel(*game->ActiveLevelData, *game->ActiveLevelSaveData, game->ActiveLevelObstacleData);
+    }
+};
+
+// Level index the single level is played at: rotate mode turns pieces by (index x piece) mod 6,
+// so a later index makes the pieces start turned.
+constexpr int ROTATE_LEVEL_INDEX = 5;
+
+std::optional<std::string> CheckOne(const std::string& text, const char* what) {
+    if (auto problem = LevelData::CheckText(text)) {
+        // The level's problems already say "level text".
+        if (std::string(what) == "level") return *problem;
+        return std::string(what) + ": " + *problem;
+    }
+    LevelData level(text, "0", 0);
+    if (!level.IsValid()) return std::string(what) + ": the piece numbers have a gap";
+    return std::nullopt;
+}
+
+void LoadArt(engine::App& app) {
+    if (app.GetSprites().Count() == 0) {
+        for (auto& s : engine::art::BuildAllSprites()) {
+            const auto b = static_cast<float>(s.border);
+            app.GetSprites().Register(s.name, std::move(s.bitmap), engine::SpriteBorder{b, b, b, b});
+        }
+    }
+    for (auto& sound : engine::art::SynthesiseSounds()) {
+        if (app.GetAudio().Has(sound.id)) continue;
+        engine::SoundClip clip;
+        clip.sampleRate = sound.sampleRate;
+        clip.channels = 1;
+        clip.samples = std::move(sound.samples);
+        app.GetAudio().Register(sound.id, std::move(clip));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> SingleLevelRun::Check(const SingleLevelOptions& options) {
+    if (auto problem = CheckOne(options.level, "level")) return problem;
+    LevelData level(options.level, "0", 0);
+    if (level.Shapes().empty()) return std::string("level: the level has no pieces");
+    if (options.obstacle) {
+        if (auto problem = CheckOne(*options.obstacle, "obstacle")) return problem;
+        LevelData obstacle(*options.obstacle, "0", 0);
+        if (obstacle.YCells() != level.YCells() || obstacle.XCells() != level.XCells())
+            return std::string("obstacle: its board is not the level's board");
+    }
+    return std::nullopt;
+}
+
+bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) {
+    if (Check(options)) return false;
+    LoadArt(app);
+    auto& state = app.Emplace<SingleLevelState>();
+
+    engine::World& world = app.GetWorld();
+    engine::Node& scene = world.CreateRoot("SingleLevel");
+    scene.Stretch();
+    engine::Node& services = scene.CreateChild("Services");
+    services.AddComponent<GameEventManager>();
+    services.AddComponent<SoundManager>();
+    auto& screens = services.AddComponent<ScreenManager>();
+    screens.homeScreenId = "game";
+
+    engine::Node& screenNode = UiBuild::FullScreen(scene, "game", UiBuild::BACKGROUND);
+    auto& screen = screenNode.AddComponent<SingleLevelScreen>();
+    screen.id = "game";
+    screen.gameArea = &GameArea::Create(screenNode);
+    screens.AddScreen(screen);
+
+    engine::Node& popupLayer = scene.CreateChild("Popups");
+    auto& popups = popupLayer.AddComponent<Plover::PopupManager>();
+    PopupLevelCompleteStandIn::Register(popups);
+
+    services.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
+    GameManager& game = services.CreateChild("GameManager").AddComponent<GameManager>();
+    screens.Init();
+
+    int levelIndex = options.rotate ? ROTATE_LEVEL_INDEX : 0;
+    state.pack = std::make_unique<PackInfo>();
+    state.pack->packId = "0";
+    state.pack->IsRotateModePack = options.rotate;
+    std::vector<std::string> levels(static_cast<std::size_t>(levelIndex + 1), options.level);
+    std::vector<std::string> obstacles(levels.size(), options.obstacle.value_or(""));
+    state.pack->SetLevelTexts(levels, obstacles);
+    PackInfo* pack = state.pack.get();
+    auto index = static_cast<std::size_t>(levelIndex);
+    game.StartLevel(pack, pack->LevelDatas()[index].get(), pack->ObstacleDatas()[index].get());
+    SingleLevelState* statePtr = &state;
+    game.onLevelComplete = [statePtr, &game] {
+        // Runs inside the final drop, before that drop is counted.
+        statePtr->solvedMoves = game.ActiveLevelSaveData ? game.ActiveLevelSaveData->moveCount + 1 : 0;
+    };
+
+    if (options.autoplay) {
+        auto& player = scene.CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
+        player.gameArea = screen.gameArea;
+    }
+    // Popups above the board.
+    popupLayer.SetAsLastSibling();
+    return true;
+}
+
+std::optional<int> SingleLevelRun::SolvedMoves(engine::App& app) {
+    auto* state = app.Get<SingleLevelState>();
+    return state ? state->solvedMoves : std::nullopt;
+}
+
+int RunSingleLevel(const SingleLevelOptions& options) {
+    if (auto problem = SingleLevelRun::Check(options)) {
+        std::fprintf(stderr, "tessara: %s\n", problem->c_str());
+        return 2;
+    }
+    // Nothing of this run is kept unless a data folder was asked for.
+    std::optional<std::filesystem::path> tempDir;
+    if (!options.dataDir) {
+        std::random_device rd;
+        tempDir = std::filesystem::temp_directory_path() / ("tessara-level-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(*tempDir);
+    }
+    int code = 1;
+    {
+        const auto resourcesDir = engine::Resources::Locate(options.resourcesDir);
+        platform::Settings settings;
+        (void)settings.LoadFile(resourcesDir / "settings.json");
+        settings.Set("offline", "1");  // one level needs no server
+        platform::Settings::Install(settings);
+
+        engine::AppConfig config;
+        config.dataDir = options.dataDir ? options.dataDir : tempDir;
+        config.resourcesDir = resourcesDir;
+        config.randomSeed = options.seed;
+        config.virtualWallClock = options.headless && options.fast;
+        config.openAudio = !options.headless;
+        auto app = std::make_unique<engine::App>(config);
+        if (!SingleLevelRun::Build(*app, options)) return 2;
+
+        std::optional<int> moves;
+        if (options.headless) {
+            engine::HeadlessRunner::Options ro;
+            ro.fast = options.fast;
+            engine::HeadlessRunner runner(*app, ro);
+            runner.StepUntil([&] { return SingleLevelRun::SolvedMoves(*app).has_value() || app->QuitRequested(); },
+                             options.maxFrames);
+            moves = SingleLevelRun::SolvedMoves(*app);
+        } else {
+            engine::WindowOptions wo;
+            double quitAt = -1.0;
+            engine::App* appPtr = app.get();
+            wo.onFrame = [appPtr, &quitAt] {
+                if (!SingleLevelRun::SolvedMoves(*appPtr)) return;
+                double now = appPtr->GetClock().UnscaledTime();
+                if (quitAt < 0) quitAt = now + 1.5;  // let the player see the board scatter
+                if (now >= quitAt) appPtr->Quit();
+            };
+            int windowCode = engine::RunWindowed(*app, wo);
+            moves = SingleLevelRun::SolvedMoves(*app);
+            if (!moves && windowCode != 0) code = windowCode;
+        }
+        if (moves) {
+            std::printf("solved %d moves\n", *moves);
+            std::fflush(stdout);
+            code = 0;
+        }
+    }
+    if (tempDir) {
+        std::error_code ec;
+        std::filesystem::remove_all(*tempDir, ec);
+    }
+    return code;
+}

@@ -1,0 +1,106 @@
+// The one-level mode: a level text played to the end through pointer events on the real board.
+#include <gtest/gtest.h>
+
+#include "SessionWorld.h"
+#include "board/GameArea.h"
+#include "progression/AutoPlayer.h"
+#include "progression/SingleLevelRun.h"
+
+namespace {
+
+struct Played {
+    std::optional<int> moves;
+    std::string failure;
+};
+
+Played Autoplay(const SingleLevelOptions& options) {
+    TempFolder tmp;
+    engine::AppConfig config;
+    config.dataDir = tmp.path;
+    config.openAudio = false;
+    config.virtualWallClock = true;
+    config.randomSeed = 3;
+    engine::App app(config);
+    engine::HeadlessRunner runner(app);
+    Played out;
+    if (!SingleLevelRun::Build(app, options)) return out;
+    runner.StepUntil([&] { return SingleLevelRun::SolvedMoves(app).has_value(); }, 3000);
+    out.moves = SingleLevelRun::SolvedMoves(app);
+    if (auto* player = app.GetWorld().FindObjectOfType<AutoPlayer>()) out.failure = player->Failure();
+    return out;
+}
+
+}  // namespace
+
+struct AutoplayCase {
+    const char* name;
+    const char* level;
+    const char* obstacle;
+    bool rotate;
+    int pieces;
+};
+
+TEST(SingleLevel, AutoplaySolvesThroughThePointer) {
+    const AutoplayCase cases[] = {
+        {"two pieces", "2,3,2,2,3,0,3,3", nullptr, false, 2},
+        {"with a block and an obstacle piece", "3,3,2,2,3,1,3,3,4,4,4", "3,3,-1,2,-1,1,-1,-1,-1,-1,-1", false, 3},
+        {"rotate mode", "3,3,2,2,3,4,3,3,4,4,5", nullptr, true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SingleLevelOptions o;
+        o.level = c.level;
+        if (c.obstacle) o.obstacle = c.obstacle;
+        o.rotate = c.rotate;
+        o.headless = true;
+        o.fast = true;
+        o.autoplay = true;
+        Played p = Autoplay(o);
+        EXPECT_EQ(p.failure, "");
+        ASSERT_TRUE(p.moves);
+        EXPECT_EQ(*p.moves, c.pieces);  // one drop per piece, nothing sent home
+    }
+}
+
+TEST(SingleLevel, RunPrintsTheSolveAndSucceeds) {
+    TempFolder tmp;
+    SingleLevelOptions o;
+    o.level = "2,3,2,2,3,0,3,3";
+    o.headless = true;
+    o.fast = true;
+    o.autoplay = true;
+    o.dataDir = tmp.path;
+    o.resourcesDir = std::filesystem::path(TESSARA_RESOURCES_DIR);
+    testing::internal::CaptureStdout();
+    int code = RunSingleLevel(o);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "solved 2 moves\n");
+}
+
+TEST(SingleLevel, MalformedTextsAreNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2,3,2,2", "level text"},
+        {"2,3,2,2,x,0,3,3", "level text"},
+        {"2,3,2,2,4,0,4,4", "gap"},
+        {"2,2,-1,-1,-1,-1", "no pieces"},
+        {"", "level text"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        SingleLevelOptions o;
+        o.level = text;
+        o.headless = true;
+        auto problem = SingleLevelRun::Check(o);
+        ASSERT_TRUE(problem);
+        EXPECT_NE(problem->find(expected), std::string::npos) << *problem;
+        EXPECT_EQ(problem->find('\n'), std::string::npos);
+        EXPECT_EQ(RunSingleLevel(o), 2);
+    }
+    SingleLevelOptions o;
+    o.level = "2,3,2,2,3,0,3,3";
+    o.obstacle = "1,3,-1,-1,-1";
+    auto problem = SingleLevelRun::Check(o);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("obstacle"), std::string::npos);
+}
