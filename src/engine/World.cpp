@@ -38,19 +38,25 @@ Node* World::Find(std::string_view path) const {
 
 void World::Clear() {
     clearing = true;
-    for (auto& r : roots) {
-        if (!r->IsDestroying()) {
-            r->MarkDestroying();
-            r->UpdateActiveInHierarchy(true);
+    // OnDestroy may make new roots; take them down too.
+    for (int pass = 0; pass < 8 && !roots.empty(); ++pass) {
+        auto batch = std::move(roots);
+        roots.clear();
+        for (auto& r : batch) {
+            if (!r->IsDestroying()) {
+                r->MarkDestroying();
+                r->UpdateActiveInHierarchy(true);
+            }
         }
+        for (auto& r : batch) SendDestroy(*r);
+        batch.clear();
     }
-    for (auto& r : roots) SendDestroy(*r);
     routines.StopAll();
     tweens.KillAll();
-    roots.clear();
     destroyNodes.clear();
     destroyComponents.clear();
     pendingStart.clear();
+    focus.Reset();
     clearing = false;
 }
 
