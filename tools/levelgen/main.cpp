@@ -1,0 +1,123 @@
+// levelgen: cuts a board into pieces with the level generator.
+//
+//   levelgen --cols X --rows Y --pieces N --min A --max B [--mask ROWS] [--seed S] [--no-randomize]
+//       prints one level text; ROWS lists the board rows from the top as digits of cell types
+//       (0 blank, 1 block, 2 coverable) separated by commas, e.g. 0220,2222,2212.
+//   levelgen --pack RECIPE.json --out FILE.json
+//       builds whole packs from a recipe into game-table rows.
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PackBuilder.h"
+#include "editor/AutoGenerationWorker.h"
+#include "editor/GeneratorLevelText.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: levelgen --cols X --rows Y --pieces N --min A --max B [--mask ROWS] [--seed S] [--no-randomize]\n"
+    "       levelgen --pack RECIPE.json --out FILE.json\n";
+
+std::optional<int> ParseInt(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    size_t used = 0;
+    try {
+        long long value = std::stoll(text, &used);
+        if (used != text.size() || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+        return static_cast<int>(value);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Board rows from the top, one digit per cell; nothing when a row is malformed.
+std::optional<AutoGenerationWorker::CellTypes> ParseMask(const std::string& text, int cols, int rows) {
+    AutoGenerationWorker::CellTypes types;
+    std::vector<int> row;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ',') {
+            if (static_cast<int>(row.size()) != cols) return std::nullopt;
+            types.push_back(row);
+            row.clear();
+        } else if (text[i] >= '0' && text[i] <= '2') {
+            row.push_back(text[i] - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (static_cast<int>(types.size()) != rows) return std::nullopt;
+    return types;
+}
+
+int Fail(const std::string& message) {
+    std::cerr << "levelgen: " << message << "\n" << USAGE;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::map<std::string, std::string> args;
+    bool noRandomize = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--no-randomize") {
+            noRandomize = true;
+        } else if (name.rfind("--", 0) == 0 && i + 1 < argc) {
+            args[name] = argv[++i];
+        } else {
+            return Fail("unexpected argument " + name);
+        }
+    }
+
+    if (args.count("--pack")) {
+        if (!args.count("--out")) return Fail("--pack needs --out");
+        std::string message;
+        if (!BuildPacks(args["--pack"], args["--out"], message)) {
+            std::cerr << "levelgen: " << message << "\n";
+            return 1;
+        }
+        std::cout << message << "\n";
+        return 0;
+    }
+
+    std::map<std::string, int> numbers;
+    for (const char* name : {"--cols", "--rows", "--pieces", "--min", "--max"}) {
+        if (!args.count(name)) return Fail(std::string("missing ") + name);
+        auto value = ParseInt(args[name]);
+        if (!value) return Fail(std::string("not a whole number: ") + name);
+        numbers[name] = *value;
+    }
+    int cols = numbers["--cols"];
+    int rows = numbers["--rows"];
+    if (cols < 1 || rows < 1 || cols > 256 || rows > 256)
+        return Fail("the board needs 1 ... 256 columns and rows");
+
+    std::optional<AutoGenerationWorker::CellTypes> mask;
+    if (args.count("--mask")) {
+        mask = ParseMask(args["--mask"], cols, rows);
+        if (!mask) return Fail("the mask must hold --rows rows of --cols digits 0, 1 or 2");
+    }
+
+    AutoGenerationWorker worker(cols, rows, mask, numbers["--pieces"], numbers["--min"], numbers["--max"]);
+    worker.randomize = !noRandomize;
+    if (args.count("--seed")) {
+        char* end = nullptr;
+        const std::string& text = args["--seed"];
+        unsigned long long seed = std::strtoull(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0') return Fail("--seed must be a whole number");
+        worker.random.Seed(seed);
+    }
+    worker.Run();
+    if (!worker.error.empty()) {
+        std::cerr << worker.error << "\n";
+        return 1;
+    }
+    std::cout << GeneratorLevelText(worker.GetGrid()) << "\n";
+    return 0;
+}
