@@ -1,5 +1,7 @@
 #include "server/NetCommonData.h"
 
+#include "economy/PlayerDataManager.h"
+#include "engine/App.h"
 #include "platform/Settings.h"
 #include "server/GlobalSetting.h"
 
@@ -32,8 +34,10 @@ void NetCommonData::SetDeviceIdProvider(std::function<std::string()> provider) {
 }
 
 std::string NetCommonData::GetDeviceID() {
-    const auto& provider = DeviceIdProvider();
-    return provider ? provider() : std::string();
+    if (const auto& provider = DeviceIdProvider()) return provider();
+    // The player's stored device id needs a running application.
+    if (engine::App::CurrentOrNull()) return PlayerDataManager::GetDeviceID();
+    return {};
 }
 
 std::string NetCommonData::GetPushAppId() {

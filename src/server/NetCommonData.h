@@ -14,8 +14,8 @@ public:
     // The text for GlobalSetting::storeMarket.
     [[nodiscard]] static std::string GetStoreMarket();
 
-    // The player's stable device id. The player data service installs its provider at start;
-    // until then requests carry the empty text.
+    // The player's stable device id (the player data service's), or the installed provider's
+    // answer (tests). Empty when no application runs.
     static void SetDeviceIdProvider(std::function<std::string()> provider);
     [[nodiscard]] static std::string GetDeviceID();
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "LoopbackServer.h"
+#include "economy/PlayerDataManager.h"
 #include "platform/Gzip.h"
 #include "server/NetRequests.h"
 #include "server/NetworkManager.h"
@@ -324,4 +325,15 @@ TEST(Transport, AVerifiedConnectionHandsOverToTheStoreReconnect) {
     irv.Checker().SetStatus(platform::NetStatus::Verified);
     irv.Checker().SetStatus(platform::NetStatus::Error, "socket");
     EXPECT_EQ(reconnects, 1);
+}
+
+TEST(Transport, RequestsCarryThePlayersDeviceIdByDefault) {
+    TransportFixture f;
+    NetCommonData::SetDeviceIdProvider({});
+    ReqPacketBase req;
+    EXPECT_FALSE(req.device_id.empty());
+    EXPECT_EQ(req.device_id, PlayerDataManager::GetDeviceID());
+    EXPECT_EQ(req.platform, "android");
+    EXPECT_EQ(req.userversion, "100000");
+    EXPECT_EQ(req.onesignal_player_id, PUSH_ID);
 }
