@@ -21,7 +21,9 @@ void Button::SetInteractable(bool value) {
 bool Button::IsInteractable() const {
     if (!interactable) return false;
     for (const Node* n = &GetNode(); n; n = n->Parent())
-        if (auto* g = n->GetComponent<VisibilityGroup>(); g && !g->Interactable()) return false;
+        for (const auto& c : n->Components())
+            if (c->Kind() == ComponentKind::VisibilityGroup && !static_cast<const VisibilityGroup&>(*c).Interactable())
+                return false;
     return true;
 }
 

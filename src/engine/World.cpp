@@ -178,10 +178,17 @@ void World::Frame() {
 void World::ProcessInput() {
     input.BeginFrame();
     inputWork.swap(inputQueue);
-    for (auto& e : inputWork) {
+    for (std::size_t i = 0; i < inputWork.size(); ++i) {
+        const InputEvent& e = inputWork[i];
         switch (e.type) {
             case InputEvent::Type::PointerDown: HandlePointerDown(e); break;
-            case InputEvent::Type::PointerMove: HandlePointerMove(e); break;
+            case InputEvent::Type::PointerMove:
+                // Several moves of one pointer in a row count as one (the last).
+                if (i + 1 < inputWork.size() && inputWork[i + 1].type == InputEvent::Type::PointerMove &&
+                    inputWork[i + 1].pointerId == e.pointerId)
+                    break;
+                HandlePointerMove(e);
+                break;
             case InputEvent::Type::PointerUp: HandlePointerUp(e); break;
             case InputEvent::Type::Scroll: HandleScroll(e); break;
             case InputEvent::Type::KeyDown:

@@ -100,6 +100,8 @@ TEST_F(InputTest, EventsBubbleToTheFirstHandlerAndDragAfterThreshold) {
     EXPECT_EQ(rec.log, (std::vector<std::string>{"down 1"}));
     EXPECT_EQ(world().GetInput().PointerPosition(1)->x, s.x + 4);
     runner->PointerMove(1, s.x + 30, s.y);
+    runner->Step();
+    runner->PointerMove(1, s.x + 35, s.y);  // moves within one frame count once
     runner->PointerMove(1, s.x + 40, s.y);
     runner->PointerUp(1, s.x + 40, s.y);
     runner->Step();
