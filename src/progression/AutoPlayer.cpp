@@ -15,6 +15,14 @@ constexpr int UP = static_cast<int>(engine::InputEvent::Type::PointerUp);
 
 void AutoPlayer::Start() { StartRoutine(Play()); }
 
+bool AutoPlayer::AtSolution(const GameManager& game, const ShapeObject& piece) {
+    if (!game.ActiveLevelSaveData) return false;
+    const auto& placed = game.ActiveLevelSaveData->placedCellPositions;
+    auto at = static_cast<std::size_t>(piece.shape->index);
+    return at < placed.size() && placed[at] == piece.shape->originCellPositions.front() &&
+           piece.shape->RotateCount() % 6 == 0;
+}
+
 engine::Vec2 AutoPlayer::ScreenCentre(const engine::Node& node) { return node.LocalToScreen(node.Rect().Center()); }
 
 void AutoPlayer::Queue(int type, engine::Vec2 screen) {
@@ -48,8 +56,10 @@ engine::Routine AutoPlayer::Play() {
     for (const auto& shape : game->ActiveLevelData->Shapes()) indices.push_back(shape.index);
     std::sort(indices.begin(), indices.end());
     for (int index : indices) {
+        if (maxPieces >= 0 && piecesPlaced >= maxPieces) break;
         ShapeObject* piece = area->FindShapeObject(index);
         if (!piece || piece->isObstacle) continue;
+        if (piece->isOnGrid && AtSolution(*game, *piece)) continue;  // restored in place
         co_await TurnBack(*piece);
         co_await DragPiece(*piece);
         if (!failure.empty()) break;

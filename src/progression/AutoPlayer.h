@@ -8,6 +8,7 @@
 #include "engine/Vec2.h"
 
 class GameArea;
+class GameManager;
 class ShapeObject;
 
 // Solves the active level through the pointer, as a player would: for each piece of the level it
@@ -21,6 +22,8 @@ public:
     int pointerId = 0;
     // Points on the way from the home spot to the board cell.
     int pathPoints = 8;
+    // Stops after this many pieces (all when negative).
+    int maxPieces = -1;
 
     // The level's pieces that were dropped by the player so far.
     [[nodiscard]] int PiecesPlaced() const { return piecesPlaced; }
@@ -37,6 +40,7 @@ private:
     engine::Routine DragPiece(ShapeObject& piece);
     void Queue(int type, engine::Vec2 screen);
     [[nodiscard]] static engine::Vec2 ScreenCentre(const engine::Node& node);
+    [[nodiscard]] static bool AtSolution(const GameManager& game, const ShapeObject& piece);
 
     int piecesPlaced = 0;
     std::string failure;

@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "progression/AutoPlayer.h"
 #include "progression/GameManager.h"
+#include "progression/SingleLevelScreen.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/Screen.h"
@@ -28,32 +29,6 @@ namespace {
 struct SingleLevelState {
     std::unique_ptr<PackInfo> pack;
     std::optional<int> solvedMoves;
-};
-
-// The game screen of this mode: the board, set up whenever the level starts or is reset.
-class SingleLevelScreen : public Screen {
-public:
-    engine::Weak<GameArea> gameArea;
-
-    void Initialize() override {
-        if (GameArea* area = gameArea.Get()) area->Initialize();
-        GameEventManager::Listen("LevelStarted", EventHandler::Bind(this, &SingleLevelScreen::OnLevelStarted));
-        GameEventManager::Listen("LevelReset", EventHandler::Bind(this, &SingleLevelScreen::OnLevelReset));
-    }
-
-    void OnLevelStarted(const std::string&, const EventData&) { SetupGameArea(); }
-    void OnLevelReset(const std::string&, const EventData&) {
-        if (GameManager* game = GameManager::Instance()) game->ResetActiveLevel();
-        SetupGameArea();
-    }
-
-    void SetupGameArea() {
-        GameManager* game = GameManager::Instance();
-        GameArea* area = gameArea.Get();
-        if (!game || !area || !game->IsLevelDataAvailable()) return;
-        GameArea::inputLock = false;
-        area->SetupLevel(*game->ActiveLevelData, *game->ActiveLevelSaveData, game->ActiveLevelObstacleData);
-    }
 };
 
 // Level index the single level is played at: rotate mode turns pieces by (index x piece) mod 6,
@@ -71,7 +46,9 @@ std::optional<std::string> CheckOne(const std::string& text, const char* what) {
     return std::nullopt;
 }
 
-void LoadArt(engine::App& app) {
+}  // namespace
+
+void SingleLevelRun::LoadArt(engine::App& app) {
     if (app.GetSprites().Count() == 0) {
         for (auto& s : engine::art::BuildAllSprites()) {
             const auto b = static_cast<float>(s.border);
@@ -87,8 +64,6 @@ void LoadArt(engine::App& app) {
         app.GetAudio().Register(sound.id, std::move(clip));
     }
 }
-
-}  // namespace
 
 std::optional<std::string> SingleLevelRun::Check(const SingleLevelOptions& options) {
     if (auto problem = CheckOne(options.level, "level")) return problem;
@@ -117,10 +92,7 @@ bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) 
     auto& screens = services.AddComponent<ScreenManager>();
     screens.homeScreenId = "game";
 
-    engine::Node& screenNode = UiBuild::FullScreen(scene, "game", UiBuild::BACKGROUND);
-    auto& screen = screenNode.AddComponent<SingleLevelScreen>();
-    screen.id = "game";
-    screen.gameArea = &GameArea::Create(screenNode);
+    auto& screen = SingleLevelScreen::Build(scene);
     screens.AddScreen(screen);
 
     engine::Node& popupLayer = scene.CreateChild("Popups");

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "SessionWorld.h"
+#include "board/GameArea.h"
+#include "progression/AutoPlayer.h"
+#include "progression/SingleLevelRun.h"
 #include "shell/Utilities.h"
 
 namespace {
@@ -146,4 +149,54 @@ TEST(ProgressSave, RecordsWithoutObstacleLayoutAreNotStored) {
     w.game->StartLevel(nullptr, &daily, nullptr);
     ASSERT_TRUE(w.game->ActiveLevelSaveData);
     EXPECT_TRUE(w.game->levelSaveDatas.empty());
+}
+
+TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
+    // Four pieces; as level index 5 of a rotate pack they start turned by 0, 5, 4 and 3.
+    const std::string level = "3,3,2,2,3,4,3,3,4,4,5";
+    TempFolder tmp;
+    auto w = std::make_unique<SessionWorld>(tmp.path, /*withBoard=*/true);
+    SingleLevelRun::LoadArt(*w->app);
+    PackInfo* pack = &w->AddPack("4", Levels(6, level), /*rotate=*/true);
+    w->Play(*pack, 5);
+    auto& player = w->app->GetWorld().Root(0).CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
+    player.gameArea = w->gameScreen->gameArea;
+    player.maxPieces = 2;  // pieces 0 and 1, the second turned back by taps first
+    ASSERT_TRUE(w->runner->StepUntil([&] { return player.Finished(); }, 3000));
+    ASSERT_EQ(player.Failure(), "");
+    int hinted = -1;
+    ASSERT_TRUE(w->game->TryUseHint(hinted));
+    EXPECT_GE(hinted, 2);  // the two pieces at their solution are never proposed
+    w->game->ActiveLevelSaveData->hintsPlaced.push_back(hinted);
+    const auto& shapes = w->game->ActiveLevelData->Shapes();
+    const CellPos solution0 = shapes[0].originCellPositions[0];
+    const CellPos solution1 = shapes[1].originCellPositions[0];
+
+    w->Restart();
+    SingleLevelRun::LoadArt(*w->app);
+    pack = &w->AddPack("4", Levels(6, level), true);
+    w->Play(*pack, 5);
+    w->runner->Step(3);
+    GameArea& area = *w->gameScreen->gameArea.Get();
+    ShapeObject* p0 = area.FindShapeObject(0);
+    ShapeObject* p1 = area.FindShapeObject(1);
+    ShapeObject* p2 = area.FindShapeObject(2);
+    ASSERT_TRUE(p0 && p1 && p2);
+    EXPECT_TRUE(p0->isOnGrid);
+    EXPECT_TRUE(p1->isOnGrid);
+    EXPECT_FALSE(p2->isOnGrid);
+    EXPECT_EQ(area.GridTileAt(solution0)->placedShape, p0);
+    EXPECT_EQ(area.GridTileAt(solution1)->placedShape, p1);
+    EXPECT_EQ(p1->shape->RotateCount(), 0);
+    EXPECT_EQ(p2->shape->RotateCount(), 4);
+    EXPECT_EQ(area.FindShapeObject(3)->shape->RotateCount(), 3);
+    EXPECT_EQ(area.hintShapeObjects.size(), 1u);
+
+    // The rest of the level is played on the restored board.
+    auto& finisher = w->app->GetWorld().Root(0).CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
+    finisher.gameArea = w->gameScreen->gameArea;
+    ASSERT_TRUE(w->runner->StepUntil([&] { return finisher.Finished(); }, 3000));
+    EXPECT_TRUE(w->game->IsCompletionRunning());
+    EXPECT_EQ(finisher.Failure(), "");
+    EXPECT_EQ(finisher.PiecesPlaced(), 2);
 }

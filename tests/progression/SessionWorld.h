@@ -17,6 +17,7 @@
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/GameManager.h"
+#include "progression/SingleLevelScreen.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SaveManager.h"
@@ -49,7 +50,11 @@ struct EventLog {
 
 class SessionWorld {
 public:
-    explicit SessionWorld(std::filesystem::path dataDir) : dir(std::move(dataDir)) { Start(); }
+    // withBoard: the "game" screen holds the real board (set up at every level start).
+    explicit SessionWorld(std::filesystem::path dataDir, bool withBoard = false)
+        : dir(std::move(dataDir)), board(withBoard) {
+        Start();
+    }
     ~SessionWorld() { Stop(); }
 
     void Start() {
@@ -68,6 +73,11 @@ public:
         screensNode.Stretch();
         auto& screens = screensNode.AddComponent<ScreenManager>();
         for (const char* id : {"main", "bundle", "pack_levels", "game"}) {
+            if (board && std::string(id) == "game") {
+                gameScreen = &SingleLevelScreen::Build(screensNode);
+                screens.AddScreen(*gameScreen);
+                continue;
+            }
             engine::Node& n = screensNode.CreateChild(id);
             n.Stretch();
             auto& s = n.AddComponent<Screen>();
@@ -85,6 +95,7 @@ public:
     void Stop() {
         runner.reset();
         game = nullptr;
+        gameScreen = nullptr;
         app.reset();
     }
 
@@ -130,6 +141,8 @@ public:
     }
 
     std::filesystem::path dir;
+    bool board = false;
+    SingleLevelScreen* gameScreen = nullptr;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     GameManager* game = nullptr;
