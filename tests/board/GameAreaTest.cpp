@@ -1,0 +1,485 @@
+// The board through a running game: construction order and colours, the holding area's layout,
+// picking and dropping with pointer events at screen points, the press wait and the turning tap
+// of rotate packs, hints, the completion scatter and rebuilding the board.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "BoardWorld.h"
+#include "board/HexGeometry.h"
+#include "board/HintPulse.h"
+#include "engine/VisibilityGroup.h"
+
+namespace {
+
+// Four pieces in the top row, a free bottom row.
+const std::string FOUR = "2,6,2,2,3,3,4,5,-1,-1,-1,-1,-1,-1";
+const std::string FOUR_OBSTACLES = "2,6,-1,-1,-1,-1,-1,-1,2,2,3,-1,-1,-1";
+// Piece 0 at (0,0),(1,0); a block at (2,0); piece 1 at (3,0),(3,1); no cell at (0,2).
+const std::string SMALL = "3,4,2,2,1,3,-1,-1,-1,3,0,-1,-1,-1";
+const std::string ONE_CELL_PAIR = "1,2,2,3";
+
+class GameAreaTest : public ::testing::Test {
+protected:
+    void SetUp() override { w = std::make_unique<BoardWorld>(tmp.path); }
+    void TearDown() override { w.reset(); }
+    GameArea& Area() { return *w->area; }
+
+    BoardTempFolder tmp;
+    std::unique_ptr<BoardWorld> w;
+};
+
+std::vector<int> CreationOrder(const GameArea& area) {
+    std::vector<int> order;
+    for (const auto& so : area.shapeObjects) order.push_back(so->shape->index);
+    return order;
+}
+
+TEST_F(GameAreaTest, CreationOrderAndColours) {
+    PackInfo& pack = w->AddPack(std::vector<std::string>(7, FOUR), {});
+    w->Play(pack, 6);
+    EXPECT_EQ(CreationOrder(Area()), (std::vector<int>{2, 3, 0, 1}));
+    ASSERT_EQ(Area().shapeObjectBackgrounds.size(), 4u);
+    for (const auto& so : Area().shapeObjects) {
+        const std::size_t expected = static_cast<std::size_t>(so->shape->index + 4 * 6) % 10;
+        for (const Tile* t : so->tiles) EXPECT_EQ(t->tileBkg->GetSprite(), Area().tileImages[expected]);
+        // The silhouette shares the piece's data and its home spot, drawn dark with the base picture.
+        EXPECT_EQ(so->backGround->shape, so->shape);
+        EXPECT_EQ(so->backGround->shapeContainerMarker.Get(), so->shapeContainerMarker.Get());
+        EXPECT_LT(so->backGround->tiles[0]->tileBkg->GetColor().b, 0.3f);
+    }
+
+    // With an obstacle layout: obstacle pieces are numbered after the level's own.
+    PackInfo& withObstacles = w->AddPack(std::vector<std::string>(7, FOUR), std::vector<std::string>(7, FOUR_OBSTACLES));
+    w->Play(withObstacles, 6);
+    EXPECT_EQ(CreationOrder(Area()), (std::vector<int>{2, 3, 4, 5, 0, 1}));
+    ShapeObject& obstacle = w->Piece(4);
+    EXPECT_TRUE(obstacle.isObstacle);
+    EXPECT_EQ(obstacle.tiles[0]->tileBkg->GetSprite(), Area().tileImages[(4 + 24) % 10]);
+    EXPECT_EQ(GameArea::shapeColors.size(), 10u);
+    EXPECT_EQ(GameArea::shapeColors[0], engine::Color::FromHex(0xce280d));
+}
+
+TEST_F(GameAreaTest, BoardCellsAndRebuilding) {
+    PackInfo& pack = w->AddPack({SMALL, ONE_CELL_PAIR});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    EXPECT_EQ(a.GridTileAt({0, 2}), nullptr);  // blank: nothing at all
+    ASSERT_NE(a.GridTileAt({2, 0}), nullptr);
+    EXPECT_FALSE(a.GridTileAt({2, 0})->placeable);
+    EXPECT_TRUE(a.GridTileAt({2, 0})->tileBorder.Get());
+    EXPECT_EQ(a.GridTileAt({2, 0})->tile->Parent(), a.PlacedShapesContainer());
+    EXPECT_TRUE(a.GridTileAt({1, 1})->CanPlaceShapeTile());
+    // Cell (1,0) lies half a row below (0,0) and 0.75 cells to the right.
+    const engine::Vec2 d = a.GridTileAt({1, 0})->tile->LocalPosition() - a.GridTileAt({0, 0})->tile->LocalPosition();
+    const engine::Vec2 cell = a.GetHexagonTileSize(*w->game->ActiveLevelData);
+    EXPECT_NEAR(d.x, cell.x * 0.75f, 1e-3f);
+    EXPECT_NEAR(d.y, -cell.y * 0.5f, 1e-3f);
+    EXPECT_NEAR(a.GridTileAt({0, 0})->tile->LocalScale().x, cell.x / 256.0f, 1e-4f);
+
+    // A second level leaves nothing of the first: every pooled object back, containers gone.
+    std::vector<engine::Weak<engine::Node>> oldContainers;
+    for (const auto& so : a.shapeObjects) oldContainers.emplace_back(so->Container());
+    w->Play(pack, 1);
+    w->runner->Step(1);
+    for (const auto& c : oldContainers) EXPECT_FALSE(c.Get());
+    EXPECT_EQ(a.EmptyGridTilePool()->Count() - a.EmptyGridTilePool()->IdleCount(), 2u);
+    EXPECT_EQ(a.BlockGridTilePool()->IdleCount(), a.BlockGridTilePool()->Count());
+    EXPECT_EQ(a.TilePool()->Count() - a.TilePool()->IdleCount(), 4u);  // two pieces and two silhouettes
+    // The board is centred on its container's origin.
+    EXPECT_NEAR(a.GridTileAt({0, 0})->tile->LocalPosition().x + a.GridTileAt({1, 0})->tile->LocalPosition().x, 0.0f,
+                1e-3f);
+}
+
+TEST_F(GameAreaTest, HoldingAreaLayoutRingsAndCentring) {
+    PackInfo& pack = w->AddPack({ONE_CELL_PAIR});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    const int h = GameArea::MARKER_BOARD_HEIGHT;
+    ASSERT_EQ(h, 13);
+    ASSERT_EQ(a.markerGridTiles.size(), 13u);
+    ASSERT_EQ(a.markerGridTiles[0].size(), 20u);
+    EXPECT_EQ(a.markerGridTiles[7][3].tile->Name(), "3, 7");
+    EXPECT_EQ(w->Piece(0).markerCellPosition, CellPos(0, h - 1));
+    EXPECT_EQ(w->Piece(1).markerCellPosition, CellPos(2, h - 1));
+    EXPECT_FALSE(a.markerGridTiles[h - 2][0].placeable);  // the ring above the first piece
+    EXPECT_FALSE(a.markerGridTiles[h - 1][1].placeable);
+    EXPECT_TRUE(a.markerGridTiles[h - 3][0].placeable);
+
+    // Used columns 0 and 2 of the bottom row: right = 17, left = 0, top = 12 free rows.
+    const HexGeometry::Vec2 size = HexGeometry::MARKER_TILE_SIZE;
+    std::vector<HexGeometry::Vec2> base;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 20; ++x) base.push_back(HexGeometry::HexagonTilePosition(x, y, size));
+    const HexGeometry::Vec2 centre = HexGeometry::GridCentre(base, size);
+    const engine::Vec2 shift{17 * 0.74f * 46.08f * 0.5f, 12 * 39.96f * 0.5f};
+    const engine::Vec2 expected = engine::Vec2{-centre.x, -centre.y} + shift;
+    EXPECT_NEAR(a.markerGridTiles[0][0].tile->LocalPosition().x, expected.x, 1e-2f);
+    EXPECT_NEAR(a.markerGridTiles[0][0].tile->LocalPosition().y, expected.y, 1e-2f);
+
+    // Pieces rest at 0.18 over their silhouettes, centred on their home spots.
+    for (const auto& so : a.shapeObjects) {
+        EXPECT_NEAR(so->Container()->LocalScale().x, 0.18f, 1e-5f);
+        const engine::Vec2 piece = w->Screen(*so->Container());
+        const engine::Vec2 shadow = w->Screen(*so->backGround->Container());
+        EXPECT_NEAR(engine::Vec2::Distance(piece, shadow), 0.0f, 0.01f);
+        EXPECT_EQ(so->backGround->Container()->Parent(), a.shapeMarkerBackTileContainer.Get());
+        // The anchor tile sits on its marker cell.
+        const engine::Vec2 cell = w->Screen(*a.MarkerGridTileAt(*so->markerCellPosition)->tile.Get());
+        EXPECT_NEAR(engine::Vec2::Distance(w->Screen(so->RotateAnchorTile->GetNode()), cell), 0.0f, 0.01f);
+    }
+}
+
+TEST_F(GameAreaTest, ValidDropsSnapAndAreRecorded) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    ShapeObject& p1 = w->Piece(1);
+    ASSERT_TRUE(w->DragHomeTo(p1, {3, 0}));
+    EXPECT_TRUE(p1.isOnGrid);
+    EXPECT_EQ(w->Recorded(1), CellPos(3, 0));
+    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, &p1);
+    EXPECT_EQ(a.GridTileAt({3, 1})->placedShape, &p1);
+    EXPECT_EQ(p1.Container()->Parent(), a.PlacedShapesContainer());
+    // Snapped: its first tile exactly on the cell, at board scale.
+    EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.FirstTile()->GetNode()), w->CellScreen({3, 0})), 0.0f, 0.01f);
+    EXPECT_NEAR(p1.Container()->LocalScale().x, a.GridTileAt({0, 0})->tile->LocalScale().x, 1e-5f);
+    EXPECT_FALSE(a.activeShapeObjectPlacement);
+    EXPECT_FALSE(a.isPointerActive);
+
+    // Piece 0 onto (1,1): an odd column, so its second cell goes to (2,2).
+    ShapeObject& p0 = w->Piece(0);
+    ASSERT_TRUE(w->DragHomeTo(p0, {1, 1}));
+    EXPECT_EQ(w->Recorded(0), CellPos(1, 1));
+    EXPECT_EQ(a.GridTileAt({2, 2})->placedShape, &p0);
+}
+
+TEST_F(GameAreaTest, InvalidDropsFlyHome) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    ShapeObject& p1 = w->Piece(1);
+    ShapeObject& p0 = w->Piece(0);
+    ASSERT_TRUE(w->DragHomeTo(p1, {3, 0}));
+
+    struct Case {
+        const char* what;
+        CellPos target;
+    };
+    // A block under the piece, no cell, past the edge, another piece.
+    for (const Case& c : {Case{"block", {2, 0}}, Case{"blank", {0, 2}}, Case{"edge", {3, 2}}, Case{"overlap", {2, 1}}}) {
+        ASSERT_TRUE(w->DragHomeTo(p0, c.target)) << c.what;
+        EXPECT_FALSE(p0.isOnGrid) << c.what;
+        EXPECT_EQ(w->Recorded(0), std::nullopt) << c.what;
+        EXPECT_TRUE(a.animating) << c.what;
+        // A press during the flight is ignored.
+        w->runner->PointerDown(1, w->CellScreen({3, 0}).x, w->CellScreen({3, 0}).y);
+        w->runner->Step(1);
+        EXPECT_FALSE(a.isPointerActive) << c.what;
+        w->runner->PointerUp(1, w->CellScreen({3, 0}).x, w->CellScreen({3, 0}).y);
+        w->runner->StepSeconds(0.25);
+        EXPECT_FALSE(a.animating) << c.what;
+        EXPECT_EQ(p0.Container()->Parent(), p0.shapeContainerMarker.Get()) << c.what;
+        EXPECT_NEAR(p0.Container()->LocalScale().x, 0.18f, 1e-4f) << c.what;
+        EXPECT_NEAR(p0.Container()->LocalPosition().Length(), 0.0f, 1e-3f) << c.what;
+    }
+    EXPECT_EQ(a.GridTileAt({1, 1})->placedShape, nullptr);
+}
+
+TEST_F(GameAreaTest, PickingFromTheBoard) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    ShapeObject& p1 = w->Piece(1);
+    ASSERT_TRUE(w->DragHomeTo(p1, {3, 0}));
+
+    // Nothing to pick on a free cell or a block.
+    for (CellPos c : {CellPos{1, 1}, CellPos{2, 0}}) {
+        w->Tap(w->CellScreen(c));
+        EXPECT_EQ(a.activeShapeObject, nullptr);
+        EXPECT_FALSE(a.isPointerActive);
+    }
+    // Pressing its second cell lifts the whole piece; its cells are free while it is held.
+    const engine::Vec2 from = w->CellScreen({3, 1});
+    w->runner->PointerDown(0, from.x, from.y);
+    w->runner->Step(1);
+    ASSERT_EQ(a.activeShapeObject, &p1);
+    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, nullptr);
+    EXPECT_EQ(a.GridTileAt({3, 1})->placedShape, nullptr);
+    EXPECT_TRUE(p1.isOnGrid);  // until it lands or flies home
+    const engine::Vec2 to = w->CellScreen({3, 0}) - (w->Screen(p1.FirstTile()->GetNode()) - from);
+    w->MoveTo(from, to);
+    w->runner->PointerUp(0, to.x, to.y);
+    w->runner->Step(1);
+    EXPECT_EQ(w->Recorded(1), CellPos(3, 0));
+
+    // Dropped back onto its own spot is valid; moved to a free place is valid too.
+    ASSERT_TRUE(w->DragFromTo(w->CellScreen({3, 0}), p1, {3, 0}));
+    EXPECT_EQ(w->Recorded(1), CellPos(3, 0));
+    ASSERT_TRUE(w->DragFromTo(w->CellScreen({3, 0}), p1, {1, 1}));
+    EXPECT_EQ(w->Recorded(1), CellPos(1, 1));
+    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, nullptr);
+    EXPECT_EQ(a.GridTileAt({1, 2})->placedShape, &p1);
+
+    // A press in the holding area nearest to the home of a piece on the board picks nothing.
+    w->Tap(w->HomeScreen(p1));
+    EXPECT_EQ(a.activeShapeObject, nullptr);
+}
+
+TEST_F(GameAreaTest, DragFollowsThePointerAndShowsThePreview) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    ShapeObject& p0 = w->Piece(0);
+    const engine::Vec2 from = w->HomeScreen(p0);
+    w->runner->PointerDown(0, from.x, from.y);
+    w->runner->Step(1);
+    ASSERT_EQ(a.activeShapeObject, &p0);
+    ASSERT_TRUE(a.activeShapeObjectPlacement);
+    EXPECT_FALSE(a.activeShapeObjectPlacement->Container()->ActiveSelf());
+    EXPECT_TRUE(p0.outlines[0]->GetNode().ActiveSelf());
+    // The piece floats 60 units plus half its height above the finger.
+    const engine::Vec2 pointer = a.GetNode().ScreenToLocal(from);
+    const engine::Node& c = *p0.Container();
+    EXPECT_NEAR(c.LocalPosition().y - pointer.y, 60.0f + c.Size().y * c.LocalScale().y / 2.0f, 1e-2f);
+
+    // Over a valid place the faint preview shows there; over a block it hides.
+    const engine::Vec2 offset = w->Screen(p0.FirstTile()->GetNode()) - from;
+    const engine::Vec2 valid = w->CellScreen({1, 1}) - offset;
+    w->MoveTo(from, valid);
+    ASSERT_TRUE(a.activeShapeObjectPlacement->Container()->ActiveSelf());
+    EXPECT_NEAR(engine::Vec2::Distance(w->Screen(a.activeShapeObjectPlacement->FirstTile()->GetNode()),
+                                       w->CellScreen({1, 1})),
+                0.0f, 0.01f);
+    EXPECT_FLOAT_EQ(a.activeShapeObjectPlacement->Container()->GetComponent<engine::VisibilityGroup>()->Alpha(),
+                    a.shapePlacementAlpha);
+    const engine::Vec2 block = w->CellScreen({2, 0}) - offset;
+    w->MoveTo(valid, block);
+    EXPECT_FALSE(a.activeShapeObjectPlacement->Container()->ActiveSelf());
+
+    // One fixed step covers nine tenths of the way to the target.
+    const engine::Vec2 before = c.LocalPosition();
+    w->runner->PointerMove(0, block.x + 40, block.y);
+    a.targetPosition = before + engine::Vec2{100.0f, 0.0f};
+    a.FixedUpdate();
+    EXPECT_NEAR(c.LocalPosition().x - before.x, 90.0f, 1e-3f);
+    w->runner->PointerUp(0, block.x, block.y);
+    w->runner->Step(1);
+}
+
+TEST_F(GameAreaTest, RotatePackPressWaitAndTaps) {
+    PackInfo& pack = w->AddPack({SMALL}, {}, true);
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    EXPECT_EQ(GameArea::MARKER_BOARD_HEIGHT, 12);
+    ShapeObject& p1 = w->Piece(1);
+    const std::vector<CellPos> firstCells = p1.shape->cellPositions;
+    const int firstCount = p1.shape->RotateCount();
+
+    // Held still: the drag starts only once 0.2 s have passed.
+    const engine::Vec2 home = w->HomeScreen(p1);
+    w->runner->PointerDown(0, home.x, home.y);
+    w->runner->StepSeconds(0.1);
+    EXPECT_EQ(a.activeShapeObject, nullptr);
+    w->runner->StepSeconds(0.15);
+    EXPECT_EQ(a.activeShapeObject, &p1);
+    w->runner->PointerUp(0, home.x, home.y);
+    w->runner->StepSeconds(0.3);
+    EXPECT_EQ(p1.shape->cellPositions, firstCells);  // a long press never turns
+
+    // Moving 10 pixels starts it at once.
+    w->runner->PointerDown(0, home.x, home.y);
+    w->runner->Step(1);
+    w->runner->PointerMove(0, home.x + 12, home.y);
+    w->runner->Step(2);
+    EXPECT_EQ(a.activeShapeObject, &p1);
+    w->runner->PointerUp(0, home.x + 12, home.y);
+    w->runner->StepSeconds(0.3);
+
+    // A tap turns it one sixth clockwise, hung at the same marker cell over a matching silhouette.
+    const CellPos markerCell = *p1.markerCellPosition;
+    w->Tap(home);
+    EXPECT_EQ(p1.shape->RotateCount(), (firstCount + 1) % 6);
+    EXPECT_NE(p1.shape->cellPositions, firstCells);
+    EXPECT_EQ(p1.markerCellPosition, markerCell);
+    EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.RotateAnchorTile->GetNode()),
+                                       w->Screen(*a.MarkerGridTileAt(markerCell)->tile.Get())),
+                0.0f, 0.01f);
+    for (std::size_t i = 0; i < p1.tiles.size(); ++i)
+        EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.tiles[i]->GetNode()),
+                                           w->Screen(p1.backGround->tiles[i]->GetNode())),
+                    0.0f, 0.01f);
+    // Six taps in all: the first orientation again, though not at the first coordinates.
+    for (int i = 0; i < 5; ++i) w->Tap(w->HomeScreen(p1));
+    EXPECT_EQ(p1.shape->RotateCount(), firstCount);
+    auto axial = [](const CellPos& c) { return CellPos(c.x, c.y - (c.x >> 1)); };
+    const auto& now = p1.shape->cellPositions;
+    for (std::size_t i = 1; i < firstCells.size(); ++i) {
+        EXPECT_EQ(axial(now[i]).x - axial(now[0]).x, axial(firstCells[i]).x - axial(firstCells[0]).x);
+        EXPECT_EQ(axial(now[i]).y - axial(now[0]).y, axial(firstCells[i]).y - axial(firstCells[0]).y);
+    }
+
+    // A turned piece dropped on the board records its turn with the drop.
+    w->Tap(w->HomeScreen(p1));
+    std::optional<CellPos> target;
+    for (int y = 0; y < 3 && !target; ++y)
+        for (int x = 0; x < 4 && !target; ++x)
+            if (a.CanPlaceActiveShapeOnGridAt(p1, {x, y})) target = CellPos{x, y};
+    ASSERT_TRUE(target);
+    const engine::Vec2 from = w->HomeScreen(p1);
+    w->runner->PointerDown(0, from.x, from.y);
+    w->runner->StepSeconds(0.25);
+    ASSERT_EQ(a.activeShapeObject, &p1);
+    const engine::Vec2 to = w->CellScreen(*target) - (w->Screen(p1.FirstTile()->GetNode()) - from);
+    w->MoveTo(from, to);
+    w->runner->PointerUp(0, to.x, to.y);
+    w->runner->Step(1);
+    EXPECT_EQ(w->Recorded(1), target);
+    EXPECT_EQ(w->game->ActiveLevelSaveData->rotateCounts[1], (firstCount + 1) % 6);
+}
+
+TEST_F(GameAreaTest, OrdinaryPackTapNeverTurns) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->Play(pack, 0);
+    ShapeObject& p1 = w->Piece(1);
+    const auto cells = p1.shape->cellPositions;
+    w->Tap(w->HomeScreen(p1));
+    w->runner->StepSeconds(0.3);
+    EXPECT_EQ(p1.shape->cellPositions, cells);
+    EXPECT_EQ(p1.shape->RotateCount(), 0);
+}
+
+TEST_F(GameAreaTest, SavedProgressIsRestored) {
+    PackInfo& pack = w->AddPack({SMALL}, {}, true);
+    w->game->StartLevel(&pack, pack.LevelDatas()[0].get(), pack.ObstacleDatas()[0].get());
+    auto& save = *w->game->ActiveLevelSaveData;
+    save.placedCellPositions[0] = CellPos(1, 1);
+    save.rotateCounts[1] = 2;
+    save.hintsPlaced = {1};
+    w->Setup();
+    GameArea& a = Area();
+    EXPECT_TRUE(w->Piece(0).isOnGrid);
+    EXPECT_EQ(a.GridTileAt({2, 2})->placedShape, &w->Piece(0));
+    // The saved piece's silhouette stays in the holding area.
+    EXPECT_EQ(w->Piece(0).backGround->Container()->Parent(), a.shapeMarkerBackTileContainer.Get());
+    ShapeObject& p1 = w->Piece(1);
+    EXPECT_EQ(p1.shape->RotateCount(), 2);
+    // Its silhouette matches the turned piece, tile for tile.
+    for (std::size_t i = 0; i < p1.tiles.size(); ++i)
+        EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.tiles[i]->GetNode()),
+                                           w->Screen(p1.backGround->tiles[i]->GetNode())),
+                    0.0f, 0.01f);
+    // The hint shows the solution orientation, whatever the piece's turn.
+    ASSERT_EQ(a.hintShapeObjects.size(), 1u);
+    const ShapeObject& hint = *a.hintShapeObjects[0];
+    EXPECT_EQ(hint.shape->cellPositions, p1.shape->originCellPositions);
+    EXPECT_NEAR(engine::Vec2::Distance(w->Screen(hint.tiles[1]->GetNode()), w->CellScreen({3, 1})), 0.0f, 0.01f);
+    EXPECT_EQ(hint.Container()->Parent(), a.PlacedHintsContainer());
+    // A hint never blocks a placement.
+    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, nullptr);
+}
+
+TEST_F(GameAreaTest, CompletedLevelWithObstaclesOpensReadOnly) {
+    const std::string level = "1,3,2,-1,-1";
+    const std::string obstacle = "1,3,-1,2,-1";
+    PackInfo& pack = w->AddPack({level}, {obstacle});
+    w->Play(pack, 0);
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+    w->runner->StepSeconds(1.5);
+    ASSERT_TRUE(w->game->IsLevelCompleted(*pack.LevelDatas()[0]));
+
+    w->Play(pack, 0);
+    EXPECT_TRUE(GameArea::inputLock);
+    EXPECT_TRUE(w->Piece(0).isOnGrid);
+    ShapeObject& obstaclePiece = w->Piece(1);
+    EXPECT_FALSE(w->DragHomeTo(obstaclePiece, {2, 0}));
+    Area().DisplayHint(0);
+    EXPECT_TRUE(Area().hintShapeObjects.empty());
+    // The next setup (a reset) accepts moves again.
+    w->Setup();
+    EXPECT_FALSE(GameArea::inputLock);
+    EXPECT_TRUE(w->DragHomeTo(w->Piece(1), {2, 0}));
+}
+
+TEST_F(GameAreaTest, SolvedBoardScatters) {
+    PackInfo& pack = w->AddPack({SMALL}, {"3,4,-1,-1,1,-1,-1,-1,-1,-1,0,2,-1,-1"});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    a.DisplayHint(0);
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(1), {3, 0}));
+    EXPECT_FALSE(w->game->IsLevelCompleted(*pack.LevelDatas()[0]));
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+    // The last piece of the level completes it although the obstacle piece still rests.
+    EXPECT_EQ(a.activeLevelData, nullptr);
+    EXPECT_FALSE(a.hintShapeObjects[0]->Container()->ActiveSelf());
+    w->runner->StepSeconds(2.5);
+    for (int i : {0, 1, 2})
+        for (const Tile* t : w->Piece(i).tiles) {
+            const engine::Vec2 p = t->GetNode().LocalPosition();
+            EXPECT_LT(p.y, -1000.0f);
+            EXPECT_GE(p.x, -1300.0f);
+            EXPECT_LT(p.x, 1300.0f);
+            EXPECT_NE(t->GetNode().Rotation(), 0.0f);
+        }
+    // Silhouettes stay; no new drag starts.
+    for (const auto& bg : a.shapeObjectBackgrounds)
+        for (const Tile* t : bg->tiles) EXPECT_EQ(t->GetNode().Rotation(), 0.0f);
+    EXPECT_FALSE(w->DragHomeTo(w->Piece(2), {1, 1}));
+
+    // Rebuilding returns the scattered tiles unturned.
+    w->Play(pack, 0);
+    for (const auto& so : a.shapeObjects)
+        for (const Tile* t : so->tiles) EXPECT_EQ(t->GetNode().Rotation(), 0.0f);
+}
+
+TEST_F(GameAreaTest, RebuildingDuringAFlightHomeClearsTheFlight) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {2, 0}));
+    ASSERT_TRUE(a.animating);
+    w->Setup();
+    EXPECT_FALSE(a.animating);
+    w->runner->StepSeconds(0.3);
+    EXPECT_FALSE(a.animating);
+    EXPECT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+}
+
+TEST_F(GameAreaTest, OverlappingRestingPiecesAreTinted) {
+    PackInfo& pack = w->AddPack({ONE_CELL_PAIR});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    ShapeObject& p0 = w->Piece(0);
+    ShapeObject& p1 = w->Piece(1);
+    engine::Node& m1 = *p1.shapeContainerMarker.Get();
+    const engine::Vec2 home = m1.LocalPosition();
+    m1.SetLocalPosition(p0.shapeContainerMarker->LocalPosition() + engine::Vec2{3.0f, 0.0f});
+    a.CheckCollidedTileExist();
+    EXPECT_EQ(p0.tiles[0]->tileBkg->GetColor(), a.dimColor);
+    EXPECT_EQ(p1.tiles[0]->tileBkg->GetColor(), a.dimColor);
+    m1.SetLocalPosition(home);
+    a.CheckCollidedTileExist();
+    EXPECT_EQ(p0.tiles[0]->tileBkg->GetColor(), engine::Color::White());
+    EXPECT_EQ(p1.tiles[0]->tileBkg->GetColor(), engine::Color::White());
+}
+
+TEST(HintPulseTest, OpacityFollowsTheCurveBackAndForth) {
+    BoardTempFolder tmp;
+    BoardWorld w(tmp.path);
+    engine::Node& n = w.root->CreateChild("hint");
+    auto& group = n.AddComponent<engine::VisibilityGroup>();
+    auto& pulse = n.AddComponent<HintPulse>();
+    pulse.Configure(group, 0.2f, 0.8f, engine::Curve::Linear(), 1.0f);
+    EXPECT_FLOAT_EQ(group.Alpha(), 0.2f);
+    const float expected[] = {0.5f, 0.8f, 0.5f, 0.2f, 0.5f};
+    for (float e : expected) {
+        pulse.Advance(0.5f);
+        EXPECT_NEAR(group.Alpha(), e, 1e-5f);
+    }
+    // Through real frames: 1.5 s of virtual time.
+    pulse.Configure(group, 0.2f, 0.8f, engine::Curve::Linear(), 1.0f);
+    w.runner->StepSeconds(1.5);
+    EXPECT_NEAR(group.Alpha(), 0.5f, 0.03f);
+}
+
+}  // namespace
