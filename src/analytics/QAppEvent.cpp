@@ -29,12 +29,20 @@ void QAppEvent::ReportProgress(int step) {
     State().steps.push_back(step);
 }
 
-bool QAppEvent::CheckUsable() { return State().exists && !State().token.empty(); }
+bool QAppEvent::CheckUsable() {
+    return State().exists && !State().token.empty();
+}
 
-const std::vector<int>& QAppEvent::ReportedSteps() { return State().steps; }
+const std::vector<int>& QAppEvent::ReportedSteps() {
+    return State().steps;
+}
 
-int QAppEvent::EngagementCount() { return State().engagements; }
+int QAppEvent::EngagementCount() {
+    return State().engagements;
+}
 
-void QAppEvent::Reset() { State() = ClientState{}; }
+void QAppEvent::Reset() {
+    State() = ClientState{};
+}
 
 }  // namespace Quillmor::Analytics

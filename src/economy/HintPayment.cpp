@@ -6,7 +6,9 @@
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 
-int HintPayment::HintPrice() { return GameOptions::GetOptionValue(GameOptions::HINT_PRICE, 25); }
+int HintPayment::HintPrice() {
+    return GameOptions::GetOptionValue(GameOptions::HINT_PRICE, 25);
+}
 
 HintPayment::Result HintPayment::Pay(const std::function<bool()>& canRewardFreeCoin) {
     PlayerDataManager& player = PlayerDataManager::Instance();

@@ -18,6 +18,8 @@ public:
     // Pays (or opens the offer) and answers what happened; the hint is shown by the caller only
     // after a payment. canRewardFreeCoin tells whether the free-coin popup has coins to give.
     static Result Pay(const std::function<bool()>& canRewardFreeCoin);
-    [[nodiscard]] static bool Paid(Result r) { return r == Result::PaidWithItem || r == Result::PaidWithCoins; }
+    [[nodiscard]] static bool Paid(Result r) {
+        return r == Result::PaidWithItem || r == Result::PaidWithCoins;
+    }
     [[nodiscard]] static int HintPrice();
 };

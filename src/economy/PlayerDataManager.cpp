@@ -13,8 +13,12 @@
 
 namespace {
 
-engine::Prefs& Plain() { return engine::App::Current().GetPrefs(); }
-engine::ObscuredPrefs& Obscured() { return engine::App::Current().GetObscuredPrefs(); }
+engine::Prefs& Plain() {
+    return engine::App::Current().GetPrefs();
+}
+engine::ObscuredPrefs& Obscured() {
+    return engine::App::Current().GetObscuredPrefs();
+}
 
 constexpr ItemType STORED_TYPES[] = {ItemType::Hint, ItemType::Coin, ItemType::ADRemoved};
 
@@ -54,8 +58,12 @@ void PlayerDataManager::AddCoin(int amount) {
     GameEventManager::Send("CollectedCoinCount");
 }
 
-void PlayerDataManager::LoadCoinAmount() { coin = Plain().GetInt(KEY_CURRENCY_COIN, 0); }
-void PlayerDataManager::SaveCoinAmount() { Plain().SetInt(KEY_CURRENCY_COIN, coin); }
+void PlayerDataManager::LoadCoinAmount() {
+    coin = Plain().GetInt(KEY_CURRENCY_COIN, 0);
+}
+void PlayerDataManager::SaveCoinAmount() {
+    Plain().SetInt(KEY_CURRENCY_COIN, coin);
+}
 
 int PlayerDataManager::GetItemAmount(ItemType type) const {
     auto it = itemCollection.find(type);
@@ -156,7 +164,9 @@ bool PlayerDataManager::HadPurchasedStarterPack() const {
     return Obscured().GetInt(KEY_PURCHASED_STARTER_PACK, 0) != 0;
 }
 
-void PlayerDataManager::SetPurchasedStarterPack() { Obscured().SetInt(KEY_PURCHASED_STARTER_PACK, 1); }
+void PlayerDataManager::SetPurchasedStarterPack() {
+    Obscured().SetInt(KEY_PURCHASED_STARTER_PACK, 1);
+}
 
 bool PlayerDataManager::IsStarterPackValidate() const {
     if (HadPurchasedStarterPack() || PayCount != 0) return false;
@@ -166,14 +176,14 @@ bool PlayerDataManager::IsStarterPackValidate() const {
 }
 
 void PlayerDataManager::CheckRemainedFreeCoinCount() {
-    ResetFreeCoinOffer(KEY_SHOP_FREE_COIN_TIME, KEY_SHOP_FREE_COIN_COUNT, GameOptions::SHOP_FREE_COIN_RESET_SECOND,
-                       GameOptions::SHOP_FREE_COIN_COUNT_MAX);
-    ResetFreeCoinOffer(KEY_POPUP_FREE_COIN_TIME, KEY_POPUP_FREE_COIN_COUNT, GameOptions::FREE_COIN_RESET_SECOND,
-                       GameOptions::FREE_COIN_COUNT_MAX);
+    ResetFreeCoinOffer(KEY_SHOP_FREE_COIN_TIME, KEY_SHOP_FREE_COIN_COUNT,
+                       GameOptions::SHOP_FREE_COIN_RESET_SECOND, GameOptions::SHOP_FREE_COIN_COUNT_MAX);
+    ResetFreeCoinOffer(KEY_POPUP_FREE_COIN_TIME, KEY_POPUP_FREE_COIN_COUNT,
+                       GameOptions::FREE_COIN_RESET_SECOND, GameOptions::FREE_COIN_COUNT_MAX);
 }
 
-void PlayerDataManager::ResetFreeCoinOffer(const char* timeKey, const char* countKey, std::string_view resetOption,
-                                           std::string_view maxOption) {
+void PlayerDataManager::ResetFreeCoinOffer(const char* timeKey, const char* countKey,
+                                           std::string_view resetOption, std::string_view maxOption) {
     // An empty or unreadable time: no cool-down is running for this offer.
     auto received = DateTimeText::Parse(Plain().GetString(timeKey, ""));
     if (!received) return;

@@ -2,7 +2,9 @@
 
 #include "server/GameOptions.h"
 
-AdViewController::AdViewController() { adStamp = Now(); }
+AdViewController::AdViewController() {
+    adStamp = Now();
+}
 
 AdViewController::TimePoint AdViewController::Now() const {
     return now ? now() : std::chrono::system_clock::now();

@@ -28,10 +28,10 @@ public:
     int sleepStay = 60;
 
     // What the pacing reads from the game; all optional.
-    std::function<TimePoint()> now;                // wall clock (system clock when unset)
-    std::function<int()> totalCompletedLevels;     // 0 when unset
-    std::function<bool()> isAdFree;                // false when unset
-    std::function<void()> showInterstitialAd;      // the ad service's show call
+    std::function<TimePoint()> now;             // wall clock (system clock when unset)
+    std::function<int()> totalCompletedLevels;  // 0 when unset
+    std::function<bool()> isAdFree;             // false when unset
+    std::function<void()> showInterstitialAd;   // the ad service's show call
     // Interstitials asked for since creation.
     int interstitialsShown = 0;
 

@@ -13,7 +13,9 @@ constexpr int MOVE = static_cast<int>(engine::InputEvent::Type::PointerMove);
 constexpr int UP = static_cast<int>(engine::InputEvent::Type::PointerUp);
 }  // namespace
 
-void AutoPlayer::Start() { StartRoutine(Play()); }
+void AutoPlayer::Start() {
+    StartRoutine(Play());
+}
 
 bool AutoPlayer::AtSolution(const GameManager& game, const ShapeObject& piece) {
     if (!game.ActiveLevelSaveData) return false;
@@ -23,7 +25,9 @@ bool AutoPlayer::AtSolution(const GameManager& game, const ShapeObject& piece) {
            piece.shape->RotateCount() % 6 == 0;
 }
 
-engine::Vec2 AutoPlayer::ScreenCentre(const engine::Node& node) { return node.LocalToScreen(node.Rect().Center()); }
+engine::Vec2 AutoPlayer::ScreenCentre(const engine::Node& node) {
+    return node.LocalToScreen(node.Rect().Center());
+}
 
 void AutoPlayer::Queue(int type, engine::Vec2 screen) {
     engine::InputEvent e;
@@ -129,5 +133,6 @@ engine::Routine AutoPlayer::DragPiece(ShapeObject& piece) {
     }
     Queue(UP, pointer);
     co_await Settle(2);
-    if (!piece.isOnGrid) failure = "piece " + std::to_string(piece.shape->index) + " did not land on the board";
+    if (!piece.isOnGrid)
+        failure = "piece " + std::to_string(piece.shape->index) + " did not land on the board";
 }

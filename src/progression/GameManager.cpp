@@ -52,17 +52,28 @@ std::string CurrentScreenId() {
 // Progress steps reported for the n-th completion of this run.
 std::optional<int> ProgressStepForPlayCount(int count) {
     switch (count) {
-        case 1: return 3;
-        case 2: return 4;
-        case 3: return 5;
-        case 4: return 6;
-        case 5: return 7;
-        case 7: return 8;
-        case 8: return 9;
-        case 9: return 10;
-        case 10: return 11;
-        case 20: return 12;
-        default: return std::nullopt;
+        case 1:
+            return 3;
+        case 2:
+            return 4;
+        case 3:
+            return 5;
+        case 4:
+            return 6;
+        case 5:
+            return 7;
+        case 7:
+            return 8;
+        case 8:
+            return 9;
+        case 9:
+            return 10;
+        case 10:
+            return 11;
+        case 20:
+            return 12;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -122,10 +133,10 @@ engine::Routine GameManager::SubscriptionCheck() {
     // No store connection is part of this build: there is never an active subscription here.
     PlayerDataManager& player = PlayerDataManager::Instance();
     if (player.IsFirstAppInstall) co_return;
-    if (GetNumTotalCompletedLevels() >= GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 10)) {
-        bool opened = OpenPopup(PopupType::PopupSubscribe, {true}, [this](bool, const EventData&) {
-            ShowDailyRewardPopup();
-        });
+    if (GetNumTotalCompletedLevels() >=
+        GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 10)) {
+        bool opened = OpenPopup(PopupType::PopupSubscribe, {true},
+                                [this](bool, const EventData&) { ShowDailyRewardPopup(); });
         if (!opened) ShowDailyRewardPopup();
     }
 }
@@ -176,7 +187,8 @@ void GameManager::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData
         // Replays of a completed level never change its stored record.
         ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
     } else {
-        if (ActivePackInfo) NetRequestLevelStart::Request([](const ResPacketBase*) {}, LevelGid(*ActivePackInfo, *levelData));
+        if (ActivePackInfo)
+            NetRequestLevelStart::Request([](const ResPacketBase*) {}, LevelGid(*ActivePackInfo, *levelData));
         StopClearTimeCounter();
     }
 
@@ -314,7 +326,8 @@ engine::Routine GameManager::CompletionSequence() {
         to = level->LevelIndex() + 1;
         awarded = progressed && to % GameOptions::ITEMS_PER_PAGE == 0;
 
-        if (progressed) NetRequestLevelComplete::Request([](const ResPacketBase*) {}, LevelGid(*pack, *level));
+        if (progressed)
+            NetRequestLevelComplete::Request([](const ResPacketBase*) {}, LevelGid(*pack, *level));
         SetLevelComplete(*level);
 
         GameEventManager::Send("LevelCompleteCount");
@@ -343,8 +356,9 @@ engine::Routine GameManager::CompletionSequence() {
         bool isLastLevelOfPack = static_cast<int>(pack->LevelDatas().size()) == level->LevelIndex() + 1;
         lastLevelFinishedWasLastOfPack = isLastLevelOfPack;
         EventData data{isLastLevelOfPack, progressed, awarded, from, to, numLevelsForGift, numCoinsPerGift};
-        OpenPopup(PopupType::PopupLevelComplete, data,
-                  [this](bool cancelled, const EventData& out) { OnLevelCompletePopupClosed(cancelled, out); });
+        OpenPopup(PopupType::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
+            OnLevelCompletePopupClosed(cancelled, out);
+        });
     } else {
         itemCollectGetPath = ITEM_GET_PATH::Other;
         OpenPopup(PopupType::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
@@ -361,7 +375,8 @@ void GameManager::OnLevelCompletePopupClosed(bool /*cancelled*/, const EventData
         if (!ActiveLevelData) return;
         bool isRotateLevel = ActivePackInfo && ActivePackInfo->IsRotateModePack;
         ActiveLevelSaveData = GetLevelSaveData(*ActiveLevelData, ActiveLevelObstacleData, isRotateLevel);
-        if (IsLevelCompleted(*ActiveLevelData)) ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
+        if (IsLevelCompleted(*ActiveLevelData))
+            ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
         StartLevel(ActivePackInfo, ActiveLevelData, ActiveLevelObstacleData);
         GameEventManager::Send("LevelReset");
     } else if (action == "back_to_level_list") {
@@ -388,7 +403,8 @@ void GameManager::OnLevelCompletePopupClosed(bool /*cancelled*/, const EventData
         }
         auto proceed = [this](bool, const EventData&) { ContinueAfterLevelComplete(); };
         if (starterPackShownOnSession || !PlayerDataManager::Instance().IsStarterPackValidate()) {
-            if (GetNumTotalCompletedLevels() == GameOptions::GetOptionValue(GameOptions::SHOW_RATING_POPUP_LEVEL, 40)) {
+            if (GetNumTotalCompletedLevels() ==
+                GameOptions::GetOptionValue(GameOptions::SHOW_RATING_POPUP_LEVEL, 40)) {
                 if (!OpenPopup(PopupType::PopupRating, {}, proceed)) ContinueAfterLevelComplete();
             } else {
                 ContinueAfterLevelComplete();
@@ -430,8 +446,10 @@ bool GameManager::TryUseHint(int& shapeIndex) {
         const auto& placed = record.placedCellPositions[at];
         // At its solution: its first cell in the level text on that cell, and not turned away.
         bool turned = at < record.rotateCounts.size() && record.rotateCounts[at] % 6 != 0;
-        bool atSolution = placed && !shape.originCellPositions.empty() && *placed == shape.originCellPositions[0] && !turned;
-        bool hinted = std::find(record.hintsPlaced.begin(), record.hintsPlaced.end(), shape.index) != record.hintsPlaced.end();
+        bool atSolution = placed && !shape.originCellPositions.empty() &&
+                          *placed == shape.originCellPositions[0] && !turned;
+        bool hinted = std::find(record.hintsPlaced.begin(), record.hintsPlaced.end(), shape.index) !=
+                      record.hintsPlaced.end();
         if (!atSolution && !hinted) candidates.push_back(shape.index);
     }
     if (candidates.empty()) return false;
@@ -470,7 +488,9 @@ void GameManager::OnPressPopupShopButton() {
     OpenPopup(PopupType::PopupShop, {}, {});
 }
 
-void GameManager::OnAppPause() { lastSessionTime = LocalNow(); }
+void GameManager::OnAppPause() {
+    lastSessionTime = LocalNow();
+}
 
 void GameManager::OnAppResume() {
     if (!adViewController) return;
@@ -490,7 +510,8 @@ void GameManager::InitBundleInfos() {
         std::vector<const LevelPack*> rows;
         for (const LevelPack& p : packs)
             if (p.bid == bundle.bid) rows.push_back(&p);
-        std::stable_sort(rows.begin(), rows.end(), [](const LevelPack* a, const LevelPack* b) { return a->pid < b->pid; });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const LevelPack* a, const LevelPack* b) { return a->pid < b->pid; });
         std::vector<std::unique_ptr<PackInfo>> infos;
         for (const LevelPack* row : rows) {
             auto info = std::make_unique<PackInfo>(*row);

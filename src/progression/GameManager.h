@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "economy/ItemType.h"
-#include "engine/Routine.h"
 #include "board/CellPos.h"
 #include "board/LevelData.h"
+#include "economy/ItemType.h"
+#include "engine/Routine.h"
 #include "progression/BundleInfo.h"
 #include "progression/LevelSaveData.h"
 #include "shell/EventArg.h"
@@ -112,7 +112,8 @@ public:
 
     [[nodiscard]] std::string SaveId() const override { return "game"; }
     [[nodiscard]] nlohmann::ordered_json Save() override;
-    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(LevelData& levelData, LevelData* obstacleData,
+    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(LevelData& levelData,
+                                                                  LevelData* obstacleData,
                                                                   bool isRotateLevel);
     // The stored record of a global level id, or null when there is none.
     [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(int gid) const;

@@ -71,7 +71,8 @@ void GameManager::LoadSaveData(bool exists, const nlohmann::ordered_json& saveDa
             if (!entry.is_object()) continue;
             auto pack = entry.find("pack_id");
             auto level = entry.find("last_completed_level");
-            if (pack == entry.end() || !pack->is_string() || level == entry.end() || !level->is_number_integer())
+            if (pack == entry.end() || !pack->is_string() || level == entry.end() ||
+                !level->is_number_integer())
                 continue;
             packLastCompletedLevel[pack->get<std::string>()] = level->get<int>();
         }

@@ -14,7 +14,9 @@ LevelSaveData::LevelSaveData(LevelData& levelData, LevelData* obstacleData, bool
     if (isRotateLevel) SetDefaultRotate(levelData, obstacleData);
 }
 
-LevelSaveData::LevelSaveData(const nlohmann::ordered_json& saveData) { LoadSave(saveData); }
+LevelSaveData::LevelSaveData(const nlohmann::ordered_json& saveData) {
+    LoadSave(saveData);
+}
 
 std::shared_ptr<LevelSaveData> LevelSaveData::Clone(const std::shared_ptr<LevelSaveData>& self) const {
     auto copy = std::make_shared<LevelSaveData>();

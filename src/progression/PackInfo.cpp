@@ -37,7 +37,8 @@ void PackInfo::CreateLevelDatas() {
     SetLevelTexts(list->datas, list->obstacleDatas);
 }
 
-void PackInfo::SetLevelTexts(const std::vector<std::string>& levels, const std::vector<std::string>& obstacles) {
+void PackInfo::SetLevelTexts(const std::vector<std::string>& levels,
+                             const std::vector<std::string>& obstacles) {
     levelDatas.emplace();
     obstacleDatas.emplace();
     for (std::size_t i = 0; i < levels.size(); ++i) {

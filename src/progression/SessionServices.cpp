@@ -8,7 +8,8 @@
 #include "shell/ScreenManager.h"
 
 void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
-    if (!PlayerDataManager::Exists()) services.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
+    if (!PlayerDataManager::Exists())
+        services.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
     if (!GameManager::Instance()) services.CreateChild("GameManager").AddComponent<GameManager>();
 
     ScreenManagerHooks& hooks = screens.hooks;

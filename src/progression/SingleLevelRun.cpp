@@ -142,7 +142,8 @@ int RunSingleLevel(const SingleLevelOptions& options) {
     std::optional<std::filesystem::path> tempDir;
     if (!options.dataDir) {
         std::random_device rd;
-        tempDir = std::filesystem::temp_directory_path() / ("tessara-level-" + std::to_string(rd()) + std::to_string(rd()));
+        tempDir = std::filesystem::temp_directory_path() /
+                  ("tessara-level-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(*tempDir);
     }
     int code = 1;
@@ -167,8 +168,9 @@ int RunSingleLevel(const SingleLevelOptions& options) {
             engine::HeadlessRunner::Options ro;
             ro.fast = options.fast;
             engine::HeadlessRunner runner(*app, ro);
-            runner.StepUntil([&] { return SingleLevelRun::SolvedMoves(*app).has_value() || app->QuitRequested(); },
-                             options.maxFrames);
+            runner.StepUntil(
+                [&] { return SingleLevelRun::SolvedMoves(*app).has_value() || app->QuitRequested(); },
+                options.maxFrames);
             moves = SingleLevelRun::SolvedMoves(*app);
         } else {
             engine::WindowOptions wo;

@@ -19,7 +19,9 @@ void SingleLevelScreen::Initialize() {
     GameEventManager::Listen("LevelReset", EventHandler::Bind(this, &SingleLevelScreen::OnLevelReset));
 }
 
-void SingleLevelScreen::OnLevelStarted(const std::string&, const EventData&) { SetupGameArea(); }
+void SingleLevelScreen::OnLevelStarted(const std::string&, const EventData&) {
+    SetupGameArea();
+}
 
 void SingleLevelScreen::OnLevelReset(const std::string&, const EventData&) {
     if (GameManager* game = GameManager::Instance()) game->ResetActiveLevel();

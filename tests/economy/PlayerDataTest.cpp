@@ -11,7 +11,9 @@
 
 namespace {
 
-PlayerDataManager& Player() { return PlayerDataManager::Instance(); }
+PlayerDataManager& Player() {
+    return PlayerDataManager::Instance();
+}
 
 class PlayerData : public ::testing::Test {
 protected:
@@ -90,7 +92,8 @@ TEST_F(PlayerData, DeviceIdIsTakenAgainOnlyWhenItsStoreIsGone) {
     EXPECT_EQ(PlayerDataManager::GetDeviceID(), "kept-id");  // cached for the run
     w->Restart();
     EXPECT_EQ(PlayerDataManager::GetDeviceID(), PlayerDataManager::PlatformDeviceIdentifier());
-    EXPECT_EQ(w->app->GetPrefs().GetString(PlayerDataManager::KEY_DEVICE_ID), PlayerDataManager::GetDeviceID());
+    EXPECT_EQ(w->app->GetPrefs().GetString(PlayerDataManager::KEY_DEVICE_ID),
+              PlayerDataManager::GetDeviceID());
 }
 
 TEST_F(PlayerData, UnreadableLoginTimeCountsAsFirstRun) {
@@ -107,7 +110,8 @@ struct CoolDownCase {
 };
 
 TEST_F(PlayerData, FreeCoinCoolDownEndsAfterItsTime) {
-    const CoolDownCase cases[] = {{"AGO:3600", true}, {"AGO:3599", false}, {"", false}, {"not a time", false}};
+    const CoolDownCase cases[] = {
+        {"AGO:3600", true}, {"AGO:3599", false}, {"", false}, {"not a time", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedTime);
         auto& prefs = w->app->GetPrefs();
@@ -139,12 +143,16 @@ struct HintPayCase {
 
 TEST_F(PlayerData, HintPaymentOrder) {
     const HintPayCase cases[] = {
-        {"a hint item first", 1, 100, true, true, HintPayment::Result::PaidWithItem, 0, 100, PopupType::PopupNone},
-        {"then exactly the price", 0, 25, true, true, HintPayment::Result::PaidWithCoins, 0, 0, PopupType::PopupNone},
+        {"a hint item first", 1, 100, true, true, HintPayment::Result::PaidWithItem, 0, 100,
+         PopupType::PopupNone},
+        {"then exactly the price", 0, 25, true, true, HintPayment::Result::PaidWithCoins, 0, 0,
+         PopupType::PopupNone},
         {"short: the starter pack", 0, 24, true, true, HintPayment::Result::OfferedStarterPack, 0, 24,
          PopupType::PopupStarterPack},
-        {"short: free coins", 0, 24, false, true, HintPayment::Result::OfferedFreeCoin, 0, 24, PopupType::PopupFreeCoin},
-        {"short: the shop", 0, 24, false, false, HintPayment::Result::OfferedShop, 0, 24, PopupType::PopupShop},
+        {"short: free coins", 0, 24, false, true, HintPayment::Result::OfferedFreeCoin, 0, 24,
+         PopupType::PopupFreeCoin},
+        {"short: the shop", 0, 24, false, false, HintPayment::Result::OfferedShop, 0, 24,
+         PopupType::PopupShop},
     };
     auto& popups = Plover::PopupManager::Instance();
     for (PopupType t : {PopupType::PopupStarterPack, PopupType::PopupFreeCoin, PopupType::PopupShop})

@@ -18,7 +18,9 @@ namespace {
 const std::string TWO_PIECES = "2,3,2,2,3,0,3,3";
 const std::string FIVE_PIECES = "1,5,2,3,4,5,6";
 
-std::vector<std::string> Levels(int count, const std::string& text) { return std::vector<std::string>(count, text); }
+std::vector<std::string> Levels(int count, const std::string& text) {
+    return std::vector<std::string>(count, text);
+}
 
 // A loopback game server that counts the level reports it receives.
 class LevelReportServer {
@@ -92,10 +94,9 @@ struct GiftCase {
 
 TEST_F(LevelSession, CompletionGiftValues) {
     const GiftCase cases[] = {
-        {-1, 19, true, true, 0, 20},    // the 20th level of the pack: a gift
-        {18, 19, true, true, 19, 20},
-        {19, 20, true, false, 20, 21},  // the 21st: none
-        {25, 19, false, false, 26, 20},  // a replay: nothing new
+        {-1, 19, true, true, 0, 20},                                    // the 20th level of the pack: a gift
+        {18, 19, true, true, 19, 20},   {19, 20, true, false, 20, 21},  // the 21st: none
+        {25, 19, false, false, 26, 20},                                 // a replay: nothing new
         {-1, 59, true, true, 0, 60},
     };
     PackInfo& pack = w->AddPack("1", Levels(60, TWO_PIECES));
@@ -133,17 +134,17 @@ TEST_F(LevelSession, CompletionGiftValues) {
 TEST_F(LevelSession, CompletionEventsInOrder) {
     PackInfo& pack = w->AddPack("1", Levels(60, TWO_PIECES));
     EventLog log;
-    w->Listen(log, {"LevelStarted", "LevelCompleteCount", "TargetLevelComplete", "TargetLevelCompleteInMinimumMoveCount",
-                    "TargetPackComplete", "PackCompleteCount", "LevelCompleteCountInTime60",
-                    "LevelCompleteCountInTime30", "ActiveLevelCompleted"});
+    w->Listen(log, {"LevelStarted", "LevelCompleteCount", "TargetLevelComplete",
+                    "TargetLevelCompleteInMinimumMoveCount", "TargetPackComplete", "PackCompleteCount",
+                    "LevelCompleteCountInTime60", "LevelCompleteCountInTime30", "ActiveLevelCompleted"});
     w->Play(pack, 59);
     w->runner->StepSeconds(0.5);
     w->Solve();  // two pieces, two moves: the minimum
     EXPECT_EQ(log.ids, (std::vector<std::string>{"LevelStarted", "LevelCompleteCount", "TargetLevelComplete",
-                                                  "TargetLevelCompleteInMinimumMoveCount", "TargetPackComplete",
-                                                  "PackCompleteCount", "LevelCompleteCountInTime60",
-                                                  "LevelCompleteCountInTime30", "LevelCompleteCount",
-                                                  "ActiveLevelCompleted"}));
+                                                 "TargetLevelCompleteInMinimumMoveCount",
+                                                 "TargetPackComplete", "PackCompleteCount",
+                                                 "LevelCompleteCountInTime60", "LevelCompleteCountInTime30",
+                                                 "LevelCompleteCount", "ActiveLevelCompleted"}));
     EXPECT_EQ(w->game->ActiveLevelSaveData->moveCount, 2);
 }
 
@@ -210,7 +211,10 @@ TEST_F(LevelSession, LevelReportsOnlyForNewProgress) {
     PackInfo& pack = w->AddPack("2", Levels(3, TWO_PIECES));
     auto reported = [&](int starts, int ends) {
         return w->runner->StepUntil(
-            [&] { return server.Count("/game/game_start") == starts && server.Count("/game/game_end") == ends; }, 3000);
+            [&] {
+                return server.Count("/game/game_start") == starts && server.Count("/game/game_end") == ends;
+            },
+            3000);
     };
     w->Play(pack, 0);
     w->Solve();
@@ -230,9 +234,7 @@ struct RewardHintCase {
 
 TEST_F(LevelSession, RewardedHintOfferCadence) {
     const RewardHintCase cases[] = {
-        {3, {8, 11, 14}},
-        {1, {6, 7, 8, 9, 10, 11, 12, 13, 14}},
-        {0, {}},  // missing option: never offered
+        {3, {8, 11, 14}}, {1, {6, 7, 8, 9, 10, 11, 12, 13, 14}}, {0, {}},  // missing option: never offered
     };
     EventLog log;
     w->Listen(log, {"ShowRewardHint"});
@@ -273,7 +275,9 @@ TEST_F(LevelSession, HintsSkipSolvedAndHintedPieces) {
     EXPECT_EQ(picked, (std::set<int>{1, 4}));
 
     w->game->ActiveLevelSaveData->hintsPlaced = {};
-    for (const auto& s : shapes) w->game->ActiveLevelSaveData->placedCellPositions[static_cast<std::size_t>(s.index)] = s.originCellPositions[0];
+    for (const auto& s : shapes)
+        w->game->ActiveLevelSaveData->placedCellPositions[static_cast<std::size_t>(s.index)] =
+            s.originCellPositions[0];
     int index = 7;
     EXPECT_FALSE(w->game->TryUseHint(index));
     EXPECT_EQ(index, -1);

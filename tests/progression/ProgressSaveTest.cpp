@@ -17,7 +17,9 @@ const std::string FIVE_PIECES = "1,5,2,3,4,5,6";
 // Two pieces: 0 at (0,0),(1,0); 1 at (2,0),(1,1),(2,1).
 const std::string TWO_PIECES = "2,3,2,2,3,0,3,3";
 
-std::vector<std::string> Levels(int count, const std::string& text) { return std::vector<std::string>(count, text); }
+std::vector<std::string> Levels(int count, const std::string& text) {
+    return std::vector<std::string>(count, text);
+}
 
 void WriteFile(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
@@ -93,7 +95,7 @@ TEST(ProgressSave, CompletionMarksAndQueries) {
     EXPECT_FALSE(g.IsLevelCompleted("4_0"));
     EXPECT_FALSE(g.IsLevelCompleted("garbage"));
     EXPECT_TRUE(g.IsLevelCompleted(2 * 60 + 8));  // gid 128: pack 3, index 7
-    EXPECT_FALSE(g.IsLevelCompleted(61));          // pack 2, index 0
+    EXPECT_FALSE(g.IsLevelCompleted(61));         // pack 2, index 0
     EXPECT_EQ(g.GetNumTotalCompletedLevels(), 8);
     EXPECT_EQ(g.GetLevelSaveData(61), nullptr);  // no record: not available
 }
@@ -107,9 +109,12 @@ struct DamagedCase {
 
 TEST(ProgressSave, DamagedFilesLoadWhatCanBeRead) {
     const DamagedCase cases[] = {
-        {"odd number of parts", R"({"level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":"3,1,2"}}]})", 0, -1},
-        {"empty positions", R"({"level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":""}}]})", 0, -1},
-        {"not a number", R"({"level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":"3,x"}}]})", 0, -1},
+        {"odd number of parts",
+         R"({"level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":"3,1,2"}}]})", 0, -1},
+        {"empty positions", R"({"level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":""}}]})", 0,
+         -1},
+        {"not a number", R"({"level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":"3,x"}}]})", 0,
+         -1},
         {"duplicates: the last wins",
          R"({"last_completed":[{"pack_id":"3","last_completed_level":9},{"pack_id":"3","last_completed_level":4}],)"
          R"("level_save_datas":[{"id":"1_0","data":{"placed_cell_positions":"1,1"}},)"

@@ -28,7 +28,8 @@ class TempFolder {
 public:
     TempFolder() {
         std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("tessara-session-" + std::to_string(rd()) + std::to_string(rd()));
+        path = std::filesystem::temp_directory_path() /
+               ("tessara-session-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path);
     }
     ~TempFolder() {
@@ -105,7 +106,8 @@ public:
     }
 
     // A pack of the given levels (obstacle layouts: each level's board without pieces).
-    PackInfo& AddPack(const std::string& packId, const std::vector<std::string>& levels, bool rotate = false) {
+    PackInfo& AddPack(const std::string& packId, const std::vector<std::string>& levels,
+                      bool rotate = false) {
         auto pack = std::make_unique<PackInfo>();
         pack->packId = packId;
         pack->IsRotateModePack = rotate;
@@ -113,7 +115,8 @@ public:
         PackInfo& ref = *pack;
         std::vector<std::unique_ptr<PackInfo>> packs;
         packs.push_back(std::move(pack));
-        game->bundleInfos.emplace_back("bundle", std::move(packs), static_cast<int>(game->bundleInfos.size()) + 1);
+        game->bundleInfos.emplace_back("bundle", std::move(packs),
+                                       static_cast<int>(game->bundleInfos.size()) + 1);
         return ref;
     }
 
@@ -125,14 +128,16 @@ public:
 
     // Drops every piece of the active level on its solution cell.
     void Solve() {
-        for (const auto& shape : game->ActiveLevelData->Shapes()) game->SetShapePlaced(shape, shape.originCellPositions[0]);
+        for (const auto& shape : game->ActiveLevelData->Shapes())
+            game->SetShapePlaced(shape, shape.originCellPositions[0]);
     }
 
     void Listen(EventLog& log, const std::vector<std::string>& ids) {
         for (const auto& id : ids)
-            GameEventManager::Listen(id, EventHandler::Of(&log, "log:" + id, [&log](const std::string& e, const EventData&) {
-                log.ids.push_back(e);
-            }));
+            GameEventManager::Listen(
+                id, EventHandler::Of(&log, "log:" + id, [&log](const std::string& e, const EventData&) {
+                    log.ids.push_back(e);
+                }));
     }
 
     [[nodiscard]] std::filesystem::path SaveFile() const { return dir / "SaveFiles" / "game.json"; }

@@ -43,7 +43,8 @@ struct AutoplayCase {
 TEST(SingleLevel, AutoplaySolvesThroughThePointer) {
     const AutoplayCase cases[] = {
         {"two pieces", "2,3,2,2,3,0,3,3", nullptr, false, 2},
-        {"with a block and an obstacle piece", "3,3,2,2,3,1,3,3,4,4,4", "3,3,-1,2,-1,1,-1,-1,-1,-1,-1", false, 3},
+        {"with a block and an obstacle piece", "3,3,2,2,3,1,3,3,4,4,4", "3,3,-1,2,-1,1,-1,-1,-1,-1,-1", false,
+         3},
         {"rotate mode", "3,3,2,2,3,4,3,3,4,4,5", nullptr, true, 4},
     };
     for (const auto& c : cases) {
@@ -80,10 +81,8 @@ TEST(SingleLevel, RunPrintsTheSolveAndSucceeds) {
 
 TEST(SingleLevel, MalformedTextsAreNamed) {
     const std::pair<const char*, const char*> cases[] = {
-        {"2,3,2,2", "level text"},
-        {"2,3,2,2,x,0,3,3", "level text"},
-        {"2,3,2,2,4,0,4,4", "gap"},
-        {"2,2,-1,-1,-1,-1", "no pieces"},
+        {"2,3,2,2", "level text"},  {"2,3,2,2,x,0,3,3", "level text"},
+        {"2,3,2,2,4,0,4,4", "gap"}, {"2,2,-1,-1,-1,-1", "no pieces"},
         {"", "level text"},
     };
     for (const auto& [text, expected] : cases) {
