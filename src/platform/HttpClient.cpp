@@ -160,6 +160,7 @@ std::shared_ptr<HttpTransfer> HttpClient::Start(const HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, entry->errorBuffer);
+    if (!request.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, request.caFile.c_str());
     if (long ms = Millis(request.connectTimeoutSeconds))
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ms);
     if (long ms = Millis(request.totalTimeoutSeconds)) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ms);

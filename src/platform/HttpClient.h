@@ -26,6 +26,9 @@ struct HttpRequest {
     std::string body;                                             // Raw
     std::vector<std::pair<std::string, std::string>> formFields;  // Form, in order
     FormEncoding formEncoding = FormEncoding::Auto;
+    // A PEM file of certificate authorities to trust instead of the system's (a private server's
+    // own authority); empty = the system's. Peers are always verified.
+    std::string caFile;
     // Limits in seconds; 0 = none.
     double connectTimeoutSeconds = 0.0;
     double totalTimeoutSeconds = 0.0;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -171,4 +176,87 @@ TEST(HttpClient, FailuresEndInTheirOwnStates) {
     EXPECT_FALSE(refused->ErrorText().empty());
     EXPECT_EQ(badScheme->State(), HttpState::Error);
     EXPECT_EQ(client.ActiveCount(), 0u);
+}
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1, written as PEM files into a temporary folder.
+struct SelfSignedCertificate {
+    std::filesystem::path folder, cert, key;
+    SelfSignedCertificate() {
+        folder = std::filesystem::temp_directory_path() / ("tessara-tls-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        cert = folder / "cert.pem";
+        key = folder / "key.pem";
+        EVP_PKEY* pkey = EVP_RSA_gen(2048);
+        X509* x = X509_new();
+        ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+        X509_gmtime_adj(X509_getm_notBefore(x), -60);
+        X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+        X509_set_pubkey(x, pkey);
+        X509_NAME* name = X509_get_subject_name(x);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(x, name);
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+        for (const char* ext : {"IP:127.0.0.1"}) {
+            X509_EXTENSION* e = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, ext);
+            X509_add_ext(x, e, -1);
+            X509_EXTENSION_free(e);
+        }
+        X509_EXTENSION* ca = X509V3_EXT_conf_nid(nullptr, &ctx, NID_basic_constraints, "critical,CA:TRUE");
+        X509_add_ext(x, ca, -1);
+        X509_EXTENSION_free(ca);
+        X509_sign(x, pkey, EVP_sha256());
+        FILE* f = std::fopen(cert.c_str(), "wb");
+        PEM_write_X509(f, x);
+        std::fclose(f);
+        f = std::fopen(key.c_str(), "wb");
+        PEM_write_PrivateKey(f, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(f);
+        X509_free(x);
+        EVP_PKEY_free(pkey);
+    }
+    ~SelfSignedCertificate() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+}  // namespace
+
+TEST(HttpClient, HttpsVerifiesThePeer) {
+    SelfSignedCertificate tls;
+    httplib::SSLServer server(tls.cert.c_str(), tls.key.c_str());
+    std::string body;
+    server.Post("/secure", [&](const httplib::Request& req, httplib::Response& res) {
+        body = req.body;
+        res.set_content("{\"ok\":1}", "application/json");
+    });
+    // Short waits for a refused handshake and no kept-alive connection, so the server stops at once.
+    server.set_read_timeout(0, 200'000);
+    server.set_keep_alive_max_count(1);
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    HttpClient client;
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/secure";
+    auto trusted = HttpRequest::Post(url);
+    trusted.SetJsonBody("{\"a\":1}");
+    trusted.caFile = tls.cert.string();
+    auto ok = client.Start(trusted);
+    client.RunUntilIdle(10);
+    EXPECT_EQ(ok->State(), HttpState::Finished) << ok->ErrorText();
+    EXPECT_EQ(ok->Body(), "{\"ok\":1}");
+    EXPECT_EQ(body, "{\"a\":1}");
+
+    // Without the private authority the certificate is refused.
+    auto refused = client.Start(HttpRequest::Post(url).SetJsonBody("{}"));
+    client.RunUntilIdle(10);
+    EXPECT_EQ(refused->State(), HttpState::Error);
+    server.stop();
+    thread.join();
 }
