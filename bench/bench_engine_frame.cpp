@@ -84,8 +84,12 @@ void RunFrames(benchmark::State& state, bool busy) {
     state.counters["tweens"] = static_cast<double>(app->GetWorld().Tweens().ActiveCount());
 }
 
-void BM_EmptyFrame(benchmark::State& state) { RunFrames(state, false); }
-void BM_BusyFrame(benchmark::State& state) { RunFrames(state, true); }
+void BM_EmptyFrame(benchmark::State& state) {
+    RunFrames(state, false);
+}
+void BM_BusyFrame(benchmark::State& state) {
+    RunFrames(state, true);
+}
 
 BENCHMARK(BM_EmptyFrame)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BusyFrame)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
@@ -110,8 +114,8 @@ int main(int argc, char** argv) {
     double empty = reporter.medians["BM_EmptyFrame"];
     double busy = reporter.medians["BM_BusyFrame"];
     if (empty > 0 && busy > 0)
-        std::printf("busy frame median %.1f us, empty frame median %.2f us, ratio %.1f (budget 1000 us)\n", busy, empty,
-                    busy / empty);
+        std::printf("busy frame median %.1f us, empty frame median %.2f us, ratio %.1f (budget 1000 us)\n",
+                    busy, empty, busy / empty);
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "tessara-bench-engine", ec);
     benchmark::Shutdown();

@@ -10,11 +10,13 @@ namespace engine {
 struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
-    [[nodiscard]] constexpr Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    [[nodiscard]] constexpr Vec2 Apply(Vec2 p) const {
+        return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty};
+    }
     [[nodiscard]] constexpr Vec2 ApplyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
     // this * o: apply o first, then this.
     [[nodiscard]] constexpr Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
                 b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     [[nodiscard]] Affine Inverse() const {
@@ -32,7 +34,9 @@ struct Affine {
         float cs = std::cos(rad), sn = std::sin(rad);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
     }
-    [[nodiscard]] float RotationDegrees() const { return std::atan2(b, a) * 180.0f / 3.14159265358979323846f; }
+    [[nodiscard]] float RotationDegrees() const {
+        return std::atan2(b, a) * 180.0f / 3.14159265358979323846f;
+    }
     [[nodiscard]] Vec2 LossyScale() const {
         float sx = std::sqrt(a * a + b * b);
         float det = a * d - b * c;

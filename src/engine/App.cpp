@@ -17,7 +17,8 @@ App::App(AppConfig cfg) : config(std::move(cfg)) {
     if (config.virtualWallClock) clock.UseVirtualWallClock(std::chrono::system_clock::now());
     resources = std::make_unique<Resources>(Resources::Locate(config.resourcesDir));
     prefs = std::make_unique<Prefs>(dataDir / config.prefsFileName);
-    obscuredPrefs = std::make_unique<ObscuredPrefs>(dataDir / config.prefsFileName, config.obscuredPrefsSecret);
+    obscuredPrefs =
+        std::make_unique<ObscuredPrefs>(dataDir / config.prefsFileName, config.obscuredPrefsSecret);
     audio = std::make_unique<Audio>();
     if (config.openAudio) audio->Open();
     fonts = std::make_unique<Fonts>(resources->Folder());
@@ -45,7 +46,9 @@ App& App::Current() {
     return *current;
 }
 
-App* App::CurrentOrNull() { return current; }
+App* App::CurrentOrNull() {
+    return current;
+}
 
 void App::Frame(std::int64_t deltaTicks) {
     clock.BeginFrame(deltaTicks);

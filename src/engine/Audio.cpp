@@ -22,7 +22,9 @@ constexpr int MIX_RATE = 44100;
 
 Audio::Audio() = default;
 
-Audio::~Audio() { Close(); }
+Audio::~Audio() {
+    Close();
+}
 
 bool Audio::Open() {
     if (open) return true;
@@ -90,7 +92,9 @@ bool Audio::RegisterFile(const std::string& id, const std::filesystem::path& fil
     return true;
 }
 
-bool Audio::Has(const std::string& id) const { return clips.count(id) != 0 || chunks.count(id) != 0; }
+bool Audio::Has(const std::string& id) const {
+    return clips.count(id) != 0 || chunks.count(id) != 0;
+}
 
 void Audio::Play(const std::string& id, float volume) {
     played.push_back(id);

@@ -64,7 +64,7 @@ private:
     bool enabled = true;
     bool awoken = false;
     bool started = false;
-    bool enabledCalled = false;  // OnEnable sent and OnDisable not yet
+    bool enabledCalled = false;              // OnEnable sent and OnDisable not yet
     std::uint32_t worldIndex = 0xffffffffu;  // slot in the world's behaviour list
 };
 

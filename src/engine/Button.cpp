@@ -22,7 +22,8 @@ bool Button::IsInteractable() const {
     if (!interactable) return false;
     for (const Node* n = &GetNode(); n; n = n->Parent())
         for (const auto& c : n->Components())
-            if (c->Kind() == ComponentKind::VisibilityGroup && !static_cast<const VisibilityGroup&>(*c).Interactable())
+            if (c->Kind() == ComponentKind::VisibilityGroup &&
+                !static_cast<const VisibilityGroup&>(*c).Interactable())
                 return false;
     return true;
 }
@@ -57,7 +58,9 @@ void Button::OnPointerUp(const PointerEvent&) {
     SetState(IsInteractable() ? State::Normal : State::Disabled);
 }
 
-void Button::OnPointerClick(const PointerEvent&) { Click(); }
+void Button::OnPointerClick(const PointerEvent&) {
+    Click();
+}
 
 void Button::OnPointerExit(const PointerEvent&) {
     hovered = false;
@@ -78,7 +81,8 @@ void Button::SetState(State s) {
 
 void Button::ApplyTint() {
     if (!tint || !target) return;
-    const Color& t = state == State::Pressed ? pressedColor : (state == State::Disabled ? disabledColor : normalColor);
+    const Color& t =
+        state == State::Pressed ? pressedColor : (state == State::Disabled ? disabledColor : normalColor);
     target->SetTint(t);
 }
 

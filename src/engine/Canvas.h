@@ -30,10 +30,12 @@ public:
         return {offset.x, offset.y, REFERENCE_WIDTH * scale, REFERENCE_HEIGHT * scale};
     }
     [[nodiscard]] Vec2 ScreenToCanvas(Vec2 screen) const {
-        return {(screen.x - offset.x) / scale - REFERENCE_WIDTH / 2, REFERENCE_HEIGHT / 2 - (screen.y - offset.y) / scale};
+        return {(screen.x - offset.x) / scale - REFERENCE_WIDTH / 2,
+                REFERENCE_HEIGHT / 2 - (screen.y - offset.y) / scale};
     }
     [[nodiscard]] Vec2 CanvasToScreen(Vec2 canvas) const {
-        return {offset.x + (canvas.x + REFERENCE_WIDTH / 2) * scale, offset.y + (REFERENCE_HEIGHT / 2 - canvas.y) * scale};
+        return {offset.x + (canvas.x + REFERENCE_WIDTH / 2) * scale,
+                offset.y + (REFERENCE_HEIGHT / 2 - canvas.y) * scale};
     }
 
 private:

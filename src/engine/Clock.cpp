@@ -24,7 +24,9 @@ float Clock::DeltaTime() const {
     return static_cast<float>(deltaTicks) / TICKS_PER_SECOND;
 }
 
-float Clock::UnscaledDeltaTime() const { return static_cast<float>(unscaledDeltaTicks) / TICKS_PER_SECOND; }
+float Clock::UnscaledDeltaTime() const {
+    return static_cast<float>(unscaledDeltaTicks) / TICKS_PER_SECOND;
+}
 
 bool Clock::TakeFixedStep() {
     if (accumulator < FIXED_STEP_TICKS) {
@@ -40,7 +42,8 @@ bool Clock::TakeFixedStep() {
 Clock::TimePoint Clock::UtcNow() const {
     if (virtualWall) {
         auto since = std::chrono::microseconds(unscaledTicks - virtualStartTicks);
-        return virtualStart + std::chrono::duration_cast<std::chrono::system_clock::duration>(since) + wallOffset;
+        return virtualStart + std::chrono::duration_cast<std::chrono::system_clock::duration>(since) +
+               wallOffset;
     }
     return std::chrono::system_clock::now() + wallOffset;
 }

@@ -24,7 +24,9 @@ struct Color {
                         : FromBytes((v >> 16) & 255, (v >> 8) & 255, v & 255);
     }
     [[nodiscard]] constexpr Color WithAlpha(float alpha) const { return {r, g, b, alpha}; }
-    [[nodiscard]] constexpr Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
+    [[nodiscard]] constexpr Color operator*(const Color& o) const {
+        return {r * o.r, g * o.g, b * o.b, a * o.a};
+    }
     [[nodiscard]] static constexpr Color Lerp(const Color& x, const Color& y, float t) {
         return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
     }

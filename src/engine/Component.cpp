@@ -7,7 +7,9 @@
 
 namespace engine {
 
-World* Component::GetWorld() const { return node ? node->GetWorld() : nullptr; }
+World* Component::GetWorld() const {
+    return node ? node->GetWorld() : nullptr;
+}
 
 void Component::Destroy() {
     if (destroying || !node) return;

@@ -9,7 +9,8 @@ Curve::Curve(std::vector<Key> k) : keys(std::move(k)) {
 }
 
 void Curve::AddKey(Key key) {
-    auto it = std::upper_bound(keys.begin(), keys.end(), key.time, [](float t, const Key& k) { return t < k.time; });
+    auto it = std::upper_bound(keys.begin(), keys.end(), key.time,
+                               [](float t, const Key& k) { return t < k.time; });
     keys.insert(it, key);
 }
 
@@ -33,7 +34,9 @@ Curve Curve::Linear(float t0, float v0, float t1, float v1) {
     return Curve({{t0, v0, slope, slope}, {t1, v1, slope, slope}});
 }
 
-Curve Curve::EaseInOut(float t0, float v0, float t1, float v1) { return Curve({{t0, v0, 0, 0}, {t1, v1, 0, 0}}); }
+Curve Curve::EaseInOut(float t0, float v0, float t1, float v1) {
+    return Curve({{t0, v0, 0, 0}, {t1, v1, 0, 0}});
+}
 
 Curve Curve::Piecewise(const std::vector<std::pair<float, float>>& points) {
     std::vector<Key> k;

@@ -79,7 +79,9 @@ Text* Dropdown::Caption() {
     return caption;
 }
 
-void Dropdown::RefreshShownValue() { Caption()->SetText(CurrentText()); }
+void Dropdown::RefreshShownValue() {
+    Caption()->SetText(CurrentText());
+}
 
 void Dropdown::SetListColors(Color background, Color item, Color selected, Color text) {
     backgroundColor = background;
@@ -134,7 +136,8 @@ void Dropdown::Show() {
     listScroll = &scroll;
     // Show the chosen option.
     if (options.size() > static_cast<std::size_t>(shown) && options.size() > 1)
-        scroll.SetVerticalNormalizedPosition(1.0f - static_cast<float>(value) / static_cast<float>(options.size() - 1));
+        scroll.SetVerticalNormalizedPosition(1.0f - static_cast<float>(value) /
+                                                        static_cast<float>(options.size() - 1));
     onOpened.Invoke();
 }
 
@@ -144,14 +147,18 @@ void Dropdown::Hide() {
     listScroll.Reset();
 }
 
-ScrollView* Dropdown::ListScroll() const { return listScroll.Get(); }
+ScrollView* Dropdown::ListScroll() const {
+    return listScroll.Get();
+}
 
 void Dropdown::Pick(int index) {
     Hide();
     SetValue(index);
 }
 
-bool Dropdown::OnPointerDown(const PointerEvent&) { return true; }
+bool Dropdown::OnPointerDown(const PointerEvent&) {
+    return true;
+}
 
 void Dropdown::OnPointerClick(const PointerEvent&) {
     if (IsExpanded())
@@ -160,7 +167,11 @@ void Dropdown::OnPointerClick(const PointerEvent&) {
         Show();
 }
 
-void Dropdown::OnDisable() { Hide(); }
-void Dropdown::OnDestroy() { Hide(); }
+void Dropdown::OnDisable() {
+    Hide();
+}
+void Dropdown::OnDestroy() {
+    Hide();
+}
 
 }  // namespace engine

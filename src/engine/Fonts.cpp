@@ -17,7 +17,9 @@ Fonts::~Fonts() {
     if (initialised) TTF_Quit();
 }
 
-bool Fonts::Available() { return Get(16, false) != nullptr; }
+bool Fonts::Available() {
+    return Get(16, false) != nullptr;
+}
 
 TTF_Font* Fonts::Get(int pixelSize, bool bold) {
     if (failed) return nullptr;
@@ -63,10 +65,12 @@ SDL_Surface* Fonts::Render(const std::string& text, int pixelSize, bool bold, in
     TTF_Font* font = Get(pixelSize, bold);
     if (!font || text.empty()) return nullptr;
     SDL_Color white{255, 255, 255, 255};
-    TTF_SetFontWrappedAlign(font, align == 1 ? TTF_WRAPPED_ALIGN_CENTER
-                                             : (align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_LEFT));
+    TTF_SetFontWrappedAlign(font, align == 1
+                                      ? TTF_WRAPPED_ALIGN_CENTER
+                                      : (align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_LEFT));
     if (wrapWidth > 0 || text.find('\n') != std::string::npos)
-        return TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(std::max(0, wrapWidth)));
+        return TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
+                                              static_cast<Uint32>(std::max(0, wrapWidth)));
     return TTF_RenderUTF8_Blended(font, text.c_str(), white);
 }
 

@@ -23,7 +23,8 @@ public:
     [[nodiscard]] TTF_Font* Get(int pixelSize, bool bold);
     [[nodiscard]] bool Available();
     // Pixel size of the text as laid out (lines split at "\n", wrapped at wrapWidth when > 0).
-    [[nodiscard]] std::pair<int, int> Measure(const std::string& text, int pixelSize, bool bold, int wrapWidth);
+    [[nodiscard]] std::pair<int, int> Measure(const std::string& text, int pixelSize, bool bold,
+                                              int wrapWidth);
     // White text with alpha (blended); the caller frees the surface. Null for empty text.
     [[nodiscard]] SDL_Surface* Render(const std::string& text, int pixelSize, bool bold, int wrapWidth,
                                       int align /*0 left, 1 centre, 2 right*/);

@@ -12,7 +12,9 @@ void Image::SetSprite(std::string_view name) {
     sprite = app ? app->GetSprites().Get(name) : nullptr;
 }
 
-void Image::SetFillAmount(float value) { fillAmount = std::clamp(value, 0.0f, 1.0f); }
+void Image::SetFillAmount(float value) {
+    fillAmount = std::clamp(value, 0.0f, 1.0f);
+}
 
 void Image::SetNativeSize() {
     if (sprite) GetNode().SetSize(sprite->NativeSize());

@@ -26,7 +26,9 @@ bool Input::AnyDown() const {
     return std::any_of(pointers.begin(), pointers.end(), [](const Pointer& p) { return p.down; });
 }
 
-bool Input::KeyPressed(Key key) const { return (keysThisFrame >> static_cast<unsigned>(key)) & 1u; }
+bool Input::KeyPressed(Key key) const {
+    return (keysThisFrame >> static_cast<unsigned>(key)) & 1u;
+}
 
 Input::Pointer& Input::Touch(int pointerId) {
     for (auto& p : pointers)

@@ -37,7 +37,7 @@ public:
         bool dragging = false;
         bool eligibleForClick = true;
         bool dragClaimed = false;  // a drag target was looked for already
-        Weak<Node> pressOrigin;  // the node hit when it went down
+        Weak<Node> pressOrigin;    // the node hit when it went down
         Weak<Node> pressTarget;
         Weak<Node> dragTarget;
         Weak<Node> hovered;

@@ -58,8 +58,10 @@ void InputField::Unfocus() {
 
 bool InputField::Accepts(char c, std::size_t position) const {
     switch (content) {
-        case Content::Any: return c != '\n' && c != '\r';
-        case Content::Integer: return std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && position == 0);
+        case Content::Any:
+            return c != '\n' && c != '\r';
+        case Content::Integer:
+            return std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && position == 0);
         case Content::Decimal:
             return std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && position == 0) ||
                    (c == '.' && text.find('.') == std::string::npos);
@@ -105,7 +107,9 @@ bool InputField::OnPointerDown(const PointerEvent&) {
     return true;
 }
 
-void InputField::OnDisable() { Unfocus(); }
+void InputField::OnDisable() {
+    Unfocus();
+}
 
 void InputField::Refresh() {
     Text* t = TextComponent();

@@ -128,7 +128,8 @@ void Node::UpdateActiveInHierarchy(bool parentActive) {
     activeInHierarchy = now;
     if (now) {
         world->NodeActivated(*this);
-        for (std::size_t i = 0; i < children.size(); ++i) children[i]->UpdateActiveInHierarchy(activeInHierarchy);
+        for (std::size_t i = 0; i < children.size(); ++i)
+            children[i]->UpdateActiveInHierarchy(activeInHierarchy);
     } else {
         for (std::size_t i = 0; i < children.size(); ++i) children[i]->UpdateActiveInHierarchy(false);
         world->NodeDeactivated(*this);
@@ -185,7 +186,9 @@ void Node::Stretch() {
     MarkDirty();
 }
 
-RectF Node::ParentRect() const { return parent ? parent->Rect() : Canvas::CanvasRect(); }
+RectF Node::ParentRect() const {
+    return parent ? parent->Rect() : Canvas::CanvasRect();
+}
 
 Vec2 Node::Size() const {
     Vec2 span = anchorMax - anchorMin;
@@ -214,16 +217,22 @@ Vec2 Node::AnchorReference() const {
     return pr.Min() + pr.Size().Scaled(frac);
 }
 
-Vec2 Node::LocalPosition() const { return AnchorReference() + anchoredPosition; }
+Vec2 Node::LocalPosition() const {
+    return AnchorReference() + anchoredPosition;
+}
 
-void Node::SetLocalPosition(Vec2 value) { SetAnchoredPosition(value - AnchorReference()); }
+void Node::SetLocalPosition(Vec2 value) {
+    SetAnchoredPosition(value - AnchorReference());
+}
 
 Vec2 Node::Position() const {
     const Affine& t = WorldTransform();
     return {t.tx, t.ty};
 }
 
-void Node::SetPosition(Vec2 worldPoint) { SetLocalPosition(parent ? parent->WorldToLocal(worldPoint) : worldPoint); }
+void Node::SetPosition(Vec2 worldPoint) {
+    SetLocalPosition(parent ? parent->WorldToLocal(worldPoint) : worldPoint);
+}
 
 void Node::MarkDirty() const {
     // A dirty node's subtree is dirty already (a child is only cleaned after its parent).
@@ -242,13 +251,21 @@ const Affine& Node::WorldTransform() const {
     return worldTransform;
 }
 
-Vec2 Node::WorldToLocal(Vec2 w) const { return WorldTransform().Inverse().Apply(w); }
+Vec2 Node::WorldToLocal(Vec2 w) const {
+    return WorldTransform().Inverse().Apply(w);
+}
 
-Vec2 Node::ScreenToLocal(Vec2 screen) const { return WorldToLocal(world->GetCanvas().ScreenToCanvas(screen)); }
+Vec2 Node::ScreenToLocal(Vec2 screen) const {
+    return WorldToLocal(world->GetCanvas().ScreenToCanvas(screen));
+}
 
-Vec2 Node::LocalToScreen(Vec2 local) const { return world->GetCanvas().CanvasToScreen(LocalToWorld(local)); }
+Vec2 Node::LocalToScreen(Vec2 local) const {
+    return world->GetCanvas().CanvasToScreen(LocalToWorld(local));
+}
 
-bool Node::ContainsScreenPoint(Vec2 screen) const { return Rect().Contains(ScreenToLocal(screen)); }
+bool Node::ContainsScreenPoint(Vec2 screen) const {
+    return Rect().Contains(ScreenToLocal(screen));
+}
 
 void Node::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;

@@ -39,7 +39,10 @@ public:
     explicit operator bool() const { return Alive(); }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
-    void Reset() { ptr = nullptr; token.reset(); }
+    void Reset() {
+        ptr = nullptr;
+        token.reset();
+    }
     bool operator==(const Weak& o) const { return Get() == o.Get(); }
     bool operator==(const T* o) const { return Get() == o; }
 

@@ -45,7 +45,8 @@ std::string Base64(const std::string& in) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        std::uint32_t n = (std::uint8_t(in[i]) << 16) | (std::uint8_t(in[i + 1]) << 8) | std::uint8_t(in[i + 2]);
+        std::uint32_t n =
+            (std::uint8_t(in[i]) << 16) | (std::uint8_t(in[i + 1]) << 8) | std::uint8_t(in[i + 2]);
         out += B64[(n >> 18) & 63];
         out += B64[(n >> 12) & 63];
         out += B64[(n >> 6) & 63];
@@ -116,7 +117,8 @@ std::string ObscuredPrefs::EncodeValue(const std::string& key, const Value& valu
     return Base64(plain);
 }
 
-std::optional<Prefs::Value> ObscuredPrefs::DecodeValue(const std::string& key, const std::string& stored) const {
+std::optional<Prefs::Value> ObscuredPrefs::DecodeValue(const std::string& key,
+                                                       const std::string& stored) const {
     std::string plain;
     if (!FromBase64(stored, plain) || plain.size() < 5) return std::nullopt;
     Crypt(plain, secret, key);
@@ -136,8 +138,10 @@ std::optional<Prefs::Value> ObscuredPrefs::DecodeValue(const std::string& key, c
             std::memcpy(&v, body.data() + 1, sizeof v);
             return Value(v);
         }
-        case 's': return Value(body.substr(1));
-        default: return std::nullopt;
+        case 's':
+            return Value(body.substr(1));
+        default:
+            return std::nullopt;
     }
 }
 

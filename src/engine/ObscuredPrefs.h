@@ -17,7 +17,8 @@ public:
 protected:
     [[nodiscard]] std::string EncodeKey(const std::string& key) const override;
     [[nodiscard]] std::string EncodeValue(const std::string& key, const Value& value) const override;
-    [[nodiscard]] std::optional<Value> DecodeValue(const std::string& key, const std::string& stored) const override;
+    [[nodiscard]] std::optional<Value> DecodeValue(const std::string& key,
+                                                   const std::string& stored) const override;
 
 private:
     std::string secret;

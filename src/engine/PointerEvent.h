@@ -11,10 +11,10 @@ inline constexpr int MOUSE_POINTER_ID = -1;
 // y down); turn them into a node's space with Node::ScreenToLocal.
 struct PointerEvent {
     int pointerId = MOUSE_POINTER_ID;
-    Vec2 position{};       // where the pointer is now
-    Vec2 delta{};          // movement since the last event of this pointer
-    Vec2 pressPosition{};  // where it went down
-    bool dragging = false;     // moved beyond the drag threshold since it went down
+    Vec2 position{};               // where the pointer is now
+    Vec2 delta{};                  // movement since the last event of this pointer
+    Vec2 pressPosition{};          // where it went down
+    bool dragging = false;         // moved beyond the drag threshold since it went down
     bool eligibleForClick = true;  // false once a drag was taken by another node
 };
 

@@ -74,10 +74,14 @@ std::optional<Prefs::Value> Prefs::DecodeValue(const std::string&, const std::st
     if (stored.size() < 2 || stored[1] != ':') return std::nullopt;
     std::string body = stored.substr(2);
     switch (stored[0]) {
-        case 'i': return Value(static_cast<int>(std::strtol(body.c_str(), nullptr, 10)));
-        case 'f': return Value(std::strtof(body.c_str(), nullptr));
-        case 's': return Value(std::move(body));
-        default: return std::nullopt;
+        case 'i':
+            return Value(static_cast<int>(std::strtol(body.c_str(), nullptr, 10)));
+        case 'f':
+            return Value(std::strtof(body.c_str(), nullptr));
+        case 's':
+            return Value(std::move(body));
+        default:
+            return std::nullopt;
     }
 }
 
@@ -108,11 +112,19 @@ std::string Prefs::GetString(const std::string& key, const std::string& fallback
     return fallback;
 }
 
-void Prefs::SetInt(const std::string& key, int value) { Write(key, value); }
-void Prefs::SetFloat(const std::string& key, float value) { Write(key, value); }
-void Prefs::SetString(const std::string& key, const std::string& value) { Write(key, value); }
+void Prefs::SetInt(const std::string& key, int value) {
+    Write(key, value);
+}
+void Prefs::SetFloat(const std::string& key, float value) {
+    Write(key, value);
+}
+void Prefs::SetString(const std::string& key, const std::string& value) {
+    Write(key, value);
+}
 
-bool Prefs::HasKey(const std::string& key) const { return Find(key).has_value(); }
+bool Prefs::HasKey(const std::string& key) const {
+    return Find(key).has_value();
+}
 
 void Prefs::Write(const std::string& key, const Value& value) {
     std::string k = EncodeKey(key);

@@ -41,7 +41,9 @@ protected:
     // Stored form of keys and values; the obscured store overrides these.
     [[nodiscard]] virtual std::string EncodeKey(const std::string& key) const { return key; }
     [[nodiscard]] virtual std::string EncodeValue(const std::string& key, const Value& value) const;
-    [[nodiscard]] virtual std::optional<Value> DecodeValue(const std::string& key, const std::string& stored) const;
+    [[nodiscard]] virtual std::optional<Value> DecodeValue(const std::string& key,
+                                                           const std::string& stored) const;
+
 private:
     void Load();
     void Write(const std::string& key, const Value& value);

@@ -111,10 +111,18 @@ struct RoutineWait {
     void await_resume() const noexcept {}
 };
 
-[[nodiscard]] inline RoutineWait NextFrame() { return {WaitKind::Frame, 0.0, {}}; }
-[[nodiscard]] inline RoutineWait NextFixedStep() { return {WaitKind::FixedStep, 0.0, {}}; }
-[[nodiscard]] inline RoutineWait Seconds(double s) { return {WaitKind::Seconds, s, {}}; }
-[[nodiscard]] inline RoutineWait SecondsUnscaled(double s) { return {WaitKind::SecondsUnscaled, s, {}}; }
+[[nodiscard]] inline RoutineWait NextFrame() {
+    return {WaitKind::Frame, 0.0, {}};
+}
+[[nodiscard]] inline RoutineWait NextFixedStep() {
+    return {WaitKind::FixedStep, 0.0, {}};
+}
+[[nodiscard]] inline RoutineWait Seconds(double s) {
+    return {WaitKind::Seconds, s, {}};
+}
+[[nodiscard]] inline RoutineWait SecondsUnscaled(double s) {
+    return {WaitKind::SecondsUnscaled, s, {}};
+}
 [[nodiscard]] inline RoutineWait Until(std::function<bool()> predicate) {
     return {WaitKind::Until, 0.0, std::move(predicate)};
 }

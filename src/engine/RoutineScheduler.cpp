@@ -38,7 +38,9 @@ Routine::Handle Innermost(Routine::Handle h) {
 
 RoutineScheduler::RoutineScheduler(const Clock& c) : clock(c) {}
 
-RoutineScheduler::~RoutineScheduler() { StopAll(); }
+RoutineScheduler::~RoutineScheduler() {
+    StopAll();
+}
 
 RoutineHandle RoutineScheduler::Start(Behaviour* owner, Routine routine) {
     Routine::Handle h = routine.Release();
@@ -136,15 +138,19 @@ void RoutineScheduler::StopAll() {
 
 bool RoutineScheduler::Ready(Routine::promise_type& p, Phase phase) const {
     switch (p.wait) {
-        case WaitKind::FixedStep: return phase == Phase::Fixed && currentFixedStep > p.armedFixedStep;
-        case WaitKind::Frame: return phase == Phase::Frame && currentFrame > p.armedFrame;
+        case WaitKind::FixedStep:
+            return phase == Phase::Fixed && currentFixedStep > p.armedFixedStep;
+        case WaitKind::Frame:
+            return phase == Phase::Frame && currentFrame > p.armedFrame;
         case WaitKind::Seconds:
             return phase == Phase::Frame && currentFrame > p.armedFrame && clock.TimeTicks() >= p.deadline;
         case WaitKind::SecondsUnscaled:
-            return phase == Phase::Frame && currentFrame > p.armedFrame && clock.UnscaledTimeTicks() >= p.deadline;
+            return phase == Phase::Frame && currentFrame > p.armedFrame &&
+                   clock.UnscaledTimeTicks() >= p.deadline;
         case WaitKind::Until:
             return phase == Phase::Frame && currentFrame > p.armedFrame && (!p.until || p.until());
-        case WaitKind::None: return phase == Phase::Frame;
+        case WaitKind::None:
+            return phase == Phase::Frame;
     }
     return false;
 }
@@ -195,7 +201,8 @@ void RoutineScheduler::Compact() {
 }
 
 std::size_t RoutineScheduler::Count() const {
-    return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.root; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.root; }));
 }
 
 }  // namespace engine

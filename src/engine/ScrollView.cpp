@@ -34,7 +34,9 @@ Node* ScrollView::EnsureContent() {
     return content;
 }
 
-Node& ScrollView::Content() { return *EnsureContent(); }
+Node& ScrollView::Content() {
+    return *EnsureContent();
+}
 
 void ScrollView::Awake() {
     if (!GetNode().GetComponent<RectMask>()) GetNode().AddComponent<RectMask>();
@@ -47,20 +49,28 @@ Vec2 ScrollView::Overshoot(Vec2 pos) const {
     RectF c = ContentRect(*content, pos);
     Vec2 o{};
     if (horizontal) {
-        if (c.width <= v.width) o.x = v.x - c.x;
-        else if (c.x > v.x) o.x = v.x - c.x;
-        else if (c.x + c.width < v.x + v.width) o.x = (v.x + v.width) - (c.x + c.width);
+        if (c.width <= v.width)
+            o.x = v.x - c.x;
+        else if (c.x > v.x)
+            o.x = v.x - c.x;
+        else if (c.x + c.width < v.x + v.width)
+            o.x = (v.x + v.width) - (c.x + c.width);
     }
     if (vertical) {
         float ctop = c.y + c.height, vtop = v.y + v.height;
-        if (c.height <= v.height) o.y = vtop - ctop;
-        else if (ctop < vtop) o.y = vtop - ctop;
-        else if (c.y > v.y) o.y = v.y - c.y;
+        if (c.height <= v.height)
+            o.y = vtop - ctop;
+        else if (ctop < vtop)
+            o.y = vtop - ctop;
+        else if (c.y > v.y)
+            o.y = v.y - c.y;
     }
     return o;
 }
 
-Vec2 ScrollView::ScreenToViewport(Vec2 screen) const { return GetNode().ScreenToLocal(screen); }
+Vec2 ScrollView::ScreenToViewport(Vec2 screen) const {
+    return GetNode().ScreenToLocal(screen);
+}
 
 bool ScrollView::OnPointerDown(const PointerEvent&) {
     velocity = {};
@@ -89,13 +99,17 @@ bool ScrollView::OnDrag(const PointerEvent& e) {
     return true;
 }
 
-void ScrollView::OnEndDrag(const PointerEvent&) { dragging = false; }
+void ScrollView::OnEndDrag(const PointerEvent&) {
+    dragging = false;
+}
 
 bool ScrollView::OnScroll(Vec2 amount, const PointerEvent&) {
     EnsureContent();
     Vec2 pos = content->LocalPosition();
-    if (vertical) pos.y -= amount.y * 60.0f;
-    else if (horizontal) pos.x += amount.y * 60.0f;
+    if (vertical)
+        pos.y -= amount.y * 60.0f;
+    else if (horizontal)
+        pos.x += amount.y * 60.0f;
     if (horizontal && vertical) pos.x += amount.x * 60.0f;
     pos += Overshoot(pos);
     velocity = {};
@@ -115,8 +129,14 @@ void ScrollView::Update() {
             Vec2 o = Overshoot(pos);
             if (o.x != 0 || o.y != 0) {
                 float k = std::min(1.0f, dt * 12.0f);
-                if (std::fabs(o.x) < 0.5f) pos.x += o.x; else pos.x += o.x * k;
-                if (std::fabs(o.y) < 0.5f) pos.y += o.y; else pos.y += o.y * k;
+                if (std::fabs(o.x) < 0.5f)
+                    pos.x += o.x;
+                else
+                    pos.x += o.x * k;
+                if (std::fabs(o.y) < 0.5f)
+                    pos.y += o.y;
+                else
+                    pos.y += o.y * k;
                 if (o.x != 0) velocity.x = 0;
                 if (o.y != 0) velocity.y = 0;
             }

@@ -2,7 +2,8 @@
 
 namespace engine {
 
-const Sprite& Sprites::Register(const std::string& name, Bitmap bitmap, SpriteBorder border, float pixelsPerUnit) {
+const Sprite& Sprites::Register(const std::string& name, Bitmap bitmap, SpriteBorder border,
+                                float pixelsPerUnit) {
     auto& slot = sprites[name];
     if (!slot) {
         slot = std::make_unique<Sprite>();

@@ -9,9 +9,15 @@
 namespace engine {
 
 enum class TextAlign : std::uint8_t {
-    TopLeft, Top, TopRight,
-    Left, Center, Right,
-    BottomLeft, Bottom, BottomRight,
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight,
 };
 
 // A UTF-8 string drawn in the node's rectangle. Font size is in canvas units. Lines break at
@@ -26,7 +32,8 @@ public:
     };
 
     Text() : Graphic(false, true) {}
-    explicit Text(std::string value, float size = 32.0f) : Graphic(false, true), text(std::move(value)), fontSize(size) {}
+    explicit Text(std::string value, float size = 32.0f)
+        : Graphic(false, true), text(std::move(value)), fontSize(size) {}
 
     [[nodiscard]] const std::string& GetText() const { return text; }
     void SetText(std::string value) { text = std::move(value); }

@@ -21,7 +21,9 @@ void Toggle::SetCheckmark(Node* node) {
     Refresh();
 }
 
-bool Toggle::OnPointerDown(const PointerEvent&) { return true; }
+bool Toggle::OnPointerDown(const PointerEvent&) {
+    return true;
+}
 
 void Toggle::OnPointerClick(const PointerEvent&) {
     if (interactable) SetIsOn(!isOn);

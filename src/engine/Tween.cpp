@@ -144,7 +144,9 @@ void Tween::Kill(bool complete) {
 
 // --- Sequence ------------------------------------------------------------------------------------
 
-Sequence::Sequence(World& w, const Object& target) : Tween(w, target) { SetEase(Ease::Linear); }
+Sequence::Sequence(World& w, const Object& target) : Tween(w, target) {
+    SetEase(Ease::Linear);
+}
 
 void Sequence::Add(float at, Tween& tween) {
     if (&tween == this || tween.parentSequence || tween.begun) return;
@@ -175,7 +177,9 @@ Sequence& Sequence::AppendInterval(float seconds) {
     duration += std::max(0.0f, seconds);
     return *this;
 }
-Sequence& Sequence::AppendCallback(std::function<void()> callback) { return InsertCallback(duration, std::move(callback)); }
+Sequence& Sequence::AppendCallback(std::function<void()> callback) {
+    return InsertCallback(duration, std::move(callback));
+}
 Sequence& Sequence::InsertCallback(float at, std::function<void()> callback) {
     Item item;
     item.start = std::max(0.0f, at);
@@ -185,7 +189,9 @@ Sequence& Sequence::InsertCallback(float at, std::function<void()> callback) {
     return *this;
 }
 
-void Sequence::Goto(float time) { Tween::Goto(time); }
+void Sequence::Goto(float time) {
+    Tween::Goto(time);
+}
 
 void Sequence::Apply(float progress) {
     float local = std::clamp(progress, 0.0f, 1.0f) * duration;

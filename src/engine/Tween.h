@@ -98,9 +98,15 @@ private:
 };
 
 // Interpolation for tweened values.
-inline float TweenLerp(float a, float b, float t) { return a + (b - a) * t; }
-inline Vec2 TweenLerp(Vec2 a, Vec2 b, float t) { return Vec2::Lerp(a, b, t); }
-inline Color TweenLerp(const Color& a, const Color& b, float t) { return Color::Lerp(a, b, t); }
+inline float TweenLerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+inline Vec2 TweenLerp(Vec2 a, Vec2 b, float t) {
+    return Vec2::Lerp(a, b, t);
+}
+inline Color TweenLerp(const Color& a, const Color& b, float t) {
+    return Color::Lerp(a, b, t);
+}
 
 // A tween of any value with a getter and a setter (or a fixed start value).
 template <class T>

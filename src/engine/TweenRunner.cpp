@@ -4,7 +4,9 @@
 
 namespace engine {
 
-TweenRunner::~TweenRunner() { KillAll(); }
+TweenRunner::~TweenRunner() {
+    KillAll();
+}
 
 void TweenRunner::Step(float scaledDelta, float unscaledDelta) {
     stepping = true;
@@ -39,8 +41,8 @@ void TweenRunner::KillAll() {
 }
 
 std::size_t TweenRunner::ActiveCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(tweens.begin(), tweens.end(), [](const auto& t) { return !t->killed && !t->parentSequence; }));
+    return static_cast<std::size_t>(std::count_if(
+        tweens.begin(), tweens.end(), [](const auto& t) { return !t->killed && !t->parentSequence; }));
 }
 
 }  // namespace engine

@@ -13,7 +13,9 @@ public:
     VisibilityGroup() : Component(ComponentKind::VisibilityGroup) {}
     VisibilityGroup(float alpha_, bool interactable_, bool blocksInput_)
         : Component(ComponentKind::VisibilityGroup),
-          alpha(alpha_), interactable(interactable_), blocksInput(blocksInput_) {}
+          alpha(alpha_),
+          interactable(interactable_),
+          blocksInput(blocksInput_) {}
 
     [[nodiscard]] float Alpha() const { return alpha; }
     void SetAlpha(float value) { alpha = value; }
@@ -22,8 +24,16 @@ public:
     [[nodiscard]] bool BlocksInput() const { return blocksInput; }
     void SetBlocksInput(bool value) { blocksInput = value; }
     // Shown: alpha 1, interactable, blocking. Hidden: alpha 0, neither.
-    void Show() { alpha = 1.0f; interactable = true; blocksInput = true; }
-    void Hide() { alpha = 0.0f; interactable = false; blocksInput = false; }
+    void Show() {
+        alpha = 1.0f;
+        interactable = true;
+        blocksInput = true;
+    }
+    void Hide() {
+        alpha = 0.0f;
+        interactable = false;
+        blocksInput = false;
+    }
 
 private:
     float alpha = 1.0f;

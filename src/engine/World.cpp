@@ -16,7 +16,9 @@ namespace engine {
 World::World(Clock& c, int windowWidth, int windowHeight)
     : clock(c), canvas(windowWidth, windowHeight), routines(c) {}
 
-World::~World() { Clear(); }
+World::~World() {
+    Clear();
+}
 
 Node& World::CreateRoot(std::string name) {
     roots.push_back(std::make_unique<Node>(*this, std::move(name)));
@@ -110,8 +112,12 @@ void World::BehaviourDeactivated(Behaviour& b) {
     b.OnDisable();
 }
 
-void World::QueueDestroy(Node& n) { destroyNodes.emplace_back(&n); }
-void World::QueueDestroy(Component& c) { destroyComponents.emplace_back(&c); }
+void World::QueueDestroy(Node& n) {
+    destroyNodes.emplace_back(&n);
+}
+void World::QueueDestroy(Component& c) {
+    destroyComponents.emplace_back(&c);
+}
 
 void World::SendDestroy(Node& n) {
     for (std::size_t i = 0; i < n.children.size(); ++i) SendDestroy(*n.children[i]);
@@ -157,14 +163,17 @@ void World::ProcessDestroys() {
     }
     if (freeBehaviourSlots > 64 && freeBehaviourSlots * 4 > behaviours.size()) {
         std::erase(behaviours, nullptr);
-        for (std::size_t i = 0; i < behaviours.size(); ++i) behaviours[i]->worldIndex = static_cast<std::uint32_t>(i);
+        for (std::size_t i = 0; i < behaviours.size(); ++i)
+            behaviours[i]->worldIndex = static_cast<std::uint32_t>(i);
         freeBehaviourSlots = 0;
     }
 }
 
 // --- frame ---------------------------------------------------------------------------------------
 
-void World::QueueInput(InputEvent event) { inputQueue.push_back(std::move(event)); }
+void World::QueueInput(InputEvent event) {
+    inputQueue.push_back(std::move(event));
+}
 
 void World::Frame() {
     ProcessInput();
@@ -181,7 +190,9 @@ void World::ProcessInput() {
     for (std::size_t i = 0; i < inputWork.size(); ++i) {
         const InputEvent& e = inputWork[i];
         switch (e.type) {
-            case InputEvent::Type::PointerDown: HandlePointerDown(e); break;
+            case InputEvent::Type::PointerDown:
+                HandlePointerDown(e);
+                break;
             case InputEvent::Type::PointerMove:
                 // Several moves of one pointer in a row count as one (the last).
                 if (i + 1 < inputWork.size() && inputWork[i + 1].type == InputEvent::Type::PointerMove &&
@@ -189,8 +200,12 @@ void World::ProcessInput() {
                     break;
                 HandlePointerMove(e);
                 break;
-            case InputEvent::Type::PointerUp: HandlePointerUp(e); break;
-            case InputEvent::Type::Scroll: HandleScroll(e); break;
+            case InputEvent::Type::PointerUp:
+                HandlePointerUp(e);
+                break;
+            case InputEvent::Type::Scroll:
+                HandleScroll(e);
+                break;
             case InputEvent::Type::KeyDown:
                 input.keysThisFrame |= 1u << static_cast<unsigned>(e.key);
                 if (InputField* f = focus.Get()) {
@@ -234,9 +249,13 @@ void World::RunFixedSteps() {
     clock.EndFixedSteps();
 }
 
-void World::RunRoutines() { routines.RunFrame(clock.FrameCount()); }
+void World::RunRoutines() {
+    routines.RunFrame(clock.FrameCount());
+}
 
-void World::RunTweens() { tweens.Step(clock.DeltaTime(), clock.UnscaledDeltaTime()); }
+void World::RunTweens() {
+    tweens.Step(clock.DeltaTime(), clock.UnscaledDeltaTime());
+}
 
 void World::AppPause() {
     if (paused) return;
@@ -292,7 +311,8 @@ PointerEvent MakeEvent(const Input::Pointer& p, Vec2 delta) {
 bool World::ReceivesEvents(const Node& n) const {
     for (const Node* a = &n; a; a = a->Parent()) {
         for (const auto& c : a->Components())
-            if (c->Kind() == ComponentKind::VisibilityGroup && !static_cast<const VisibilityGroup&>(*c).Interactable())
+            if (c->Kind() == ComponentKind::VisibilityGroup &&
+                !static_cast<const VisibilityGroup&>(*c).Interactable())
                 return false;
     }
     return true;
@@ -302,7 +322,8 @@ const Node* World::HitTestNode(const Node& n, Vec2 screen) const {
     if (!n.ActiveInHierarchy()) return nullptr;
     bool masked = false;
     for (const auto& c : n.Components()) {
-        if (c->Kind() == ComponentKind::VisibilityGroup && !static_cast<const VisibilityGroup&>(*c).BlocksInput())
+        if (c->Kind() == ComponentKind::VisibilityGroup &&
+            !static_cast<const VisibilityGroup&>(*c).BlocksInput())
             return nullptr;
         if (c->Kind() == ComponentKind::RectMask && static_cast<const RectMask&>(*c).Enabled()) masked = true;
     }
@@ -482,15 +503,17 @@ void World::BuildNode(const Node& n, float alpha, bool clipped, RectF clip, Draw
     const auto& comps = n.Components();
     bool masked = false;
     for (const auto& c : comps) {
-        if (c->Kind() == ComponentKind::VisibilityGroup) alpha *= static_cast<const VisibilityGroup&>(*c).Alpha();
-        else if (c->Kind() == ComponentKind::RectMask && static_cast<const RectMask&>(*c).Enabled()) masked = true;
+        if (c->Kind() == ComponentKind::VisibilityGroup)
+            alpha *= static_cast<const VisibilityGroup&>(*c).Alpha();
+        else if (c->Kind() == ComponentKind::RectMask && static_cast<const RectMask&>(*c).Enabled())
+            masked = true;
     }
     if (alpha <= 0.001f) return;
 
     const float s = canvas.Scale();
     const Vec2 off = canvas.Offset();
-    const Affine screenFromCanvas{s, 0, 0, -s, off.x + Canvas::REFERENCE_WIDTH / 2 * s,
-                                  off.y + Canvas::REFERENCE_HEIGHT / 2 * s};
+    const Affine screenFromCanvas{
+        s, 0, 0, -s, off.x + Canvas::REFERENCE_WIDTH / 2 * s, off.y + Canvas::REFERENCE_HEIGHT / 2 * s};
     Affine toScreen;
     bool haveTransform = false;
     for (const auto& c : comps) {

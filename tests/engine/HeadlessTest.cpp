@@ -60,7 +60,9 @@ struct Picture {
     ~Picture() {
         if (s) SDL_FreeSurface(s);
     }
-    [[nodiscard]] int Red(int x, int y) const { return static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4]; }
+    [[nodiscard]] int Red(int x, int y) const {
+        return static_cast<const Uint8*>(s->pixels)[y * s->pitch + x * 4];
+    }
 };
 
 }  // namespace
@@ -107,8 +109,8 @@ TEST_F(HeadlessTest, FillsAndMasksShapeWhatIsDrawn) {
     EXPECT_LT(at({-150, 250}), 50);   // lower right empty
     EXPECT_GT(at({150, 300}), 200);   // horizontal: left half
     EXPECT_LT(at({250, 300}), 50);
-    EXPECT_GT(at({0, -300}), 200);    // inside the mask
-    EXPECT_LT(at({200, -300}), 50);   // clipped away
+    EXPECT_GT(at({0, -300}), 200);   // inside the mask
+    EXPECT_LT(at({200, -300}), 50);  // clipped away
 }
 
 TEST_F(HeadlessTest, WindowLoopRunsFramesUntilTheAppQuits) {

@@ -32,10 +32,10 @@ TEST(CanvasTest, LetterboxesTheReferenceCanvas) {
         int w, h;
         float scale, offX, offY;
     } cases[] = {
-        {450, 800, 0.625f, 0, 0},      // same shape: no bars
+        {450, 800, 0.625f, 0, 0},  // same shape: no bars
         {720, 1280, 1.0f, 0, 0},
-        {900, 800, 0.625f, 225, 0},    // wide: bars left and right
-        {450, 1000, 0.625f, 0, 100},   // tall: bars above and below
+        {900, 800, 0.625f, 225, 0},   // wide: bars left and right
+        {450, 1000, 0.625f, 0, 100},  // tall: bars above and below
     };
     for (const auto& c : cases) {
         Canvas canvas(c.w, c.h);

@@ -13,8 +13,8 @@ using namespace engine;
 namespace {
 
 struct TempFile {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("tessara-prefs-" + std::to_string(std::random_device{}()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tessara-prefs-" + std::to_string(std::random_device{}()));
     std::filesystem::path file = dir / "prefs.sqlite";
     ~TempFile() {
         std::error_code ec;

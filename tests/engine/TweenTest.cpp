@@ -13,15 +13,23 @@ TEST(EaseTest, CurvesAtChosenTimes) {
         float t;
         float expected;
     } cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},       {Ease::InQuad, 0.5f, 0.25f},
-        {Ease::OutQuad, 0.5f, 0.75f},       {Ease::InOutQuad, 0.25f, 0.125f},
-        {Ease::InCubic, 0.5f, 0.125f},      {Ease::OutCubic, 0.5f, 0.875f},
-        {Ease::InOutCubic, 0.75f, 0.9375f}, {Ease::InQuint, 0.5f, 0.03125f},
-        {Ease::OutQuint, 0.5f, 0.96875f},   {Ease::InSine, 1.0f / 3, 1 - std::cos(3.14159265f / 6)},
-        {Ease::OutCirc, 0.5f, std::sqrt(0.75f)}, {Ease::InExpo, 0.5f, std::pow(2.0f, -5.0f)},
-        {Ease::OutBounce, 0.5f, 0.765625f}, {Ease::InBack, 0.5f, -0.0876975f},
+        {Ease::Linear, 0.25f, 0.25f},
+        {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::InOutQuad, 0.25f, 0.125f},
+        {Ease::InCubic, 0.5f, 0.125f},
+        {Ease::OutCubic, 0.5f, 0.875f},
+        {Ease::InOutCubic, 0.75f, 0.9375f},
+        {Ease::InQuint, 0.5f, 0.03125f},
+        {Ease::OutQuint, 0.5f, 0.96875f},
+        {Ease::InSine, 1.0f / 3, 1 - std::cos(3.14159265f / 6)},
+        {Ease::OutCirc, 0.5f, std::sqrt(0.75f)},
+        {Ease::InExpo, 0.5f, std::pow(2.0f, -5.0f)},
+        {Ease::OutBounce, 0.5f, 0.765625f},
+        {Ease::InBack, 0.5f, -0.0876975f},
     };
-    for (const auto& c : cases) EXPECT_NEAR(Evaluate(c.ease, c.t), c.expected, 1e-4f) << static_cast<int>(c.ease);
+    for (const auto& c : cases)
+        EXPECT_NEAR(Evaluate(c.ease, c.t), c.expected, 1e-4f) << static_cast<int>(c.ease);
     // Every curve starts at 0 and ends at 1; back overshoots on the way out.
     for (int e = 0; e <= static_cast<int>(Ease::InOutBounce); ++e) {
         EXPECT_NEAR(Evaluate(static_cast<Ease>(e), 0.0f), 0.0f, 1e-4f) << e;
@@ -94,7 +102,9 @@ TEST_F(TweenTest, LoopsRestartAndYoyo) {
     Node& a = world().CreateRoot("a");
     Node& b = world().CreateRoot("b");
     bool aDone = false;
-    TweenAnchoredX(a, 10, 0.5f).SetEase(Ease::Linear).SetLoops(2, LoopType::Restart).OnComplete([&] { aDone = true; });
+    TweenAnchoredX(a, 10, 0.5f).SetEase(Ease::Linear).SetLoops(2, LoopType::Restart).OnComplete([&] {
+        aDone = true;
+    });
     TweenAnchoredX(b, 10, 0.5f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo);
     runner->Step(45);  // 0.75 s: second loop halfway
     EXPECT_NEAR(a.AnchoredPosition().x, 5.0f, 0.01f);

@@ -71,9 +71,15 @@ void Push(App& app, InputEvent::Type type, int id, float x, float y) {
 }
 }  // namespace
 
-void HeadlessRunner::PointerDown(int id, float x, float y) { Push(app, InputEvent::Type::PointerDown, id, x, y); }
-void HeadlessRunner::PointerMove(int id, float x, float y) { Push(app, InputEvent::Type::PointerMove, id, x, y); }
-void HeadlessRunner::PointerUp(int id, float x, float y) { Push(app, InputEvent::Type::PointerUp, id, x, y); }
+void HeadlessRunner::PointerDown(int id, float x, float y) {
+    Push(app, InputEvent::Type::PointerDown, id, x, y);
+}
+void HeadlessRunner::PointerMove(int id, float x, float y) {
+    Push(app, InputEvent::Type::PointerMove, id, x, y);
+}
+void HeadlessRunner::PointerUp(int id, float x, float y) {
+    Push(app, InputEvent::Type::PointerUp, id, x, y);
+}
 
 void HeadlessRunner::Scroll(float x, float y, float dx, float dy) {
     InputEvent e;
@@ -117,12 +123,20 @@ void HeadlessRunner::TypeText(const std::string& utf8) {
     app.GetWorld().QueueInput(std::move(e));
 }
 
-void HeadlessRunner::Pause() { app.GetWorld().AppPause(); }
-void HeadlessRunner::Resume() { app.GetWorld().AppResume(); }
+void HeadlessRunner::Pause() {
+    app.GetWorld().AppPause();
+}
+void HeadlessRunner::Resume() {
+    app.GetWorld().AppResume();
+}
 
-Vec2 HeadlessRunner::ScreenPointOf(const Node& node) const { return ScreenPointOf(node, node.Rect().Center()); }
+Vec2 HeadlessRunner::ScreenPointOf(const Node& node) const {
+    return ScreenPointOf(node, node.Rect().Center());
+}
 
-Vec2 HeadlessRunner::ScreenPointOf(const Node& node, Vec2 local) const { return node.LocalToScreen(local); }
+Vec2 HeadlessRunner::ScreenPointOf(const Node& node, Vec2 local) const {
+    return node.LocalToScreen(local);
+}
 
 void HeadlessRunner::Resize(int width, int height) {
     options.width = width;
@@ -131,7 +145,8 @@ void HeadlessRunner::Resize(int width, int height) {
 }
 
 bool HeadlessRunner::Screenshot(const std::filesystem::path& file) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return false;
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
     if (!r) {
@@ -144,7 +159,8 @@ bool HeadlessRunner::Screenshot(const std::filesystem::path& file) {
         DrawList list;
         app.GetWorld().BuildDrawList(list);
         renderer.Draw(list);
-        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* out =
+            SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32, SDL_PIXELFORMAT_RGBA32);
         if (out) {
             if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, out->pixels, out->pitch) == 0)
                 ok = IMG_SavePNG(out, file.string().c_str()) == 0;

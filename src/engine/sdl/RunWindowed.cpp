@@ -31,8 +31,9 @@ int RunWindowed(App& app, const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          options.width, options.height, SDL_WINDOW_RESIZABLE);
+    SDL_Window* window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_RESIZABLE);
     if (!window) {
         std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -93,7 +94,9 @@ int RunWindowed(App& app, const WindowOptions& options) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             switch (ev.type) {
-                case SDL_QUIT: running = false; break;
+                case SDL_QUIT:
+                    running = false;
+                    break;
                 case SDL_WINDOWEVENT:
                     switch (ev.window.event) {
                         case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -103,15 +106,21 @@ int RunWindowed(App& app, const WindowOptions& options) {
                             break;
                         }
                         case SDL_WINDOWEVENT_MINIMIZED:
-                        case SDL_WINDOWEVENT_FOCUS_LOST: world.AppPause(); break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            world.AppPause();
+                            break;
                         case SDL_WINDOWEVENT_RESTORED:
-                        case SDL_WINDOWEVENT_FOCUS_GAINED: world.AppResume(); break;
-                        default: break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            world.AppResume();
+                            break;
+                        default:
+                            break;
                     }
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
-                        pushPointer(InputEvent::Type::PointerDown, MOUSE_POINTER_ID, ev.button.x, ev.button.y);
+                        pushPointer(InputEvent::Type::PointerDown, MOUSE_POINTER_ID, ev.button.x,
+                                    ev.button.y);
                     break;
                 case SDL_MOUSEBUTTONUP:
                     if (ev.button.which != SDL_TOUCH_MOUSEID && ev.button.button == SDL_BUTTON_LEFT)
@@ -119,7 +128,8 @@ int RunWindowed(App& app, const WindowOptions& options) {
                     break;
                 case SDL_MOUSEMOTION:
                     if (ev.motion.which != SDL_TOUCH_MOUSEID)
-                        pushPointer(InputEvent::Type::PointerMove, MOUSE_POINTER_ID, ev.motion.x, ev.motion.y);
+                        pushPointer(InputEvent::Type::PointerMove, MOUSE_POINTER_ID, ev.motion.x,
+                                    ev.motion.y);
                     break;
                 case SDL_MOUSEWHEEL: {
                     int mx = 0, my = 0;
@@ -147,17 +157,36 @@ int RunWindowed(App& app, const WindowOptions& options) {
                 case SDL_KEYDOWN:
                     switch (ev.key.keysym.sym) {
                         case SDLK_ESCAPE:
-                        case SDLK_AC_BACK: pushKey(Key::Back); break;
+                        case SDLK_AC_BACK:
+                            pushKey(Key::Back);
+                            break;
                         case SDLK_RETURN:
-                        case SDLK_KP_ENTER: pushKey(Key::Enter); break;
-                        case SDLK_BACKSPACE: pushKey(Key::Backspace); break;
-                        case SDLK_DELETE: pushKey(Key::Delete); break;
-                        case SDLK_TAB: pushKey(Key::Tab); break;
-                        case SDLK_LEFT: pushKey(Key::Left); break;
-                        case SDLK_RIGHT: pushKey(Key::Right); break;
-                        case SDLK_UP: pushKey(Key::Up); break;
-                        case SDLK_DOWN: pushKey(Key::Down); break;
-                        default: break;
+                        case SDLK_KP_ENTER:
+                            pushKey(Key::Enter);
+                            break;
+                        case SDLK_BACKSPACE:
+                            pushKey(Key::Backspace);
+                            break;
+                        case SDLK_DELETE:
+                            pushKey(Key::Delete);
+                            break;
+                        case SDLK_TAB:
+                            pushKey(Key::Tab);
+                            break;
+                        case SDLK_LEFT:
+                            pushKey(Key::Left);
+                            break;
+                        case SDLK_RIGHT:
+                            pushKey(Key::Right);
+                            break;
+                        case SDLK_UP:
+                            pushKey(Key::Up);
+                            break;
+                        case SDLK_DOWN:
+                            pushKey(Key::Down);
+                            break;
+                        default:
+                            break;
                     }
                     break;
                 case SDL_TEXTINPUT: {
@@ -167,7 +196,8 @@ int RunWindowed(App& app, const WindowOptions& options) {
                     world.QueueInput(std::move(e));
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
         }
         std::int64_t now = NowMicros();

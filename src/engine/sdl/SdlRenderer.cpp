@@ -62,7 +62,8 @@ SDL_Texture* SdlRenderer::TextureOf(const Sprite& sprite) {
     slot.version = sprite.version;
     if (!sprite.bitmap || sprite.bitmap->Empty()) return nullptr;
     const Bitmap& b = *sprite.bitmap;
-    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, b.width, b.height);
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, b.width, b.height);
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, b.rgba.data(), b.width * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -71,8 +72,8 @@ SDL_Texture* SdlRenderer::TextureOf(const Sprite& sprite) {
     return t;
 }
 
-const SdlRenderer::TextTexture* SdlRenderer::TextureOf(const std::string& key, const std::string& text, int px,
-                                                       bool bold, int wrap, int align) {
+const SdlRenderer::TextTexture* SdlRenderer::TextureOf(const std::string& key, const std::string& text,
+                                                       int px, bool bold, int wrap, int align) {
     auto it = texts.find(key);
     if (it != texts.end()) {
         it->second.lastUsed = frame;
@@ -111,7 +112,8 @@ void SdlRenderer::Draw(const DrawList& list) {
         if (c.clipped != clipOn || (c.clipped && !(c.clip == currentClip))) {
             if (c.clipped) {
                 SDL_Rect r{static_cast<int>(std::floor(c.clip.x)), static_cast<int>(std::floor(c.clip.y)),
-                           static_cast<int>(std::ceil(c.clip.width)), static_cast<int>(std::ceil(c.clip.height))};
+                           static_cast<int>(std::ceil(c.clip.width)),
+                           static_cast<int>(std::ceil(c.clip.height))};
                 SDL_RenderSetClipRect(renderer, &r);
             } else {
                 SDL_RenderSetClipRect(renderer, nullptr);
@@ -119,8 +121,10 @@ void SdlRenderer::Draw(const DrawList& list) {
             clipOn = c.clipped;
             currentClip = c.clip;
         }
-        if (c.image) DrawImage(c);
-        else if (c.text) DrawText(c);
+        if (c.image)
+            DrawImage(c);
+        else if (c.text)
+            DrawText(c);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
     if (frame % 120 == 0) EvictTexts();
@@ -155,11 +159,21 @@ void SdlRenderer::DrawImage(const DrawCommand& c) {
     if (method == Image::FillMethod::Horizontal || method == Image::FillMethod::Vertical) {
         Vec2 p0 = r.Min(), p1 = r.Max(), uv0{0, 1}, uv1{1, 0};
         if (method == Image::FillMethod::Horizontal) {
-            if (img.FillForward()) { p1.x = r.x + r.width * fill; uv1.x = fill; }
-            else { p0.x = r.x + r.width * (1 - fill); uv0.x = 1 - fill; }
+            if (img.FillForward()) {
+                p1.x = r.x + r.width * fill;
+                uv1.x = fill;
+            } else {
+                p0.x = r.x + r.width * (1 - fill);
+                uv0.x = 1 - fill;
+            }
         } else {
-            if (img.FillForward()) { p1.y = r.y + r.height * fill; uv1.y = 1 - fill; }
-            else { p0.y = r.y + r.height * (1 - fill); uv0.y = fill; }
+            if (img.FillForward()) {
+                p1.y = r.y + r.height * fill;
+                uv1.y = 1 - fill;
+            } else {
+                p0.y = r.y + r.height * (1 - fill);
+                uv0.y = fill;
+            }
         }
         mesh.Quad(m, p0, p1, uv0, uv1, col);
     } else if (method == Image::FillMethod::Radial && fill < 1.0f) {
@@ -205,7 +219,10 @@ void SdlRenderer::DrawImage(const DrawCommand& c) {
         float L = b.left / ppu, R = b.right / ppu, B = b.bottom / ppu, T = b.top / ppu;
         float sx = (L + R) > r.width ? r.width / (L + R) : 1.0f;
         float sy = (B + T) > r.height ? r.height / (B + T) : 1.0f;
-        L *= sx; R *= sx; B *= sy; T *= sy;
+        L *= sx;
+        R *= sx;
+        B *= sy;
+        T *= sy;
         float W = static_cast<float>(sprite->PixelWidth()), H = static_cast<float>(sprite->PixelHeight());
         float xs[4] = {r.x, r.x + L, r.x + r.width - R, r.x + r.width};
         float ys[4] = {r.y, r.y + B, r.y + r.height - T, r.y + r.height};
@@ -214,14 +231,15 @@ void SdlRenderer::DrawImage(const DrawCommand& c) {
         for (int yi = 0; yi < 3; ++yi)
             for (int xi = 0; xi < 3; ++xi) {
                 if (xs[xi + 1] <= xs[xi] || ys[yi + 1] <= ys[yi]) continue;
-                mesh.Quad(m, {xs[xi], ys[yi]}, {xs[xi + 1], ys[yi + 1]}, {us[xi], vs[yi]}, {us[xi + 1], vs[yi + 1]}, col);
+                mesh.Quad(m, {xs[xi], ys[yi]}, {xs[xi + 1], ys[yi + 1]}, {us[xi], vs[yi]},
+                          {us[xi + 1], vs[yi + 1]}, col);
             }
     } else {
         mesh.Quad(m, r.Min(), r.Max(), {0, 1}, {1, 0}, col);
     }
     if (mesh.indices.empty()) return;
-    SDL_RenderGeometry(renderer, tex, mesh.vertices.data(), static_cast<int>(mesh.vertices.size()), mesh.indices.data(),
-                       static_cast<int>(mesh.indices.size()));
+    SDL_RenderGeometry(renderer, tex, mesh.vertices.data(), static_cast<int>(mesh.vertices.size()),
+                       mesh.indices.data(), static_cast<int>(mesh.indices.size()));
 }
 
 void SdlRenderer::DrawText(const DrawCommand& c) {
@@ -236,8 +254,8 @@ void SdlRenderer::DrawText(const DrawCommand& c) {
     if (t.BestFitMinSize() && !t.Wrap()) {
         float minSize = *t.BestFitMinSize();
         while (size > minSize) {
-            auto [w, h] = fonts.Measure(t.GetText(), std::max(1, static_cast<int>(std::lround(size * pxPerUnit))),
-                                        t.Bold(), 0);
+            auto [w, h] = fonts.Measure(
+                t.GetText(), std::max(1, static_cast<int>(std::lround(size * pxPerUnit))), t.Bold(), 0);
             if (w <= c.rect.width * pxPerUnit && h <= c.rect.height * pxPerUnit) break;
             size = std::max(minSize, size - 2.0f);
         }
@@ -260,7 +278,8 @@ void SdlRenderer::DrawText(const DrawCommand& c) {
     float y = row == 0 ? r.y + r.height - h : (row == 1 ? r.y + (r.height - h) / 2 : r.y);
     Mesh& mesh = Scratch();
     auto quad = [&](Vec2 offset, const Color& colour) {
-        mesh.Quad(m, {x + offset.x, y + offset.y}, {x + w + offset.x, y + h + offset.y}, {0, 1}, {1, 0}, ToSdl(colour));
+        mesh.Quad(m, {x + offset.x, y + offset.y}, {x + w + offset.x, y + h + offset.y}, {0, 1}, {1, 0},
+                  ToSdl(colour));
     };
     mesh.Clear();
     float alpha = c.color.a / std::max(1e-4f, t.GetColor().a);  // the groups' share of the alpha
@@ -274,6 +293,5 @@ void SdlRenderer::DrawText(const DrawCommand& c) {
     SDL_RenderGeometry(renderer, tex->texture, mesh.vertices.data(), static_cast<int>(mesh.vertices.size()),
                        mesh.indices.data(), static_cast<int>(mesh.indices.size()));
 }
-
 
 }  // namespace engine

@@ -28,7 +28,11 @@ public:
 
     // Clears to the bar colour, draws the list, leaves presenting to the caller.
     void Draw(const DrawList& list);
-    void SetClearColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) { clear[0] = r; clear[1] = g; clear[2] = b; }
+    void SetClearColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        clear[0] = r;
+        clear[1] = g;
+        clear[2] = b;
+    }
     [[nodiscard]] std::size_t CachedTextCount() const { return texts.size(); }
     [[nodiscard]] SDL_Renderer* Handle() const { return renderer; }
 
