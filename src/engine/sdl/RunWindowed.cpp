@@ -86,6 +86,15 @@ int RunWindowed(App& app, const WindowOptions& options) {
         world.QueueInput(std::move(e));
     };
 
+    // With vsync on a display of about 60 Hz, presenting paces the loop; otherwise sleep.
+    bool vsyncPaces = false;
+    {
+        SDL_RendererInfo info;
+        SDL_DisplayMode mode;
+        if (SDL_GetRendererInfo(sdlRenderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+            SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0)
+            vsyncPaces = mode.refresh_rate >= 55 && mode.refresh_rate <= 65 && options.framesPerSecond == 60;
+    }
     const std::int64_t frameMicros = 1'000'000 / std::max(1, options.framesPerSecond);
     std::int64_t last = NowMicros();
     std::int64_t nextFrame = last;
@@ -96,6 +105,12 @@ int RunWindowed(App& app, const WindowOptions& options) {
             switch (ev.type) {
                 case SDL_QUIT:
                     running = false;
+                    break;
+                case SDL_APP_WILLENTERBACKGROUND:
+                    world.AppPause();
+                    break;
+                case SDL_APP_DIDENTERFOREGROUND:
+                    world.AppResume();
                     break;
                 case SDL_WINDOWEVENT:
                     switch (ev.window.event) {
@@ -211,7 +226,9 @@ int RunWindowed(App& app, const WindowOptions& options) {
         // Hold 60 frames a second even when the display refreshes faster (or vsync is off).
         nextFrame += frameMicros;
         now = NowMicros();
-        if (nextFrame > now)
+        if (vsyncPaces)
+            nextFrame = now;
+        else if (nextFrame > now)
             std::this_thread::sleep_for(std::chrono::microseconds(nextFrame - now));
         else if (now - nextFrame > frameMicros * 4)
             nextFrame = now;
