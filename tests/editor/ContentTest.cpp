@@ -1,0 +1,243 @@
+// Checks every shipped level: well formed, fully covered, connected pieces, room for every piece
+// and decoy in the holding area, no repeats within a pack, and difficulty that rises.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "board/HexGeometry.h"
+#include "board/LevelData.h"
+#include "editor/GeneratorHoldingArea.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace hold = GeneratorHoldingArea;
+using json = nlohmann::json;
+
+constexpr int LEVELS_PER_PACK = 60;
+
+struct Row {
+    int gid = 0;
+    int pid = 0;
+    int lid = 0;
+    std::string level;
+    std::string obstacles;  // empty when the level has none
+};
+
+json ReadJson(const fs::path& file) {
+    std::ifstream in(file);
+    return json::parse(in);
+}
+
+std::vector<int> Values(const std::string& text) {
+    std::vector<int> values;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) values.push_back(std::stoi(part));
+    return values;
+}
+
+std::string Join(std::vector<int>::const_iterator from, std::vector<int>::const_iterator to) {
+    std::string text;
+    for (auto it = from; it != to; ++it) text += (text.empty() ? "" : ",") + std::to_string(*it);
+    return text;
+}
+
+// The game table as shipped: every row of every level file, the map data split into the level
+// and its obstacle text the way the game reads it.
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> result;
+        for (const auto& entry :
+             fs::directory_iterator(fs::path(TESSARA_SOURCE_DIR) / "content" / "levels")) {
+            if (entry.path().extension() != ".json") continue;
+            json doc = ReadJson(entry.path());
+            if (doc.is_object() && doc.contains("loadGame")) doc = doc["loadGame"];
+            for (const json& element : doc) {
+                Row row{element.at("gid").get<int>(), element.at("pid").get<int>(),
+                        element.at("lid").get<int>(), "", ""};
+                std::vector<int> values = Values(element.at("map_data").get<std::string>());
+                size_t length = values.size() >= 2 ? static_cast<size_t>(values[0] * values[1] + 2) : 0;
+                if (values.size() > length) {
+                    row.level = Join(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(length));
+                    row.obstacles = Join(values.begin() + static_cast<std::ptrdiff_t>(length), values.end());
+                } else {
+                    row.level = Join(values.begin(), values.end());
+                }
+                result.push_back(row);
+            }
+        }
+        return result;
+    }();
+    return rows;
+}
+
+// Packs of the rotate-mode bundle (bundle 3) in the shipped pack table.
+std::set<int> RotatePacks() {
+    std::set<int> packs;
+    for (const json& pack : ReadJson(fs::path(TESSARA_SOURCE_DIR) / "content" / "tables" / "pack.json"))
+        if (pack.at("bid").get<int>() == 3) packs.insert(pack.at("pid").get<int>());
+    return packs;
+}
+
+hold::Cells CellsOf(const std::vector<CellPos>& cells) {
+    hold::Cells result;
+    for (const CellPos& c : cells) result.push_back({c.x, c.y});
+    return result;
+}
+
+std::vector<hold::Cells> PiecesOf(const LevelData& level) {
+    std::vector<hold::Cells> pieces(level.Shapes().size());
+    for (const LevelData::Shape& shape : level.Shapes())
+        pieces[static_cast<size_t>(shape.index)] = CellsOf(shape.originCellPositions);
+    return pieces;
+}
+
+bool Connected(const std::vector<CellPos>& cells) {
+    std::set<std::pair<int, int>> all;
+    for (const CellPos& c : cells) all.insert({c.x, c.y});
+    std::set<std::pair<int, int>> seen{{cells[0].x, cells[0].y}};
+    std::vector<CellPos> queue{cells[0]};
+    for (size_t i = 0; i < queue.size(); ++i)
+        for (const CellPos& n : HexGeometry::AllNeighbours(queue[i]))
+            if (all.count({n.x, n.y}) && seen.insert({n.x, n.y}).second) queue.push_back(n);
+    return seen.size() == all.size();
+}
+
+std::string Where(const Row& row) {
+    return "pack " + std::to_string(row.pid) + " level " + std::to_string(row.lid);
+}
+
+TEST(Content, PacksAreCompleteAndNumberedAsTheGameExpects) {
+    std::map<int, std::set<int>> lids;
+    std::set<int> gids;
+    for (const Row& row : Rows()) {
+        EXPECT_EQ(row.gid, (row.pid - 1) * LEVELS_PER_PACK + row.lid) << Where(row);
+        EXPECT_TRUE(gids.insert(row.gid).second) << "gid " << row.gid << " twice";
+        lids[row.pid].insert(row.lid);
+    }
+    ASSERT_GE(lids.size(), 8u);
+    for (int pid = 1; pid <= 12; ++pid) {
+        ASSERT_EQ(lids[pid].size(), static_cast<size_t>(LEVELS_PER_PACK)) << "pack " << pid;
+        EXPECT_EQ(*lids[pid].begin(), 1);
+        EXPECT_EQ(*lids[pid].rbegin(), LEVELS_PER_PACK);
+    }
+    for (int pid : RotatePacks()) EXPECT_TRUE(lids.count(pid)) << "rotate pack " << pid << " has no levels";
+    EXPECT_TRUE(RotatePacks().count(11));
+}
+
+TEST(Content, EveryLevelIsValidFullyCoveredAndConnected) {
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(Where(row));
+        LevelData level(row.level, std::to_string(row.pid), row.lid - 1);
+        ASSERT_TRUE(level.ParseLevelFile()) << level.ParseError();
+        EXPECT_TRUE(level.IsValid());
+        EXPECT_FALSE(level.Shapes().empty());
+        for (int code : Values(row.level)) EXPECT_NE(code, -1) << "a coverable cell without a piece";
+        for (const LevelData::Shape& shape : level.Shapes())
+            EXPECT_TRUE(Connected(shape.originCellPositions)) << "piece " << shape.index;
+
+        if (row.obstacles.empty()) continue;
+        LevelData obstacles(row.obstacles, std::to_string(row.pid), row.lid - 1);
+        ASSERT_TRUE(obstacles.ParseLevelFile()) << obstacles.ParseError();
+        EXPECT_TRUE(obstacles.IsValid());
+        EXPECT_FALSE(obstacles.Shapes().empty()) << "an obstacle text is only written when it has pieces";
+        EXPECT_EQ(obstacles.GridCellTypes(), level.GridCellTypes())
+            << "the obstacle layout lies on the same board";
+        for (const LevelData::Shape& shape : obstacles.Shapes())
+            EXPECT_TRUE(Connected(shape.originCellPositions)) << "obstacle piece " << shape.index;
+    }
+}
+
+TEST(Content, EveryPieceAndDecoyFindsRoomInTheHoldingArea) {
+    const std::set<int> rotate = RotatePacks();
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(Where(row));
+        LevelData level(row.level, std::to_string(row.pid), row.lid - 1);
+        std::vector<hold::Cells> decoys;
+        if (!row.obstacles.empty())
+            decoys = PiecesOf(LevelData(row.obstacles, std::to_string(row.pid), row.lid - 1));
+        EXPECT_TRUE(hold::AllPiecesFit(PiecesOf(level), decoys, row.lid - 1, rotate.count(row.pid) > 0));
+    }
+}
+
+TEST(Content, NoLevelRepeatsWithinAPack) {
+    std::map<int, std::set<std::string>> seen;
+    for (const Row& row : Rows()) EXPECT_TRUE(seen[row.pid].insert(row.level).second) << Where(row);
+}
+
+TEST(Content, PlayStartsGentlyAndGetsHarder) {
+    std::map<int, std::vector<int>> pieces;  // per pack, by level
+    for (const Row& row : Rows()) {
+        auto& list = pieces[row.pid];
+        list.resize(LEVELS_PER_PACK);
+        list[static_cast<size_t>(row.lid - 1)] =
+            static_cast<int>(LevelData(row.level, "", row.lid - 1).Shapes().size());
+    }
+    EXPECT_EQ(pieces[1][0], 3);
+    auto mean = [](const std::vector<int>& v, int from, int to) {
+        double sum = 0;
+        for (int i = from; i < to; ++i) sum += v[static_cast<size_t>(i)];
+        return sum / (to - from);
+    };
+    for (auto& [pid, list] : pieces) EXPECT_GT(mean(list, 50, 60), mean(list, 0, 10)) << "pack " << pid;
+    for (int pid = 2; pid <= 10; ++pid)
+        EXPECT_GE(mean(pieces[pid], 0, 60), mean(pieces[pid - 1], 0, 60) - 0.25) << "pack " << pid;
+    EXPECT_GT(mean(pieces[10], 0, 60), mean(pieces[1], 0, 60) + 2);
+}
+
+// The holding-area rule used above must agree with the board's own geometry and turning.
+TEST(Content, HoldingAreaRuleMatchesTheBoardGeometry) {
+    int checked = 0;
+    for (const Row& row : Rows()) {
+        if (row.lid % 7 != 0) continue;
+        LevelData level(row.level, std::to_string(row.pid), row.lid - 1);
+        for (LevelData::Shape& shape : level.Shapes()) {
+            for (int turns : {1, 2, 5, 6}) {
+                LevelData::Shape turned = shape;
+                turned.RotateCells(turns);
+                hold::Cells mine = hold::Rotate(CellsOf(shape.originCellPositions), turns);
+                ASSERT_EQ(mine, CellsOf(turned.cellPositions)) << Where(row);
+                ASSERT_EQ(static_cast<int>(hold::FindRotateAnchor(mine)), turned.RotateAnchorIndex())
+                    << Where(row);
+                const CellPos anchor = turned.cellPositions[static_cast<size_t>(turned.RotateAnchorIndex())];
+                for (CellPos target : {CellPos{3, 11}, CellPos{4, 12}, CellPos{0, 1}}) {
+                    auto board = HexGeometry::MapShapeOntoGrid(turned.cellPositions, anchor, target, 20, 13);
+                    auto ours = hold::MapPiece(mine, {anchor.x, anchor.y}, {target.x, target.y}, 20, 13);
+                    ASSERT_EQ(board.has_value(), ours.has_value()) << Where(row);
+                    if (board) {
+                        EXPECT_EQ(CellsOf(*board), *ours) << Where(row);
+                    }
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST(Content, HoldingAreaLayoutFollowsTheRing) {
+    using Home = std::optional<hold::Cell>;
+    // One-cell pieces: the first at the bottom left, the next one cell further (its ring between).
+    auto layout = hold::Layout({{{0, 0}}, {{5, 5}}}, 13);
+    EXPECT_EQ(layout, (std::vector<Home>{hold::Cell{0, 12}, hold::Cell{2, 12}}));
+    // A piece too wide for the bottom row's anchors goes one row up, from column 0 again.
+    hold::Cells wide;
+    for (int x = 0; x < 19; ++x) wide.push_back({x, 0});
+    layout = hold::Layout({{{0, 0}}, wide}, 13);
+    ASSERT_TRUE(layout[1].has_value());
+    EXPECT_LT(layout[1]->second, 12);
+    // Turning (4,5),(5,5) once gives (-1,2),(-1,3).
+    EXPECT_EQ(hold::Rotate({{4, 5}, {5, 5}}, 1), (hold::Cells{{-1, 2}, {-1, 3}}));
+    // Too many pieces: the last finds no room.
+    std::vector<hold::Cells> many(200, hold::Cells{{0, 0}});
+    EXPECT_FALSE(hold::Layout(many, 12).back().has_value());
+}
+
+}  // namespace
