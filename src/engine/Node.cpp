@@ -56,10 +56,7 @@ Node& Node::Root() {
 }
 
 void Node::SetParent(Node* newParent, bool keepWorldPosition) {
-    if (newParent == parent) {
-        SetAsLastSibling();
-        return;
-    }
+    if (newParent == parent) return;
     if (newParent && (newParent->IsDescendantOf(*this) || newParent->world != world)) return;
 
     Vec2 worldPos{}, worldScale{};

@@ -44,9 +44,9 @@ public:
     [[nodiscard]] Node* Find(std::string_view path) const;
     [[nodiscard]] bool IsDescendantOf(const Node& other) const;  // true for the node itself
     [[nodiscard]] Node& Root();
-    // Moves this node under newParent (null: a root of the world) as its last child. With
-    // keepWorldPosition the node keeps its place, turn and size on screen; otherwise its local
-    // values stay as they are.
+    // Moves this node under newParent (null: a root of the world) as its last child; nothing
+    // happens when newParent is already its parent. With keepWorldPosition the node keeps its
+    // place, turn and size on screen; otherwise its local values stay as they are.
     void SetParent(Node* newParent, bool keepWorldPosition = true);
     [[nodiscard]] int SiblingIndex() const;
     void SetSiblingIndex(int index);
