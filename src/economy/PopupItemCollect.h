@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "economy/ItemType.h"
+#include "engine/Object.h"
+#include "shell/Popup.h"
+
+namespace Plover {
+class PopupManager;
+}
+namespace engine {
+class Image;
+class Node;
+class Text;
+}  // namespace engine
+
+// One reward slot: the item's picture and, above one, its amount.
+struct ItemUI {
+    engine::Weak<engine::Node> slot;
+    engine::Weak<engine::Image> icon;
+    engine::Weak<engine::Text> itemAmount;
+    engine::Weak<engine::Node> itemAmountRect;
+};
+
+// Shows a reward and credits it: data is a flat list of (ItemType, amount) pairs; coins are
+// added with one "GetCoin", other items go to the player's items (hints reported with GetPath).
+class PopupItemCollect : public Popup {
+public:
+    static constexpr int SLOT_COUNT = 3;
+    // Where the reward came from; set by the opener just before opening.
+    static ITEM_GET_PATH GetPath;
+
+    std::vector<ItemUI> itemUIs;
+    engine::Weak<engine::Text> title;
+    engine::Weak<engine::Text> desc;
+
+    static void Register(Plover::PopupManager& manager);
+    static engine::Node& Build(engine::Node& parent);
+
+    // The item's shown name and picture name (from the level session's item table when it has
+    // them).
+    [[nodiscard]] static std::string ItemName(ItemType type);
+    [[nodiscard]] static std::string ItemIcon(ItemType type);
+
+    void OnShow(const EventData& inData, PopupClosed onClose) override;
+    void SetAdRemoveIcon();
+    void OnEventClose() override;
+};

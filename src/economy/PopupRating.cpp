@@ -1,0 +1,76 @@
+#include "economy/PopupRating.h"
+
+#include "engine/App.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "engine/Tweens.h"
+#include "platform/Browser.h"
+#include "platform/Settings.h"
+#include "progression/NavigationScreens.h"
+#include "shell/PopupManager.h"
+#include "shell/UiBuild.h"
+
+void PopupRating::Register(Plover::PopupManager& manager) {
+    manager.m_PopupList.AddPopup(PopupType::PopupRating, [](engine::Node& parent) -> engine::Node& { return Build(parent); });
+}
+
+void PopupRating::SlideInFromRandomSide(engine::Node& root) {
+    const int side = engine::App::Current().GetRandom().Range(0, 4);
+    const engine::Vec2 offsets[] = {{0, -1280}, {0, 1280}, {-720, 0}, {720, 0}};
+    for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+        engine::Node& child = root.Child(i);
+        const engine::Vec2 rest = child.AnchoredPosition();
+        child.SetAnchoredPosition(rest + offsets[side]);
+        engine::TweenAnchoredPosition(child, rest, 0.4f).SetEase(engine::Ease::OutBack);
+    }
+}
+
+engine::Node& PopupRating::Build(engine::Node& parent) {
+    engine::Node& root = UiBuild::FullScreen(parent, "PopupRating");
+    PopupRating& popup = root.AddComponent<PopupRating>();
+    engine::Node& card = UiBuild::Panel(root, {600, 560});
+    card.SetName("Card");
+    for (int i = 0; i < 5; ++i)
+        UiBuild::Icon(card, "icon_star", {84, 84}, {(static_cast<float>(i) - 2.0f) * 96.0f, 170}, NavigationScreens::GOLD);
+    UiBuild::Label(card, "Enjoying Tessara?", 46, {540, 64}, {0, 60}, UiBuild::TEXT_DARK, true);
+    UiBuild::Label(card, "Tell us what you think with a rating in the store.", 30, {500, 100}, {0, -40},
+                   UiBuild::SECONDARY);
+    engine::Weak<PopupRating> weak(&popup);
+    UiBuild::ButtonWithLabel(card, "Rate Now", {300, 100}, {0, -180}, UiBuild::SUCCESS, [weak] {
+        if (PopupRating* p = weak.Get()) p->OnEventOK();
+    }).GetNode().SetName("ButtonOK");
+    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 242}, UiBuild::DANGER, [weak] {
+        if (PopupRating* p = weak.Get()) p->OnEventClose();
+    }).GetNode().SetName("ButtonClose");
+    return root;
+}
+
+void PopupRating::Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent, Action actionCloseEvent,
+                       bool holdOK, bool holdNegative) {
+    ShowOpenCloseTweenEffect = false;  // it slides instead
+    Popup::Open(popupType, std::move(actionEvent), std::move(actionNegativeEvent), std::move(actionCloseEvent), holdOK,
+                holdNegative);
+}
+
+void PopupRating::OnShow(const EventData& inData, PopupClosed onClose) {
+    Popup::OnShow(inData, std::move(onClose));
+    SlideInFromRandomSide(GetNode());
+}
+
+void PopupRating::OnEventOK() {
+    // Closed before the callback runs, so a popup the callback opens is not the one closed.
+    PopupClosed callback = onCloseCallback;
+    onCloseCallback = {};
+    Plover::PopupManager::Instance().Close();
+    if (callback) callback(false, {});
+    const std::string url = platform::Settings::Instance().Get("store_page_url");
+    if (!url.empty()) (void)platform::Browser::Open(url);
+}
+
+void PopupRating::OnEventClose() {
+    PopupClosed callback = onCloseCallback;
+    onCloseCallback = {};
+    Plover::PopupManager::Instance().Close();
+    if (callback) callback(false, {});
+}

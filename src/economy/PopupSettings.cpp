@@ -1,0 +1,124 @@
+#include "economy/PopupSettings.h"
+
+#include "economy/PlayerDataManager.h"
+#include "economy/PopupRating.h"
+#include "engine/App.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "engine/Tweens.h"
+#include "progression/NavigationScreens.h"
+#include "shell/PopupManager.h"
+#include "shell/SoundManager.h"
+#include "shell/ToggleButton.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+// A row with an icon, a caption and a sliding switch.
+ToggleButton& SwitchRow(engine::Node& card, const std::string& name, const std::string& icon, const std::string& caption,
+                        float y, std::function<void()> onPress) {
+    engine::Node& row = UiBuild::Place(card.CreateChild(name), {520, 110}, {0, y});
+    UiBuild::Icon(row, icon, {72, 72}, {-210, 0}, UiBuild::PRIMARY);
+    UiBuild::Label(row, caption, 36, {220, 60}, {-50, 0}, UiBuild::TEXT_DARK, true).SetAlignment(engine::TextAlign::Left);
+    engine::Node& track = UiBuild::Place(row.CreateChild("Switch"), {150, 66}, {170, 0});
+    auto& trackImage = track.AddComponent<engine::Image>();
+    trackImage.SetSprite("bar");
+    UiBuild::MakeButton(track, std::move(onPress)).SetTarget(&trackImage);
+    engine::Node& knob = UiBuild::Place(track.CreateChild("Knob"), {62, 62}, {42, 0});
+    auto& knobImage = knob.AddComponent<engine::Image>();
+    knobImage.SetSprite("toggle_knob");
+    knobImage.SetRaycastTarget(false);
+    auto& label = UiBuild::Label(track, "ON", 24, {80, 40}, {-26, 1}, UiBuild::TEXT_LIGHT, true);
+    label.GetNode().SetName("State");
+    auto& toggle = track.AddComponent<ToggleButton>();
+    toggle.toggleText = &label;
+    return toggle;
+}
+
+}  // namespace
+
+void PopupSettings::Register(Plover::PopupManager& manager) {
+    manager.m_PopupList.AddPopup(PopupType::PopupSettings, [](engine::Node& parent) -> engine::Node& { return Build(parent); });
+}
+
+engine::Node& PopupSettings::Build(engine::Node& parent) {
+    engine::Node& root = UiBuild::FullScreen(parent, "PopupSettings");
+    PopupSettings& popup = root.AddComponent<PopupSettings>();
+    engine::Node& card = UiBuild::Panel(root, {600, 520});
+    card.SetName("Card");
+    UiBuild::Icon(card, "icon_settings", {80, 80}, {0, 190}, UiBuild::SECONDARY);
+    UiBuild::Label(card, "Settings", 48, {500, 64}, {0, 115}, UiBuild::TEXT_DARK, true);
+    engine::Weak<PopupSettings> weak(&popup);
+    popup.toggleButtons.emplace_back(&SwitchRow(card, "Music", "icon_music", "Music", 10, [weak] {
+        if (PopupSettings* p = weak.Get()) p->OnPressBGMButton();
+    }));
+    popup.toggleButtons.emplace_back(&SwitchRow(card, "Effects", "icon_sound", "Sound", -110, [weak] {
+        if (PopupSettings* p = weak.Get()) p->OnPressSFXButton();
+    }));
+    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 222}, UiBuild::DANGER, [weak] {
+        if (PopupSettings* p = weak.Get()) p->OnEventClose();
+    }).GetNode().SetName("ButtonClose");
+    UiBuild::ButtonWithLabel(card, "OK", {220, 90}, {0, -205}, UiBuild::PRIMARY, [weak] {
+        if (PopupSettings* p = weak.Get()) p->OnEventClose();
+    }).GetNode().SetName("ButtonOK");
+    return root;
+}
+
+void PopupSettings::Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent, Action actionCloseEvent,
+                         bool holdOK, bool holdNegative) {
+    ShowOpenCloseTweenEffect = false;  // it slides instead
+    Popup::Open(popupType, std::move(actionEvent), std::move(actionNegativeEvent), std::move(actionCloseEvent), holdOK,
+                holdNegative);
+}
+
+void PopupSettings::SetSwitch(std::size_t index, bool on) {
+    if (index >= toggleButtons.size()) return;
+    ToggleButton* toggle = toggleButtons[index].Get();
+    if (!toggle) return;
+    toggle->SetValue(on);
+    engine::Node& track = toggle->GetNode();
+    if (auto* img = track.GetComponent<engine::Image>()) img->SetColor(on ? UiBuild::SUCCESS : UiBuild::SECONDARY);
+    if (engine::Node* knob = track.FindChild("Knob")) {
+        engine::KillTweens(*knob);
+        engine::TweenAnchoredX(*knob, on ? 42.0f : -42.0f, 0.15f);
+    }
+    if (engine::Node* state = track.FindChild("State")) state->SetAnchoredPosition({on ? -26.0f : 26.0f, 1});
+}
+
+void PopupSettings::OnShow(const EventData& inData, PopupClosed onClose) {
+    Popup::OnShow(inData, std::move(onClose));
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    SetSwitch(0, player.IsOnSoundBGM);
+    SetSwitch(1, player.IsOnSoundEffect);
+    PopupRating::SlideInFromRandomSide(GetNode());
+}
+
+void PopupSettings::OnPressBGMButton() {
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    player.IsOnSoundBGM = !player.IsOnSoundBGM;
+    SetSwitch(0, player.IsOnSoundBGM);
+    if (SoundManager* sounds = SoundManager::Instance())
+        sounds->SetSoundTypeOnOff(SoundManager::SoundType::Music, player.IsOnSoundBGM);
+    else if (engine::App* app = engine::App::CurrentOrNull())
+        app->GetAudio().SetMusicOn(player.IsOnSoundBGM);
+    player.SaveOptionSound();
+}
+
+void PopupSettings::OnPressSFXButton() {
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    player.IsOnSoundEffect = !player.IsOnSoundEffect;
+    SetSwitch(1, player.IsOnSoundEffect);
+    if (SoundManager* sounds = SoundManager::Instance())
+        sounds->SetSoundTypeOnOff(SoundManager::SoundType::SoundEffect, player.IsOnSoundEffect);
+    else if (engine::App* app = engine::App::CurrentOrNull())
+        app->GetAudio().SetEffectsOn(player.IsOnSoundEffect);
+    player.SaveOptionSound();
+}
+
+void PopupSettings::OnEventClose() {
+    PopupClosed callback = onCloseCallback;
+    onCloseCallback = {};
+    Plover::PopupManager::Instance().Close();
+    if (callback) callback(false, {});
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/Object.h"
+#include "shell/Popup.h"
+
+namespace Plover {
+class PopupManager;
+}
+namespace engine {
+class Node;
+}
+class ToggleButton;
+
+// The music and sound-effect switches. Each press flips the player's option, stores it at once
+// and switches the sound channel.
+class PopupSettings : public Popup {
+public:
+    // [music switch, effects switch]
+    std::vector<engine::Weak<ToggleButton>> toggleButtons;
+
+    static void Register(Plover::PopupManager& manager);
+    static engine::Node& Build(engine::Node& parent);
+
+    void Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent, Action actionCloseEvent, bool holdOK,
+              bool holdNegative) override;
+    void OnShow(const EventData& inData, PopupClosed onClose) override;
+    void OnPressBGMButton();
+    void OnPressSFXButton();
+    void OnEventClose() override;
+
+private:
+    void SetSwitch(std::size_t index, bool on);
+};

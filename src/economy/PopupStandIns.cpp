@@ -1,0 +1,88 @@
+#include "economy/PopupStandIns.h"
+
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "shell/PopupManager.h"
+#include "shell/UiBuild.h"
+
+void PopupStandIn::OnShow(const EventData& inData, PopupClosed onClose) {
+    Popup::OnShow(inData, std::move(onClose));
+}
+
+void PopupStandIn::OnEventClose() {
+    PopupClosed callback = onCloseCallback;
+    onCloseCallback = {};
+    Plover::PopupManager::Instance().Close();
+    if (callback) callback(false, {});
+}
+
+engine::Node& PopupStandIn::Build(engine::Node& parent, const std::string& name, const std::string& titleText,
+                                  const std::string& messageText, const std::string& icon) {
+    engine::Node& root = UiBuild::FullScreen(parent, name);
+    PopupStandIn& popup = root.AddComponent<PopupStandIn>();
+    engine::Node& card = UiBuild::Panel(root, {600, 480});
+    card.SetName("Card");
+    UiBuild::Icon(card, icon, {110, 110}, {0, 140}, UiBuild::PRIMARY);
+    popup.title = &UiBuild::Label(card, titleText, 46, {540, 64}, {0, 40}, UiBuild::TEXT_DARK, true);
+    popup.message = &UiBuild::Label(card, messageText, 30, {520, 100}, {0, -50}, UiBuild::SECONDARY);
+    engine::Weak<PopupStandIn> weak(&popup);
+    UiBuild::ButtonWithLabel(card, "OK", {240, 92}, {0, -168}, UiBuild::PRIMARY,
+                             [weak] {
+                                 if (PopupStandIn* p = weak.Get()) p->OnEventClose();
+                             })
+        .GetNode()
+        .SetName("ButtonOK");
+    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 202}, UiBuild::DANGER,
+                        [weak] {
+                            if (PopupStandIn* p = weak.Get()) p->OnEventClose();
+                        })
+        .GetNode()
+        .SetName("ButtonClose");
+    return root;
+}
+
+void PopupStandIns::Register(Plover::PopupManager& manager) {
+    struct Entry {
+        PopupType type;
+        const char* name;
+        const char* title;
+        const char* message;
+        const char* icon;
+    };
+    static const Entry entries[] = {
+        {PopupType::PopupShop, "PopupShop", "Shop", "Coin bundles and offers will be sold here.",
+         "icon_shop"},
+        {PopupType::PopupPurchasePack, "PopupPurchasePack", "Pack", "This pack will be sold here.",
+         "icon_lock"},
+        {PopupType::PopupNotEnoughCoins, "PopupNotEnoughCoins", "Not Enough Coins",
+         "Collect more coins to continue.", "icon_coin"},
+        {PopupType::PopupCrossPromotion, "PopupCrossPromotion", "More Games",
+         "Our other games will be shown here.", "icon_star"},
+        {PopupType::PopupDailyReward, "PopupDailyReward", "Daily Gift", "Come back every day for a gift.",
+         "icon_gift"},
+        {PopupType::PopupUnlockPack, "PopupUnlockPack", "Pack Unlocked!",
+         "A new pack is open. Enjoy the new levels.", "icon_star"},
+        {PopupType::PopupDailyMission, "PopupDailyMission", "Daily Missions", "Five new puzzles every day.",
+         "icon_calendar"},
+        {PopupType::PopupQuest, "PopupQuest", "Quests", "Complete quests to earn coins.", "icon_quest"},
+        {PopupType::PopupPurchaseRotateMode, "PopupPurchaseRotateMode", "Rotate Mode",
+         "Turn the pieces back into place. Unlock it in the shop.", "icon_rotate"},
+        {PopupType::PopupTutorialRotateMode, "PopupTutorialRotateMode", "How to Rotate",
+         "Tap a piece to turn it, then drop it on the board.", "icon_rotate"},
+        {PopupType::PopupUnlockAll, "PopupUnlockAll", "Locked Pack",
+         "Complete more levels to open this pack.", "icon_lock"},
+        {PopupType::PopupStarterPack, "PopupStarterPack", "Starter Pack",
+         "Coins and hints for a great start.", "icon_crown"},
+        {PopupType::PopupFreeCoin, "PopupFreeCoin", "Free Coins", "Watch a video for free coins.",
+         "icon_video"},
+        {PopupType::PopupSubscribe, "PopupSubscribe", "VIP", "No adverts and a daily gift of hints.",
+         "icon_no_ads"},
+    };
+    for (const Entry& e : entries) {
+        if (manager.m_PopupList.GetPopup(e.type)) continue;
+        const Entry entry = e;
+        manager.m_PopupList.AddPopup(entry.type, [entry](engine::Node& parent) -> engine::Node& {
+            return PopupStandIn::Build(parent, entry.name, entry.title, entry.message, entry.icon);
+        });
+    }
+}

@@ -1,0 +1,146 @@
+#include "progression/BottomUI.h"
+
+#include "economy/PlayerDataManager.h"
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "progression/GameManager.h"
+#include "server/GameOptions.h"
+#include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+#include "shell/ScreenManager.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+constexpr float BAR_Y = 80.0f;  // centre of the buttons above the bottom edge
+
+engine::Node& BarButton(engine::Node& strip, const std::string& name, const std::string& icon, float x,
+                        engine::Color color, std::function<void()> onClick) {
+    auto& button = UiBuild::IconButton(strip, icon, {124, 124}, {x, 0}, color, std::move(onClick));
+    button.GetNode().SetName(name);
+    return button.GetNode();
+}
+
+// A small badge on the hint button's upper right.
+engine::Node& Badge(engine::Node& button, const std::string& name, engine::Color color, engine::Vec2 size,
+                    engine::Weak<engine::Text>& text, bool coin) {
+    engine::Node& badge = UiBuild::Place(button.CreateChild(name), size, {44, 50});
+    auto& bg = badge.AddComponent<engine::Image>();
+    bg.SetSprite("bar");
+    bg.SetColor(color);
+    bg.SetRaycastTarget(false);
+    if (coin) UiBuild::Icon(badge, "icon_coin", {30, 30}, {-size.x / 2 + 20, 1}).SetRaycastTarget(false);
+    text = &UiBuild::Label(badge, "", 24, {size.x - (coin ? 30.0f : 8.0f), size.y}, {coin ? 12.0f : 0.0f, 1},
+                           UiBuild::TEXT_LIGHT, true);
+    return badge;
+}
+
+}  // namespace
+
+BottomUI& BottomUI::Build(engine::Node& parent) {
+    engine::Node& root = parent.CreateChild("BottomUI");
+    root.Stretch();
+    BottomUI& bar = root.AddComponent<BottomUI>();
+
+    engine::Node& strip = root.CreateChild("Strip");
+    strip.SetAnchor({0.5f, 0});
+    strip.SetSizeDelta({720, 130});
+    strip.SetAnchoredPosition({0, BAR_Y});
+
+    engine::Weak<BottomUI> self(&bar);
+    bar.backButton = &BarButton(strip, "ButtonBack", "icon_back", -270, UiBuild::SECONDARY, [] {
+        if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
+    });
+    bar.settingsButton = &BarButton(strip, "ButtonSettings", "icon_settings", -270, UiBuild::SECONDARY, [] {
+        Plover::PopupManager::Instance().Show(PopupType::PopupSettings, {}, {});
+    });
+    bar.shopButton = &BarButton(strip, "ButtonShop", "icon_shop", -90, UiBuild::SUCCESS, [] {
+        Plover::PopupManager::Instance().Show(PopupType::PopupShop, {}, {});
+    });
+    bar.buttonReset = &BarButton(strip, "ButtonReset", "icon_reset", 90, UiBuild::PRIMARY, [self] {
+        BottomUI* b = self.Get();
+        if (b && b->onResetClicked)
+            b->onResetClicked();
+        else
+            GameEventManager::Send("LevelReset");
+    });
+    bar.buttonHint = &BarButton(strip, "ButtonHint", "icon_hint", 270, UiBuild::ACCENT, [self] {
+        if (BottomUI* b = self.Get(); b && b->onHintClicked) b->onHintClicked();
+    });
+    bar.buttonLeaderBoard = &BarButton(strip, "ButtonLeaderBoard", "icon_leaderboard", 90, UiBuild::PRIMARY, [self] {
+        if (BottomUI* b = self.Get(); b && b->onLeaderBoardClicked) b->onLeaderBoardClicked();
+    });
+    bar.buttonRating = &BarButton(strip, "ButtonRating", "icon_rating", 270, UiBuild::ACCENT, [self] {
+        BottomUI* b = self.Get();
+        if (b && b->onRatingClicked)
+            b->onRatingClicked();
+        else
+            Plover::PopupManager::Instance().Show(PopupType::PopupRating, {}, {});
+    });
+    bar.hintCoinRect = &Badge(*bar.buttonHint, "HintPrice", UiBuild::TEXT_DARK.WithAlpha(0.85f), {96, 40},
+                              bar.hintCointText, true);
+    bar.hintAmountRect = &Badge(*bar.buttonHint, "HintAmount", UiBuild::DANGER, {48, 40}, bar.hintAmountText, false);
+    return bar;
+}
+
+void BottomUI::Start() {
+    GameEventManager::Listen("ScreenShow", EventHandler::Bind(this, &BottomUI::OnEvent));
+    GameEventManager::Listen("GetCoin", EventHandler::Bind(this, &BottomUI::OnEvent));
+    OnShowScreen("main");
+}
+
+void BottomUI::OnDestroy() {
+    if (GameEventManager* bus = GameEventManager::Instance()) {
+        bus->UnRegisterEventHandler("ScreenShow", EventHandler::Bind(this, &BottomUI::OnEvent));
+        bus->UnRegisterEventHandler("GetCoin", EventHandler::Bind(this, &BottomUI::OnEvent));
+    }
+}
+
+void BottomUI::OnEvent(const std::string& eventId, const EventData& data) {
+    if (eventId == "ScreenShow" && !data.empty())
+        OnShowScreen(data[0].Get<std::string>());
+    else if (eventId == "GetCoin")
+        OnCoinChanged();
+}
+
+void BottomUI::OnShowScreen(const std::string& screenId) {
+    currentScreenId = screenId;
+    const bool main = screenId == "main";
+    const bool game = screenId == "game";
+    auto show = [](engine::Weak<engine::Node>& node, bool visible) {
+        if (engine::Node* n = node.Get()) n->SetActive(visible);
+    };
+    show(backButton, !main);
+    show(settingsButton, main || game);
+    if (engine::Node* s = settingsButton.Get()) s->SetAnchoredPosition({main ? -270.0f : -90.0f, 0});
+    show(shopButton, !game);
+    // Off the home screen the shop takes the far right, where the home screen keeps the rating.
+    if (engine::Node* s = shopButton.Get()) s->SetAnchoredPosition({main ? -90.0f : 270.0f, 0});
+    show(buttonHint, game);
+    show(buttonReset, game);
+    show(buttonLeaderBoard, main);
+    show(buttonRating, main);
+    if (game) UpdateHintDisplay();
+}
+
+void BottomUI::OnCoinChanged() {
+    if (currentScreenId == "game") UpdateHintDisplay();
+}
+
+void BottomUI::UpdateHintDisplay() {
+    const int hints = PlayerDataManager::Instance().GetItemAmount(ItemType::Hint);
+    engine::Node* amount = hintAmountRect.Get();
+    engine::Node* price = hintCoinRect.Get();
+    if (hints <= 0) {
+        if (amount) amount->SetActive(false);
+        if (price) price->SetActive(true);
+        if (auto* t = hintCointText.Get())
+            t->SetText("x" + std::to_string(GameOptions::GetOptionValue(GameOptions::HINT_PRICE, 25)));
+    } else {
+        if (amount) amount->SetActive(true);
+        if (price) price->SetActive(false);
+        if (auto* t = hintAmountText.Get()) t->SetText(std::to_string(hints));
+    }
+}

@@ -1,0 +1,382 @@
+#include "progression/BundleScreen.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "analytics/FBAppEvent.h"
+#include "economy/PlayerDataManager.h"
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "engine/Input.h"
+#include "engine/Node.h"
+#include "engine/RectMask.h"
+#include "engine/ScrollView.h"
+#include "engine/Text.h"
+#include "engine/Tweens.h"
+#include "engine/World.h"
+#include "progression/GameManager.h"
+#include "progression/NavigationScreens.h"
+#include "progression/PackInfo.h"
+#include "progression/PackListItem.h"
+#include "progression/PackLocks.h"
+#include "shell/GameEventManager.h"
+#include "shell/ObjectPool.h"
+#include "shell/PopupManager.h"
+#include "shell/ScreenManager.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+constexpr float LIST_TOP = 360.0f;     // top edge of the page lists
+constexpr float LIST_BOTTOM = -500.0f;  // bottom edge (above the bottom bar)
+constexpr float ITEM_STEP = 196.0f;
+
+int ParseInt(const std::string& s) {
+    int v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+}  // namespace
+
+BundleScreen::~BundleScreen() = default;
+
+BundleScreen& BundleScreen::Build(engine::Node& parent) {
+    engine::Node& root = parent.CreateChild("bundle");
+    root.Stretch();
+    BundleScreen& screen = root.AddComponent<BundleScreen>();
+    screen.id = "bundle";
+    screen.showTransition.animate = true;
+    screen.hideTransition.animate = true;
+
+    // The pages' window and the strip holding them.
+    const float height = LIST_TOP - LIST_BOTTOM;
+    engine::Node& window = UiBuild::Place(root.CreateChild("Pages"), {720, height}, {0, (LIST_TOP + LIST_BOTTOM) / 2});
+    window.AddComponent<engine::RectMask>();
+    engine::Node& strip = UiBuild::Place(window.CreateChild("PaginationRect"), {720, height}, {0, 0});
+    screen.paginationRect = &strip;
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        engine::Node& pageNode = UiBuild::Place(strip.CreateChild("Page" + std::to_string(i)), {720, height},
+                                                {PAGE_WIDTH * static_cast<float>(i), 0});
+        engine::Node& list = pageNode.CreateChild("List");
+        list.Stretch();
+        auto& scroll = list.AddComponent<engine::ScrollView>();
+        scroll.SetHorizontal(false);
+        scroll.SetVertical(false);
+        // Catch presses between items so the list can be dragged there too.
+        auto& hit = list.AddComponent<engine::Image>();
+        hit.SetColor({0, 0, 0, 0});
+        engine::Node& title = UiBuild::Place(pageNode.CreateChild("Title"), {600, 50}, {0, height / 2 - 30});
+        auto& titleText = title.AddComponent<engine::Text>("", 30.0f);
+        titleText.SetColor({1, 1, 1, 0.7f});
+        title.SetActive(false);  // the header names the page
+        screen.scrollRects.emplace_back(&scroll);
+        screen.pageTitles.emplace_back(&titleText);
+        screen.pages.emplace_back(&pageNode);
+    }
+
+    // Header: arrows around the bundle name, page dots under it.
+    screen.bundleText = &UiBuild::Label(root, "", 56, {440, 80}, {0, 470}, UiBuild::TEXT_LIGHT, true);
+    screen.bundleText->GetNode().SetName("BundleTitle");
+    auto& left = UiBuild::IconButton(root, "icon_arrow_left", {100, 100}, {-280, 470}, UiBuild::PRIMARY,
+                                     [&screen] { screen.OnPaginationButtonLeft(); });
+    left.GetNode().SetName("ButtonLeft");
+    auto& right = UiBuild::IconButton(root, "icon_arrow_right", {100, 100}, {280, 470}, UiBuild::PRIMARY,
+                                      [&screen] { screen.OnPaginationButtonRight(); });
+    right.GetNode().SetName("ButtonRight");
+    screen.leftBundleButton = &left;
+    screen.rightBundleButton = &right;
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        engine::Node& dot = UiBuild::Place(root.CreateChild("PageDot" + std::to_string(i)), {24, 24},
+                                           {(static_cast<float>(i) - 1.0f) * 40.0f, 400});
+        auto& img = dot.AddComponent<engine::Image>();
+        img.SetSprite("dot");
+        img.SetRaycastTarget(false);
+        screen.pageButtons.emplace_back(&img);
+    }
+    return screen;
+}
+
+void BundleScreen::Initialize() {
+    Screen::Initialize();
+    engine::Node& container = ObjectPool::CreatePoolContainer(GetNode(), "pool_container");
+    poolContainer = &container;
+    packListPools.clear();
+    GameManager* game = GameManager::Instance();
+    const std::size_t bundles = game ? game->BundleInfos().size() : 0;
+    for (std::size_t i = 0; i < bundles; ++i)
+        packListPools.push_back(std::make_unique<ObjectPool>(
+            [](engine::Node& parent) -> engine::Node& { return PackListItem::Build(parent); }, 1, container));
+    previousBundleIndex = -1;
+    SetBundleIndex(0);
+    for (std::size_t i = 1; i <= std::min<std::size_t>(bundles, pageTitles.size()); ++i)
+        if (auto* t = pageTitles[i - 1].Get())
+            t->SetText(NavigationScreens::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
+    GameEventManager::Listen("ShowRotateBundleEvent", EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
+}
+
+void BundleScreen::OnDestroy() {
+    if (GameEventManager* bus = GameEventManager::Instance())
+        bus->UnRegisterEventHandler("ShowRotateBundleEvent", EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
+    Screen::OnDestroy();
+}
+
+void BundleScreen::SetBundleIndex(int index) {
+    currentBundleIndex = index;
+    GameManager* game = GameManager::Instance();
+    if (game && index >= 0 && index < static_cast<int>(game->BundleInfos().size()))
+        GameEventManager::Send("BundleSelected", {&game->BundleInfos()[static_cast<std::size_t>(index)]});
+}
+
+void BundleScreen::Show(bool back, bool immediate) {
+    Screen::Show(back, immediate);
+    UpdateUI(false);
+}
+
+int BundleScreen::MaxPage() const { return PlayerDataManager::Instance().RotateModeEnabled() ? 2 : 1; }
+
+void BundleScreen::UpdateUI(bool animate) {
+    if (pages.size() > 2)
+        if (auto* p = pages[2].Get()) p->SetActive(PlayerDataManager::Instance().RotateModeEnabled());
+    page = std::clamp(page, 0, MaxPage());
+    UpdatePageButtons();
+    for (auto& pool : packListPools) pool->ReturnAllObjectsToPool();
+    GameManager* game = GameManager::Instance();
+    if (!game) return;
+    auto& bundles = game->BundleInfos();
+    for (std::size_t b = 0; b < bundles.size() && b < packListPools.size(); ++b) {
+        BundleInfo& bundle = bundles[b];
+        const int pageIndex = bundle.bid - 1;
+        if (pageIndex < 0 || pageIndex >= static_cast<int>(scrollRects.size())) continue;
+        engine::ScrollView* scroll = scrollRects[static_cast<std::size_t>(pageIndex)].Get();
+        if (!scroll) continue;
+        engine::Node& content = scroll->Content();
+        int row = 0;
+        for (std::size_t i = 0; i < bundle.packInfos.size(); ++i) {
+            PackInfo& pack = *bundle.packInfos[i];
+            engine::Node& node = packListPools[static_cast<std::size_t>(pageIndex) % packListPools.size()]->GetObject(content);
+            node.SetAnchor({0.5f, 1});
+            node.SetPivot({0.5f, 1});
+            node.SetAnchoredPosition({0, -16.0f - ITEM_STEP * static_cast<float>(row++)});
+            auto* item = node.GetComponent<PackListItem>();
+            if (!item) continue;
+            item->Index = static_cast<int>(i);
+            if (!pack.LevelDatas().empty()) {
+                item->Setup(pack);
+                item->Data = &pack;
+                engine::Weak<BundleScreen> self(this);
+                item->OnListItemClicked = [self](int index, PackInfo* data) {
+                    if (BundleScreen* s = self.Get()) s->OnPackItemSelected(index, data);
+                };
+            } else {
+                item->Setup();
+            }
+        }
+        const engine::Vec2 viewport = scroll->GetNode().Size();
+        content.SetSizeDelta({viewport.x, std::max(viewport.y, 32.0f + ITEM_STEP * static_cast<float>(row))});
+    }
+    UpdateTitle(animate);
+}
+
+void BundleScreen::UpdateTitle(bool animate) {
+    engine::Text* title = bundleText.Get();
+    GameManager* game = GameManager::Instance();
+    if (!title || !game) return;
+    std::string name;
+    for (const auto& bundle : game->BundleInfos())
+        if (bundle.bid - 1 == page) name = NavigationScreens::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
+    if (!animate || title->GetText() == name) {
+        title->SetText(name);
+        return;
+    }
+    // The text-swap: fade out, change, fade in, half a second in all.
+    engine::KillTweens(*title);
+    engine::Weak<engine::Text> weak(title);
+    engine::TweenAlpha(*title, 0.0f, 0.25f).OnComplete([weak, name] {
+        if (engine::Text* t = weak.Get()) {
+            t->SetText(name);
+            engine::TweenAlpha(*t, 1.0f, 0.25f);
+        }
+    });
+}
+
+void BundleScreen::OnLeftButtonClicked() {
+    if (isAnimatingContainers) return;
+    previousBundleIndex = currentBundleIndex;
+    SetBundleIndex(currentBundleIndex - 1);
+    UpdateUI(true);
+}
+
+void BundleScreen::OnRightButtonClicked() {
+    if (isAnimatingContainers) return;
+    previousBundleIndex = currentBundleIndex;
+    SetBundleIndex(currentBundleIndex + 1);
+    UpdateUI(true);
+}
+
+void BundleScreen::MoveToPage() {
+    engine::Node* strip = paginationRect.Get();
+    if (!strip) return;
+    engine::KillTweens(*strip);
+    isAnimatingContainers = true;
+    engine::Weak<BundleScreen> self(this);
+    engine::TweenLocalX(*strip, static_cast<float>(page) * -PAGE_WIDTH, 0.5f)
+        .SetEase(engine::Ease::OutBack)
+        .OnComplete([self] {
+            if (BundleScreen* s = self.Get()) s->isAnimatingContainers = false;
+        });
+}
+
+void BundleScreen::OnPaginationButtonLeft() {
+    page = std::clamp(page - 1, 0, MaxPage());
+    MoveToPage();
+    UpdatePageButtons();
+}
+
+void BundleScreen::OnPaginationButtonRight() {
+    page = std::clamp(page + 1, 0, MaxPage());
+    MoveToPage();
+    UpdatePageButtons();
+}
+
+void BundleScreen::UpdatePageButtons() {
+    const int maxPage = MaxPage();
+    if (auto* b = leftBundleButton.Get()) b->SetInteractable(page > 0);
+    if (auto* b = rightBundleButton.Get()) b->SetInteractable(page < maxPage);
+    for (std::size_t i = 0; i < pageButtons.size(); ++i)
+        if (auto* img = pageButtons[i].Get()) {
+            img->GetNode().SetActive(static_cast<int>(i) <= maxPage);
+            img->SetColor(static_cast<int>(i) == page ? pageButtonActiveColor : pageButtonDefaultColor);
+            img->GetNode().SetLocalScale(static_cast<int>(i) == page ? 1.25f : 1.0f);
+        }
+    // Dots centred for the pages there are.
+    for (std::size_t i = 0; i < pageButtons.size(); ++i)
+        if (auto* img = pageButtons[i].Get())
+            img->GetNode().SetAnchoredPosition(
+                {(static_cast<float>(i) - static_cast<float>(maxPage) / 2.0f) * 40.0f, 400});
+    UpdateTitle(true);
+}
+
+void BundleScreen::SetArrowsVisible(bool visible) {
+    if (auto* b = leftBundleButton.Get()) b->GetNode().SetActive(visible);
+    if (auto* b = rightBundleButton.Get()) b->GetNode().SetActive(visible);
+}
+
+void BundleScreen::Update() {
+    ScreenManager* screens = ScreenManager::Instance();
+    const bool current = screens && screens->CurrentScreenId() == id && IsShown();
+    const engine::Input& input = GetNode().GetWorldRef().GetInput();
+    const bool down = input.AnyDown();
+    const bool popupOpen = Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow();
+    if (current && !popupOpen) {
+        const engine::Canvas& canvas = GetNode().GetWorldRef().GetCanvas();
+        engine::Vec2 screenPoint = input.LastPosition();
+        for (const auto& p : input.Pointers())
+            if (p.down) {
+                screenPoint = p.position;
+                break;
+            }
+        const engine::Vec2 point = canvas.ScreenToCanvas(screenPoint);
+        if (!pointerWasDown && (down || input.AnyPressedThisFrame())) OnPointerPressed(point);
+        if (tracking && down) OnPointerHeld(point);
+        if (tracking && !down) OnPointerReleased();
+    } else if (tracking && !down) {
+        OnPointerReleased();
+    }
+    pointerWasDown = down;
+    for (auto& weak : scrollRects)
+        if (auto* scroll = weak.Get()) scroll->SetVertical(VerticalDrag);
+}
+
+void BundleScreen::OnPointerPressed(engine::Vec2 point) {
+    HorizontalDrag = false;
+    VerticalDrag = false;
+    firstPointerPos = point;
+    lastPointerPos = point;
+    tracking = true;
+    if (auto* strip = paginationRect.Get()) paginationRectAnchor = strip->AnchoredPosition();
+}
+
+void BundleScreen::OnPointerHeld(engine::Vec2 point) {
+    lastPointerPos = point;
+    const engine::Vec2 d = lastPointerPos - firstPointerPos;
+    if (std::fabs(d.x) > DRAG_DECIDE && !HorizontalDrag && !VerticalDrag)
+        HorizontalDrag = true;
+    else if (std::fabs(d.y) > DRAG_DECIDE && !HorizontalDrag && !VerticalDrag)
+        VerticalDrag = true;
+    if (HorizontalDrag) {
+        if (auto* strip = paginationRect.Get()) {
+            engine::KillTweens(*strip);
+            strip->SetAnchoredPosition({paginationRectAnchor.x + d.x, paginationRectAnchor.y});
+        }
+        SetArrowsVisible(false);
+    }
+}
+
+void BundleScreen::OnPointerReleased() {
+    tracking = false;
+    if (HorizontalDrag) {
+        const float dx = lastPointerPos.x - firstPointerPos.x;
+        if (dx > PAGE_CHANGE)
+            page -= 1;
+        else if (dx < -PAGE_CHANGE)
+            page += 1;
+        page = std::clamp(page, 0, MaxPage());
+        MoveToPage();
+    }
+    UpdatePageButtons();
+    SetArrowsVisible(true);
+    HorizontalDrag = false;
+    VerticalDrag = false;
+}
+
+void BundleScreen::OnShowRotateBundle(const std::string&, const EventData&) {
+    page = 2;
+    if (auto* strip = paginationRect.Get()) {
+        engine::KillTweens(*strip);
+        engine::TweenLocalX(*strip, -2.0f * PAGE_WIDTH, 0.5f).SetEase(engine::Ease::OutBack);
+    }
+    UpdateUI(true);
+}
+
+void BundleScreen::OnPackItemSelected(int /*index*/, PackInfo* pack) {
+    GameManager* game = GameManager::Instance();
+    if (!pack || !game) return;
+    auto& popups = Plover::PopupManager::Instance();
+    engine::Weak<BundleScreen> self(this);
+    if (!PackLocks::IsPackLocked(*game, *pack)) {
+        if (pack->unlockType == PackUnlockType::Star && !PackLocks::IsPackAnnounced(*pack)) {
+            PackLocks::SetPackAnnounced(*pack);
+            bool opened = popups.Show(PopupType::PopupUnlockPack, {}, [pack](bool, const EventData&) {
+                GameEventManager::Send("PackSelected", {pack});
+                if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
+                FBAppEvent::SendUnlockPack(ParseInt(pack->packId), pack->unlockCoinsAmount, "Star");
+            }) != nullptr;
+            UpdateUI(false);
+            if (!opened) {
+                GameEventManager::Send("PackSelected", {pack});
+                if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
+            }
+            return;
+        }
+        GameEventManager::Send("PackSelected", {pack});
+        if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
+        return;
+    }
+    if (pack->unlockType == PackUnlockType::IAP) return;
+    popups.Show(PopupType::PopupUnlockAll, {currentBundleIndex, pack}, [self](bool, const EventData&) {
+        if (BundleScreen* s = self.Get()) s->UpdateUI(false);
+    });
+}
+
+std::vector<engine::Node*> BundleScreen::PackItems(int pageIndex) const {
+    std::vector<engine::Node*> out;
+    if (pageIndex < 0 || pageIndex >= static_cast<int>(scrollRects.size())) return out;
+    if (auto* scroll = scrollRects[static_cast<std::size_t>(pageIndex)].Get()) {
+        engine::Node& content = scroll->Content();
+        for (std::size_t i = 0; i < content.ChildCount(); ++i)
+            if (content.Child(i).ActiveSelf()) out.push_back(&content.Child(i));
+    }
+    return out;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/Color.h"
+#include "engine/Object.h"
+#include "engine/Vec2.h"
+#include "shell/EventArg.h"
+#include "shell/Screen.h"
+
+namespace engine {
+class Button;
+class Image;
+class Node;
+class ScrollView;
+class Text;
+}  // namespace engine
+class ObjectPool;
+class PackInfo;
+
+// The bundle list ("bundle"): one 720-unit page per bundle, side by side on a strip, each page a
+// vertical list of pack items. Pages change by a horizontal drag (decided after 10 units, a page
+// change beyond 100 units), by the arrows or by the rotate-mode event; the third page (the
+// rotate-mode bundle) exists only with rotate mode.
+class BundleScreen : public Screen {
+public:
+    static constexpr float PAGE_WIDTH = 720.0f;
+    static constexpr float DRAG_DECIDE = 10.0f;
+    static constexpr float PAGE_CHANGE = 100.0f;
+    static constexpr int PAGE_COUNT = 3;
+
+    engine::Weak<engine::Text> bundleText;
+    engine::Weak<engine::Button> leftBundleButton;
+    engine::Weak<engine::Button> rightBundleButton;
+    std::vector<std::unique_ptr<ObjectPool>> packListPools;
+    int previousBundleIndex = -1;
+    int currentBundleIndex = 0;
+    bool isAnimatingContainers = false;
+    std::vector<engine::Weak<engine::ScrollView>> scrollRects;
+    std::vector<engine::Weak<engine::Text>> pageTitles;
+    std::vector<engine::Weak<engine::Node>> pages;
+    engine::Vec2 lastPointerPos{};
+    engine::Vec2 firstPointerPos{};
+    bool HorizontalDrag = false;
+    bool VerticalDrag = false;
+    int page = 0;
+    engine::Weak<engine::Node> paginationRect;
+    engine::Vec2 paginationRectAnchor{};
+    std::vector<engine::Weak<engine::Image>> pageButtons;
+    engine::Color pageButtonDefaultColor{1, 1, 1, 0.35f};
+    engine::Color pageButtonActiveColor{1, 1, 1, 1};
+
+    static BundleScreen& Build(engine::Node& parent);
+    ~BundleScreen() override;
+
+    void Initialize() override;
+    void Show(bool back, bool immediate) override;
+    void Update() override;
+    void OnDestroy() override;
+
+    void UpdateUI(bool animate);
+    void SetBundleIndex(int index);
+    void OnLeftButtonClicked();
+    void OnRightButtonClicked();
+    void OnPaginationButtonLeft();
+    void OnPaginationButtonRight();
+    void OnPackItemSelected(int index, PackInfo* data);
+    void OnShowRotateBundle(const std::string& eventId, const EventData& data);
+
+    [[nodiscard]] int MaxPage() const;
+    // The pack items now on a page (tests).
+    [[nodiscard]] std::vector<engine::Node*> PackItems(int pageIndex) const;
+
+private:
+    void UpdatePageButtons();
+    void MoveToPage();
+    void SetArrowsVisible(bool visible);
+    void OnPointerPressed(engine::Vec2 canvasPoint);
+    void OnPointerHeld(engine::Vec2 canvasPoint);
+    void OnPointerReleased();
+    void UpdateTitle(bool animate);
+
+    bool pointerWasDown = false;
+    bool tracking = false;
+    engine::Weak<engine::Node> poolContainer;
+};

@@ -1,0 +1,3 @@
+#include "progression/JourneyAutoPlayer.h"
+
+int RunJourneyAutoplay(engine::App&, int) { return 1; }

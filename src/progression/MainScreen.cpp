@@ -1,0 +1,199 @@
+#include "progression/MainScreen.h"
+
+#include "economy/PlayerDataManager.h"
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "engine/Tweens.h"
+#include "progression/GameManager.h"
+#include "progression/NavigationScreens.h"
+#include "server/GameOptions.h"
+#include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+#include "shell/ScreenManager.h"
+#include "shell/UIManager.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+constexpr float OFF_SCREEN_X = -1000.0f;
+
+// A square side button: round icon button with a caption under it.
+engine::Node& SideButton(engine::Node& parent, const std::string& name, const std::string& icon,
+                         const std::string& caption, engine::Vec2 position, engine::Color color,
+                         std::function<void()> onClick) {
+    engine::Node& holder = UiBuild::Place(parent.CreateChild(name), {140, 170}, position);
+    auto& button = UiBuild::IconButton(holder, icon, {120, 120}, {0, 18}, color, std::move(onClick));
+    button.GetNode().SetName("Button");
+    UiBuild::Label(holder, caption, 24, {150, 34}, {0, -64}, UiBuild::TEXT_LIGHT, true);
+    return holder;
+}
+
+// A hexagon sitting in the background, for texture.
+void Deco(engine::Node& parent, engine::Vec2 position, float size, float alpha, float turn) {
+    engine::Node& hex = UiBuild::Place(parent.CreateChild("Deco"), {size, size * 0.866f}, position);
+    hex.SetRotation(turn);
+    auto& img = hex.AddComponent<engine::Image>();
+    img.SetSprite("pattern_hex_outline");
+    img.SetColor({1, 1, 1, alpha});
+    img.SetRaycastTarget(false);
+}
+
+}  // namespace
+
+MainScreen& MainScreen::Build(engine::Node& parent) {
+    engine::Node& root = parent.CreateChild("main");
+    root.Stretch();
+    MainScreen& screen = root.AddComponent<MainScreen>();
+    screen.id = "main";
+    screen.showTransition.animate = true;
+    screen.hideTransition.animate = true;
+
+    Deco(root, {-250, 360}, 220, 0.06f, 10);
+    Deco(root, {270, 120}, 300, 0.05f, -8);
+    Deco(root, {-200, -300}, 260, 0.05f, 20);
+    Deco(root, {230, -420}, 180, 0.07f, 0);
+
+    // Title: a hexagon cluster with the name on a ribbon.
+    engine::Node& logo = UiBuild::Place(root.CreateChild("Logo"), {600, 360}, {0, 300});
+    const engine::Vec2 cells[] = {{0, 60}, {-92, 8}, {92, 8}, {0, -44}, {-92, 112}, {92, 112}};
+    for (int i = 0; i < 6; ++i) {
+        engine::Node& hex = UiBuild::Place(logo.CreateChild("Hex"), {116, 100}, cells[i]);
+        auto& img = hex.AddComponent<engine::Image>();
+        img.SetSprite("hex_tile_" + std::to_string(i));
+        img.SetRaycastTarget(false);
+        engine::TweenScale(hex, 1.06f, 1.2f).SetDelay(0.15f * static_cast<float>(i)).SetEase(engine::Ease::InOutQuad)
+            .SetLoops(-1, engine::LoopType::Yoyo);
+    }
+    engine::Node& banner = UiBuild::Place(logo.CreateChild("Banner"), {520, 120}, {0, -130});
+    auto& bannerImage = banner.AddComponent<engine::Image>();
+    bannerImage.SetSprite("banner");
+    bannerImage.SetColor(UiBuild::DANGER);
+    bannerImage.SetRaycastTarget(false);
+    UiBuild::Label(banner, "TESSARA", 64, {420, 90}, {0, 8}, UiBuild::TEXT_LIGHT, true).SetOutline(
+        engine::Text::Effect{{0.35f, 0.08f, 0.06f, 0.8f}, {2, -2}});
+
+    // Play.
+    auto& play = UiBuild::ButtonWithLabel(root, "PLAY", {380, 140}, {0, -90}, UiBuild::SUCCESS,
+                                          [&screen] { screen.OnPlayButtonClicked(); }, 64);
+    play.GetNode().SetName("ButtonPlay");
+    screen.playButton = &play.GetNode();
+    engine::TweenScale(play.GetNode(), 1.04f, 0.8f).SetEase(engine::Ease::InOutQuad).SetLoops(-1, engine::LoopType::Yoyo);
+
+    // Rotate mode, with its "new" marker.
+    auto& rotate = UiBuild::ButtonWithLabel(root, "ROTATE MODE", {380, 96}, {0, -240}, UiBuild::PRIMARY,
+                                            [&screen] { screen.OnRotateModeButtonClicked(); }, 36);
+    rotate.GetNode().SetName("ButtonRotateMode");
+    UiBuild::Icon(rotate.GetNode(), "icon_rotate", {56, 56}, {-150, 4}).SetRaycastTarget(false);
+    screen.rotateModeButton = &rotate.GetNode();
+    engine::Node& alert = UiBuild::Place(rotate.GetNode().CreateChild("NewMarker"), {96, 44}, {176, 40});
+    auto& alertImage = alert.AddComponent<engine::Image>();
+    alertImage.SetSprite("bar");
+    alertImage.SetColor(UiBuild::DANGER);
+    alertImage.SetRaycastTarget(false);
+    UiBuild::Label(alert, "NEW", 24, {90, 40}, {0, 1}, UiBuild::TEXT_LIGHT, true);
+    engine::TweenScale(alert, 1.12f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
+    screen.rotateModeClickAlert = &alert;
+
+    // Left side: the daily gift and the starter pack slide in.
+    screen.dailyRewardRect = &SideButton(root, "DailyReward", "icon_gift", "Daily Gift", {-278, 40}, UiBuild::ACCENT,
+                                         [&screen] { screen.OnDailyRewardPopupClicked(); });
+    screen.starterPackRect = &SideButton(root, "StarterPack", "icon_crown", "Starter Pack", {-278, -150},
+                                         UiBuild::DANGER, [&screen] { screen.OnStarterPackButtonClicked(); });
+    // Right side: quests, daily missions, the subscription.
+    SideButton(root, "Quest", "icon_quest", "Quests", {278, 40}, UiBuild::SUCCESS, [&screen] { screen.OnQuestClicked(); });
+    SideButton(root, "DailyMission", "icon_calendar", "Missions", {278, -150}, UiBuild::PRIMARY,
+               [&screen] { screen.OnDailyMissionPopupClicked(); });
+    SideButton(root, "Subscribe", "icon_no_ads", "VIP", {278, -340}, UiBuild::SECONDARY,
+               [&screen] { screen.OnSubscribeButtonClicked(); });
+    return screen;
+}
+
+void MainScreen::Start() {
+    if (auto* n = starterPackRect.Get()) xS = n->AnchoredPosition().x;
+    if (auto* n = dailyRewardRect.Get()) xD = n->AnchoredPosition().x;
+    UpdateRotateAlert();
+}
+
+void MainScreen::OnShowing() {
+    // The side positions are read before the first slide moves them away.
+    if (xS == 0)
+        if (auto* n = starterPackRect.Get()) xS = n->AnchoredPosition().x;
+    if (xD == 0)
+        if (auto* n = dailyRewardRect.Get()) xD = n->AnchoredPosition().x;
+    UpdateStarterPackButton();
+    if (auto* n = dailyRewardRect.Get()) SlideIn(*n, xD, 0.4f);
+    UpdateRotateAlert();
+}
+
+void MainScreen::SlideIn(engine::Node& node, float restX, float delay) {
+    engine::KillTweens(node);
+    node.SetAnchoredPosition({OFF_SCREEN_X, node.AnchoredPosition().y});
+    engine::TweenAnchoredX(node, restX, 0.5f).SetDelay(delay).SetEase(engine::Ease::OutBack);
+}
+
+void MainScreen::UpdateStarterPackButton() {
+    engine::Node* n = starterPackRect.Get();
+    if (!n) return;
+    const bool visible = PlayerDataManager::Instance().IsStarterPackValidate();
+    n->SetActive(visible);
+    if (visible) SlideIn(*n, xS, 0.3f);
+}
+
+void MainScreen::UpdateRotateAlert() {
+    if (auto* a = rotateModeClickAlert.Get()) a->SetActive(!PlayerDataManager::Instance().RotateModeEnabled());
+}
+
+void MainScreen::OnPlayButtonClicked() {
+    if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("bundle");
+}
+
+void MainScreen::OnDailyMissionPopupClicked() { Plover::PopupManager::Instance().Show(PopupType::PopupDailyMission, {}, {}); }
+
+void MainScreen::OnDailyRewardPopupClicked() {
+    Plover::PopupManager::Instance().Show(PopupType::PopupDailyReward, {false}, {});
+}
+
+void MainScreen::OnQuestClicked() { Plover::PopupManager::Instance().Show(PopupType::PopupQuest, {}, {}); }
+
+void MainScreen::OnRatingButtonClicked() { Plover::PopupManager::Instance().Show(PopupType::PopupRating, {}, {}); }
+
+void MainScreen::OnStarterPackButtonClicked() {
+    engine::Weak<MainScreen> self(this);
+    Plover::PopupManager::Instance().Show(PopupType::PopupStarterPack, {}, [self](bool, const EventData&) {
+        if (MainScreen* s = self.Get()) s->UpdateStarterPackButton();
+    });
+}
+
+void MainScreen::OnSubscribeButtonClicked() {
+    if (GameOptions::GetOptionValue(GameOptions::SHOP_SUBS_ON, 0) == 1)
+        Plover::PopupManager::Instance().Show(PopupType::PopupSubscribe, {}, {});
+}
+
+void MainScreen::OnLeaderBoardButtonClicked() {
+    // No game-services platform is part of this build: there is nobody signed in and nothing
+    // to show, so the player sees the leaderboard's stand-in.
+    Plover::PopupManager::Instance().Show(PopupType::PopupCommonInfo, {std::string("Leaderboard"),
+        std::string("Leaderboards are not available on this device.")}, {});
+}
+
+void MainScreen::OnRotateModeButtonClicked() {
+    if (PlayerDataManager::Instance().RotateModeEnabled()) {
+        GameEventManager::Send("ShowRotateBundleEvent");
+        if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("bundle");
+        return;
+    }
+    engine::Weak<MainScreen> self(this);
+    Plover::PopupManager::Instance().Show(PopupType::PopupPurchaseRotateMode, {}, [self](bool, const EventData&) {
+        if (MainScreen* s = self.Get()) s->UpdateRotateAlert();
+        GameManager* game = GameManager::Instance();
+        PackInfo* pack = game ? game->GetPackDataById("11") : nullptr;
+        GameEventManager::Send("ShowRotateBundleEvent");
+        if (pack) GameEventManager::Send("PackSelected", {pack});
+        if (ScreenManager* screens = ScreenManager::Instance()) {
+            screens->Show("bundle");
+            screens->Show("pack_levels");
+        }
+    });
+}

@@ -1,0 +1,70 @@
+#include "progression/NavigationScreens.h"
+
+#include "economy/PopupItemCollect.h"
+#include "economy/PopupLevelComplete.h"
+#include "economy/PopupRating.h"
+#include "economy/PopupSettings.h"
+#include "economy/PopupStandIns.h"
+#include "engine/App.h"
+#include "engine/Node.h"
+#include "progression/BottomUI.h"
+#include "progression/BundleScreen.h"
+#include "progression/LevelListScreen.h"
+#include "progression/MainScreen.h"
+#include "progression/TopUI.h"
+#include "server/LocalizingStringManager.h"
+#include "shell/PopupManager.h"
+#include "shell/ScreenManager.h"
+#include "shell/SoundManager.h"
+
+std::string NavigationScreens::Text(std::string_view key, std::string_view fallback) {
+    if (!key.empty() && engine::App::CurrentOrNull()) {
+        const std::string& text = LocalizingStringManager::Instance().GetLangValue(key);
+        if (!text.empty()) return text;
+    }
+    return std::string(fallback);
+}
+
+void NavigationScreens::PlaySound(const std::string& id) {
+    if (SoundManager* sounds = SoundManager::Instance())
+        sounds->Play(id);
+    else if (engine::App* app = engine::App::CurrentOrNull())
+        app->GetAudio().Play(id);
+}
+
+void NavigationScreens::RegisterPopups(Plover::PopupManager& popups) {
+    PopupLevelComplete::Register(popups);
+    PopupItemCollect::Register(popups);
+    PopupRating::Register(popups);
+    PopupSettings::Register(popups);
+    PopupStandIns::Register(popups);
+}
+
+NavigationScreens::Built NavigationScreens::Build(engine::Node& screensRoot, ScreenManager& screens,
+                                                  Plover::PopupManager& popups) {
+    Built built;
+    built.main = &MainScreen::Build(screensRoot);
+    built.bundle = &BundleScreen::Build(screensRoot);
+    built.levels = &LevelListScreen::Build(screensRoot);
+    screens.AddScreen(*built.main);
+    screens.AddScreen(*built.bundle);
+    screens.AddScreen(*built.levels);
+
+    // The bars sit right above every screen (also those added later) and below the popups.
+    engine::Node* scene = screensRoot.Parent();
+    engine::Node& bars = scene ? scene->CreateChild("Bars") : screensRoot.CreateChild("Bars");
+    bars.Stretch();
+    if (scene) bars.SetSiblingIndex(screensRoot.SiblingIndex() + 1);
+    built.topUI = &TopUI::Build(bars);
+    built.bottomUI = &BottomUI::Build(bars);
+    engine::Weak<MainScreen> main(built.main);
+    built.bottomUI->onLeaderBoardClicked = [main] {
+        if (MainScreen* m = main.Get()) m->OnLeaderBoardButtonClicked();
+    };
+    built.bottomUI->onRatingClicked = [main] {
+        if (MainScreen* m = main.Get()) m->OnRatingButtonClicked();
+    };
+
+    RegisterPopups(popups);
+    return built;
+}

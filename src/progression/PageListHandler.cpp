@@ -1,0 +1,7 @@
+#include "progression/PageListHandler.h"
+
+#include "board/LevelData.h"
+#include "progression/LevelListItem.h"
+
+// The level list's form, compiled once here.
+template class PageListHandler<LevelData*, LevelListItem>;

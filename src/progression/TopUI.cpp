@@ -1,0 +1,227 @@
+#include "progression/TopUI.h"
+
+#include "economy/PlayerDataManager.h"
+#include "engine/App.h"
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "engine/Tweens.h"
+#include "engine/World.h"
+#include "progression/GameManager.h"
+#include "progression/NavigationScreens.h"
+#include "server/GameDataLoader.h"
+#include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+constexpr float NOTICE_HIDDEN_Y = 500.0f;
+
+// A rounded counter: icon on the left, value on the right.
+engine::Text& Counter(engine::Node& parent, const std::string& name, const std::string& icon, engine::Vec2 position) {
+    engine::Node& pill = UiBuild::Place(parent.CreateChild(name), {210, 74}, position);
+    auto& bg = pill.AddComponent<engine::Image>();
+    bg.SetSprite("bar");
+    bg.SetColor({0.05f, 0.08f, 0.18f, 0.55f});
+    bg.SetRaycastTarget(false);
+    UiBuild::Icon(pill, icon, {78, 78}, {-78, 2}, icon == "icon_star" ? NavigationScreens::GOLD : UiBuild::TEXT_LIGHT)
+        .SetRaycastTarget(false);
+    engine::Text& value = UiBuild::Label(pill, "0", 40, {140, 64}, {28, 0}, UiBuild::TEXT_LIGHT, true);
+    value.GetNode().SetName("Value");
+    return value;
+}
+
+}  // namespace
+
+TopUI& TopUI::Build(engine::Node& parent) {
+    engine::Node& root = parent.CreateChild("TopUI");
+    root.Stretch();
+    TopUI& bar = root.AddComponent<TopUI>();
+
+    // The strip along the top edge.
+    engine::Node& strip = root.CreateChild("Strip");
+    strip.SetAnchors({0, 1}, {1, 1});
+    strip.SetPivot({0.5f, 1});
+    strip.SetSizeDelta({0, 110});
+    strip.SetAnchoredPosition({0, 0});
+
+    bar.coinText = &Counter(strip, "Coins", "icon_coin", {-230, -58});
+    bar.starText = &Counter(strip, "Stars", "icon_star", {230, -58});
+    bar.coinSpawnPoint = strip.Find("Coins/icon_coin");
+
+    auto& tutorial = UiBuild::IconButton(strip, "icon_rotate", {92, 92}, {0, -58}, UiBuild::ACCENT, [&bar] {
+        bar.OnTutorialRotateModeButtonClicked();
+    });
+    tutorial.GetNode().SetName("RotateTutorialButton");
+    bar.rotateModeTutorialButton = &tutorial.GetNode();
+
+    // The quest notice rests below the strip and hides above the screen.
+    engine::Node& holder = root.CreateChild("QuestNoticeHolder");
+    holder.SetAnchor({0.5f, 1});
+    holder.SetSizeDelta({0, 0});
+    holder.SetAnchoredPosition({0, -200});
+    engine::Node& notice = UiBuild::Panel(holder, {600, 130}, {0, 0}, UiBuild::PANEL);
+    notice.SetName("QuestNotice");
+    UiBuild::Icon(notice, "icon_quest", {84, 84}, {-240, 0}, UiBuild::SUCCESS);
+    bar.questNoticeTitle = &UiBuild::Label(notice, "", 34, {440, 50}, {40, 22}, UiBuild::TEXT_DARK, true);
+    bar.questNoticeDesc = &UiBuild::Label(notice, "Quest cleared!", 26, {440, 40}, {40, -26}, UiBuild::SECONDARY);
+    UiBuild::MakeButton(notice, [&bar] { bar.OnQuestCompleteNoticeClicked(); });
+    bar.questNoticeRect = &notice;
+    // The panel's shadow belongs to the notice: move it inside so both slide together.
+    if (engine::Node* shadow = holder.FindChild("PanelShadow")) {
+        shadow->SetParent(&notice, true);
+        shadow->SetAsFirstSibling();
+        if (auto* img = shadow->GetComponent<engine::Image>()) img->SetEnabled(false);
+    }
+    notice.SetActive(false);
+
+    engine::Node& coins = root.CreateChild("CoinLayer");
+    coins.Stretch();
+    bar.coinLayer = &coins;
+    return bar;
+}
+
+void TopUI::Start() {
+    for (const char* id : {"GetCoin", "GetStar", "QuestClear", "SetupGameAreaFinished", "LevelExit", "CoinEffectEventId"})
+        GameEventManager::Listen(id, EventHandler::Bind(this, &TopUI::OnEvent));
+    UpdateUI();
+    if (auto* b = rotateModeTutorialButton.Get()) b->SetActive(false);
+}
+
+void TopUI::OnDestroy() {
+    if (GameEventManager* bus = GameEventManager::Instance())
+        for (const char* id : {"GetCoin", "GetStar", "QuestClear", "SetupGameAreaFinished", "LevelExit", "CoinEffectEventId"})
+            bus->UnRegisterEventHandler(id, EventHandler::Bind(this, &TopUI::OnEvent));
+}
+
+void TopUI::OnEvent(const std::string& eventId, const EventData& data) {
+    if (eventId == "GetCoin" || eventId == "GetStar") {
+        UpdateUI();
+    } else if (eventId == "QuestClear") {
+        if (!data.empty()) OnClearQuest(data[0].Get<int>());
+    } else if (eventId == "SetupGameAreaFinished" || eventId == "LevelExit") {
+        OnSetupGameArea(eventId);
+    } else if (eventId == "CoinEffectEventId") {
+        if (data.size() >= 2) OnEventCoinEffect(data[0].Get<int>(), data[1].Get<engine::Vec2>());
+    }
+}
+
+void TopUI::UpdateUI() {
+    if (auto* t = coinText.Get()) t->SetText(std::to_string(PlayerDataManager::Instance().Coin()));
+    GameManager* game = GameManager::Instance();
+    if (auto* t = starText.Get()) t->SetText(std::to_string(game ? game->GetNumTotalCompletedLevels() : 0));
+}
+
+void TopUI::OnSetupGameArea(const std::string& eventId) {
+    engine::Node* button = rotateModeTutorialButton.Get();
+    if (!button) return;
+    if (eventId == "LevelExit") {
+        button->SetActive(false);
+        return;
+    }
+    GameManager* game = GameManager::Instance();
+    const bool rotatePack = game && game->ActivePackInfo && game->ActivePackInfo->IsRotateModePack;
+    if (!PlayerDataManager::Instance().RotateModeEnabled() || !rotatePack) return;
+    button->SetActive(true);
+    engine::Prefs& prefs = engine::App::Current().GetPrefs();
+    if (prefs.GetInt("rotate_mode_first", 0) == 0) {
+        prefs.SetInt("rotate_mode_first", 1);
+        OnTutorialRotateModeButtonClicked();
+    }
+}
+
+void TopUI::OnTutorialRotateModeButtonClicked() {
+    NavigationScreens::PlaySound("btn-click");
+    if (auto* b = rotateModeTutorialButton.Get()) b->SetActive(false);
+    engine::Weak<TopUI> self(this);
+    Plover::PopupManager::Instance().Show(PopupType::PopupTutorialRotateMode, {}, [self](bool, const EventData&) {
+        if (TopUI* bar = self.Get())
+            if (auto* b = bar->rotateModeTutorialButton.Get()) b->SetActive(true);
+    });
+}
+
+void TopUI::OnEventCoinEffect(int count, engine::Vec2 screenPoint) {
+    engine::Node* layer = coinLayer.Get();
+    engine::Node* spawn = coinSpawnPoint.Get();
+    if (count <= 0 || !layer || !spawn) return;
+    engine::Random& random = engine::App::Current().GetRandom();
+    const engine::Vec2 start = layer->WorldToLocal(spawn->Position());
+    const engine::Vec2 target = layer->ScreenToLocal(screenPoint);
+    for (int i = 0; i < count; ++i) {
+        engine::Node& coin = UiBuild::Place(layer->CreateChild("EffCoin"), {64, 64}, start);
+        auto& img = coin.AddComponent<engine::Image>();
+        img.SetSprite("coin");
+        img.SetRaycastTarget(false);
+        coin.SetLocalScale(1.0f);
+        const float delay = static_cast<float>(i) * random.Range(0.05f, 0.07f);
+        const float time = random.Range(0.2f, 0.26f);
+        engine::Weak<engine::Node> weak(&coin);
+        engine::TweenAnchoredPosition(coin, target, time)
+            .SetEase(engine::Ease::OutQuad)
+            .SetDelay(delay)
+            .OnComplete([weak] {
+                if (engine::Node* n = weak.Get()) n->Destroy();
+            });
+    }
+}
+
+int TopUI::FlyingCoins() const {
+    int n = 0;
+    if (engine::Node* layer = coinLayer.Get())
+        for (std::size_t i = 0; i < layer->ChildCount(); ++i) n += !layer->Child(i).IsDestroying();
+    return n;
+}
+
+void TopUI::OnClearQuest(int questId) {
+    clearedQuestId.push_back(questId);
+    if (clearedQuestId.size() == 1) noticeRoutine = StartRoutine(QuestNotice());
+}
+
+engine::Routine TopUI::QuestNotice() {
+    engine::Node* notice = questNoticeRect.Get();
+    if (!notice) co_return;
+    notice->SetActive(true);
+    origin = notice->AnchoredPosition();
+    while (!clearedQuestId.empty()) {
+        const int qid = clearedQuestId.back();
+        std::string name;
+        for (const auto& q : GameDataLoader::questRows())
+            if (q.qid == qid) {
+                name = q.name;
+                break;
+            }
+        if (auto* t = questNoticeTitle.Get()) t->SetText(name);
+        notice->SetAnchoredPosition({origin.x, NOTICE_HIDDEN_Y});
+        engine::TweenAnchoredY(*notice, origin.y, 0.4f).SetEase(engine::Ease::OutBack);
+        co_await engine::Seconds(0.4 + 4.0);
+        engine::TweenAnchoredY(*notice, NOTICE_HIDDEN_Y, 0.4f).SetEase(engine::Ease::InBack);
+        co_await engine::Seconds(0.4 + 1.0);
+        notice->SetAnchoredPosition(origin);
+        // The shown id is the most recent one at the time it was taken.
+        for (auto it = clearedQuestId.rbegin(); it != clearedQuestId.rend(); ++it)
+            if (*it == qid) {
+                clearedQuestId.erase(std::next(it).base());
+                break;
+            }
+    }
+    notice->SetActive(false);
+}
+
+void TopUI::OnQuestCompleteNoticeClicked() {
+    Plover::PopupManager::Instance().Show(PopupType::PopupQuest, {}, {});
+    if (engine::Node* notice = questNoticeRect.Get()) {
+        engine::KillTweens(*notice);
+        engine::Weak<engine::Node> weak(notice);
+        const engine::Vec2 rest = origin;
+        engine::TweenAnchoredY(*notice, NOTICE_HIDDEN_Y, 0.4f).SetEase(engine::Ease::InBack).OnComplete([weak, rest] {
+            if (engine::Node* n = weak.Get()) {
+                n->SetAnchoredPosition(rest);
+                n->SetActive(false);
+            }
+        });
+    }
+    StopRoutine(noticeRoutine);
+    clearedQuestId.clear();
+}
