@@ -1,17 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "engine/Button.h"
 #include "engine/Color.h"
+#include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Vec2.h"
-
-namespace engine {
-class Button;
-class Image;
-}  // namespace engine
 
 // Helpers for building screens and popups in code, in canvas units (720 x 1280, origin at the
 // parent's centre, y up). Every button plays "btn-click" and squashes when pressed.
