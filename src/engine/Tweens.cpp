@@ -1,6 +1,8 @@
 #include "engine/Tweens.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -153,6 +155,24 @@ ValueTween<float>& TweenFill(Image& image, float to, float duration) {
     Image* g = &image;
     return Make<float>(
         image, [g] { return g->FillAmount(); }, [g](float v) { g->SetFillAmount(v); }, to, duration);
+}
+
+ValueTween<float>& TweenText(Text& text, std::string to, float duration) {
+    Text* g = &text;
+    // Byte offsets where each character ends, so a step never splits one.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < to.size(); ++i)
+        if (i + 1 == to.size() || (static_cast<unsigned char>(to[i + 1]) & 0xC0) != 0x80)
+            ends.push_back(i + 1);
+    return Make<float>(
+               text, nullptr,
+               [g, to = std::move(to), ends = std::move(ends)](float p) {
+                   auto count =
+                       static_cast<std::size_t>(std::lround(std::clamp(p, 0.0f, 1.0f) * ends.size()));
+                   g->SetText(count == 0 ? std::string() : to.substr(0, ends[count - 1]));
+               },
+               1.0f, duration)
+        .From(0.0f);
 }
 
 ValueTween<float>& TweenFloat(Object& owner, std::function<float()> getter, std::function<void(float)> setter,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "engine/Color.h"
 #include "engine/Tween.h"
@@ -37,6 +38,8 @@ ValueTween<float>& TweenAlpha(Text& text, float to, float duration);
 ValueTween<Color>& TweenColor(Image& image, Color to, float duration);
 ValueTween<Color>& TweenColor(Text& text, Color to, float duration);
 ValueTween<float>& TweenFill(Image& image, float to, float duration);
+// Types the text out: shows the first characters of `to` (whole UTF-8 characters) in step.
+ValueTween<float>& TweenText(Text& text, std::string to, float duration);
 
 // Any value through a getter and a setter, bound to owner.
 ValueTween<float>& TweenFloat(Object& owner, std::function<float()> getter, std::function<void(float)> setter,

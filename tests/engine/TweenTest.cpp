@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "engine/Ease.h"
 #include "engine/Node.h"
+#include "engine/Text.h"
 #include "engine/Tweens.h"
 
 using namespace engine;
@@ -168,4 +169,14 @@ TEST_F(TweenTest, RotationShortestAndFullTurn) {
     runner->Step(15);
     EXPECT_NEAR(a.Rotation(), 370.0f, 0.1f);
     EXPECT_NEAR(b.Rotation(), 720.0f, 0.1f);
+}
+
+TEST_F(TweenTest, TextTypesOutWholeCharacters) {
+    Node& n = world().CreateRoot("n");
+    auto& text = n.AddComponent<Text>("");
+    TweenText(text, "h\xC3\xA9llo", 0.5f).SetEase(Ease::Linear);  // 5 characters, one of two bytes
+    runner->Step(12);                                             // 0.2 s: two of five
+    EXPECT_EQ(text.GetText(), "h\xC3\xA9");
+    runner->Step(18);
+    EXPECT_EQ(text.GetText(), "h\xC3\xA9llo");
 }
