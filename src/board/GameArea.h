@@ -100,10 +100,11 @@ public:
     // Where the board and the holding area sit inside the component's node (canvas units, centre
     // origin, y up).
     struct Layout {
-        engine::Vec2 gridCentre{0.0f, 200.0f};
-        engine::Vec2 gridSize{680.0f, 560.0f};
-        engine::Vec2 holdingCentre{0.0f, -360.0f};
-        engine::Vec2 holdingSize{720.0f, 520.0f};
+        // Between the top bar (110 units) and the bottom bar (145 units) of a 720 x 1280 canvas.
+        engine::Vec2 gridCentre{0.0f, 215.0f};
+        engine::Vec2 gridSize{680.0f, 450.0f};
+        engine::Vec2 holdingCentre{0.0f, -255.0f};
+        engine::Vec2 holdingSize{720.0f, 480.0f};
     };
     // A board filling parent, with its layers, the default look and the default scene values.
     static GameArea& Create(engine::Node& parent, const Layout& layout);

@@ -26,7 +26,8 @@ class BoardTempFolder {
 public:
     BoardTempFolder() {
         std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("tessara-board-" + std::to_string(rd()) + std::to_string(rd()));
+        path = std::filesystem::temp_directory_path() /
+               ("tessara-board-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path);
     }
     ~BoardTempFolder() {
@@ -46,7 +47,8 @@ public:
         config.randomSeed = 11;
         app = std::make_unique<engine::App>(config);
         // Ten distinguishable tile pictures, so that colours can be told apart.
-        for (int i = 0; i < 10; ++i) app->GetSprites().Register("hex_tile_" + std::to_string(i), engine::Bitmap(4, 4));
+        for (int i = 0; i < 10; ++i)
+            app->GetSprites().Register("hex_tile_" + std::to_string(i), engine::Bitmap(4, 4));
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         root = &app->GetWorld().CreateRoot("FirstLoad");
         root->Stretch();
@@ -99,7 +101,9 @@ public:
         const engine::Vec2 local = origin.LocalPosition() + engine::Vec2{a.x - b.x, a.y - b.y};
         return origin.Parent()->LocalToScreen(local);
     }
-    [[nodiscard]] engine::Vec2 HomeScreen(const ShapeObject& so) const { return Screen(*so.shapeContainerMarker.Get()); }
+    [[nodiscard]] engine::Vec2 HomeScreen(const ShapeObject& so) const {
+        return Screen(*so.shapeContainerMarker.Get());
+    }
     [[nodiscard]] ShapeObject& Piece(int index) const { return *area->FindShapeObject(index); }
     [[nodiscard]] const std::optional<CellPos>& Recorded(int index) const {
         return game->ActiveLevelSaveData->placedCellPositions[static_cast<std::size_t>(index)];
@@ -107,7 +111,9 @@ public:
 
     // Presses on a piece's home spot and drags it so that its first tile lands on the given board
     // cell, then releases. Answers whether the piece was picked up.
-    bool DragHomeTo(ShapeObject& so, const CellPos& target, int id = 0) { return DragFromTo(HomeScreen(so), so, target, id); }
+    bool DragHomeTo(ShapeObject& so, const CellPos& target, int id = 0) {
+        return DragFromTo(HomeScreen(so), so, target, id);
+    }
     bool DragFromTo(engine::Vec2 from, ShapeObject& so, const CellPos& target, int id = 0) {
         runner->PointerDown(id, from.x, from.y);
         runner->Step(1);

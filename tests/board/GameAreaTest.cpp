@@ -50,7 +50,8 @@ TEST_F(GameAreaTest, CreationOrderAndColours) {
     }
 
     // With an obstacle layout: obstacle pieces are numbered after the level's own.
-    PackInfo& withObstacles = w->AddPack(std::vector<std::string>(7, FOUR), std::vector<std::string>(7, FOUR_OBSTACLES));
+    PackInfo& withObstacles =
+        w->AddPack(std::vector<std::string>(7, FOUR), std::vector<std::string>(7, FOUR_OBSTACLES));
     w->Play(withObstacles, 6);
     EXPECT_EQ(CreationOrder(Area()), (std::vector<int>{2, 3, 4, 5, 0, 1}));
     ShapeObject& obstacle = w->Piece(4);
@@ -71,7 +72,8 @@ TEST_F(GameAreaTest, BoardCellsAndRebuilding) {
     EXPECT_EQ(a.GridTileAt({2, 0})->tile->Parent(), a.PlacedShapesContainer());
     EXPECT_TRUE(a.GridTileAt({1, 1})->CanPlaceShapeTile());
     // Cell (1,0) lies half a row below (0,0) and 0.75 cells to the right.
-    const engine::Vec2 d = a.GridTileAt({1, 0})->tile->LocalPosition() - a.GridTileAt({0, 0})->tile->LocalPosition();
+    const engine::Vec2 d =
+        a.GridTileAt({1, 0})->tile->LocalPosition() - a.GridTileAt({0, 0})->tile->LocalPosition();
     const engine::Vec2 cell = a.GetHexagonTileSize(*w->game->ActiveLevelData);
     EXPECT_NEAR(d.x, cell.x * 0.75f, 1e-3f);
     EXPECT_NEAR(d.y, -cell.y * 0.5f, 1e-3f);
@@ -87,8 +89,8 @@ TEST_F(GameAreaTest, BoardCellsAndRebuilding) {
     EXPECT_EQ(a.BlockGridTilePool()->IdleCount(), a.BlockGridTilePool()->Count());
     EXPECT_EQ(a.TilePool()->Count() - a.TilePool()->IdleCount(), 4u);  // two pieces and two silhouettes
     // The board is centred on its container's origin.
-    EXPECT_NEAR(a.GridTileAt({0, 0})->tile->LocalPosition().x + a.GridTileAt({1, 0})->tile->LocalPosition().x, 0.0f,
-                1e-3f);
+    EXPECT_NEAR(a.GridTileAt({0, 0})->tile->LocalPosition().x + a.GridTileAt({1, 0})->tile->LocalPosition().x,
+                0.0f, 1e-3f);
 }
 
 TEST_F(GameAreaTest, HoldingAreaLayoutRingsAndCentring) {
@@ -142,7 +144,8 @@ TEST_F(GameAreaTest, ValidDropsSnapAndAreRecorded) {
     EXPECT_EQ(a.GridTileAt({3, 1})->placedShape, &p1);
     EXPECT_EQ(p1.Container()->Parent(), a.PlacedShapesContainer());
     // Snapped: its first tile exactly on the cell, at board scale.
-    EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.FirstTile()->GetNode()), w->CellScreen({3, 0})), 0.0f, 0.01f);
+    EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.FirstTile()->GetNode()), w->CellScreen({3, 0})), 0.0f,
+                0.01f);
     EXPECT_NEAR(p1.Container()->LocalScale().x, a.GridTileAt({0, 0})->tile->LocalScale().x, 1e-5f);
     EXPECT_FALSE(a.activeShapeObjectPlacement);
     EXPECT_FALSE(a.isPointerActive);
@@ -167,7 +170,8 @@ TEST_F(GameAreaTest, InvalidDropsFlyHome) {
         CellPos target;
     };
     // A block under the piece, no cell, past the edge, another piece.
-    for (const Case& c : {Case{"block", {2, 0}}, Case{"blank", {0, 2}}, Case{"edge", {3, 2}}, Case{"overlap", {2, 1}}}) {
+    for (const Case& c :
+         {Case{"block", {2, 0}}, Case{"blank", {0, 2}}, Case{"edge", {3, 2}}, Case{"overlap", {2, 1}}}) {
         ASSERT_TRUE(w->DragHomeTo(p0, c.target)) << c.what;
         EXPECT_FALSE(p0.isOnGrid) << c.what;
         EXPECT_EQ(w->Recorded(0), std::nullopt) << c.what;
@@ -251,8 +255,9 @@ TEST_F(GameAreaTest, DragFollowsThePointerAndShowsThePreview) {
     EXPECT_NEAR(engine::Vec2::Distance(w->Screen(a.activeShapeObjectPlacement->FirstTile()->GetNode()),
                                        w->CellScreen({1, 1})),
                 0.0f, 0.01f);
-    EXPECT_FLOAT_EQ(a.activeShapeObjectPlacement->Container()->GetComponent<engine::VisibilityGroup>()->Alpha(),
-                    a.shapePlacementAlpha);
+    EXPECT_FLOAT_EQ(
+        a.activeShapeObjectPlacement->Container()->GetComponent<engine::VisibilityGroup>()->Alpha(),
+        a.shapePlacementAlpha);
     const engine::Vec2 block = w->CellScreen({2, 0}) - offset;
     w->MoveTo(valid, block);
     EXPECT_FALSE(a.activeShapeObjectPlacement->Container()->ActiveSelf());
@@ -373,7 +378,8 @@ TEST_F(GameAreaTest, SavedProgressIsRestored) {
     ASSERT_EQ(a.hintShapeObjects.size(), 1u);
     const ShapeObject& hint = *a.hintShapeObjects[0];
     EXPECT_EQ(hint.shape->cellPositions, p1.shape->originCellPositions);
-    EXPECT_NEAR(engine::Vec2::Distance(w->Screen(hint.tiles[1]->GetNode()), w->CellScreen({3, 1})), 0.0f, 0.01f);
+    EXPECT_NEAR(engine::Vec2::Distance(w->Screen(hint.tiles[1]->GetNode()), w->CellScreen({3, 1})), 0.0f,
+                0.01f);
     EXPECT_EQ(hint.Container()->Parent(), a.PlacedHintsContainer());
     // A hint never blocks a placement.
     EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, nullptr);

@@ -1,0 +1,80 @@
+#include "board/BackgroundPattern.h"
+
+#include <cmath>
+
+#include "board/GameArea.h"
+#include "board/GameBackground.h"
+#include "engine/App.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "shell/ObjectPool.h"
+
+namespace {
+const char* const PATTERN_SPRITES[] = {"pattern_hex", "pattern_hex_outline", "pattern_circle_outline",
+                                       "pattern_triangle_outline"};
+}
+
+void BackgroundPattern::Awake() {
+    rect = &GetNode();
+    image = GetNode().GetComponent<engine::Image>();
+    poolObj = GetNode().GetComponent<PoolObject>();
+}
+
+void BackgroundPattern::OnCreate() {
+    if (updateRoutine) return;
+    if (!rect.Get()) Awake();
+    engine::Random& random = engine::App::Current().GetRandom();
+    engine::Node& node = GetNode();
+    node.SetLocalScale(random.Range(0.15f, 1.0f));
+    speed = random.Range(0.003f, 0.007f);
+    if (engine::Image* img = image.Get()) {
+        const auto& colors = GameArea::shapeColors;
+        const engine::Color c =
+            colors.empty()
+                ? engine::Color::White()
+                : colors[static_cast<std::size_t>(random.Range(0, static_cast<int>(colors.size())))];
+        img->SetColor(c.WithAlpha(0.1f));
+        img->SetSprite(PATTERN_SPRITES[random.Range(0, 4)]);
+    }
+    SetStartPosition();
+    updateRoutine = true;
+}
+
+void BackgroundPattern::SetStartPosition() {
+    engine::Random& random = engine::App::Current().GetRandom();
+    engine::Node& node = GetNode();
+    const float x = random.Range(-width / 2, width / 2);
+    float y;
+    if (firstCount > 0) {
+        --firstCount;
+        y = static_cast<float>(firstCount * random.Range(-30, 30));
+    } else {
+        y = -(height + node.Size().y * node.LocalScale().y) / 2;
+    }
+    node.SetLocalPosition({x, y});
+}
+
+void BackgroundPattern::FixedUpdate() {
+    if (!updateRoutine) return;
+    engine::Node& node = GetNode();
+    const float top = 200.0f + (height + node.Size().y * node.LocalScale().y) / 2;
+    if (node.LocalPosition().y < top) {
+        // Up along its own up axis.
+        const float turn = node.Rotation() * 3.14159265f / 180.0f;
+        const float step = speed * WORLD_UNIT;
+        node.SetLocalPosition(node.LocalPosition() +
+                              engine::Vec2{-std::sin(turn) * step, std::cos(turn) * step});
+        return;
+    }
+    updateRoutine = false;
+    GameBackground::SpawnCount -= 1;
+    if (PoolObject* p = poolObj.Get(); p && p->pool) p->pool->ReturnObjectToPool(node);
+}
+
+void BackgroundPattern::OnDisable() {
+    // A pattern put away while moving no longer counts as alive.
+    if (updateRoutine) {
+        updateRoutine = false;
+        GameBackground::SpawnCount -= 1;
+    }
+}

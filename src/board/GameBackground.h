@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Tween.h"
+#include "shell/EventArg.h"
+#include "shell/ObjectPool.h"
+
+#include "engine/Behaviour.h"
+
+namespace engine {
+class Image;
+class Node;
+}  // namespace engine
+
+// The backdrop behind every screen: slowly rising shapes in the piece colours, and a darker play
+// backdrop that fades in while a level is played.
+class GameBackground : public engine::Behaviour {
+public:
+    static constexpr int MAX_COUNT = 60;
+    // Patterns alive now.
+    static inline int SpawnCount = 0;
+    // The piece colours have been seen once.
+    static inline bool inited = false;
+
+    ObjectPool::Template patternPrefab;
+    std::unique_ptr<ObjectPool> patternPool;
+    engine::TweenHandle colorChangeTween;
+    engine::Weak<engine::Image> inGameActiveBackground;
+
+    // A full-screen background under parent with its pattern template and play backdrop.
+    static GameBackground& Build(engine::Node& parent);
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    engine::Routine Spawner(int batch);
+    void Spawn();
+    void FadeBackdrop(float to);
+    void OnLevelStarted(const std::string& eventId, const EventData& data);
+    void OnLevelExit(const std::string& eventId, const EventData& data);
+};

@@ -1,0 +1,126 @@
+#include "board/GameScreen.h"
+
+#include "analytics/FBAppEvent.h"
+#include "board/GameArea.h"
+#include "economy/HintPayment.h"
+#include "economy/PlayerDataManager.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "progression/GameManager.h"
+#include "progression/LevelSaveData.h"
+#include "shell/GameEventManager.h"
+#include "shell/SoundManager.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+void PlayClick() {
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->Play("btn-click");
+}
+
+}  // namespace
+
+GameScreen& GameScreen::Build(engine::Node& parent) {
+    engine::Node& node = parent.CreateChild("game");
+    node.Stretch();
+    GameArea& area = GameArea::Create(node);
+    engine::Text& title = UiBuild::Label(node, "", 44, {600, 64}, {0, 480}, UiBuild::TEXT_LIGHT, true);
+    auto& screen = node.AddComponent<GameScreen>();
+    screen.id = "game";
+    screen.gameArea = &area;
+    screen.gameLevelText = &title;
+    return screen;
+}
+
+void GameScreen::Initialize() {
+    if (initialized) return;
+    initialized = true;
+    Screen::Initialize();
+    if (GameArea* area = gameArea.Get()) area->Initialize();
+    GameEventManager::Listen("LevelStarted", EventHandler::Bind(this, &GameScreen::OnLevelStarted));
+    GameEventManager::Listen("LevelReset", EventHandler::Bind(this, &GameScreen::OnLevelReset));
+}
+
+void GameScreen::OnDestroy() {
+    if (GameEventManager* bus = GameEventManager::Instance()) {
+        bus->UnRegisterEventHandler("LevelStarted", EventHandler::Bind(this, &GameScreen::OnLevelStarted));
+        bus->UnRegisterEventHandler("LevelReset", EventHandler::Bind(this, &GameScreen::OnLevelReset));
+    }
+}
+
+void GameScreen::OnHiding() {
+    if (hooks.hideRewardHint) hooks.hideRewardHint(true);
+    Screen::OnHiding();
+}
+
+void GameScreen::OnLevelStarted(const std::string& /*eventId*/, const EventData& /*data*/) {
+    const GameManager* gm = GameManager::Instance();
+    if (engine::Text* title = gameLevelText.Get()) {
+        if (gm && gm->ActivePackInfo && gm->ActiveLevelData)
+            title->SetText("LEVEL " + std::to_string(gm->ActiveLevelData->LevelIndex() + 1));
+        else
+            title->SetText("Daily Mission");
+    }
+    GameArea::inputLock = false;
+    SetupGameArea();
+    GameEventManager::Send("SetupGameAreaFinished");
+}
+
+void GameScreen::OnLevelReset(const std::string& /*eventId*/, const EventData& /*data*/) {
+    OnResetClicked();
+}
+
+void GameScreen::SetupGameArea() {
+    GameManager* gm = GameManager::Instance();
+    GameArea* area = gameArea.Get();
+    if (!gm || !area || !gm->IsLevelDataAvailable()) return;
+    area->SetupLevel(*gm->ActiveLevelData, *gm->ActiveLevelSaveData, gm->ActiveLevelObstacleData);
+}
+
+void GameScreen::OnResetClicked() {
+    PlayClick();
+    if (GameManager* gm = GameManager::Instance()) gm->ResetActiveLevel();
+    SetupGameArea();
+    GameArea::inputLock = false;
+}
+
+void GameScreen::OnHintClicked(bool adReward) {
+    PlayClick();
+    // A board shown read-only draws no hint, so it must not charge for one either.
+    if (GameArea::inputLock) return;
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    int piece = -1;
+    if (!gm->TryUseHint(piece)) return;
+
+    if (adReward && hooks.isRewardHintActive && hooks.isRewardHintActive()) {
+        if (hooks.showRewardedAd) {
+            engine::Weak<GameScreen> self(this);
+            hooks.showRewardedAd([self, piece](bool success) {
+                if (GameScreen* s = self.Get(); s && success) s->UseHint(piece);
+            });
+        }
+        return;
+    }
+    const HintPayment::Result paid = HintPayment::Pay(hooks.canRewardFreeCoin);
+    if (paid == HintPayment::Result::PaidWithCoins) ShowUseCoinEffect();
+    if (HintPayment::Paid(paid)) UseHint(piece);
+}
+
+void GameScreen::UseHint(int shapeIndex) {
+    GameManager* gm = GameManager::Instance();
+    if (!gm || !gm->IsLevelDataAvailable()) return;
+    gm->ActiveLevelSaveData->hintsPlaced.push_back(shapeIndex);
+    PlayerDataManager::Instance().AddItemUsed(ItemType::Hint, 1);
+    gm->HintUsed = true;
+    if (GameArea* area = gameArea.Get()) area->DisplayHint(shapeIndex);
+    GameEventManager::Send("UsedHintCount");
+    if (hooks.hideRewardHint) hooks.hideRewardHint(false);
+    FBAppEvent::SendHintUsed();
+}
+
+void GameScreen::ShowUseCoinEffect() {
+    engine::Vec2 point{};
+    if (engine::Node* rect = bottomHitnButtonRect.Get()) point = rect->LocalToScreen({0.0f, 0.0f});
+    GameEventManager::Send("CoinEffectEventId", {10, point});
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/Object.h"
+#include "shell/EventArg.h"
+#include "shell/Screen.h"
+
+class GameArea;
+namespace engine {
+class Node;
+class Text;
+}  // namespace engine
+
+// What the game screen needs from services that live elsewhere (the rewarded-hint offer, the
+// advert service, the free-coin popup). An empty hook answers false or does nothing.
+struct GameScreenHooks {
+    // RewardHintUI.State: the rewarded-hint offer is showing.
+    std::function<bool()> isRewardHintActive;
+    // AdNetworkManager.ShowRewardAVIAd: shows a rewarded advert, then reports success.
+    std::function<void(std::function<void(bool success)>)> showRewardedAd;
+    // PopupFreeCoin.CanRewardFreeCoin.
+    std::function<bool()> canRewardFreeCoin;
+    // RewardHintUI.HideUI(immediate).
+    std::function<void(bool immediate)> hideRewardHint;
+};
+
+// The screen "game": the board, the level title, and the hint and reset actions (their buttons
+// live in the bottom bar, which calls OnHintClicked and OnResetClicked).
+class GameScreen : public Screen {
+public:
+    engine::Weak<GameArea> gameArea;
+    engine::Weak<engine::Text> gameLevelText;
+    // The hint button's rectangle: where the coin effect starts.
+    engine::Weak<engine::Node> bottomHitnButtonRect;
+    GameScreenHooks hooks;
+
+    // The screen with its board and title under parent, registered as "game".
+    static GameScreen& Build(engine::Node& parent);
+
+    void Initialize() override;
+    void OnHiding() override;
+    void OnDestroy() override;
+
+    void OnResetClicked();
+    void OnHintClicked(bool adReward);
+    void UseHint(int shapeIndex);
+    void SetupGameArea();
+    void ShowUseCoinEffect();
+
+private:
+    void OnLevelStarted(const std::string& eventId, const EventData& data);
+    void OnLevelReset(const std::string& eventId, const EventData& data);
+    bool initialized = false;
+};
