@@ -66,8 +66,12 @@ void FirstLoadObject::LoadPackaged() {
     if (!localSpecVersionText) localSpecVersionText = PackagedText("TableVersions");
     std::optional<GameSpec> spec;
     std::optional<PacketSpecDataVersion> versions;
-    if (localSpecText)
-        if (auto plain = Decipher(*localSpecText)) spec = GameSpec::FromJsonText(*plain);
+    if (localSpecText) {
+        if (auto plain = Decipher(*localSpecText)) {
+            spec = GameSpec::FromJsonText(*plain);
+            if (spec) packagedSpecPlain = std::move(*plain);
+        }
+    }
     if (localSpecVersionText)
         if (auto plain = Decipher(*localSpecVersionText)) versions = PacketSpecDataVersion::FromJsonText(*plain);
     packagedBroken = !spec || !versions;
@@ -95,13 +99,28 @@ void FirstLoadObject::RequestTableVersion() {
     if (auto* prefs = StoredPrefs()) {
         auto versionText = prefs->GetString(keyVersion);
         auto specText = prefs->GetString(keySpecData);
-        if (!versionText.empty())
-            if (auto plain = Decipher(versionText)) storedVersions = PacketSpecDataVersion::FromJsonText(*plain);
-        if (!specText.empty())
-            if (auto plain = Decipher(specText)) storedSpec = GameSpec::FromJsonText(*plain);
+        if (!versionText.empty()) {
+            if (auto plain = Decipher(versionText)) {
+                storedVersions = PacketSpecDataVersion::FromJsonText(*plain);
+                if (storedVersions) storedVersionPlain = std::move(*plain);
+            }
+        }
+        if (!specText.empty()) {
+            if (auto plain = Decipher(specText)) {
+                // Usually the device holds exactly the packaged tables: no need to parse them again.
+                if (!packagedBroken && *plain == packagedSpecPlain)
+                    storedSpec = localSpec;
+                else
+                    storedSpec = GameSpec::FromJsonText(*plain);
+                if (storedSpec) storedSpecPlain = std::move(*plain);
+            }
+        }
     }
     // A stored copy is used only when both of its parts are sound.
-    if (storedVersions && storedSpec) {
+    if (!storedVersions || !storedSpec) {
+        storedVersionPlain.clear();
+        storedSpecPlain.clear();
+    } else {
         if (packagedBroken) {
             localSpec = std::move(*storedSpec);
             localSpecVersion = std::move(*storedVersions);
@@ -177,8 +196,14 @@ void FirstLoadObject::OnGameSpecInitialized() {
     if (finished) return;
     finished = true;
     if (auto* prefs = StoredPrefs()) {
-        prefs->SetString(keyVersion, ServerProtocolEncryption::EncryptString(localSpecVersion.ToJsonText()));
-        prefs->SetString(keySpecData, ServerProtocolEncryption::EncryptString(localSpec.ToJsonText()));
+        // The cipher is deterministic, so a copy whose text is unchanged is already stored as it
+        // would be written.
+        auto versionJson = localSpecVersion.ToJsonText();
+        auto specJson = localSpec.ToJsonText();
+        if (versionJson != storedVersionPlain || !prefs->HasKey(keyVersion))
+            prefs->SetString(keyVersion, ServerProtocolEncryption::EncryptString(versionJson));
+        if (specJson != storedSpecPlain || !prefs->HasKey(keySpecData))
+            prefs->SetString(keySpecData, ServerProtocolEncryption::EncryptString(specJson));
     }
     GameDataLoader::ParseGameSpec(localSpec);
     if (editMode) {

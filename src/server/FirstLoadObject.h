@@ -106,4 +106,9 @@ private:
     double timer = 0.0;
     bool finished = false;
     bool packagedBroken = false;
+    // Plain texts of the packaged and the stored copies, to skip work the start-up would redo
+    // identically (parsing the same text twice, rewriting an unchanged stored copy).
+    std::string packagedSpecPlain;
+    std::string storedSpecPlain;
+    std::string storedVersionPlain;
 };

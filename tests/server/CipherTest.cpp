@@ -108,6 +108,17 @@ TEST_F(CipherTest, DecryptIgnoresWhiteSpaceAndRejectsBrokenText) {
     }
 }
 
+TEST_F(CipherTest, Base64WithPaddingAndWhiteSpace) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"", ""},          {"QQ==", "A"},        {"QUI=", "AB"},  {"QUJD", "ABC"}, {" QU\nJD\r\n", "ABC"},
+        {"Q===", {}},      {"=QUJ", {}},         {"QUJD=", {}},   {"QQ==QUJD", {}}, {"QUI", {}},
+        {"QQ=A", {}},      {"QUJ*", {}},
+    };
+    for (const auto& [text, plain] : cases) EXPECT_EQ(ServerProtocolEncryption::Base64Decode(text), plain) << text;
+    for (const std::string s : {"", "a", "ab", "abc", "abcd"})
+        EXPECT_EQ(ServerProtocolEncryption::Base64Decode(ServerProtocolEncryption::Base64Encode(s)), s);
+}
+
 TEST_F(CipherTest, KeyComesFromTheSetting) {
     auto withDefault = ServerProtocolEncryption::EncryptString("table");
     platform::Settings s;
