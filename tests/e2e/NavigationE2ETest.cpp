@@ -59,8 +59,11 @@ protected:
 };
 
 TEST_F(NavigationE2E, TapsThroughThePagesAndBacksOutWithTheBackKey) {
+    app->GetAudio().ClearPlayedLog();
     TapOnScreen("Panel/ButtonNext");
     EXPECT_EQ(Current(), "bundle");
+    ASSERT_FALSE(app->GetAudio().PlayedLog().empty());
+    EXPECT_EQ(app->GetAudio().PlayedLog().back(), "btn-click");
     TapOnScreen("Panel/ButtonNext");
     EXPECT_EQ(Current(), "pack_levels");
     TapOnScreen("Panel/ButtonNext");

@@ -8,7 +8,9 @@
 #include "shell/MonoSingleton.h"
 #include "shell/ObjectPool.h"
 #include "shell/PopupUtils.h"
+#include "shell/SaveManager.h"
 #include "shell/SingletonComponent.h"
+#include "shell/SoundManager.h"
 #include "shell/Utils.h"
 
 namespace {
@@ -141,6 +143,25 @@ TEST_F(ShellTest, ButtonPressSquashesAndReleaseJumpsToRest) {
     EXPECT_NEAR(button.LocalScale().x, 1.0f, 1e-4);
     EXPECT_NEAR(button.LocalScale().y, 1.0f, 1e-4);
     EXPECT_FALSE(anim.pressed);
+}
+
+TEST_F(ShellTest, SoundSwitchesReachTheAudioAndAreKept) {
+    app->GetPrefs().SetString(SaveManager::LAST_LOGIN_PREF, "2026-12-22 09:00:00");
+    engine::Node& services = Root("Services");
+    services.AddComponent<SaveManager>();
+    auto& sound = services.AddComponent<SoundManager>();
+    sound.Play("put");
+    EXPECT_EQ(app->GetAudio().PlayedLog().back(), "put");
+    sound.SetSoundTypeOnOff(SoundManager::SoundType::SoundEffect, false);
+    EXPECT_FALSE(app->GetAudio().EffectsOn());
+    EXPECT_TRUE(app->GetAudio().MusicOn());
+
+    RestartApp();
+    engine::Node& again = Root("Services");
+    again.AddComponent<SaveManager>();
+    auto& restored = again.AddComponent<SoundManager>();
+    EXPECT_FALSE(restored.IsSoundEffectsOn);
+    EXPECT_FALSE(app->GetAudio().EffectsOn());
 }
 
 }  // namespace
