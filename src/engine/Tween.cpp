@@ -224,7 +224,12 @@ void Sequence::Drive(float local) {
             t->killed = true;
             return;
         }
-        t->Goto(std::clamp(childLocal, 0.0f, full));
+        // Only children whose own time moves are touched, so one that lies outside the current
+        // time does not overwrite the value of the one playing now.
+        float childTime = std::clamp(childLocal, 0.0f, full);
+        if (childTime == item.lastTime) return;
+        item.lastTime = childTime;
+        t->Goto(childTime);
     };
     if (forward)
         for (std::size_t i = 0; i < items.size(); ++i) visit(items[i]);

@@ -166,6 +166,7 @@ private:
         float start = 0.0f;
         std::function<void()> callback;
         bool fired = false;
+        float lastTime = -1.0f;  // the child's time last applied
     };
     void Add(float at, Tween& tween);
     void Drive(float local);

@@ -180,3 +180,26 @@ TEST_F(TweenTest, TextTypesOutWholeCharacters) {
     runner->Step(18);
     EXPECT_EQ(text.GetText(), "h\xC3\xA9llo");
 }
+
+TEST_F(TweenTest, LoopingSequenceStartsEachPassAgain) {
+    Node& n = world().CreateRoot("n");
+    int marks = 0;
+    Sequence& seq = MakeSequence(n);
+    seq.Append(TweenAnchoredX(n, 100, 0.5f).SetEase(Ease::Linear))
+        .AppendCallback([&] { ++marks; })
+        .Append(TweenAnchoredX(n, 0, 0.5f).SetEase(Ease::Linear));
+    seq.SetLoops(3);
+    runner->Step(15);
+    EXPECT_NEAR(n.AnchoredPosition().x, 50.0f, 0.01f);
+    runner->Step(30);  // 0.75 s: on the way back
+    EXPECT_NEAR(n.AnchoredPosition().x, 50.0f, 0.01f);
+    runner->Step(30);  // 1.25 s: second pass, going out again
+    EXPECT_NEAR(n.AnchoredPosition().x, 50.0f, 0.01f);
+    EXPECT_EQ(marks, 1);
+    runner->Step(30);
+    EXPECT_EQ(marks, 2);
+    runner->Step(120);
+    EXPECT_EQ(marks, 3);
+    EXPECT_NEAR(n.AnchoredPosition().x, 0.0f, 0.01f);
+    EXPECT_FALSE(TweenHandle(seq).IsActive());
+}
