@@ -43,9 +43,11 @@ void HeadlessRunner::Step(int frames) {
 }
 
 void HeadlessRunner::StepSeconds(double seconds) {
-    double end = app.GetClock().Time() + seconds;
-    int guard = 0;
-    while (app.GetClock().Time() + 1e-9 < end && guard++ < 10'000'000) Frame();
+    // Game time, or real frames when time is stopped (a time scale of 0 would never get there).
+    Clock& clock = app.GetClock();
+    bool scaled = clock.TimeScale() > 0;
+    double end = (scaled ? clock.Time() : clock.UnscaledTime()) + seconds;
+    while ((scaled ? clock.Time() : clock.UnscaledTime()) + 1e-9 < end) Frame();
 }
 
 bool HeadlessRunner::StepUntil(const std::function<bool()>& pred, int maxFrames) {

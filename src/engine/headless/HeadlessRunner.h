@@ -34,7 +34,7 @@ public:
     HeadlessRunner& operator=(const HeadlessRunner&) = delete;
 
     void Step(int frames = 1);
-    // Steps frames until the given game time has passed.
+    // Steps frames until the given game time has passed (real time when the time scale is 0).
     void StepSeconds(double seconds);
     // Steps until pred holds (checked after each frame) or maxFrames ran; answers pred().
     bool StepUntil(const std::function<bool()>& pred, int maxFrames = 600);
