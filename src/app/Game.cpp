@@ -104,7 +104,7 @@ void Game::BuildFirstLoad(engine::App& app) {
     auto& screenManager = services.AddComponent<ScreenManager>();
 
     // --- the game's managers ----------------------------------------------------------------------
-    // Later subsystems create their managers here (player data, the level session, spec tables,
+    // Later subsystems create their managers here (player data, the level session, game tables,
     // store, adverts, analytics, ...) and fill in the navigator's hooks:
     //   screenManager.hooks.isFirstAppInstall = [] { return PlayerDataManager::Instance().IsFirstAppInstall;
     //   };

@@ -29,3 +29,6 @@ protected:
 
 // The root of "FirstLoad", the scene that holds every service and screen for the rest of the run.
 class SceneFirstLoad : public SceneClass {};
+
+// The root of the lobby scene (the game never asks for it; kept for scene changes that do).
+class SceneLobby : public SceneClass {};
