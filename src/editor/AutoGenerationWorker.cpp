@@ -83,7 +83,8 @@ void AutoGenerationWorker::CreateData() {
 
 void AutoGenerationWorker::BuildTables() {
     const size_t n = data.gridCells.size();
-    neighbours.assign(n * 6, -1);
+    // Missing neighbours point at a sentinel cell (index n) that always counts as covered.
+    neighbours.assign(n * 6, static_cast<int>(n));
     neighbourCount.assign(n, 0);
     sortRank.assign(n, 0);
     cellHash.assign(n, 0);
@@ -103,41 +104,77 @@ void AutoGenerationWorker::BuildTables() {
     floodQueue.clear();
     floodQueue.reserve(n);
     minShapesMemo.clear();
-    // Every piece number lives on its own level; a piece has at least one cell, so no more
-    // levels than cells are ever reached.
-    levels.clear();
-    levels.resize(static_cast<size_t>(std::clamp<long long>(numShapes, 0, static_cast<long long>(n)) + 2));
-    for (Level& level : levels) {
-        level.inNeighbours.assign(n, 0);
-        level.regionCells.reserve(n);
-    }
+    shapeCells.clear();
+    shapeCells.reserve(n);
+    candidates.clear();
+    candidates.reserve(2 * n);
+    candidateSaved.clear();
+    candidateSaved.reserve(2 * n);
+    candidateStamp.assign(n + 1, 0);
+    regionCells.clear();
+    regionCells.reserve(2 * n);
+    regionLists.clear();
+    // Every piece number has its own level; a piece has at least one cell, so no more levels
+    // than cells are ever reached.
+    triedShapes.clear();
+    triedShapes.resize(
+        static_cast<size_t>(std::clamp<long long>(numShapes, 0, static_cast<long long>(n)) + 1));
 }
 
 int AutoGenerationWorker::FloodEmpty(int start, std::vector<int>& out) {
     // Breadth first; a cell is stamped when queued, which visits cells in the same order as
-    // stamping them when taken from the queue.
+    // stamping them when taken from the queue. Unreached empty cells hold an older stamp, so
+    // one unsigned comparison tells "empty and not yet reached" (covered cells are negative).
+    const auto marker = static_cast<unsigned>(currentRegionMarker);
     size_t head = out.size();
     out.push_back(start);
-    data.gridCells[static_cast<size_t>(start)].regionMarker = currentRegionMarker;
+    cellState[static_cast<size_t>(start)] = currentRegionMarker;
     while (head < out.size()) {
-        int cell = out[head++];
-        const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
-        for (int k = 0, count = neighbourCount[static_cast<size_t>(cell)]; k < count; ++k) {
-            CellData& next = data.gridCells[static_cast<size_t>(nbr[k])];
-            if (next.regionMarker == currentRegionMarker || !next.IsEmpty()) continue;
-            next.regionMarker = currentRegionMarker;
+        const int* nbr = &neighbours[static_cast<size_t>(out[head++]) * 6];
+        for (int k = 0; k < 6; ++k) {
+            int& state = cellState[static_cast<size_t>(nbr[k])];
+            if (static_cast<unsigned>(state) >= marker) continue;
+            state = currentRegionMarker;
             out.push_back(nbr[k]);
         }
     }
     return static_cast<int>(out.size());
 }
 
-std::vector<AutoGenerationWorker::Region> AutoGenerationWorker::GetRegions() {
+void AutoGenerationWorker::NextSearchMarker() {
+    if (currentRegionMarker == INT_MAX) {
+        // Stamps would wrap: forget them all (empty cells go back to 0) and count again.
+        for (int& state : cellState)
+            if (state >= 0) state = 0;
+        currentRegionMarker = 0;
+    }
     ++currentRegionMarker;
-    std::vector<Region> result;
+}
+
+void AutoGenerationWorker::BeginSearchState() {
+    cellState.assign(data.gridCells.size() + 1, COVERED_SENTINEL);
     for (size_t i = 0; i < data.gridCells.size(); ++i) {
         const CellData& cell = data.gridCells[i];
-        if (!cell.IsEmpty() || cell.regionMarker == currentRegionMarker) continue;
+        if (cell.isBlank || cell.isBlock) continue;
+        cellState[i] = cell.shapeIndex >= 0 ? -1 - cell.shapeIndex : 0;
+    }
+}
+
+void AutoGenerationWorker::EndSearchState() {
+    for (size_t i = 0; i < data.gridCells.size(); ++i) {
+        CellData& cell = data.gridCells[i];
+        if (cell.isBlank || cell.isBlock) continue;
+        cell.shapeIndex = cellState[i] < 0 ? -1 - cellState[i] : -1;
+    }
+}
+
+std::vector<AutoGenerationWorker::Region> AutoGenerationWorker::GetRegions() {
+    BeginSearchState();
+    NextSearchMarker();
+    const auto marker = static_cast<unsigned>(currentRegionMarker);
+    std::vector<Region> result;
+    for (size_t i = 0; i < data.gridCells.size(); ++i) {
+        if (static_cast<unsigned>(cellState[i]) >= marker) continue;
         Region region;
         FloodEmpty(static_cast<int>(i), region.cells);
         result.push_back(std::move(region));
@@ -170,18 +207,16 @@ int AutoGenerationWorker::GetMinNumShapesToFill(int n) {
     return minShapesMemo[static_cast<size_t>(n)];
 }
 
-bool AutoGenerationWorker::CheckCanFillRemainingRegions(const RegionList& regions, size_t regionIndex,
-                                                        int shapeIndex) {
+bool AutoGenerationWorker::CheckCanFillRemainingRegions(ListSpan regions, int regionIndex, int shapeIndex) {
     if (StopRequested()) return false;
     long long left = static_cast<long long>(numShapes) - shapeIndex;
-    long long regionsLeft = static_cast<long long>(regions.size()) - static_cast<long long>(regionIndex);
-    if (regionsLeft > left) return false;
-    if (regionIndex >= regions.size()) return left <= 0;
+    if (regions.count - regionIndex > left) return false;
+    if (regionIndex >= regions.count) return left <= 0;
     long long total = 0;
     long long sum = 0;
-    for (size_t i = regionIndex; i < regions.size(); ++i) {
+    for (int i = regionIndex; i < regions.count; ++i) {
         if (StopRequested()) return false;
-        int n = regions[i].size;
+        int n = regionLists[static_cast<size_t>(regions.begin + i)].size;
         if (n < minShapeSize) return false;
         total += GetMinNumShapesToFill(n);
         if (total > left) return false;
@@ -192,67 +227,77 @@ bool AutoGenerationWorker::CheckCanFillRemainingRegions(const RegionList& region
     return sum >= left;
 }
 
-bool AutoGenerationWorker::FillRegions(const RegionList& regions, size_t regionIndex, int shapeIndex) {
+bool AutoGenerationWorker::FillRegions(ListSpan regions, int regionIndex, int shapeIndex) {
     if (StopRequested()) return false;
-    if (regionIndex >= regions.size()) return shapeIndex >= numShapes;
+    if (regionIndex >= regions.count) return shapeIndex >= numShapes;
     if (!CheckCanFillRemainingRegions(regions, regionIndex, shapeIndex)) return false;
-    Level& level = levels[static_cast<size_t>(shapeIndex)];
-    const RegionRef region = regions[regionIndex];
+    const RegionSpan region = regionLists[static_cast<size_t>(regions.begin + regionIndex)];
+    Level level;
+    level.shapeBegin = shapeCells.size();
+    level.candidatesBegin = candidates.size();
+    level.triedShapes = &triedShapes[static_cast<size_t>(shapeIndex)];
+    level.stamp = shapeIndex + 1;
     for (int i = 0; i < region.size && !StopRequested(); ++i) {
-        for (int cell : level.allNeighbours) level.inNeighbours[static_cast<size_t>(cell)] = 0;
-        level.allNeighbours.clear();
-        level.shape.clear();
+        // A failed attempt leaves no cell and no candidate behind, so each start is fresh.
         level.hash = 0;
-        level.triedShapes.Clear();
-        if (SpreadShape(regions, regionIndex, shapeIndex, region, region.cells[i], level)) return true;
+        level.triedShapes->Clear();
+        int cell = regionCells[static_cast<size_t>(region.begin + i)];
+        if (SpreadShape(regions, regionIndex, shapeIndex, region, cell, level)) return true;
     }
     return false;
 }
 
 void AutoGenerationWorker::InsertSorted(int cell, Level& level) {
     int rank = sortRank[static_cast<size_t>(cell)];
-    auto at = std::find_if(level.shape.begin(), level.shape.end(),
-                           [&](int member) { return sortRank[static_cast<size_t>(member)] > rank; });
-    level.shape.insert(at, cell);
+    auto at =
+        std::find_if(shapeCells.begin() + static_cast<std::ptrdiff_t>(level.shapeBegin), shapeCells.end(),
+                     [&](int member) { return sortRank[static_cast<size_t>(member)] > rank; });
+    shapeCells.insert(at, cell);
     level.hash ^= cellHash[static_cast<size_t>(cell)];
 }
 
 void AutoGenerationWorker::RemoveFromShape(int cell, Level& level) {
-    level.shape.erase(std::find(level.shape.begin(), level.shape.end(), cell));
+    shapeCells.erase(std::find(shapeCells.begin() + static_cast<std::ptrdiff_t>(level.shapeBegin),
+                               shapeCells.end(), cell));
     level.hash ^= cellHash[static_cast<size_t>(cell)];
-    data.gridCells[static_cast<size_t>(cell)].shapeIndex = -1;
+    cellState[static_cast<size_t>(cell)] = 0;
 }
 
-bool AutoGenerationWorker::SpreadShape(const RegionList& regions, size_t regionIndex, int shapeIndex,
-                                       RegionRef region, int cell, Level& level) {
+bool AutoGenerationWorker::SpreadShape(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region,
+                                       int cell, Level& level) {
     if (StopRequested()) return false;
-    data.gridCells[static_cast<size_t>(cell)].shapeIndex = shapeIndex;
+    cellState[static_cast<size_t>(cell)] = -1 - shapeIndex;
     InsertSorted(cell, level);
-    if (!level.triedShapes.Insert(level.hash, level.shape)) {
+    const int size = static_cast<int>(shapeCells.size() - level.shapeBegin);
+    if (!level.triedShapes->Insert(level.hash, shapeCells.data() + level.shapeBegin, size)) {
         RemoveFromShape(cell, level);
         return false;
     }
-    if (static_cast<int>(level.shape.size()) < maxShapeSize) {
-        const size_t mark = level.allNeighbours.size();
+    if (size < maxShapeSize) {
+        const size_t mark = candidates.size();
         const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
-        for (int k = 0, count = neighbourCount[static_cast<size_t>(cell)]; k < count; ++k) {
+        for (int k = 0; k < 6; ++k) {
             int next = nbr[k];
-            if (!Empty(next) || level.inNeighbours[static_cast<size_t>(next)]) continue;
-            level.inNeighbours[static_cast<size_t>(next)] = 1;
-            level.allNeighbours.push_back(next);
+            int& stamp = candidateStamp[static_cast<size_t>(next)];
+            if (!Empty(next) || stamp == level.stamp) continue;
+            candidates.push_back(next);
+            candidateSaved.push_back(stamp);
+            stamp = level.stamp;
         }
         // A candidate taken further up this chain belongs to the piece now and is skipped, as
         // if it had been taken out of the list while it is being tried.
-        for (size_t i = 0; i < level.allNeighbours.size(); ++i) {
+        for (size_t i = level.candidatesBegin; i < candidates.size(); ++i) {
             if (StopRequested()) return false;
-            int next = level.allNeighbours[i];
+            int next = candidates[i];
             if (!Empty(next)) continue;
             if (SpreadShape(regions, regionIndex, shapeIndex, region, next, level)) return true;
         }
-        for (size_t i = mark; i < level.allNeighbours.size(); ++i)
-            level.inNeighbours[static_cast<size_t>(level.allNeighbours[i])] = 0;
-        level.allNeighbours.resize(mark);
-        if (static_cast<int>(level.shape.size()) < minShapeSize) {
+        while (candidates.size() > mark) {
+            candidateStamp[static_cast<size_t>(candidates.back())] = candidateSaved.back();
+            candidates.pop_back();
+            candidateSaved.pop_back();
+        }
+        if (size < minShapeSize) {
             RemoveFromShape(cell, level);
             return false;
         }
@@ -262,26 +307,35 @@ bool AutoGenerationWorker::SpreadShape(const RegionList& regions, size_t regionI
     return false;
 }
 
-bool AutoGenerationWorker::ShapePlaced(const RegionList& regions, size_t regionIndex, int shapeIndex,
-                                       RegionRef region) {
+bool AutoGenerationWorker::ShapePlaced(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region) {
     if (StopRequested()) return false;
-    Level& next = levels[static_cast<size_t>(shapeIndex) + 1];
-    next.regionCells.clear();
-    next.regions.clear();
-    ++currentRegionMarker;
+    const size_t cellsBase = regionCells.size();
+    const size_t listBase = regionLists.size();
+    NextSearchMarker();
+    const auto marker = static_cast<unsigned>(currentRegionMarker);
     for (int i = 0; i < region.size; ++i) {
-        int cell = region.cells[i];
-        const CellData& c = data.gridCells[static_cast<size_t>(cell)];
-        if (!c.IsEmpty() || c.regionMarker == currentRegionMarker) continue;
-        // regionCells never outgrows its reserve, so earlier parts stay where they are.
-        int from = static_cast<int>(next.regionCells.size());
-        int to = FloodEmpty(cell, next.regionCells);
-        next.regions.push_back(RegionRef{next.regionCells.data() + from, to - from});
+        int cell = regionCells[static_cast<size_t>(region.begin + i)];
+        if (static_cast<unsigned>(cellState[static_cast<size_t>(cell)]) >= marker) continue;
+        int from = static_cast<int>(regionCells.size());
+        int to = FloodEmpty(cell, regionCells);
+        regionLists.push_back(RegionSpan{from, to - from});
     }
-    if (next.regions.empty()) return FillRegions(regions, regionIndex + 1, shapeIndex + 1);
-    next.regions.insert(next.regions.end(), regions.begin() + static_cast<std::ptrdiff_t>(regionIndex) + 1,
-                        regions.end());
-    return FillRegions(next.regions, 0, shapeIndex + 1);
+    bool placed;
+    if (regionLists.size() == listBase) {
+        placed = FillRegions(regions, regionIndex + 1, shapeIndex + 1);
+    } else {
+        for (int i = regionIndex + 1; i < regions.count; ++i) {
+            const RegionSpan later = regionLists[static_cast<size_t>(regions.begin + i)];
+            regionLists.push_back(later);
+        }
+        ListSpan rest{static_cast<int>(listBase), static_cast<int>(regionLists.size() - listBase)};
+        placed = FillRegions(rest, 0, shapeIndex + 1);
+    }
+    if (!placed) {
+        regionCells.resize(cellsBase);
+        regionLists.resize(listBase);
+    }
+    return placed;
 }
 
 void AutoGenerationWorker::DoWork() {
@@ -290,17 +344,19 @@ void AutoGenerationWorker::DoWork() {
     minShapeSize = std::max(1, minShapeSize);
     CreateData();
     BuildTables();
-    std::vector<Region> found = GetRegions();
-    RegionList regions;
-    for (const Region& region : found)
-        regions.push_back(RegionRef{region.cells.data(), static_cast<int>(region.cells.size())});
+    for (const Region& region : GetRegions()) {
+        regionLists.push_back(
+            RegionSpan{static_cast<int>(regionCells.size()), static_cast<int>(region.cells.size())});
+        regionCells.insert(regionCells.end(), region.cells.begin(), region.cells.end());
+    }
+    const ListSpan regions{0, static_cast<int>(regionLists.size())};
     if (!CheckCanFillRemainingRegions(regions, 0, 0)) {
-        if (regions.size() >= 2) {
+        if (regions.count >= 2) {
             minShapeSize = 1;
             maxShapeSize = INT_MAX;
-        } else if (regions.size() == 1) {
+        } else if (regions.count == 1) {
             if (numShapes > 0) {
-                int n = regions[0].size;
+                int n = regionLists[0].size;
                 double q = static_cast<double>(n) / numShapes;
                 minShapeSize = Clamp(minShapeSize, 1, std::max(1, static_cast<int>(std::floor(q))));
                 long long hi =
@@ -314,7 +370,10 @@ void AutoGenerationWorker::DoWork() {
         }
         minShapesMemo.clear();
     }
-    if (FillRegions(regions, 0, 0)) {
+    BeginSearchState();
+    const bool found = FillRegions(regions, 0, 0);
+    EndSearchState();
+    if (found) {
         filled = true;
         if (randomize) RandomizeBoard();
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -90,39 +91,45 @@ public:
     [[nodiscard]] int GetMinNumShapesToFill(int n);
 
 private:
-    // A region as a view into one of the search levels' cell stores.
-    struct RegionRef {
-        const int* cells = nullptr;
+    // The search keeps all of its working lists on stacks shared by the piece levels: a level's
+    // lists lie above those of the levels below it and are gone again when it returns, so a
+    // run allocates nothing per step. Regions and region lists are spans into those stacks.
+    struct RegionSpan {
+        int begin = 0;  // into regionCells
         int size = 0;
     };
-    using RegionList = std::vector<RegionRef>;
-
-    // Scratch of one search level (one piece number): the piece being grown, its candidate
-    // cells, the pieces tried from the current starting cell, and the regions handed to the
-    // next level.
+    struct ListSpan {
+        int begin = 0;  // into regionLists
+        int count = 0;
+    };
+    // The piece being grown on one level: its cells (sorted by column, then row) from
+    // shapeBegin to the top of shapeCells, its candidate cells from candidatesBegin to the top
+    // of candidates, and the pieces already tried from the current starting cell.
     struct Level {
-        std::vector<int> shape;  // cells sorted by column, then row
+        size_t shapeBegin = 0;
+        size_t candidatesBegin = 0;
         std::uint64_t hash = 0;
-        std::vector<int> allNeighbours;
-        std::vector<std::uint8_t> inNeighbours;
-        GeneratorTriedShapes triedShapes;
-        std::vector<int> regionCells;
-        RegionList regions;
+        GeneratorTriedShapes* triedShapes = nullptr;
+        int stamp = 0;  // marks this level's candidates in candidateStamp
     };
 
     void BuildTables();
-    [[nodiscard]] bool Empty(int cell) const { return data.gridCells[static_cast<size_t>(cell)].IsEmpty(); }
+    // While the fill runs, each cell's state lives in cellState: -1 - piece for a covered cell,
+    // the stamp of the last region search that reached it (>= 0) for an empty one.
+    static constexpr int COVERED_SENTINEL = INT_MIN;
+    void BeginSearchState();
+    void EndSearchState();
+    void NextSearchMarker();
+    [[nodiscard]] bool Empty(int cell) const { return cellState[static_cast<size_t>(cell)] >= 0; }
     int FloodEmpty(int start, std::vector<int>& out);
 
-    [[nodiscard]] bool CheckCanFillRemainingRegions(const RegionList& regions, size_t regionIndex,
-                                                    int shapeIndex);
-    [[nodiscard]] bool FillRegions(const RegionList& regions, size_t regionIndex, int shapeIndex);
-    [[nodiscard]] bool SpreadShape(const RegionList& regions, size_t regionIndex, int shapeIndex,
-                                   RegionRef region, int cell, Level& level);
+    [[nodiscard]] bool CheckCanFillRemainingRegions(ListSpan regions, int regionIndex, int shapeIndex);
+    [[nodiscard]] bool FillRegions(ListSpan regions, int regionIndex, int shapeIndex);
+    [[nodiscard]] bool SpreadShape(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region,
+                                   int cell, Level& level);
     void InsertSorted(int cell, Level& level);
     void RemoveFromShape(int cell, Level& level);
-    [[nodiscard]] bool ShapePlaced(const RegionList& regions, size_t regionIndex, int shapeIndex,
-                                   RegionRef region);
+    [[nodiscard]] bool ShapePlaced(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region);
 
     void RandomizeBoard();
     [[nodiscard]] std::vector<std::vector<int>> GetShapeCells() const;
@@ -134,9 +141,16 @@ private:
     std::vector<std::uint8_t> neighbourCount;
     std::vector<int> sortRank;  // x * yCells + y: the order of a piece's key
     std::vector<std::uint64_t> cellHash;
-    std::vector<int> minShapesMemo;  // GetMinNumShapesToFill by n; -1 not yet known
+    std::vector<int> minShapesMemo;  // GetMinNumShapesToFill by n
     std::vector<int> floodQueue;
-    std::vector<Level> levels;
+    std::vector<int> cellState;  // one more entry than cells: the sentinel
+    std::vector<int> shapeCells;
+    std::vector<int> candidates;
+    std::vector<int> candidateSaved;  // the stamp each candidate had before it was pushed
+    std::vector<int> candidateStamp;  // per cell: the innermost level whose candidates hold it
+    std::vector<int> regionCells;
+    std::vector<RegionSpan> regionLists;
+    std::vector<GeneratorTriedShapes> triedShapes;  // one per piece number
     std::vector<std::int8_t> leaveCache;  // CanGrow of a cell while its piece is unchanged; -1 unknown
     bool filled = false;
 };

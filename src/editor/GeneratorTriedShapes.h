@@ -21,7 +21,7 @@ public:
     }
 
     // Adds the piece; false when it was already there.
-    bool Insert(std::uint64_t hash, const std::vector<int>& shape) {
+    bool Insert(std::uint64_t hash, const int* shape, int size) {
         if (slots.empty()) slots.resize(64);
         if ((count + 1) * 2 > slots.size()) Grow();
         size_t mask = slots.size() - 1;
@@ -29,12 +29,12 @@ public:
             Slot& slot = slots[i];
             if (slot.generation != generation) {
                 slot = Slot{hash, static_cast<std::uint32_t>(cells.size()), generation};
-                cells.push_back(static_cast<int>(shape.size()));
-                cells.insert(cells.end(), shape.begin(), shape.end());
+                cells.push_back(size);
+                cells.insert(cells.end(), shape, shape + size);
                 ++count;
                 return true;
             }
-            if (slot.hash == hash && Same(slot.offset, shape)) return false;
+            if (slot.hash == hash && Same(slot.offset, shape, size)) return false;
         }
     }
 
@@ -45,9 +45,9 @@ private:
         std::uint32_t generation = 0;
     };
 
-    [[nodiscard]] bool Same(std::uint32_t offset, const std::vector<int>& shape) const {
-        if (cells[offset] != static_cast<int>(shape.size())) return false;
-        return std::equal(shape.begin(), shape.end(), cells.begin() + offset + 1);
+    [[nodiscard]] bool Same(std::uint32_t offset, const int* shape, int size) const {
+        if (cells[offset] != size) return false;
+        return std::equal(shape, shape + size, cells.begin() + offset + 1);
     }
 
     void Grow() {
