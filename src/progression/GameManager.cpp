@@ -10,6 +10,8 @@
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "monetisation/AdViewController.h"
+#include "platform/HttpClient.h"
+#include "platform/Settings.h"
 #include "progression/LevelPack.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
@@ -120,11 +122,40 @@ void GameManager::Init() {
         if (!code.empty()) {
             countryCode = code;
             adViewController->UpdateADConditionByCountryCode(code);
+        } else {
+            countryRoutine = StartRoutine(CountryRequest());
         }
     }
 
     adRewardHintMissCount = GameOptions::GetOptionValue(GameOptions::AD_HINT_MISS_COUNT);
     subscriptionRoutine = StartRoutine(SubscriptionCheck());
+}
+
+engine::Routine GameManager::CountryRequest() {
+    const auto& settings = platform::Settings::Instance();
+    std::string endpoint = settings.Get("geolocation_endpoint");
+    if (endpoint.empty() || settings.GetBool("offline")) co_return;
+    while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
+    platform::HttpClient client;
+    auto request = platform::HttpRequest::Get(
+        endpoint + "/json/", {{"fields", "49155"}, {"key", settings.Get("geolocation_key")}});
+    request.SetTimeouts(10.0, 20.0);
+    auto transfer = client.Start(request);
+    while (!transfer->IsDone()) {
+        client.Poll();
+        if (transfer->IsDone()) break;
+        co_await engine::NextFrame();
+    }
+    // One try; a failure leaves the ad conditions as they are.
+    if (!transfer->Succeeded() || transfer->StatusCode() >= 400) co_return;
+    auto body = nlohmann::json::parse(transfer->Body(), nullptr, false);
+    if (!body.is_object()) co_return;
+    auto it = body.find("countryCode");
+    if (it == body.end() || !it->is_string() || it->get<std::string>().empty()) co_return;
+    countryCode = it->get<std::string>();
+    if (engine::App* app = engine::App::CurrentOrNull())
+        app->GetPrefs().SetString("country-code", countryCode);
+    if (adViewController) adViewController->UpdateADConditionByCountryCode(countryCode);
 }
 
 engine::Routine GameManager::SubscriptionCheck() {
@@ -183,13 +214,14 @@ void GameManager::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData
 
     ActiveLevelSaveData = GetLevelSaveData(*levelData, obstacleData, isRotateLevel);
     bool completed = IsLevelCompleted(*levelData);
+    // Time counted for the previous level stops with any new start.
+    StopClearTimeCounter();
     if (completed) {
         // Replays of a completed level never change its stored record.
         ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
     } else {
         if (ActivePackInfo)
             NetRequestLevelStart::Request([](const ResPacketBase*) {}, LevelGid(*ActivePackInfo, *levelData));
-        StopClearTimeCounter();
     }
 
     GameEventManager::Send("LevelStarted");

@@ -150,6 +150,8 @@ private:
     engine::Routine CompletionSequence();
     engine::Routine ClearTimeCounter();
     engine::Routine SubscriptionCheck();
+    // Looks the country up once through the geolocation service (a setting).
+    engine::Routine CountryRequest();
     void StopClearTimeCounter();
     void ContinueAfterLevelComplete();
     bool OpenPopup(PopupType popupType, const EventData& data, PopupClosed onClosed);
@@ -158,5 +160,6 @@ private:
 
     engine::RoutineHandle completionRoutine;
     engine::RoutineHandle subscriptionRoutine;
+    engine::RoutineHandle countryRoutine;
     bool lastLevelFinishedWasLastOfPack = false;
 };

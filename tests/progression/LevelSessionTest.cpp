@@ -10,6 +10,7 @@
 
 #include "SessionWorld.h"
 #include "economy/PlayerDataManager.h"
+#include "monetisation/AdViewController.h"
 #include "platform/Settings.h"
 #include "server/GameOptions.h"
 
@@ -22,16 +23,22 @@ std::vector<std::string> Levels(int count, const std::string& text) {
     return std::vector<std::string>(count, text);
 }
 
-// A loopback game server that counts the level reports it receives.
-class LevelReportServer {
+// A loopback server for the game server and the geolocation service; it records the paths and
+// queries it receives and points the settings at itself while it lives.
+class LoopbackServer {
 public:
-    LevelReportServer() {
+    LoopbackServer() {
         auto record = [this](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 paths.push_back(req.path);
+                if (req.has_param("fields"))
+                    query = req.get_param_value("fields") + "&" + req.get_param_value("key");
             }
-            res.set_content(R"({"network_result":0})", "application/json");
+            if (req.path == "/json/")
+                res.set_content(R"({"countryCode":"KR","status":"success"})", "application/json");
+            else
+                res.set_content(R"({"network_result":0})", "application/json");
         };
         server.Post(".*", record);
         server.Get(".*", record);
@@ -40,20 +47,27 @@ public:
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         previous = platform::Settings::Instance();
         platform::Settings s = previous;
-        s.Set("server_url", "http://127.0.0.1:" + std::to_string(port) + "/");
+        s.Set("server_url", Url() + "/");
+        s.Set("geolocation_endpoint", Url());
+        s.Set("geolocation_key", "test-key");
         s.Set("offline", "0");
         platform::Settings::Install(s);
     }
-    ~LevelReportServer() {
+    ~LoopbackServer() {
         platform::Settings::Install(previous);
         server.stop();
         thread.join();
     }
+    [[nodiscard]] std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
     int Count(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex);
         int n = 0;
         for (const auto& p : paths) n += p == path;
         return n;
+    }
+    std::string Query() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return query;
     }
 
 private:
@@ -61,6 +75,7 @@ private:
     std::thread thread;
     std::mutex mutex;
     std::vector<std::string> paths;
+    std::string query;
     int port = 0;
     platform::Settings previous;
 };
@@ -206,7 +221,7 @@ TEST_F(LevelSession, PackFiveAnnouncementOncePerInstall) {
 
 TEST_F(LevelSession, LevelReportsOnlyForNewProgress) {
     w.reset();
-    LevelReportServer server;
+    LoopbackServer server;
     w = std::make_unique<SessionWorld>(tmp.path);
     PackInfo& pack = w->AddPack("2", Levels(3, TWO_PIECES));
     auto reported = [&](int starts, int ends) {
@@ -307,4 +322,26 @@ TEST_F(LevelSession, ResetUnplacesAndRestoresStartTurns) {
     EXPECT_EQ(r.rotateCounts, (std::vector<int>{0, 5, 4, 3, 2}));
     EXPECT_EQ(r.hintsPlaced, (std::vector<int>{1}));
     EXPECT_EQ(r.moveCount, 1);
+}
+
+TEST_F(LevelSession, CountryCodeIsLookedUpOnceAndKept) {
+    w.reset();
+    LoopbackServer server;
+    w = std::make_unique<SessionWorld>(tmp.path);
+    GameOptions::SetOptionValue("INTERSTITIAL_START_LEVEL", 10);
+    GameOptions::SetOptionValue("INTERSTITIAL_START_LEVEL_KR", 3);
+    w->game->Init();
+    ASSERT_TRUE(w->runner->StepUntil([&] { return !w->game->countryCode.empty(); }, 3000));
+    EXPECT_EQ(w->game->countryCode, "KR");
+    EXPECT_EQ(server.Query(), "49155&test-key");
+    EXPECT_EQ(w->app->GetPrefs().GetString("country-code"), "KR");
+    EXPECT_EQ(w->game->adViewController->startLevel, 3);
+
+    // The stored code is used from then on; no second lookup.
+    w->Restart();
+    w->game->Init();
+    w->runner->Step(30);
+    EXPECT_EQ(w->game->countryCode, "KR");
+    EXPECT_EQ(w->game->adViewController->startLevel, 3);
+    EXPECT_EQ(server.Count("/json/"), 1);
 }
