@@ -7,6 +7,7 @@
 #include "LoopbackServer.h"
 #include "economy/PlayerDataManager.h"
 #include "platform/Gzip.h"
+#include "server/GameSettings.h"
 #include "server/NetRequests.h"
 #include "server/NetworkManager.h"
 #include "server/Packets.h"
@@ -336,4 +337,21 @@ TEST(Transport, RequestsCarryThePlayersDeviceIdByDefault) {
     EXPECT_EQ(req.platform, "android");
     EXPECT_EQ(req.userversion, "100000");
     EXPECT_EQ(req.onesignal_player_id, PUSH_ID);
+}
+
+TEST(Transport, TheAddressInUseIsLiveUnlessTheServerFlagOverridesIt) {
+    TransportFixture f;
+    auto& settings = platform::Settings::Instance();
+    settings.Set("server_dev", "http://dev.example/tessara/");
+    settings.Set("server_live", "https://live.example/tessara");  // the missing "/" is added
+    EXPECT_EQ(GameSettings::GameServerConfig::Dev(), "http://dev.example/tessara/");
+    EXPECT_EQ(GameSettings::GameServerConfig::Url(), "https://live.example/tessara/");
+    settings.Set("server_url", "");
+    NetworkManager plain;
+    EXPECT_EQ(plain.strURLLists[0], "http://dev.example/tessara/");
+    EXPECT_EQ(plain.URL, "https://live.example/tessara/");
+    settings.Set("server_url", "http://127.0.0.1:9/other/");
+    NetworkManager overridden;
+    EXPECT_EQ(overridden.URL, "http://127.0.0.1:9/other/");
+    EXPECT_EQ(overridden.ConnectURL, NetworkManager::URLList::Release);
 }
