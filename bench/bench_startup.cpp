@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/App.h"
 #include "server/GameDataLoader.h"
 #include "server/GameSpec.h"
 #include "server/ServerProtocolEncryption.h"
@@ -33,6 +35,12 @@ void BM_BaselineJsonParse(benchmark::State& state) {
 }
 
 void BM_ParsePackagedTables(benchmark::State& state) {
+    // The localised texts live in an app service, so the tables are parsed inside a running app.
+    auto dataDir = std::filesystem::temp_directory_path() / "tessara_bench_startup";
+    engine::AppConfig config;
+    config.dataDir = dataDir;
+    config.openAudio = false;
+    auto app = std::make_unique<engine::App>(config);
     auto specText = ReadResource("LocalSpec.txt");
     auto versionText = ReadResource("TableVersions.txt");
     size_t levels = 0;
@@ -48,6 +56,9 @@ void BM_ParsePackagedTables(benchmark::State& state) {
         benchmark::DoNotOptimize(versions);
     }
     state.counters["levels"] = static_cast<double>(levels);
+    state.counters["bytes"] = static_cast<double>(specText.size());
+    app.reset();
+    std::filesystem::remove_all(dataDir);
 }
 
 }  // namespace
