@@ -4,6 +4,7 @@
 #include <random>
 
 #include "board/GameArea.h"
+#include "board/GameScreen.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupLevelCompleteStandIn.h"
 #include "engine/App.h"
@@ -15,7 +16,6 @@
 #include "platform/Settings.h"
 #include "progression/AutoPlayer.h"
 #include "progression/GameManager.h"
-#include "progression/SingleLevelScreen.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/Screen.h"
@@ -92,7 +92,7 @@ bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) 
     auto& screens = services.AddComponent<ScreenManager>();
     screens.homeScreenId = "game";
 
-    auto& screen = SingleLevelScreen::Build(scene);
+    auto& screen = GameScreen::Build(scene);
     screens.AddScreen(screen);
 
     engine::Node& popupLayer = scene.CreateChild("Popups");

@@ -17,7 +17,7 @@
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/GameManager.h"
-#include "progression/SingleLevelScreen.h"
+#include "board/GameScreen.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SaveManager.h"
@@ -75,7 +75,7 @@ public:
         auto& screens = screensNode.AddComponent<ScreenManager>();
         for (const char* id : {"main", "bundle", "pack_levels", "game"}) {
             if (board && std::string(id) == "game") {
-                gameScreen = &SingleLevelScreen::Build(screensNode);
+                gameScreen = &GameScreen::Build(screensNode);
                 screens.AddScreen(*gameScreen);
                 continue;
             }
@@ -147,7 +147,7 @@ public:
 
     std::filesystem::path dir;
     bool board = false;
-    SingleLevelScreen* gameScreen = nullptr;
+    GameScreen* gameScreen = nullptr;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     GameManager* game = nullptr;
