@@ -12,7 +12,7 @@
 #include "engine/sdl/RunWindowed.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
-#include "shell/GlobalSetting.h"
+#include "shell/TargetFrameRate.h"
 #include "shell/PopupCommon.h"
 #include "shell/PopupLoading.h"
 #include "shell/PopupManager.h"
@@ -150,7 +150,7 @@ int Game::Run(const CommandLine::Options& options) {
     if (options.headless) {
         engine::HeadlessRunner::Options ro;
         ro.fast = options.fast;
-        ro.framesPerSecond = GlobalSetting::TargetFrameRate();
+        ro.framesPerSecond = TargetFrameRate::Get();
         engine::HeadlessRunner runner(*app, ro);
         if (options.frames) {
             for (int i = 0; i < *options.frames && !app->QuitRequested(); ++i) runner.Step(1);
@@ -164,6 +164,6 @@ int Game::Run(const CommandLine::Options& options) {
         return 0;
     }
     engine::WindowOptions wo;
-    wo.framesPerSecond = GlobalSetting::TargetFrameRate();
+    wo.framesPerSecond = TargetFrameRate::Get();
     return engine::RunWindowed(*app, wo);
 }

@@ -1,7 +1,7 @@
 #include "shell/SceneClass.h"
 
 #include "engine/Color.h"
-#include "shell/GlobalSetting.h"
+#include "shell/TargetFrameRate.h"
 #include "shell/SceneControlManager.h"
 
 engine::Routine SceneClass::OnSceneShow() {
@@ -20,7 +20,7 @@ void SceneFirstLoadTemplate::OnAttached() {
 }
 
 void SceneFirstLoadTemplate::Start() {
-    GlobalSetting::SetTargetFrameRate(GlobalSetting::FPS);
+    TargetFrameRate::Set(TargetFrameRate::DEFAULT);
     SceneControlManager::Instance().LoadScene(SceneType::FirstLoad, SceneChangeEffect::None,
                                               engine::Color(0, 0, 0, 0));
 }

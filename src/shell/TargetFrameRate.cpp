@@ -1,16 +1,12 @@
-#include "shell/GlobalSetting.h"
+#include "shell/TargetFrameRate.h"
 
 #include <atomic>
 
 namespace {
 // The frame rate is a property of the process (like a display mode), not of one application.
-std::atomic<int> targetFrameRate{GlobalSetting::FPS};
+std::atomic<int> targetFrameRate{TargetFrameRate::DEFAULT};
 }  // namespace
 
-void GlobalSetting::SetTargetFrameRate(int fps) {
-    targetFrameRate = fps > 0 ? fps : GlobalSetting::FPS;
-}
+void TargetFrameRate::Set(int fps) { targetFrameRate = fps > 0 ? fps : DEFAULT; }
 
-int GlobalSetting::TargetFrameRate() {
-    return targetFrameRate;
-}
+int TargetFrameRate::Get() { return targetFrameRate; }

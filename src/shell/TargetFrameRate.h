@@ -1,10 +1,10 @@
 #pragma once
 
-// App-wide constants and the target frame rate the runners pace to.
-class GlobalSetting {
+// The frame rate the runners pace to. The start scene asks for DEFAULT at start-up.
+class TargetFrameRate {
 public:
-    static constexpr int FPS = 60;
+    static constexpr int DEFAULT = 60;
 
-    static void SetTargetFrameRate(int fps);
-    [[nodiscard]] static int TargetFrameRate();
+    static void Set(int fps);
+    [[nodiscard]] static int Get();
 };
