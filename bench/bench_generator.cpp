@@ -1,5 +1,6 @@
-// The level generator against its plain reference search on three boards, and a whole pack of
-// 60 rising levels. Prints the median time per level of both and their ratio at the end.
+// The level generator against its plain reference on three boards (the partition alone, and
+// the whole level with its randomisation), and a whole pack of 60 rising levels. Prints the
+// median time per level of both and their ratio at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "GeneratorBaseline.h"
 #include "editor/AutoGenerationWorker.h"
+#include "editor/GeneratorRandom.h"
 
 namespace {
 
@@ -76,6 +78,17 @@ void BaselineSearch(benchmark::State& state, const Case& c) {
     }
 }
 
+void BaselineLevel(benchmark::State& state, const Case& c) {
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        GeneratorBaseline baseline(c.cols, c.rows, c.types, c.pieces, c.min, c.max);
+        if (!baseline.Run()) state.SkipWithError(baseline.error.c_str());
+        GeneratorRandom random(seed++);
+        baseline.RandomizeBoard(random);
+        benchmark::DoNotOptimize(baseline.gridCells.data());
+    }
+}
+
 // Sixty levels whose boards and piece counts rise as in a pack: 5 x 4 with 3 pieces up to
 // 9 x 9 with 14, randomised, one core.
 void FastPack(benchmark::State& state) {
@@ -120,6 +133,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("baseline_search/" + name).c_str(), BaselineSearch, c)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5);
+        benchmark::RegisterBenchmark(("baseline_level/" + name).c_str(), BaselineLevel, c)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5);
     }
     benchmark::RegisterBenchmark("fast_pack_of_60", FastPack)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -128,8 +144,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-30s %14s %14s %14s %10s\n", "board", "search (ms)", "level (ms)", "baseline (ms)",
-                "ratio");
+    std::printf("\nmedian per level; search = the partition alone, level = partition and randomisation\n");
+    std::printf("%-30s %12s %12s %8s %12s %12s %8s\n", "board", "search", "baseline", "ratio", "level",
+                "baseline", "ratio");
     for (const Case& c : Cases()) {
         const std::string name = c.name;
         auto get = [&](const std::string& kind) {
@@ -139,8 +156,10 @@ int main(int argc, char** argv) {
         double fast = get("fast_search");
         double level = get("fast_level");
         double baseline = get("baseline_search");
-        std::printf("%-30s %14.3f %14.3f %14.3f %9.1fx\n", c.name, fast, level, baseline,
-                    fast > 0 ? baseline / fast : 0.0);
+        double baselineLevel = get("baseline_level");
+        std::printf("%-30s %9.3f ms %9.3f ms %7.1fx %9.3f ms %9.3f ms %7.1fx\n", c.name, fast, baseline,
+                    fast > 0 ? baseline / fast : 0.0, level, baselineLevel,
+                    level > 0 ? baselineLevel / level : 0.0);
     }
     if (auto it = reporter.medians.find("fast_pack_of_60"); it != reporter.medians.end())
         std::printf("%-30s %14.3f ms for 60 randomised levels\n", "pack of 60", it->second);

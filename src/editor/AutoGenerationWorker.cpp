@@ -388,15 +388,22 @@ void AutoGenerationWorker::SetStopped() {
     Worker::SetStopped();
 }
 
-std::vector<std::vector<int>> AutoGenerationWorker::GetShapeCells() const {
-    std::vector<std::vector<int>> result(static_cast<size_t>(std::max(0, numShapes)));
+void AutoGenerationWorker::GetShapeCells() {
+    // A counting sort by piece keeps the scan order within each piece.
+    const size_t pieces = static_cast<size_t>(std::max(0, numShapes));
+    shapeStart.assign(pieces + 1, 0);
+    for (const CellData& cell : data.gridCells)
+        if (!cell.isBlank && !cell.isBlock && cell.shapeIndex >= 0 && cell.shapeIndex < numShapes)
+            ++shapeStart[static_cast<size_t>(cell.shapeIndex) + 1];
+    for (size_t k = 0; k < pieces; ++k) shapeStart[k + 1] += shapeStart[k];
+    shapeOrder.resize(static_cast<size_t>(shapeStart[pieces]));
+    std::vector<int>& next = shapeNext;
+    next.assign(shapeStart.begin(), shapeStart.end() - 1);
     for (size_t i = 0; i < data.gridCells.size(); ++i) {
         const CellData& cell = data.gridCells[i];
-        if (cell.isBlank || cell.isBlock) continue;
-        if (cell.shapeIndex >= 0 && cell.shapeIndex < numShapes)
-            result[static_cast<size_t>(cell.shapeIndex)].push_back(static_cast<int>(i));
+        if (cell.isBlank || cell.isBlock || cell.shapeIndex < 0 || cell.shapeIndex >= numShapes) continue;
+        shapeOrder[static_cast<size_t>(next[static_cast<size_t>(cell.shapeIndex)]++)] = static_cast<int>(i);
     }
-    return result;
 }
 
 bool AutoGenerationWorker::CanGrow(int fromCell, int toCell) {
@@ -430,22 +437,22 @@ bool AutoGenerationWorker::CanGrow(int fromCell, int toCell) {
     return parts == 1 && firstSize >= minShapeSize;
 }
 
-std::vector<AutoGenerationWorker::Grow> AutoGenerationWorker::GetPossibleGrows() {
-    std::vector<Grow> grows;
-    std::vector<std::vector<int>> shapeCells = GetShapeCells();
-    for (const std::vector<int>& cells : shapeCells) {
-        if (static_cast<int>(cells.size()) >= maxShapeSize) continue;
-        for (int cell : cells) {
+void AutoGenerationWorker::GetPossibleGrows(std::vector<Grow>& grows) {
+    grows.clear();
+    GetShapeCells();
+    for (size_t k = 0; k + 1 < shapeStart.size(); ++k) {
+        if (shapeStart[k + 1] - shapeStart[k] >= maxShapeSize) continue;
+        for (int i = shapeStart[k]; i < shapeStart[k + 1]; ++i) {
+            const int cell = shapeOrder[static_cast<size_t>(i)];
             const CellData& from = data.gridCells[static_cast<size_t>(cell)];
             const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
-            for (int k = 0, count = neighbourCount[static_cast<size_t>(cell)]; k < count; ++k) {
-                const CellData& to = data.gridCells[static_cast<size_t>(nbr[k])];
-                if (to.shapeIndex == from.shapeIndex || !CanLeave(cell, nbr[k])) continue;
+            for (int j = 0, count = neighbourCount[static_cast<size_t>(cell)]; j < count; ++j) {
+                const CellData& to = data.gridCells[static_cast<size_t>(nbr[j])];
+                if (to.shapeIndex == from.shapeIndex || !CanLeave(cell, nbr[j])) continue;
                 grows.push_back(Grow{cell, to.x - from.x, to.y - from.y});
             }
         }
     }
-    return grows;
 }
 
 bool AutoGenerationWorker::CanLeave(int fromCell, int toCell) {
@@ -458,8 +465,9 @@ bool AutoGenerationWorker::CanLeave(int fromCell, int toCell) {
 
 void AutoGenerationWorker::RandomizeBoard() {
     leaveCache.assign(data.gridCells.size(), -1);
+    std::vector<Grow> grows;
     for (int iteration = 0; iteration < MAX_RANDOMIZE_ITERATIONS; ++iteration) {
-        std::vector<Grow> grows = GetPossibleGrows();
+        GetPossibleGrows(grows);
         if (grows.empty()) return;
         const Grow& grow = grows[static_cast<size_t>(random.Next(0, static_cast<int>(grows.size())))];
         const CellData& from = data.gridCells[static_cast<size_t>(grow.fromCell)];

@@ -132,8 +132,11 @@ private:
     [[nodiscard]] bool ShapePlaced(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region);
 
     void RandomizeBoard();
-    [[nodiscard]] std::vector<std::vector<int>> GetShapeCells() const;
-    [[nodiscard]] std::vector<Grow> GetPossibleGrows();
+    // The cells of every piece, piece by piece and in scan order within a piece, into
+    // shapeOrder; shapeStart[k] ... shapeStart[k + 1] are piece k's.
+    void GetShapeCells();
+    // Fills `grows` with every allowed move, pieces in order, cells in scan order.
+    void GetPossibleGrows(std::vector<Grow>& grows);
     [[nodiscard]] bool CanGrow(int fromCell, int toCell);
     [[nodiscard]] bool CanLeave(int fromCell, int toCell);
 
@@ -151,6 +154,9 @@ private:
     std::vector<int> regionCells;
     std::vector<RegionSpan> regionLists;
     std::vector<GeneratorTriedShapes> triedShapes;  // one per piece number
+    std::vector<int> shapeOrder;
+    std::vector<int> shapeStart;
+    std::vector<int> shapeNext;
     std::vector<std::int8_t> leaveCache;  // CanGrow of a cell while its piece is unchanged; -1 unknown
     bool filled = false;
 };
