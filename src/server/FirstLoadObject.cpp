@@ -13,6 +13,7 @@
 #include "server/IRVManager.h"
 #include "server/ServerProtocolEncryption.h"
 #include "server/SpecMaintenance.h"
+#include "shell/UiBuild.h"
 
 namespace {
 
@@ -30,6 +31,15 @@ std::optional<std::string> PackagedText(const char* name) {
 bool Offline() { return IRVManager::Instance().CurrentNetStatus() == platform::NetStatus::Offline; }
 
 }  // namespace
+
+FirstLoadObject& FirstLoadObject::Build(engine::Node& parent) {
+    engine::Node& screen = UiBuild::FullScreen(parent, "LoadingScreen", UiBuild::BACKGROUND);
+    auto& first = screen.AddComponent<FirstLoadObject>();
+    first.loadingScreen = screen.GetComponent<engine::Image>();
+    first.loadingImage = &UiBuild::Icon(screen, "hex_button", {180, 156}, {0, 90}, UiBuild::ACCENT);
+    first.loadingText = &UiBuild::Label(screen, "Loading...", 40, {600, 80}, {0, -60}, UiBuild::TEXT_LIGHT, true);
+    return first;
+}
 
 void FirstLoadObject::Awake() {
     if (hooks.initAnalytics) hooks.initAnalytics();

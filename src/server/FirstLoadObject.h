@@ -66,6 +66,10 @@ public:
     bool editMode = false;
     StartupHooks hooks;
 
+    // Adds the start-up object with its loading screen (backdrop, picture and text, drawn above
+    // what parent already holds) to parent.
+    static FirstLoadObject& Build(engine::Node& parent);
+
     void Awake() override;
     void Start() override;
 

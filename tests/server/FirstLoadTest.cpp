@@ -184,8 +184,7 @@ protected:
     // Adds the start-up object and runs frames until it has finished (or maxFrames have run).
     // With realPause, each frame also gives the loopback server a moment of real time.
     FirstLoadObject& Run(bool editMode = false, int maxFrames = 400, bool realPause = true) {
-        auto& node = app->GetWorld().CreateRoot("FirstLoad");
-        auto& first = node.AddComponent<FirstLoadObject>();
+        auto& first = FirstLoadObject::Build(app->GetWorld().CreateRoot("FirstLoad"));
         first.editMode = editMode;
         first.hooks.gameManagerInit = [this] { calls.push_back("GameManager"); };
         first.hooks.screenManagerInit = [this] { calls.push_back("ScreenManager"); };
@@ -221,6 +220,12 @@ TEST_F(FirstLoadTest, OfflineFirstStartRunsOnThePackagedTablesAndStoresThem) {
         EXPECT_EQ(GameDataLoader::GetBundleTable().size(), packaged.spec.spec_bundle.size());
         EXPECT_EQ(GameDataLoader::specGame().size(), packaged.spec.spec_game.size());
         EXPECT_EQ(LocalizingStringManager::Instance().GetLangValue("BUTTON_OK"), "OK");
+        if (!editMode) {
+            // The loading screen fades out over a second, then goes away.
+            EXPECT_TRUE(first.GetNode().ActiveSelf());
+            for (int i = 0; i < 70; ++i) app->Frame(FRAME_TICKS);
+            EXPECT_FALSE(first.GetNode().ActiveSelf());
+        }
         app.reset();
     }
 }
