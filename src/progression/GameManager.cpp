@@ -8,6 +8,7 @@
 #include "board/GameArea.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/PopupItemCollect.h"
 #include "engine/App.h"
 #include "monetisation/AdViewController.h"
 #include "platform/HttpClient.h"
@@ -392,7 +393,7 @@ engine::Routine GameManager::CompletionSequence() {
             OnLevelCompletePopupClosed(cancelled, out);
         });
     } else {
-        itemCollectGetPath = ITEM_GET_PATH::Other;
+        PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
         OpenPopup(PopupType::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
             if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
         });

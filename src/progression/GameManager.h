@@ -136,9 +136,6 @@ public:
     [[nodiscard]] int GetNumTotalCompletedLevels() const;
     [[nodiscard]] int GetNumCompletedLevels(const PackInfo& packInfo) const;
 
-    // The reward path the item-collect popup reports with the hint granted after a level
-    // played without a pack.
-    ITEM_GET_PATH itemCollectGetPath = ITEM_GET_PATH::Other;
     // The starter pack was offered after a level in this run.
     bool starterPackShownOnSession = false;
 

@@ -345,3 +345,18 @@ TEST_F(LevelSession, CountryCodeIsLookedUpOnceAndKept) {
     EXPECT_EQ(w->game->adViewController->startLevel, 3);
     EXPECT_EQ(server.Count("/json/"), 1);
 }
+
+TEST_F(LevelSession, ALevelWithoutPackEndsWithOneHint) {
+    LevelData daily(TWO_PIECES, "0", 0);
+    ScreenManager::Instance()->Show("pack_levels");
+    w->game->StartLevel(nullptr, &daily, nullptr);
+    w->Solve();
+    w->runner->StepSeconds(1.1);
+    auto& popups = Plover::PopupManager::Instance();
+    ASSERT_EQ(popups.CurrentPopupType, PopupType::PopupItemCollect);
+    EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::Other);
+    EXPECT_EQ(PlayerDataManager::Instance().GetItemAmount(ItemType::Hint), 1);
+    EXPECT_TRUE(w->game->packLastCompletedLevel.empty());
+    popups.CurrentPopup.Get()->OnEventClose();  // closing leads back
+    EXPECT_EQ(ScreenManager::Instance()->CurrentScreenId(), "pack_levels");
+}

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "board/GameScreen.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/PopupItemCollect.h"
 #include "economy/PopupLevelCompleteStandIn.h"
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/GameManager.h"
-#include "board/GameScreen.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SaveManager.h"
@@ -87,6 +88,7 @@ public:
         }
         auto& popups = root.CreateChild("Popups").AddComponent<Plover::PopupManager>();
         PopupLevelCompleteStandIn::Register(popups);
+        PopupItemCollect::Register(popups);
         root.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
         game = &root.CreateChild("GameManager").AddComponent<GameManager>();
         screens.Init();
