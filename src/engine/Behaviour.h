@@ -51,7 +51,8 @@ public:
     virtual void OnPointerUp(const PointerEvent&) {}
     // Sent to the pressed node when released over it with eligibleForClick.
     virtual void OnPointerClick(const PointerEvent&) {}
-    // Answer true to take the drag; later drag events of that pointer go straight here.
+    // Answer true to take the drag; later drag events of that pointer go straight here. While
+    // nobody has taken it, every move asks again (from the pressed node upward).
     virtual bool OnDrag(const PointerEvent&) { return false; }
     virtual void OnEndDrag(const PointerEvent&) {}
     virtual void OnPointerEnter(const PointerEvent&) {}

@@ -405,6 +405,9 @@ void World::HandlePointerMove(const InputEvent& e) {
     if (!p.dragging) {
         if (Vec2::Distance(e.position, p.pressPosition) < dragThreshold) return;
         p.dragging = true;
+    }
+    if (!p.dragClaimed) {
+        // Ask from the pressed node upward; asked again on later moves until someone takes it.
         PointerEvent ev = MakeEvent(p, e.position - p.pressPosition);
         for (Node* n = p.pressOrigin.Get(); n; n = n->Parent()) {
             bool claimed = false;
@@ -412,6 +415,7 @@ void World::HandlePointerMove(const InputEvent& e) {
             ForBehaviours(*n, [&](Behaviour& b) { claimed = b.OnDrag(ev) || claimed; });
             if (!guard) break;
             if (claimed) {
+                p.dragClaimed = true;
                 p.dragTarget = n;
                 if (p.pressTarget.Get() != n) p.eligibleForClick = false;
                 break;
@@ -441,11 +445,12 @@ void World::HandlePointerUp(const InputEvent& e) {
             if (hit && hit->IsDescendantOf(*target) && ReceivesEvents(*hit))
                 ForBehaviours(*target, [&](Behaviour& b) { b.OnPointerClick(ev); });
         }
-        if (p.dragging)
+        if (p.dragClaimed)
             if (Node* d = p.dragTarget.Get()) ForBehaviours(*d, [&](Behaviour& b) { b.OnEndDrag(ev); });
     }
     p.down = false;
     p.dragging = false;
+    p.dragClaimed = false;
     p.pressTarget.Reset();
     p.dragTarget.Reset();
     p.pressOrigin.Reset();

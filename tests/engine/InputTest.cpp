@@ -163,3 +163,23 @@ TEST_F(InputTest, BackKeyAndPauseReachBehaviours) {
     EXPECT_EQ(w.pauses, 1);
     EXPECT_EQ(w.resumes, 1);
 }
+
+TEST_F(InputTest, ADeclinedDragIsOfferedAgainOnLaterMoves) {
+    Node& root = world().CreateRoot("ui");
+    Node& board = Target(root, "board", {0, 0});
+    auto& rec = board.AddComponent<Recorder>();
+    rec.takeDrag = false;  // e.g. still waiting for a press to turn into a drag
+    Vec2 s = Screen({0, 0});
+    runner->PointerDown(0, s.x, s.y);
+    runner->Step();
+    runner->PointerMove(0, s.x + 20, s.y);
+    runner->Step();
+    rec.takeDrag = true;
+    runner->PointerMove(0, s.x + 30, s.y);
+    runner->Step();
+    runner->PointerMove(0, s.x + 40, s.y);
+    runner->Step();
+    runner->PointerUp(0, s.x + 40, s.y);
+    runner->Step();
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"down 0", "drag", "drag", "up", "click", "end drag"}));
+}
