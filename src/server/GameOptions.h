@@ -34,6 +34,33 @@ public:
     static constexpr std::string_view REWARD_COUNT_PER_MISS = "REWARD_COUNT_PER_MISS";                        // -1
     static constexpr std::string_view INTERSTITIAL_SLEEP_STAY = "INTERSTITIAL_SLEEP_STAY";                    // -1
 
+    struct OptionDefault {
+        std::string_view key;
+        int value;
+    };
+    // Every key the game reads, with the default it falls back to. "INTERSTITIAL_START_LEVEL" is
+    // listed with the advert pacing's default; the start-time subscription offer passes 10.
+    static constexpr OptionDefault DEFAULTS[] = {
+        {HINT_PRICE, 25},
+        {FREE_COIN_COUNT_MAX, 5},
+        {FREE_COIN_RESET_SECOND, 3600},
+        {SHOP_FREE_COIN_COUNT_MAX, 5},
+        {SHOP_FREE_COIN_RESET_SECOND, 3600},
+        {STARTER_PACK_LEVEL, 30},
+        {AD_HINT_MISS_DURATION, 5},
+        {AD_HINT_MISS_COUNT, -1},
+        {SHOW_RATING_POPUP_LEVEL, 40},
+        {SHOP_SUBS_ON, 0},
+        {INTERSTITIAL_START_LEVEL, -1},
+        {INTERSTITIAL_COUNT_LOBBY_TO_GAME, -1},
+        {INTERSTITIAL_COUNT_GAME_TO_LOBBY, -1},
+        {INTERSTITIAL_COUNT_PER_GAME, -1},
+        {INTERSTITIAL_COUNT_PER_SEC, -1},
+        {INTERSTITIAL_COUNT_PER_RESTART_GAME, -1},
+        {REWARD_COUNT_PER_MISS, -1},
+        {INTERSTITIAL_SLEEP_STAY, -1},
+    };
+
     static void SetOptionValue(std::string_view key, int val);
     [[nodiscard]] static int GetOptionValue(std::string_view key, int defaultValue);
     // -1 when the key is absent.

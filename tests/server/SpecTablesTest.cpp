@@ -238,6 +238,14 @@ TEST_F(SpecTablesTest, PackagedResourcesHoldEveryTableAndLevel) {
         if (p.unlock_type == 2) EXPECT_FALSE(p.product_key.empty()) << p.pid;
     }
 
+    // The shipped options set every key the game reads, each to a decimal integer.
+    std::set<std::string> optionKeys;
+    for (const auto& o : spec->spec_option) {
+        EXPECT_TRUE(GameOptions::ParseDecimal(o.option_value).has_value()) << o.option_id;
+        optionKeys.insert(o.option_id);
+    }
+    for (const auto& d : GameOptions::DEFAULTS) EXPECT_TRUE(optionKeys.count(std::string(d.key))) << d.key;
+
     // Shop rows sell only catalogue products.
     const std::set<std::string> catalogue = {"qz_coin_01",     "qz_coin_02",      "qz_coin_03",     "qz_coin_04",
                                              "qz_coin_05",     "qz_coin_06",      "qz_pack_ratate", "qz_pack_starter",
