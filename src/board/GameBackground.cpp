@@ -47,12 +47,13 @@ GameBackground& GameBackground::Build(engine::Node& parent) {
 void GameBackground::Awake() {
     SpawnCount = 0;
     inited = false;
-    if (patternPrefab && !patternPool)
-        patternPool =
-            std::make_unique<ObjectPool>(patternPrefab, POOL_SIZE, GetNode(), PoolBehaviour::GameObject);
 }
 
 void GameBackground::Start() {
+    // Made here rather than at creation, so that the template set after AddComponent is used.
+    if (patternPrefab && !patternPool)
+        patternPool =
+            std::make_unique<ObjectPool>(patternPrefab, POOL_SIZE, GetNode(), PoolBehaviour::GameObject);
     GameEventManager::Listen("LevelStarted", EventHandler::Bind(this, &GameBackground::OnLevelStarted));
     GameEventManager::Listen("LevelExit", EventHandler::Bind(this, &GameBackground::OnLevelExit));
     BackgroundPattern::firstCount = FIRST_BATCH;

@@ -15,6 +15,7 @@
 #include "board/Tile.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
+#include "engine/art/SpriteFactory.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
@@ -39,7 +40,8 @@ public:
 
 class BoardWorld {
 public:
-    explicit BoardWorld(const std::filesystem::path& dir) {
+    // realArt: the sprite factory's pictures instead of small stand-ins (for screenshots).
+    explicit BoardWorld(const std::filesystem::path& dir, bool realArt = false) {
         engine::AppConfig config;
         config.dataDir = dir;
         config.openAudio = false;
@@ -49,6 +51,11 @@ public:
         // Ten distinguishable tile pictures, so that colours can be told apart.
         for (int i = 0; i < 10; ++i)
             app->GetSprites().Register("hex_tile_" + std::to_string(i), engine::Bitmap(4, 4));
+        if (realArt)
+            for (auto& s : engine::art::BuildAllSprites()) {
+                const auto b = static_cast<float>(s.border);
+                app->GetSprites().Register(s.name, std::move(s.bitmap), engine::SpriteBorder{b, b, b, b});
+            }
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         root = &app->GetWorld().CreateRoot("FirstLoad");
         root->Stretch();
