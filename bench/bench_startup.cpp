@@ -46,7 +46,8 @@ void BM_ParsePackagedTables(benchmark::State& state) {
     size_t levels = 0;
     for (auto _ : state) {
         auto spec = GameSpec::FromJsonText(ServerProtocolEncryption::DecryptString(specText));
-        auto versions = PacketSpecDataVersion::FromJsonText(ServerProtocolEncryption::DecryptString(versionText));
+        auto versions =
+            PacketSpecDataVersion::FromJsonText(ServerProtocolEncryption::DecryptString(versionText));
         if (!spec || !versions) {
             state.SkipWithError("packaged tables do not parse");
             return;

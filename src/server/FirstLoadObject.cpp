@@ -28,7 +28,9 @@ std::optional<std::string> PackagedText(const char* name) {
     return app->GetResources().LoadText(name);
 }
 
-bool Offline() { return IRVManager::Instance().CurrentNetStatus() == platform::NetStatus::Offline; }
+bool Offline() {
+    return IRVManager::Instance().CurrentNetStatus() == platform::NetStatus::Offline;
+}
 
 }  // namespace
 
@@ -37,7 +39,8 @@ FirstLoadObject& FirstLoadObject::Build(engine::Node& parent) {
     auto& first = screen.AddComponent<FirstLoadObject>();
     first.loadingScreen = screen.GetComponent<engine::Image>();
     first.loadingImage = &UiBuild::Icon(screen, "hex_button", {180, 156}, {0, 90}, UiBuild::ACCENT);
-    first.loadingText = &UiBuild::Label(screen, "Loading...", 40, {600, 80}, {0, -60}, UiBuild::TEXT_LIGHT, true);
+    first.loadingText =
+        &UiBuild::Label(screen, "Loading...", 40, {600, 80}, {0, -60}, UiBuild::TEXT_LIGHT, true);
     return first;
 }
 
@@ -83,13 +86,15 @@ void FirstLoadObject::LoadPackaged() {
         }
     }
     if (localSpecVersionText)
-        if (auto plain = Decipher(*localSpecVersionText)) versions = PacketSpecDataVersion::FromJsonText(*plain);
+        if (auto plain = Decipher(*localSpecVersionText))
+            versions = PacketSpecDataVersion::FromJsonText(*plain);
     packagedBroken = !spec || !versions;
     localSpec = spec.value_or(GameSpec());
     localSpecVersion = versions.value_or(PacketSpecDataVersion());
 }
 
-void FirstLoadObject::MergeByPosition(GameSpec& spec, PacketSpecDataVersion& versions, const GameSpec& storedSpec,
+void FirstLoadObject::MergeByPosition(GameSpec& spec, PacketSpecDataVersion& versions,
+                                      const GameSpec& storedSpec,
                                       const PacketSpecDataVersion& storedVersions) {
     size_t common = std::min(versions.spec_data_version.size(), storedVersions.spec_data_version.size());
     for (size_t k = 0; k < common; ++k) {
@@ -149,7 +154,8 @@ void FirstLoadObject::RequestTableVersionWithoutSave() {
 void FirstLoadObject::SendVersionRequest(const char* label) {
     if (Offline()) return;
     networkTask.emplace_back(label);
-    NetRequestTableVersion::Request([this](const ResPacketTableVersion* res) { OnReceiveTableVersion(res); }, this);
+    NetRequestTableVersion::Request([this](const ResPacketTableVersion* res) { OnReceiveTableVersion(res); },
+                                    this);
 }
 
 void FirstLoadObject::PopTask() {
@@ -171,16 +177,23 @@ void FirstLoadObject::OnReceiveTableVersion(const ResPacketTableVersion* res) {
 void FirstLoadObject::RequestSpecTable(std::string_view tableName) {
     auto send = [&]<typename Row>() {
         NetRequestSpecTable::Request<Row>(
-            [this](const ResPacketSpecTableOf<Row>* res) { OnReceiveSpecData<Row>(res); }, std::string(tableName),
-            this);
+            [this](const ResPacketSpecTableOf<Row>* res) { OnReceiveSpecData<Row>(res); },
+            std::string(tableName), this);
     };
-    if (tableName == "bundle") send.template operator()<PacketDataSpecLevelBundle>();
-    else if (tableName == "game") send.template operator()<GameTableData>();
-    else if (tableName == "lang") send.template operator()<PacketDataSpecLocalizedText>();
-    else if (tableName == "option") send.template operator()<PacketDataSpecOption>();
-    else if (tableName == "pack") send.template operator()<PacketDataSpecLevelPack>();
-    else if (tableName == "shop") send.template operator()<PacketDataSpecShop>();
-    else if (tableName == "quest") send.template operator()<PacketDataQuest>();
+    if (tableName == "bundle")
+        send.template operator()<PacketDataSpecLevelBundle>();
+    else if (tableName == "game")
+        send.template operator()<GameTableData>();
+    else if (tableName == "lang")
+        send.template operator()<PacketDataSpecLocalizedText>();
+    else if (tableName == "option")
+        send.template operator()<PacketDataSpecOption>();
+    else if (tableName == "pack")
+        send.template operator()<PacketDataSpecLevelPack>();
+    else if (tableName == "shop")
+        send.template operator()<PacketDataSpecShop>();
+    else if (tableName == "quest")
+        send.template operator()<PacketDataQuest>();
 }
 
 template <typename Row>
@@ -188,13 +201,20 @@ void FirstLoadObject::OnReceiveSpecData(const ResPacketSpecTableOf<Row>* res) {
     if (finished || !res) return;
     if (res->data) {
         constexpr std::string_view name = SpecTableName<Row>();
-        if constexpr (std::is_same_v<Row, PacketDataSpecLevelBundle>) localSpec.spec_bundle = *res->data;
-        else if constexpr (std::is_same_v<Row, GameTableData>) localSpec.spec_game = *res->data;
-        else if constexpr (std::is_same_v<Row, PacketDataSpecLocalizedText>) localSpec.spec_lang = *res->data;
-        else if constexpr (std::is_same_v<Row, PacketDataSpecOption>) localSpec.spec_option = *res->data;
-        else if constexpr (std::is_same_v<Row, PacketDataSpecLevelPack>) localSpec.spec_pack = *res->data;
-        else if constexpr (std::is_same_v<Row, PacketDataSpecShop>) localSpec.spec_shop = *res->data;
-        else localSpec.spec_quest = *res->data;
+        if constexpr (std::is_same_v<Row, PacketDataSpecLevelBundle>)
+            localSpec.spec_bundle = *res->data;
+        else if constexpr (std::is_same_v<Row, GameTableData>)
+            localSpec.spec_game = *res->data;
+        else if constexpr (std::is_same_v<Row, PacketDataSpecLocalizedText>)
+            localSpec.spec_lang = *res->data;
+        else if constexpr (std::is_same_v<Row, PacketDataSpecOption>)
+            localSpec.spec_option = *res->data;
+        else if constexpr (std::is_same_v<Row, PacketDataSpecLevelPack>)
+            localSpec.spec_pack = *res->data;
+        else if constexpr (std::is_same_v<Row, PacketDataSpecShop>)
+            localSpec.spec_shop = *res->data;
+        else
+            localSpec.spec_quest = *res->data;
         int serverVersion = 0;
         if (tempSpecVersion.data) serverVersion = tempSpecVersion.data->GetTableByName(name).table_version;
         localSpecVersion.GetTableByName(name).table_version = serverVersion;
@@ -240,6 +260,10 @@ void FirstLoadObject::FadeOutLoadingScreen() {
     }
 }
 
-void FirstLoadObject::SaveTableVersionToLocal() { SpecMaintenance::SaveTableVersionToLocal({}, this); }
+void FirstLoadObject::SaveTableVersionToLocal() {
+    SpecMaintenance::SaveTableVersionToLocal({}, this);
+}
 
-void FirstLoadObject::SaveGameSpecToLocal() { SpecMaintenance::SaveGameSpecToLocal({}, this); }
+void FirstLoadObject::SaveGameSpecToLocal() {
+    SpecMaintenance::SaveGameSpecToLocal({}, this);
+}

@@ -21,9 +21,9 @@ class Text;
 // What the start-up hands over to once the tables are parsed. The application wires these to the
 // services of the first scene; an empty hook is skipped.
 struct StartupHooks {
-    std::function<void()> initAnalytics;        // when the component is created
-    std::function<void()> setFrameRate;         // when it starts (60 frames per second)
-    std::function<void()> levelCreatorInit;     // editor mode, instead of everything below
+    std::function<void()> initAnalytics;            // when the component is created
+    std::function<void()> setFrameRate;             // when it starts (60 frames per second)
+    std::function<void()> levelCreatorInit;         // editor mode, instead of everything below
     std::function<void()> reportAnalyticsProgress;  // progress 0
     std::function<void()> gameManagerInit;
     std::function<void()> screenManagerInit;
@@ -44,7 +44,8 @@ public:
     static constexpr const char* keyVersion = "version";
     static constexpr const char* keySpecData = "spec";
     static constexpr double WAIT_LIMIT_SECONDS = 5.0;
-    static constexpr std::string_view tableNames[] = {"bundle", "game", "lang", "option", "pack", "shop", "quest"};
+    static constexpr std::string_view tableNames[] = {"bundle", "game", "lang", "option",
+                                                      "pack",   "shop", "quest"};
 
     // A stack of the labels of the answers still awaited.
     std::vector<std::string> networkTask;

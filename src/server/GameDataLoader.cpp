@@ -35,17 +35,29 @@ void GameDataLoader::ParseGameSpec(const GameSpec& specData) {
     d.shopDatas = specData.spec_shop;
 }
 
-void GameDataLoader::Clear() { Data() = Tables(); }
+void GameDataLoader::Clear() {
+    Data() = Tables();
+}
 
-LevelDataList* GameDataLoader::GetPack(std::string_view packId) { return Data().levelData.GetPack(packId); }
+LevelDataList* GameDataLoader::GetPack(std::string_view packId) {
+    return Data().levelData.GetPack(packId);
+}
 
-std::vector<std::string> GameDataLoader::GetPackNames() { return Data().levelData.GetPackNames(); }
+std::vector<std::string> GameDataLoader::GetPackNames() {
+    return Data().levelData.GetPackNames();
+}
 
-const std::vector<LevelBundle>& GameDataLoader::GetBundleTable() { return Data().bundles; }
+const std::vector<LevelBundle>& GameDataLoader::GetBundleTable() {
+    return Data().bundles;
+}
 
-const std::vector<LevelPack>& GameDataLoader::GetPackTable() { return Data().packs; }
+const std::vector<LevelPack>& GameDataLoader::GetPackTable() {
+    return Data().packs;
+}
 
-PackData& GameDataLoader::LevelData() { return Data().levelData; }
+PackData& GameDataLoader::LevelData() {
+    return Data().levelData;
+}
 
 int GameDataLoader::GetGID(int pid, int lid) {
     const GameTableData* found = nullptr;
@@ -60,8 +72,14 @@ int GameDataLoader::GetGID(int pid, int lid) {
     return (pid - 1) * GameOptions::LEVELS_PER_PACK + lid;
 }
 
-const std::vector<GameTableData>& GameDataLoader::specGame() { return Data().specGame; }
+const std::vector<GameTableData>& GameDataLoader::specGame() {
+    return Data().specGame;
+}
 
-const std::vector<PacketDataQuest>& GameDataLoader::questRows() { return Data().quests; }
+const std::vector<PacketDataQuest>& GameDataLoader::questRows() {
+    return Data().quests;
+}
 
-const std::vector<PacketDataSpecShop>& GameDataLoader::shopDatas() { return Data().shopDatas; }
+const std::vector<PacketDataSpecShop>& GameDataLoader::shopDatas() {
+    return Data().shopDatas;
+}

@@ -7,7 +7,9 @@ std::map<std::string, int, std::less<>>& GameOptions::dicSpecOptions() {
     return options;
 }
 
-const std::map<std::string, int, std::less<>>& GameOptions::Options() { return dicSpecOptions(); }
+const std::map<std::string, int, std::less<>>& GameOptions::Options() {
+    return dicSpecOptions();
+}
 
 void GameOptions::SetOptionValue(std::string_view key, int val) {
     auto& options = dicSpecOptions();
@@ -24,16 +26,23 @@ int GameOptions::GetOptionValue(std::string_view key, int defaultValue) {
     return it == options.end() ? defaultValue : it->second;
 }
 
-int GameOptions::GetOptionValue(std::string_view key) { return GetOptionValue(key, -1); }
+int GameOptions::GetOptionValue(std::string_view key) {
+    return GetOptionValue(key, -1);
+}
 
-bool GameOptions::IsOptionKeyExist(std::string_view key) { return dicSpecOptions().count(key) != 0; }
+bool GameOptions::IsOptionKeyExist(std::string_view key) {
+    return dicSpecOptions().count(key) != 0;
+}
 
-void GameOptions::Clear() { dicSpecOptions().clear(); }
+void GameOptions::Clear() {
+    dicSpecOptions().clear();
+}
 
 std::optional<int> GameOptions::ParseDecimal(std::string_view text) {
     // Surrounding white space and a leading "+" are tolerated; anything else must be digits.
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;

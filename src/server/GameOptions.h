@@ -12,27 +12,29 @@ public:
     static constexpr int ITEMS_PER_PAGE = 20;
 
     // The option keys the game reads; each with the default the game passes for it.
-    static constexpr std::string_view HINT_PRICE = "HINT_PRICE";                                 // 25
-    static constexpr std::string_view FREE_COIN_COUNT_MAX = "FREE_COIN_COUNT_MAX";               // 5
-    static constexpr std::string_view FREE_COIN_RESET_SECOND = "FREE_COIN_RESET_SECOND";         // 3600
-    static constexpr std::string_view SHOP_FREE_COIN_COUNT_MAX = "SHOP_FREE_COIN_COUNT_MAX";     // 5
+    static constexpr std::string_view HINT_PRICE = "HINT_PRICE";                                    // 25
+    static constexpr std::string_view FREE_COIN_COUNT_MAX = "FREE_COIN_COUNT_MAX";                  // 5
+    static constexpr std::string_view FREE_COIN_RESET_SECOND = "FREE_COIN_RESET_SECOND";            // 3600
+    static constexpr std::string_view SHOP_FREE_COIN_COUNT_MAX = "SHOP_FREE_COIN_COUNT_MAX";        // 5
     static constexpr std::string_view SHOP_FREE_COIN_RESET_SECOND = "SHOP_FREE_COIN_RESET_SECOND";  // 3600
-    static constexpr std::string_view STARTER_PACK_LEVEL = "STARTER_PACK_LEVEL";                 // 30
-    static constexpr std::string_view AD_HINT_MISS_DURATION = "AD_HINT_MISS_DURATION";           // 5
-    static constexpr std::string_view AD_HINT_MISS_COUNT = "AD_HINT_MISS_COUNT";                 // -1
-    static constexpr std::string_view SHOW_RATING_POPUP_LEVEL = "SHOW_RATING_POPUP_LEVEL";       // 40
-    static constexpr std::string_view SHOP_SUBS_ON = "SHOP_SUBS_ON";                             // 0
+    static constexpr std::string_view STARTER_PACK_LEVEL = "STARTER_PACK_LEVEL";                    // 30
+    static constexpr std::string_view AD_HINT_MISS_DURATION = "AD_HINT_MISS_DURATION";              // 5
+    static constexpr std::string_view AD_HINT_MISS_COUNT = "AD_HINT_MISS_COUNT";                    // -1
+    static constexpr std::string_view SHOW_RATING_POPUP_LEVEL = "SHOW_RATING_POPUP_LEVEL";          // 40
+    static constexpr std::string_view SHOP_SUBS_ON = "SHOP_SUBS_ON";                                // 0
     // 10 for the start-time subscription offer, -1 in the advert pacing; a per-country variant
     // "INTERSTITIAL_START_LEVEL_<country code>" replaces it in the pacing when present.
     static constexpr std::string_view INTERSTITIAL_START_LEVEL = "INTERSTITIAL_START_LEVEL";
-    static constexpr std::string_view INTERSTITIAL_COUNT_LOBBY_TO_GAME = "INTERSTITIAL_COUNT_LOBBY_TO_GAME";  // -1
-    static constexpr std::string_view INTERSTITIAL_COUNT_GAME_TO_LOBBY = "INTERSTITIAL_COUNT_GAME_TO_LOBBY";  // -1
-    static constexpr std::string_view INTERSTITIAL_COUNT_PER_GAME = "INTERSTITIAL_COUNT_PER_GAME";            // -1
-    static constexpr std::string_view INTERSTITIAL_COUNT_PER_SEC = "INTERSTITIAL_COUNT_PER_SEC";              // -1
+    static constexpr std::string_view INTERSTITIAL_COUNT_LOBBY_TO_GAME =
+        "INTERSTITIAL_COUNT_LOBBY_TO_GAME";  // -1
+    static constexpr std::string_view INTERSTITIAL_COUNT_GAME_TO_LOBBY =
+        "INTERSTITIAL_COUNT_GAME_TO_LOBBY";                                                         // -1
+    static constexpr std::string_view INTERSTITIAL_COUNT_PER_GAME = "INTERSTITIAL_COUNT_PER_GAME";  // -1
+    static constexpr std::string_view INTERSTITIAL_COUNT_PER_SEC = "INTERSTITIAL_COUNT_PER_SEC";    // -1
     static constexpr std::string_view INTERSTITIAL_COUNT_PER_RESTART_GAME =
-        "INTERSTITIAL_COUNT_PER_RESTART_GAME";                                                                // -1
-    static constexpr std::string_view REWARD_COUNT_PER_MISS = "REWARD_COUNT_PER_MISS";                        // -1
-    static constexpr std::string_view INTERSTITIAL_SLEEP_STAY = "INTERSTITIAL_SLEEP_STAY";                    // -1
+        "INTERSTITIAL_COUNT_PER_RESTART_GAME";                                              // -1
+    static constexpr std::string_view REWARD_COUNT_PER_MISS = "REWARD_COUNT_PER_MISS";      // -1
+    static constexpr std::string_view INTERSTITIAL_SLEEP_STAY = "INTERSTITIAL_SLEEP_STAY";  // -1
 
     struct OptionDefault {
         std::string_view key;

@@ -114,15 +114,21 @@ void AppendUtf16(std::string& out, uint32_t unit) {
 
 }  // namespace
 
-void to_json(SpecJson& j, const PacketDataSpecLevelBundle& r) { j = SpecJson{{"bid", r.bid}, {"key", r.key}}; }
+void to_json(SpecJson& j, const PacketDataSpecLevelBundle& r) {
+    j = SpecJson{{"bid", r.bid}, {"key", r.key}};
+}
 void from_json(const SpecJson& j, PacketDataSpecLevelBundle& r) {
     Read(j, "bid", r.bid);
     Read(j, "key", r.key);
 }
 
 void to_json(SpecJson& j, const PacketDataSpecLevelPack& r) {
-    j = SpecJson{{"pid", r.pid},           {"bid", r.bid},     {"key_name", r.key_name},
-                 {"key_desc", r.key_desc}, {"unlock_type", r.unlock_type}, {"coins", r.coins},
+    j = SpecJson{{"pid", r.pid},
+                 {"bid", r.bid},
+                 {"key_name", r.key_name},
+                 {"key_desc", r.key_desc},
+                 {"unlock_type", r.unlock_type},
+                 {"coins", r.coins},
                  {"product_key", r.product_key}};
 }
 void from_json(const SpecJson& j, PacketDataSpecLevelPack& r) {
@@ -192,9 +198,12 @@ void from_json(const SpecJson& j, PacketDataSpecShop& r) {
 }
 
 void to_json(SpecJson& j, const PacketDataQuest& r) {
-    j = SpecJson{{"qid", r.qid},     {"name", r.name},
-                 {"condition", r.condition}, {"value", r.value},
-                 {"reward_type", r.reward_type}, {"reward_amount", r.reward_amount}};
+    j = SpecJson{{"qid", r.qid},
+                 {"name", r.name},
+                 {"condition", r.condition},
+                 {"value", r.value},
+                 {"reward_type", r.reward_type},
+                 {"reward_amount", r.reward_amount}};
 }
 void from_json(const SpecJson& j, PacketDataQuest& r) {
     Read(j, "qid", r.qid);
@@ -256,7 +265,9 @@ std::string GameSpec::ToJsonText() const {
     return j.dump();
 }
 
-std::optional<GameSpec> GameSpec::FromJsonText(std::string_view text) { return ParseObject<GameSpec>(text); }
+std::optional<GameSpec> GameSpec::FromJsonText(std::string_view text) {
+    return ParseObject<GameSpec>(text);
+}
 
 bool GameSpec::IsTableName(std::string_view name) {
     static constexpr std::array<std::string_view, 7> names = {"bundle", "game", "lang", "option",
@@ -267,8 +278,10 @@ bool GameSpec::IsTableName(std::string_view name) {
 }
 
 void to_json(SpecJson& j, const PacketDataTableVersion& r) {
-    j = SpecJson{
-        {"seq", r.seq}, {"table_name", r.table_name}, {"table_version", r.table_version}, {"m_date", r.m_date}};
+    j = SpecJson{{"seq", r.seq},
+                 {"table_name", r.table_name},
+                 {"table_version", r.table_version},
+                 {"m_date", r.m_date}};
 }
 void from_json(const SpecJson& j, PacketDataTableVersion& r) {
     Read(j, "seq", r.seq);
@@ -281,7 +294,9 @@ void to_json(SpecJson& j, const PacketSpecDataVersion& r) {
     j = SpecJson::object();
     j["spec_data_version"] = RowsToJson(r.spec_data_version);
 }
-void from_json(const SpecJson& j, PacketSpecDataVersion& r) { Read(j, "spec_data_version", r.spec_data_version); }
+void from_json(const SpecJson& j, PacketSpecDataVersion& r) {
+    Read(j, "spec_data_version", r.spec_data_version);
+}
 
 PacketDataTableVersion& PacketSpecDataVersion::GetTableByName(std::string_view name) {
     for (auto& entry : spec_data_version)

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -26,11 +26,12 @@ std::optional<std::string> KeyBytes(std::string_view keyText) {
 }
 
 // Runs the cipher over whole 8-byte blocks, without padding.
-bool RunBlocks(const unsigned char* in, size_t size, unsigned char* out, const std::string& key, bool encrypt) {
+bool RunBlocks(const unsigned char* in, size_t size, unsigned char* out, const std::string& key,
+               bool encrypt) {
     std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return false;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                          nullptr, encrypt ? 1 : 0) != 1)
+    if (EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr,
+                          reinterpret_cast<const unsigned char*>(key.data()), nullptr, encrypt ? 1 : 0) != 1)
         return false;
     EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
     // EVP lengths are ints: large inputs go through in slices.
@@ -38,7 +39,8 @@ bool RunBlocks(const unsigned char* in, size_t size, unsigned char* out, const s
     for (size_t done = 0; done < size;) {
         size_t n = std::min(SLICE, size - done);
         int written = 0;
-        if (EVP_CipherUpdate(ctx.get(), out + done, &written, in + done, static_cast<int>(n)) != 1) return false;
+        if (EVP_CipherUpdate(ctx.get(), out + done, &written, in + done, static_cast<int>(n)) != 1)
+            return false;
         done += n;
     }
     int tail = 0;
@@ -66,7 +68,8 @@ bool RunParallel(const std::string& input, std::string& output, const std::strin
     for (size_t t = 0; t < threads; ++t) {
         size_t begin = std::min(input.size(), t * perThread);
         size_t end = std::min(input.size(), begin + perThread);
-        workers.emplace_back([&, t, begin, end] { ok[t] = RunBlocks(in + begin, end - begin, out + begin, key, encrypt); });
+        workers.emplace_back(
+            [&, t, begin, end] { ok[t] = RunBlocks(in + begin, end - begin, out + begin, key, encrypt); });
     }
     for (auto& w : workers) w.join();
     output.resize(input.size());
@@ -114,13 +117,15 @@ std::optional<std::string> ServerProtocolEncryption::TryDecryptString(std::strin
     return Decrypt(value, Key());
 }
 
-std::optional<std::string> ServerProtocolEncryption::Encrypt(std::string_view value, std::string_view keyText) {
+std::optional<std::string> ServerProtocolEncryption::Encrypt(std::string_view value,
+                                                             std::string_view keyText) {
     auto cipher = Run(value, keyText, true);
     if (!cipher) return std::nullopt;
     return Base64Encode(*cipher);
 }
 
-std::optional<std::string> ServerProtocolEncryption::Decrypt(std::string_view value, std::string_view keyText) {
+std::optional<std::string> ServerProtocolEncryption::Decrypt(std::string_view value,
+                                                             std::string_view keyText) {
     auto bytes = Base64Decode(value);
     if (!bytes || bytes->empty() || bytes->size() % 8 != 0) return std::nullopt;
     return Run(*bytes, keyText, false);
@@ -128,8 +133,9 @@ std::optional<std::string> ServerProtocolEncryption::Decrypt(std::string_view va
 
 std::string ServerProtocolEncryption::Base64Encode(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -141,7 +147,8 @@ std::optional<std::string> ServerProtocolEncryption::Base64Decode(std::string_vi
         std::array<unsigned char, 256> t{};
         t.fill(BAD);
         const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<unsigned char>(alphabet[i])] = static_cast<unsigned char>(i);
         for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] = SKIP;
         t['='] = PAD;
         return t;

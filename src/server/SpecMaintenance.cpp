@@ -44,7 +44,8 @@ bool SpecMaintenance::WriteEnciphered(const fs::path& file, std::string_view jso
 void SpecMaintenance::SaveTableVersionToLocal(Done done, const engine::Object* owner) {
     NetRequestTableVersion::Request(
         [done = std::move(done)](const ResPacketTableVersion* res) {
-            bool written = res && res->data && WriteEnciphered(ResourceFile("TableVersions"), res->data->ToJsonText());
+            bool written =
+                res && res->data && WriteEnciphered(ResourceFile("TableVersions"), res->data->ToJsonText());
             if (done) done(written);
         },
         owner);
@@ -53,7 +54,8 @@ void SpecMaintenance::SaveTableVersionToLocal(Done done, const engine::Object* o
 void SpecMaintenance::SaveGameSpecToLocal(Done done, const engine::Object* owner) {
     NetRequestSpecTable::RequestAll(
         [done = std::move(done)](const ResPacketSpecTable* res) {
-            bool written = res && res->data && WriteEnciphered(ResourceFile("LocalSpec"), res->data->ToJsonText());
+            bool written =
+                res && res->data && WriteEnciphered(ResourceFile("LocalSpec"), res->data->ToJsonText());
             if (done) done(written);
         },
         owner);

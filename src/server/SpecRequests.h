@@ -37,19 +37,33 @@ struct ResPacketSpecTable : ResPacketBase {
 template <typename Row>
 constexpr std::string_view SpecTableName();
 template <>
-constexpr std::string_view SpecTableName<PacketDataSpecLevelBundle>() { return "bundle"; }
+constexpr std::string_view SpecTableName<PacketDataSpecLevelBundle>() {
+    return "bundle";
+}
 template <>
-constexpr std::string_view SpecTableName<GameTableData>() { return "game"; }
+constexpr std::string_view SpecTableName<GameTableData>() {
+    return "game";
+}
 template <>
-constexpr std::string_view SpecTableName<PacketDataSpecLocalizedText>() { return "lang"; }
+constexpr std::string_view SpecTableName<PacketDataSpecLocalizedText>() {
+    return "lang";
+}
 template <>
-constexpr std::string_view SpecTableName<PacketDataSpecOption>() { return "option"; }
+constexpr std::string_view SpecTableName<PacketDataSpecOption>() {
+    return "option";
+}
 template <>
-constexpr std::string_view SpecTableName<PacketDataSpecLevelPack>() { return "pack"; }
+constexpr std::string_view SpecTableName<PacketDataSpecLevelPack>() {
+    return "pack";
+}
 template <>
-constexpr std::string_view SpecTableName<PacketDataSpecShop>() { return "shop"; }
+constexpr std::string_view SpecTableName<PacketDataSpecShop>() {
+    return "shop";
+}
 template <>
-constexpr std::string_view SpecTableName<PacketDataQuest>() { return "quest"; }
+constexpr std::string_view SpecTableName<PacketDataQuest>() {
+    return "quest";
+}
 
 // The rows of one table; data is none when the answer has no "data" array.
 template <typename Row>
@@ -70,7 +84,8 @@ struct ResPacketSpecTableOf : ResPacketBase {
 // The version list of every table ("spec/get_spec_data_version", form body).
 struct NetRequestTableVersion {
     // owner, when given, stops the delivery once that object is destroyed.
-    static void Request(NetReqCompleteHandler<ResPacketTableVersion> callback, const engine::Object* owner = nullptr);
+    static void Request(NetReqCompleteHandler<ResPacketTableVersion> callback,
+                        const engine::Object* owner = nullptr);
 };
 
 // One table ("spec/get_spec_data") or all of them ("spec/get_spec_all_data"), form bodies.
@@ -88,7 +103,8 @@ struct NetRequestSpecTable {
             false, false, false);
         Send(cmd, owner);
     }
-    static void RequestAll(NetReqCompleteHandler<ResPacketSpecTable> callback, const engine::Object* owner = nullptr);
+    static void RequestAll(NetReqCompleteHandler<ResPacketSpecTable> callback,
+                           const engine::Object* owner = nullptr);
 
 private:
     // Marks the transport as connecting and starts the command.

@@ -69,7 +69,11 @@ protected:
 }  // namespace
 
 TEST_F(CipherTest, RoundTripsAnyTextInEightByteBlocks) {
-    const std::string texts[] = {"", "a", "12345678", "Héllo, 六角形 — tiles ✓", "{\"spec_lang\":[{\"en\":\"ü\"}]}",
+    const std::string texts[] = {"",
+                                 "a",
+                                 "12345678",
+                                 "Héllo, 六角形 — tiles ✓",
+                                 "{\"spec_lang\":[{\"en\":\"ü\"}]}",
                                  std::string(1000, 'x') + "\xF0\x9F\x99\x82"};
     for (const auto& t : texts) {
         auto enc = ServerProtocolEncryption::EncryptString(t);
@@ -87,7 +91,8 @@ TEST_F(CipherTest, MatchesTheStandardTool) {
         {"", "KJR06X8XMCo="},
         {"Héllo, 六角形 — tiles ✓", "W9XtLLV4P/6MHCjXl4nIfbULPDSZdG4mISyBM1iz12w="},
     };
-    for (const auto& [plain, cipher] : fixed) EXPECT_EQ(ServerProtocolEncryption::EncryptString(plain), cipher);
+    for (const auto& [plain, cipher] : fixed)
+        EXPECT_EQ(ServerProtocolEncryption::EncryptString(plain), cipher);
 
     for (const std::string t : {"short", "exactly8", "{\"spec_data_version\":[]} with ünïcode"}) {
         auto tool = OpensslEncrypt(t, kKey);
@@ -110,11 +115,11 @@ TEST_F(CipherTest, DecryptIgnoresWhiteSpaceAndRejectsBrokenText) {
 
 TEST_F(CipherTest, Base64WithPaddingAndWhiteSpace) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"", ""},          {"QQ==", "A"},        {"QUI=", "AB"},  {"QUJD", "ABC"}, {" QU\nJD\r\n", "ABC"},
-        {"Q===", {}},      {"=QUJ", {}},         {"QUJD=", {}},   {"QQ==QUJD", {}}, {"QUI", {}},
-        {"QQ=A", {}},      {"QUJ*", {}},
+        {"", ""},     {"QQ==", "A"}, {"QUI=", "AB"},   {"QUJD", "ABC"}, {" QU\nJD\r\n", "ABC"}, {"Q===", {}},
+        {"=QUJ", {}}, {"QUJD=", {}}, {"QQ==QUJD", {}}, {"QUI", {}},     {"QQ=A", {}},           {"QUJ*", {}},
     };
-    for (const auto& [text, plain] : cases) EXPECT_EQ(ServerProtocolEncryption::Base64Decode(text), plain) << text;
+    for (const auto& [text, plain] : cases)
+        EXPECT_EQ(ServerProtocolEncryption::Base64Decode(text), plain) << text;
     for (const std::string s : {"", "a", "ab", "abc", "abcd"})
         EXPECT_EQ(ServerProtocolEncryption::Base64Decode(ServerProtocolEncryption::Base64Encode(s)), s);
 }

@@ -41,26 +41,29 @@ public:
     SpecServer() {
         server.new_task_queue = [] { return new httplib::ThreadPool(4); };
         server.set_keep_alive_max_count(1);  // no idle connection holds up the shutdown
-        server.Post("/tessara/spec/get_spec_data_version", [this](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock lock(mutex);
-            ++versionRequests;
-            if (silent) {
-                released.wait(lock, [this] { return release; });
-                return;
-            }
-            res.set_content(versionAnswer, "application/json");
-        });
-        server.Post("/tessara/spec/get_spec_all_data", [this](const httplib::Request&, httplib::Response& res) {
-            std::lock_guard lock(mutex);
-            res.set_content(allAnswer, "application/json");
-        });
-        server.Post("/tessara/spec/get_spec_data", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex);
-            std::string table = req.has_param("data") ? req.get_param_value("data") : "";
-            ++tableRequests[table];
-            auto it = tableAnswers.find(table);
-            res.set_content(it == tableAnswers.end() ? std::string() : it->second, "application/json");
-        });
+        server.Post("/tessara/spec/get_spec_data_version",
+                    [this](const httplib::Request&, httplib::Response& res) {
+                        std::unique_lock lock(mutex);
+                        ++versionRequests;
+                        if (silent) {
+                            released.wait(lock, [this] { return release; });
+                            return;
+                        }
+                        res.set_content(versionAnswer, "application/json");
+                    });
+        server.Post("/tessara/spec/get_spec_all_data",
+                    [this](const httplib::Request&, httplib::Response& res) {
+                        std::lock_guard lock(mutex);
+                        res.set_content(allAnswer, "application/json");
+                    });
+        server.Post(
+            "/tessara/spec/get_spec_data", [this](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard lock(mutex);
+                std::string table = req.has_param("data") ? req.get_param_value("data") : "";
+                ++tableRequests[table];
+                auto it = tableAnswers.find(table);
+                res.set_content(it == tableAnswers.end() ? std::string() : it->second, "application/json");
+            });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
     }
@@ -98,7 +101,8 @@ public:
     }
     void SetTable(const std::string& name, const SpecJson& rows) {
         std::lock_guard lock(mutex);
-        tableAnswers[name] = SpecJson{{"crypt_fail", 0}, {"network_result", 0}, {"order", 0}, {"data", rows}}.dump();
+        tableAnswers[name] =
+            SpecJson{{"crypt_fail", 0}, {"network_result", 0}, {"order", 0}, {"data", rows}}.dump();
     }
     void SetSilent() {
         std::lock_guard lock(mutex);
@@ -136,15 +140,17 @@ struct Packaged {
 Packaged ReadPackaged() {
     engine::Resources resources{fs::path(TESSARA_RESOURCES_DIR)};
     auto spec = GameSpec::FromJsonText(*FirstLoadObject::Decipher(*resources.LoadText("LocalSpec")));
-    auto versions = PacketSpecDataVersion::FromJsonText(*FirstLoadObject::Decipher(*resources.LoadText("TableVersions")));
+    auto versions =
+        PacketSpecDataVersion::FromJsonText(*FirstLoadObject::Decipher(*resources.LoadText("TableVersions")));
     return {*spec, *versions};
 }
 
 class FirstLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataDir = fs::temp_directory_path() /
-                  ("first_load_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dataDir =
+            fs::temp_directory_path() /
+            ("first_load_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dataDir);
         packaged = ReadPackaged();
         GameDataLoader::Clear();
@@ -213,7 +219,8 @@ TEST_F(FirstLoadTest, OfflineFirstStartRunsOnThePackagedTablesAndStoresThem) {
         ASSERT_TRUE(first.Finished());
         EXPECT_EQ(first.WaitedSeconds(), 0.0);
         const std::vector<std::string> expected =
-            editMode ? std::vector<std::string>{"LevelCreator"} : std::vector<std::string>{"GameManager", "ScreenManager"};
+            editMode ? std::vector<std::string>{"LevelCreator"}
+                     : std::vector<std::string>{"GameManager", "ScreenManager"};
         EXPECT_EQ(calls, expected);
         EXPECT_EQ(StoredPlain("spec"), packaged.spec.ToJsonText());
         EXPECT_EQ(StoredPlain("version"), packaged.versions.ToJsonText());
@@ -235,7 +242,9 @@ TEST_F(FirstLoadTest, NewerLangOnTheServerIsTheOnlyTableFetched) {
     auto serverVersions = packaged.versions;
     serverVersions.GetTableByName("lang").table_version += 3;
     server.SetVersions(serverVersions);
-    server.SetTable("lang", SpecJson::array({{{"lid", 1}, {"key", "BUNDLE_NAME_1"}, {"ko", ""}, {"en", "Server Classic"}}}));
+    server.SetTable(
+        "lang",
+        SpecJson::array({{{"lid", 1}, {"key", "BUNDLE_NAME_1"}, {"ko", ""}, {"en", "Server Classic"}}}));
 
     StartApp(server.Url());
     auto& first = Run();
@@ -246,8 +255,10 @@ TEST_F(FirstLoadTest, NewerLangOnTheServerIsTheOnlyTableFetched) {
 
     auto stored = PacketSpecDataVersion::FromJsonText(StoredPlain("version"));
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->GetTableByName("lang").table_version, serverVersions.GetTableByName("lang").table_version);
-    EXPECT_EQ(stored->GetTableByName("pack").table_version, packaged.versions.GetTableByName("pack").table_version);
+    EXPECT_EQ(stored->GetTableByName("lang").table_version,
+              serverVersions.GetTableByName("lang").table_version);
+    EXPECT_EQ(stored->GetTableByName("pack").table_version,
+              packaged.versions.GetTableByName("pack").table_version);
     EXPECT_EQ(LocalizingStringManager::Instance().GetLangValue("BUNDLE_NAME_1"), "Server Classic");
     EXPECT_EQ(LocalizingStringManager::Instance().GetLangValue("BUTTON_OK"), "");  // the whole table replaced
     EXPECT_EQ(calls, (std::vector<std::string>{"GameManager", "ScreenManager"}));
@@ -278,7 +289,8 @@ TEST_F(FirstLoadTest, StoredTableNewerThanThePackagedOneIsTaken) {
     EXPECT_EQ(GameDataLoader::GetPackTable()[0].keyName, "STORED_PACK");
     EXPECT_EQ(LocalizingStringManager::Instance().GetLangValue("BUTTON_OK"), "OK");
     auto stored = PacketSpecDataVersion::FromJsonText(StoredPlain("version"));
-    EXPECT_EQ(stored->GetTableByName("pack").table_version, storedVersions.GetTableByName("pack").table_version);
+    EXPECT_EQ(stored->GetTableByName("pack").table_version,
+              storedVersions.GetTableByName("pack").table_version);
 }
 
 // A stored copy that cannot be deciphered or parsed is ignored: the packaged tables are used and
@@ -321,7 +333,9 @@ TEST_F(FirstLoadTest, ServerWithoutUsableAnswerEndsTheWaitAtFiveSeconds) {
         // Answers get real time to arrive; the silence needs none.
         auto& first = Run(false, 400, answer != "silent");
         ASSERT_TRUE(first.Finished()) << answer;
-        if (answer != "silent") EXPECT_EQ(server.VersionRequests(), 1) << answer;
+        if (answer != "silent") {
+            EXPECT_EQ(server.VersionRequests(), 1) << answer;
+        }
         EXPECT_GE(first.WaitedSeconds(), 5.0) << answer;
         EXPECT_LT(first.WaitedSeconds(), 5.1) << answer;
         EXPECT_EQ(calls, (std::vector<std::string>{"GameManager", "ScreenManager"})) << answer;

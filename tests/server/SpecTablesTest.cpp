@@ -28,14 +28,17 @@ std::string ReadAll(const fs::path& file) {
     return s.str();
 }
 
-GameTableData Row(int gid, int pid, int lid, std::string map) { return GameTableData{gid, pid, lid, std::move(map)}; }
+GameTableData Row(int gid, int pid, int lid, std::string map) {
+    return GameTableData{gid, pid, lid, std::move(map)};
+}
 
 class SpecTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::Settings::Install(platform::Settings());
-        dataDir = fs::temp_directory_path() /
-                  ("spec_tables_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dataDir =
+            fs::temp_directory_path() /
+            ("spec_tables_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dataDir);
         engine::AppConfig config;
         config.dataDir = dataDir;
@@ -62,8 +65,10 @@ TEST_F(SpecTablesTest, JsonKeepsDeclaredMemberOrderAndReadsLeniently) {
     spec.spec_pack.push_back({5, 1, "PACK_NAME_5", "PACK_DESC_5", 3, 20, ""});
     spec.spec_game.push_back(Row(1, 1, 1, "1,2,2,3"));
     auto text = spec.ToJsonText();
-    EXPECT_EQ(text.find("{\"spec_shop\":[],\"spec_game\":[{\"gid\":1,\"pid\":1,\"lid\":1,\"map_data\":\"1,2,2,3\"}]"),
-              0u);
+    EXPECT_EQ(
+        text.find(
+            "{\"spec_shop\":[],\"spec_game\":[{\"gid\":1,\"pid\":1,\"lid\":1,\"map_data\":\"1,2,2,3\"}]"),
+        0u);
     EXPECT_NE(text.find("{\"pid\":5,\"bid\":1,\"key_name\":\"PACK_NAME_5\",\"key_desc\":\"PACK_DESC_5\","
                         "\"unlock_type\":3,\"coins\":20,\"product_key\":\"\"}"),
               std::string::npos);
@@ -81,7 +86,8 @@ TEST_F(SpecTablesTest, JsonKeepsDeclaredMemberOrderAndReadsLeniently) {
     EXPECT_EQ(loose->spec_pack.at(0).product_key, "");
     EXPECT_TRUE(loose->spec_quest.empty());
 
-    for (const char* bad : {"", "[]", "{", "\"text\"", "null"}) EXPECT_FALSE(GameSpec::FromJsonText(bad)) << bad;
+    for (const char* bad : {"", "[]", "{", "\"text\"", "null"})
+        EXPECT_FALSE(GameSpec::FromJsonText(bad)) << bad;
 }
 
 TEST_F(SpecTablesTest, TablesByNameAndVersionEntries) {
@@ -111,8 +117,7 @@ TEST_F(SpecTablesTest, TablesByNameAndVersionEntries) {
 
 TEST_F(SpecTablesTest, ParseGroupsLevelsPerPackAndSplitsObstacles) {
     GameSpec spec;
-    spec.spec_game = {Row(61, 2, 1, "3,3,-1,-1,-1,-1,-1,-1,-1,-1,-1"),
-                      Row(1, 1, 1, "1,2,2,3"),
+    spec.spec_game = {Row(61, 2, 1, "3,3,-1,-1,-1,-1,-1,-1,-1,-1,-1"), Row(1, 1, 1, "1,2,2,3"),
                       Row(62, 2, 2, "3,3,2,2,2,3,3,3,4,4,4,3,3,1,1,1,-1,-1,-1,-1,-1,2"),
                       Row(2, 1, 2, "1,2,2,2")};
     GameDataLoader::ParseGameSpec(spec);
@@ -139,15 +144,19 @@ TEST_F(SpecTablesTest, ParseGroupsLevelsPerPackAndSplitsObstacles) {
 
 TEST_F(SpecTablesTest, OptionsAndTextsFromTheirTables) {
     GameSpec spec;
-    spec.spec_option = {{1, "HINT_PRICE", "30"}, {2, "FREE_COIN_COUNT_MAX", "lots"},
-                        {3, "HINT_PRICE", "40"}, {4, "SHOP_SUBS_ON", " 1 "}, {5, "NEGATIVE", "-7"}};
-    spec.spec_lang = {{1, "BUTTON_OK", "확인", "OK"}, {2, "BUTTON_NEXT", "", "Next"}, {3, "BUTTON_OK", "", "Okay"}};
+    spec.spec_option = {{1, "HINT_PRICE", "30"},
+                        {2, "FREE_COIN_COUNT_MAX", "lots"},
+                        {3, "HINT_PRICE", "40"},
+                        {4, "SHOP_SUBS_ON", " 1 "},
+                        {5, "NEGATIVE", "-7"}};
+    spec.spec_lang = {
+        {1, "BUTTON_OK", "확인", "OK"}, {2, "BUTTON_NEXT", "", "Next"}, {3, "BUTTON_OK", "", "Okay"}};
     spec.spec_bundle = {{1, "BUNDLE_NAME_1"}};
     spec.spec_pack = {{4, 1, "PACK_NAME_4", "PACK_DESC_4", 2, 0, "qz_pack_unlock"}};
     GameDataLoader::ParseGameSpec(spec);
 
-    EXPECT_EQ(GameOptions::GetOptionValue("HINT_PRICE", 25), 40);            // later row wins
-    EXPECT_FALSE(GameOptions::IsOptionKeyExist("FREE_COIN_COUNT_MAX"));      // bad row skipped
+    EXPECT_EQ(GameOptions::GetOptionValue("HINT_PRICE", 25), 40);        // later row wins
+    EXPECT_FALSE(GameOptions::IsOptionKeyExist("FREE_COIN_COUNT_MAX"));  // bad row skipped
     EXPECT_EQ(GameOptions::GetOptionValue("FREE_COIN_COUNT_MAX", 5), 5);
     EXPECT_EQ(GameOptions::GetOptionValue("SHOP_SUBS_ON", 0), 1);
     EXPECT_EQ(GameOptions::GetOptionValue("NEGATIVE"), -7);
@@ -197,9 +206,10 @@ TEST_F(SpecTablesTest, FileTextInUtf8OrUtf16WithByteOrderMark) {
 // settings' key, and the version list names each table once in the fixed order.
 TEST_F(SpecTablesTest, PackagedResourcesHoldEveryTableAndLevel) {
     const fs::path resources = TESSARA_RESOURCES_DIR;
-    auto spec = GameSpec::FromJsonText(ServerProtocolEncryption::DecryptString(ReadAll(resources / "LocalSpec.txt")));
-    auto versions =
-        PacketSpecDataVersion::FromJsonText(ServerProtocolEncryption::DecryptString(ReadAll(resources / "TableVersions.txt")));
+    auto spec =
+        GameSpec::FromJsonText(ServerProtocolEncryption::DecryptString(ReadAll(resources / "LocalSpec.txt")));
+    auto versions = PacketSpecDataVersion::FromJsonText(
+        ServerProtocolEncryption::DecryptString(ReadAll(resources / "TableVersions.txt")));
     ASSERT_TRUE(spec);
     ASSERT_TRUE(versions);
 
@@ -233,9 +243,15 @@ TEST_F(SpecTablesTest, PackagedResourcesHoldEveryTableAndLevel) {
     for (const auto& b : spec->spec_bundle) bundles.insert(b.bid);
     for (const auto& p : spec->spec_pack) {
         EXPECT_TRUE(bundles.count(p.bid)) << p.pid;
-        if (p.pid == 5) EXPECT_EQ(std::make_pair(p.unlock_type, p.coins), std::make_pair(3, 20));
-        if (p.bid == 3) EXPECT_EQ(p.unlock_type, 1) << p.pid;
-        if (p.unlock_type == 2) EXPECT_FALSE(p.product_key.empty()) << p.pid;
+        if (p.pid == 5) {
+            EXPECT_EQ(std::make_pair(p.unlock_type, p.coins), std::make_pair(3, 20));
+        }
+        if (p.bid == 3) {
+            EXPECT_EQ(p.unlock_type, 1) << p.pid;
+        }
+        if (p.unlock_type == 2) {
+            EXPECT_FALSE(p.product_key.empty()) << p.pid;
+        }
     }
 
     // The shipped options set every key the game reads, each to a decimal integer.
@@ -247,12 +263,14 @@ TEST_F(SpecTablesTest, PackagedResourcesHoldEveryTableAndLevel) {
     for (const auto& d : GameOptions::DEFAULTS) EXPECT_TRUE(optionKeys.count(std::string(d.key))) << d.key;
 
     // Shop rows sell only catalogue products.
-    const std::set<std::string> catalogue = {"qz_coin_01",     "qz_coin_02",      "qz_coin_03",     "qz_coin_04",
-                                             "qz_coin_05",     "qz_coin_06",      "qz_pack_ratate", "qz_pack_starter",
-                                             "qz_pack_unlock", "qz_pack_subscribe"};
+    const std::set<std::string> catalogue = {
+        "qz_coin_01", "qz_coin_02",     "qz_coin_03",      "qz_coin_04",     "qz_coin_05",
+        "qz_coin_06", "qz_pack_ratate", "qz_pack_starter", "qz_pack_unlock", "qz_pack_subscribe"};
     for (const auto& s : spec->spec_shop) EXPECT_TRUE(catalogue.count(s.aos_product_id)) << s.aos_product_id;
     for (const auto& p : spec->spec_pack)
-        if (!p.product_key.empty()) EXPECT_TRUE(catalogue.count(p.product_key)) << p.product_key;
+        if (!p.product_key.empty()) {
+            EXPECT_TRUE(catalogue.count(p.product_key)) << p.product_key;
+        }
 
     // Every text key the game composes or the tables name has an English text.
     std::set<std::string> keys;
@@ -260,12 +278,24 @@ TEST_F(SpecTablesTest, PackagedResourcesHoldEveryTableAndLevel) {
         EXPECT_FALSE(t.en.empty()) << t.key;
         keys.insert(t.key);
     }
-    std::vector<std::string> needed = {"QUEST_DESC_REWARDED", "MISSION_POPUP_LOCKED_TITLE", "MISSION_POPUP_LOCKED_DESC",
-                                       "MISSION_POPUP_CLEARED_TITLE", "MISSION_POPUP_CLEARED_DESC", "DESC_REMAIN_TIME",
-                                       "POPUP_FREE_COIN_BUTTON", "POPUP_SHOP_FREE_COIN_BUTTON",
-                                       "POPUP_UNLOCK_ALL_DESC_1", "POPUP_UNLOCK_PACK_ALL", "POPUP_UNLOCK_ROTATE_MODE",
-                                       "TITLE_LEVEL_COMPLETE", "DESC_LEVEL_COMPLETE", "BUTTON_NEXT",
-                                       "TITLE_PACK_COMPLETE", "DESC_PACK_COMPLETE", "BUTTON_OK", "PACK_CONTINUE",
+    std::vector<std::string> needed = {"QUEST_DESC_REWARDED",
+                                       "MISSION_POPUP_LOCKED_TITLE",
+                                       "MISSION_POPUP_LOCKED_DESC",
+                                       "MISSION_POPUP_CLEARED_TITLE",
+                                       "MISSION_POPUP_CLEARED_DESC",
+                                       "DESC_REMAIN_TIME",
+                                       "POPUP_FREE_COIN_BUTTON",
+                                       "POPUP_SHOP_FREE_COIN_BUTTON",
+                                       "POPUP_UNLOCK_ALL_DESC_1",
+                                       "POPUP_UNLOCK_PACK_ALL",
+                                       "POPUP_UNLOCK_ROTATE_MODE",
+                                       "TITLE_LEVEL_COMPLETE",
+                                       "DESC_LEVEL_COMPLETE",
+                                       "BUTTON_NEXT",
+                                       "TITLE_PACK_COMPLETE",
+                                       "DESC_PACK_COMPLETE",
+                                       "BUTTON_OK",
+                                       "PACK_CONTINUE",
                                        "PACK_CONTINUE_DISCRIPTION"};
     for (const auto& b : spec->spec_bundle) {
         needed.push_back(b.key);

@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<const char*, 7> kTableNames = {"bundle", "game", "lang", "option", "pack", "shop", "quest"};
+constexpr std::array<const char*, 7> kTableNames = {"bundle", "game", "lang", "option",
+                                                    "pack",   "shop", "quest"};
 
 struct Failure {
     std::string message;
@@ -78,7 +79,8 @@ std::vector<GameTableData> ReadLevels(const fs::path& folder) {
     // One game table ordered by global id, whatever the file layout.
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.gid < b.gid; });
     for (size_t i = 1; i < rows.size(); ++i)
-        if (rows[i].gid == rows[i - 1].gid) throw Failure{"two level rows share gid " + std::to_string(rows[i].gid)};
+        if (rows[i].gid == rows[i - 1].gid)
+            throw Failure{"two level rows share gid " + std::to_string(rows[i].gid)};
     return rows;
 }
 
@@ -88,7 +90,8 @@ PacketSpecDataVersion ReadVersions(const fs::path& file) {
         for (const auto& element : ReadRows(file)) {
             PacketDataTableVersion v;
             from_json(element, v);
-            if (!GameSpec::IsTableName(v.table_name)) throw Failure{"unknown table " + v.table_name + " in " + file.string()};
+            if (!GameSpec::IsTableName(v.table_name))
+                throw Failure{"unknown table " + v.table_name + " in " + file.string()};
             given[v.table_name] = v;
         }
     }

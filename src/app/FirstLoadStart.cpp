@@ -1,7 +1,0 @@
-#include "app/FirstLoadStart.h"
-
-#include "shell/ScreenManager.h"
-
-void FirstLoadStart::Start() {
-    if (ScreenManager* screens = ScreenManager::Instance()) screens->Init();
-}
