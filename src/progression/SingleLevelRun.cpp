@@ -161,17 +161,30 @@ int RunSingleLevel(const SingleLevelOptions& options) {
         config.virtualWallClock = options.headless && options.fast;
         config.openAudio = !options.headless;
         auto app = std::make_unique<engine::App>(config);
-        if (!SingleLevelRun::Build(*app, options)) return 2;
+        const bool built = SingleLevelRun::Build(*app, options);
 
         std::optional<int> moves;
-        if (options.headless) {
+        if (!built) {
+            code = 2;
+        } else if (options.headless) {
             engine::HeadlessRunner::Options ro;
             ro.fast = options.fast;
             engine::HeadlessRunner runner(*app, ro);
+            AutoPlayer* player = app->GetWorld().FindObjectOfType<AutoPlayer>(true);
+            // A player that gave up ends the run at once; one that finished gets a few frames for
+            // the last drop to be counted.
             runner.StepUntil(
-                [&] { return SingleLevelRun::SolvedMoves(*app).has_value() || app->QuitRequested(); },
+                [&] {
+                    return SingleLevelRun::SolvedMoves(*app).has_value() || app->QuitRequested() ||
+                           (player && player->Finished());
+                },
                 options.maxFrames);
+            if (player && player->Finished()) runner.Step(2);
             moves = SingleLevelRun::SolvedMoves(*app);
+            if (!moves && player && !player->Failure().empty())
+                std::fprintf(stderr, "tessara: autoplay: %s\n", player->Failure().c_str());
+            else if (!moves)
+                std::fprintf(stderr, "tessara: the level was not solved\n");
         } else {
             engine::WindowOptions wo;
             double quitAt = -1.0;
