@@ -2,14 +2,23 @@
 
 #include <cstdio>
 
-#include "app/FirstLoadStart.h"
-#include "app/PageScreen.h"
+#include "board/GameScreen.h"
 #include "engine/DataFolder.h"
 #include "engine/Resources.h"
 #include "engine/art/SoundSynth.h"
 #include "engine/art/SpriteFactory.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/sdl/RunWindowed.h"
+#include "progression/GameManager.h"
+#include "progression/JourneyAutoPlayer.h"
+#include "progression/NavigationScreens.h"
+#include "progression/SessionServices.h"
+#include "progression/SingleLevelRun.h"
+#include "server/FirstLoadObject.h"
+#include "server/GameServerLogManager.h"
+#include "server/IRVManager.h"
+#include "server/LocalizingStringManager.h"
+#include "server/NetworkManager.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/TargetFrameRate.h"
@@ -104,29 +113,15 @@ void Game::BuildFirstLoad(engine::App& app) {
     auto& screenManager = services.AddComponent<ScreenManager>();
 
     // --- the game's managers ----------------------------------------------------------------------
-    // Later subsystems create their managers here (player data, the level session, game tables,
-    // store, adverts, analytics, ...) and fill in the navigator's hooks:
-    //   screenManager.hooks.isFirstAppInstall = [] { return PlayerDataManager::Instance().IsFirstAppInstall;
-    //   };
+    services.AddComponent<IRVManager>();
+    services.AddComponent<NetworkManager>();
+    services.AddComponent<GameServerLogManager>();
+    services.AddComponent<LocalizingStringManager>();
+    SessionServices::Install(services, screenManager);
 
-    // --- screens ----------------------------------------------------------------------------------
+    // --- screens, bars and popups (popups above the screens) ------------------------------------
     engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
-    struct Page {
-        const char* id;
-        const char* title;
-        const char* next;
-        engine::Color color;
-    };
-    const Page pages[] = {
-        {"main", "Tessara", "bundle", engine::Color::FromHex(0x1d2b4f)},
-        {"bundle", "Bundles", "pack_levels", engine::Color::FromHex(0x23415e)},
-        {"pack_levels", "Levels", "game", engine::Color::FromHex(0x2d3f6b)},
-        {"game", "Game", "", engine::Color::FromHex(0x1f3a3a)},
-    };
-    for (const auto& p : pages)
-        screenManager.AddScreen(PageScreen::Build(screensRoot, p.id, p.title, p.next, p.color));
-
-    // --- popups (above the screens) ---------------------------------------------------------------
+    screenManager.AddScreen(GameScreen::Build(screensRoot));
     if (auto* early = ServiceRegistry::Get<Plover::PopupManager>()) {
         // Made on demand before this scene existed: its layer would sit below the screens.
         early->GetNode().Destroy();
@@ -137,16 +132,37 @@ void Game::BuildFirstLoad(engine::App& app) {
     popups.m_PopupList.AddPopup(PopupType::PopupCommonInfo, &PopupCommon::BuildInfo);
     popups.m_PopupList.AddPopup(PopupType::PopupCommonAlarm, &PopupCommon::BuildAlarm);
     popups.m_PopupList.AddPopup(PopupType::PopupLoading, &PopupLoading::Build);
+    NavigationScreens::Build(screensRoot, screenManager, popups);
 
-    // --- start-up ---------------------------------------------------------------------------------
-    scene.CreateChild("FirstLoadStart").AddComponent<FirstLoadStart>();
+    // --- start-up: tables, then the level session and the home screen ---------------------------
+    FirstLoadObject& firstLoad = FirstLoadObject::Build(scene);
+    firstLoad.editMode = platform::Settings::Instance().GetBool("editor");
+    firstLoad.hooks.setFrameRate = [] { TargetFrameRate::Set(TargetFrameRate::DEFAULT); };
+    firstLoad.hooks.gameManagerInit = [] {
+        if (GameManager* game = GameManager::Instance()) game->Init();
+    };
+    firstLoad.hooks.screenManagerInit = [&screenManager] { screenManager.Init(); };
 
     // The fade overlay stays on top.
     if (engine::Node* overlay = world.FindRoot("SceneLoading")) overlay->SetAsLastSibling();
 }
 
 int Game::Run(const CommandLine::Options& options) {
+    if (options.level) {
+        SingleLevelOptions single;
+        single.level = *options.level;
+        single.obstacle = options.obstacle;
+        single.rotate = options.rotate;
+        single.headless = options.headless;
+        single.fast = options.fast;
+        single.autoplay = options.autoplay.has_value();
+        single.dataDir = options.dataDir;
+        single.resourcesDir = options.resources;
+        single.seed = options.seed;
+        return RunSingleLevel(single);
+    }
     auto app = CreateApp(options);
+    if (options.autoplay) return RunJourneyAutoplay(*app, *options.autoplay);
     if (options.headless) {
         engine::HeadlessRunner::Options ro;
         ro.fast = options.fast;

@@ -1,20 +1,22 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
-#include "engine/Text.h"
 #include "engine/headless/HeadlessRunner.h"
-#include "shell/PopupCommon.h"
+#include "progression/GameManager.h"
+#include "progression/LevelListItem.h"
+#include "progression/PackListItem.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
 
 namespace {
 
-// Starts the program headless, walks from the home screen through every page by tapping the
-// buttons a player sees, opens and dismisses the info popup, and comes home with the back key.
+// Starts the program headless on a fresh data folder, the way a new player meets it, and walks
+// through it with taps at the points where the buttons are drawn and with the back key.
 class NavigationE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -22,35 +24,50 @@ protected:
         data = std::filesystem::temp_directory_path() /
                ("tessara_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
         std::filesystem::remove_all(data);
-        CommandLine::Options o;
-        o.headless = true;
-        o.fast = true;
-        o.dataDir = data;
-        app = Game::CreateApp(o);
-        runner = std::make_unique<engine::HeadlessRunner>(*app);
-        ASSERT_TRUE(runner->StepUntil([this] { return Current() == "main"; }, 60));
-        runner->Step(30);  // the start-up change and the first fade are over
+        Start();
     }
     void TearDown() override {
         runner.reset();
         app.reset();
         std::filesystem::remove_all(data);
     }
+    void Start() {
+        runner.reset();
+        app.reset();
+        CommandLine::Options o;
+        o.headless = true;
+        o.fast = true;
+        o.offline = true;
+        o.dataDir = data;
+        app = Game::CreateApp(o);
+        runner = std::make_unique<engine::HeadlessRunner>(*app);
+        ASSERT_TRUE(runner->StepUntil([] { return Current() == "main"; }, 600));
+        runner->Step(60);  // the loading screen has faded and the side buttons are in
+    }
     static std::string Current() {
         auto* screens = ScreenManager::Instance();
         return screens ? screens->CurrentScreenId() : std::string();
     }
-    // Taps the named button of the current screen where it is drawn.
-    void TapOnScreen(const std::string& button) {
-        engine::Node* node = ScreenManager::Instance()->CurrentScreen()->GetNode().Find(button);
-        ASSERT_NE(node, nullptr) << button;
-        const auto p = runner->ScreenPointOf(*node);
+    void Tap(const std::string& path) {
+        engine::Node* node = ScreenManager::Instance()->CurrentScreen()->GetNode().Find(path);
+        ASSERT_NE(node, nullptr) << path;
+        TapNode(*node);
+    }
+    // Taps the first item of this kind that the current screen shows.
+    template <typename Item>
+    void TapFirst() {
+        auto* item = ScreenManager::Instance()->CurrentScreen()->GetNode().GetComponentInChildren<Item>();
+        ASSERT_NE(item, nullptr);
+        TapNode(item->GetNode());
+    }
+    void TapNode(engine::Node& node) {
+        const auto p = runner->ScreenPointOf(node);
         runner->Tap(p.x, p.y);
-        runner->Step(20);
+        runner->Step(40);
     }
     void PressBack() {
         runner->Back();
-        runner->Step(20);
+        runner->Step(40);
     }
 
     std::filesystem::path data;
@@ -58,38 +75,17 @@ protected:
     std::unique_ptr<engine::HeadlessRunner> runner;
 };
 
-TEST_F(NavigationE2E, TapsThroughThePagesAndBacksOutWithTheBackKey) {
-    app->GetAudio().ClearPlayedLog();
-    TapOnScreen("Panel/ButtonNext");
-    EXPECT_EQ(Current(), "bundle");
-    ASSERT_FALSE(app->GetAudio().PlayedLog().empty());
-    EXPECT_EQ(app->GetAudio().PlayedLog().back(), "btn-click");
-    TapOnScreen("Panel/ButtonNext");
-    EXPECT_EQ(Current(), "pack_levels");
-    TapOnScreen("Panel/ButtonNext");
-    EXPECT_EQ(Current(), "game");
+TEST_F(NavigationE2E, ANewPlayerIsTakenIntoTheFirstLevelAndBacksOutThroughTheBundleList) {
+    Tap("ButtonPlay");
+    ASSERT_EQ(Current(), "game");
+    GameManager* game = GameManager::Instance();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->ActivePackInfo, nullptr);
+    EXPECT_EQ(game->ActivePackInfo->packId, "1");
+    ASSERT_NE(game->ActiveLevelData, nullptr);
+    EXPECT_EQ(game->ActiveLevelData->LevelIndex(), 0);
 
-    // A popup over the game page takes the back key first.
-    TapOnScreen("Panel/ButtonInfo");
-    auto& popups = Plover::PopupManager::Instance();
-    ASSERT_TRUE(popups.IsOpenPopupNow());
-    auto* info = dynamic_cast<PopupCommonInfo*>(popups.CurrentPopup.Get());
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->TextTitle->GetText(), "Game");
-    // While it is open a tap on the page's back button lands on the dark layer: it closes the
-    // popup and the page stays.
-    TapOnScreen("ButtonBack");
-    EXPECT_FALSE(popups.IsOpenPopupNow());
-    EXPECT_EQ(Current(), "game");
-    TapOnScreen("Panel/ButtonInfo");
-    ASSERT_TRUE(popups.IsOpenPopupNow());
-    PressBack();
-    EXPECT_FALSE(popups.IsOpenPopupNow());
-    EXPECT_EQ(Current(), "game");
-
-    // The on-screen back button, then the back key, all the way home.
-    TapOnScreen("ButtonBack");
-    EXPECT_EQ(Current(), "pack_levels");
+    // The first exit from the board lands on the bundle list, with the home screen behind it.
     PressBack();
     EXPECT_EQ(Current(), "bundle");
     PressBack();
@@ -99,22 +95,25 @@ TEST_F(NavigationE2E, TapsThroughThePagesAndBacksOutWithTheBackKey) {
     EXPECT_TRUE(app->QuitRequested());
 }
 
-TEST_F(NavigationE2E, TheInfoPopupClosesFromItsOwnButtonAndFromTheBlocker) {
-    TapOnScreen("Panel/ButtonInfo");
-    auto& popups = Plover::PopupManager::Instance();
-    ASSERT_TRUE(popups.IsOpenPopupNow());
-    engine::Node* ok = popups.CurrentPopup->GetNode().Find("Card/ButtonOK");
-    ASSERT_NE(ok, nullptr);
-    const auto p = runner->ScreenPointOf(*ok);
-    runner->Tap(p.x, p.y);
-    runner->Step(5);
-    EXPECT_FALSE(popups.IsOpenPopupNow());
+TEST_F(NavigationE2E, AReturningPlayerGoesFromHomeThroughBundlesAndPacksToALevel) {
+    Tap("ButtonPlay");
+    ASSERT_EQ(Current(), "game");
+    PressBack();
+    ASSERT_EQ(Current(), "bundle");
 
-    TapOnScreen("Panel/ButtonInfo");
-    ASSERT_TRUE(popups.IsOpenPopupNow());
-    runner->Tap(20, 20);  // the dark layer outside the card
-    runner->Step(5);
-    EXPECT_FALSE(popups.IsOpenPopupNow());
+    // A second run of the program on the same data folder is no first run any more.
+    Start();
+    Tap("ButtonPlay");
+    ASSERT_EQ(Current(), "bundle");
+    TapFirst<PackListItem>();
+    ASSERT_EQ(Current(), "pack_levels");
+    TapFirst<LevelListItem>();
+    ASSERT_EQ(Current(), "game");
+    PressBack();
+    EXPECT_EQ(Current(), "pack_levels");
+    PressBack();
+    EXPECT_EQ(Current(), "bundle");
+    PressBack();
     EXPECT_EQ(Current(), "main");
 }
 
