@@ -56,6 +56,8 @@ std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options
     config.resourcesDir = resourcesDir;
     config.randomSeed = options.seed;
     config.virtualWallClock = options.headless && options.fast;
+    // A headless run has nobody listening; it keeps the silent backend.
+    config.openAudio = !options.headless;
     const auto& settings = platform::Settings::Instance();
     config.obscuredPrefsSecret = settings.Get("obscured_prefs_secret", config.obscuredPrefsSecret);
     auto app = std::make_unique<engine::App>(config);
