@@ -174,7 +174,8 @@ void BundleScreen::UpdateUI(bool animate) {
             }
         }
         const engine::Vec2 viewport = scroll->GetNode().Size();
-        content.SetSizeDelta({viewport.x, std::max(viewport.y, 32.0f + ITEM_STEP * static_cast<float>(row))});
+        // The content spans the viewport's width; only its height is set.
+        content.SetSizeDelta({0, std::max(viewport.y, 32.0f + ITEM_STEP * static_cast<float>(row))});
     }
     UpdateTitle(animate);
 }
@@ -280,9 +281,9 @@ void BundleScreen::Update() {
         const engine::Vec2 point = canvas.ScreenToCanvas(screenPoint);
         if (!pointerWasDown && (down || input.AnyPressedThisFrame())) OnPointerPressed(point);
         if (tracking && down) OnPointerHeld(point);
-        if (tracking && !down) OnPointerReleased();
+        if (tracking && !down) OnPointerReleased(point);
     } else if (tracking && !down) {
-        OnPointerReleased();
+        OnPointerReleased(lastPointerPos);
     }
     pointerWasDown = down;
     for (auto& weak : scrollRects)
@@ -314,8 +315,9 @@ void BundleScreen::OnPointerHeld(engine::Vec2 point) {
     }
 }
 
-void BundleScreen::OnPointerReleased() {
+void BundleScreen::OnPointerReleased(engine::Vec2 point) {
     tracking = false;
+    lastPointerPos = point;
     if (HorizontalDrag) {
         const float dx = lastPointerPos.x - firstPointerPos.x;
         if (dx > PAGE_CHANGE)
@@ -342,7 +344,8 @@ void BundleScreen::OnShowRotateBundle(const std::string&, const EventData&) {
 
 void BundleScreen::OnPackItemSelected(int /*index*/, PackInfo* pack) {
     GameManager* game = GameManager::Instance();
-    if (!pack || !game) return;
+    // A press that became a drag of the pages or the list is no tap on a pack.
+    if (!pack || !game || HorizontalDrag || VerticalDrag) return;
     auto& popups = Plover::PopupManager::Instance();
     engine::Weak<BundleScreen> self(this);
     if (!PackLocks::IsPackLocked(*game, *pack)) {

@@ -78,7 +78,7 @@ private:
     void SetArrowsVisible(bool visible);
     void OnPointerPressed(engine::Vec2 canvasPoint);
     void OnPointerHeld(engine::Vec2 canvasPoint);
-    void OnPointerReleased();
+    void OnPointerReleased(engine::Vec2 canvasPoint);
     void UpdateTitle(bool animate);
 
     bool pointerWasDown = false;

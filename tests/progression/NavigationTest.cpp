@@ -1,0 +1,392 @@
+// The navigation screens and bars on a running game, driven by pointer events at screen points:
+// the level list's opening page, the bundle list's drag paging, the level list's swipes and
+// glide, the level items' looks and taps, the bottom bar per screen, the first-run path and the
+// pack announcement. Set TESSARA_SCREENSHOT_DIR to also write the documentation pictures there.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "board/LevelData.h"
+#include "economy/PlayerDataManager.h"
+#include "engine/App.h"
+#include "engine/Canvas.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "engine/World.h"
+#include "engine/headless/HeadlessRunner.h"
+#include "progression/BottomUI.h"
+#include "progression/BundleScreen.h"
+#include "progression/GameManager.h"
+#include "progression/LevelListItem.h"
+#include "progression/LevelListScreen.h"
+#include "progression/MainScreen.h"
+#include "progression/NavigationScreens.h"
+#include "progression/PackListItem.h"
+#include "progression/SessionServices.h"
+#include "progression/TopUI.h"
+#include "shell/CurrencyManager.h"
+#include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+#include "shell/SaveManager.h"
+#include "shell/ScreenManager.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+const std::string LEVEL = "2,3,2,2,3,0,3,3";
+
+// A game with the real navigation screens and bars, a plain "game" page, and three bundles:
+// 1: packs 1 (open), 2 (open), 3 (Star, 10 levels); 2: pack 5 (Star, 20); 3: pack 11 (rotate).
+class NavWorld {
+public:
+    explicit NavWorld(bool firstRun = false) {
+        std::random_device rd;
+        dir = std::filesystem::temp_directory_path() / ("tessara-nav-" + std::to_string(rd()) + std::to_string(rd()));
+        engine::AppConfig config;
+        config.dataDir = dir;
+        config.openAudio = false;
+        config.virtualWallClock = true;
+        config.randomSeed = 3;
+        app = std::make_unique<engine::App>(config);
+        runner = std::make_unique<engine::HeadlessRunner>(*app);
+        engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
+        scene.Stretch();
+        engine::Node& services = scene.CreateChild("Services");
+        services.AddComponent<SaveManager>();
+        services.AddComponent<GameEventManager>();
+        services.AddComponent<CurrencyManager>();
+        screens = &services.AddComponent<ScreenManager>();
+        SessionServices::Install(services, *screens);
+        game = GameManager::Instance();
+        AddBundle(1, {{"1", PackUnlockType::None, 0}, {"2", PackUnlockType::None, 0}, {"3", PackUnlockType::Star, 10}});
+        AddBundle(2, {{"5", PackUnlockType::Star, 20}});
+        AddBundle(3, {{"11", PackUnlockType::Rotate, 0}});
+
+        engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
+        engine::Node& gameNode = screensRoot.CreateChild("game");
+        gameNode.Stretch();
+        auto& gameScreen = gameNode.AddComponent<Screen>();
+        gameScreen.id = "game";
+        engine::Node& popupLayer = scene.CreateChild("Popups");
+        popups = &popupLayer.AddComponent<Plover::PopupManager>();
+        built = NavigationScreens::Build(screensRoot, *screens, *popups);
+        screens->AddScreen(gameScreen);
+        runner->Step(1);
+        PlayerDataManager::Instance().IsFirstAppInstall = firstRun;
+        screens->Init();
+        runner->Step(30);
+    }
+    ~NavWorld() {
+        runner.reset();
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    struct PackRow {
+        std::string id;
+        PackUnlockType type;
+        int coins;
+    };
+    void AddBundle(int bid, const std::vector<PackRow>& rows) {
+        std::vector<std::unique_ptr<PackInfo>> packs;
+        for (const auto& row : rows) {
+            auto pack = std::make_unique<PackInfo>();
+            pack->packId = row.id;
+            pack->packName = "PACK_NAME_" + row.id;
+            pack->unlockType = row.type;
+            pack->unlockCoinsAmount = row.coins;
+            pack->IsRotateModePack = bid == 3;
+            pack->SetLevelTexts(std::vector<std::string>(60, LEVEL), {});
+            packs.push_back(std::move(pack));
+        }
+        game->bundleInfos.emplace_back("BUNDLE_NAME_" + std::to_string(bid), std::move(packs), bid);
+    }
+
+    [[nodiscard]] std::string Current() const { return screens->CurrentScreenId(); }
+    [[nodiscard]] float Scale() const { return app->GetWorld().GetCanvas().Scale(); }
+    void Tap(const engine::Node* node) {
+        ASSERT_NE(node, nullptr);
+        Tap(*node);
+    }
+    void Tap(const engine::Node& node) {
+        const auto p = runner->ScreenPointOf(node);
+        runner->Tap(p.x, p.y);
+        runner->Step(40);
+    }
+    // A horizontal drag of the given length in canvas units, starting at a canvas point.
+    void DragUnits(engine::Vec2 fromCanvas, float dx) {
+        const auto& canvas = app->GetWorld().GetCanvas();
+        const engine::Vec2 a = canvas.CanvasToScreen(fromCanvas);
+        const engine::Vec2 b = canvas.CanvasToScreen(fromCanvas + engine::Vec2{dx, 0});
+        runner->Drag(a, b, 12);
+    }
+    void Show(const std::string& id) {
+        screens->Show(id);
+        runner->Step(40);
+    }
+    void Shot(const char* name) {
+        const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
+        const std::filesystem::path target = folder ? std::filesystem::path(folder) / name : dir / name;
+        EXPECT_TRUE(runner->Screenshot(target)) << name;
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<engine::App> app;
+    std::unique_ptr<engine::HeadlessRunner> runner;
+    ScreenManager* screens = nullptr;
+    GameManager* game = nullptr;
+    Plover::PopupManager* popups = nullptr;
+    NavigationScreens::Built built;
+};
+
+TEST(Navigation, LevelListOpensOnThePageOfTheFirstUnfinishedLevel) {
+    NavWorld w;
+    PackInfo* pack = w.game->GetPackDataById("1");
+    for (const auto& [completed, page] : {std::pair{0, 0}, {19, 0}, {20, 1}, {39, 1}, {40, 2}, {59, 2}, {60, 2}}) {
+        if (completed == 0)
+            w.game->packLastCompletedLevel.erase("1");
+        else
+            w.game->packLastCompletedLevel["1"] = completed - 1;
+        GameEventManager::Send("PackSelected", {pack});
+        w.runner->Step(1);
+        EXPECT_EQ(w.built.levels->page, page) << completed;
+        EXPECT_FLOAT_EQ(w.built.levels->levelListScrollRect->AnchoredPosition().x, -720.0f * static_cast<float>(page))
+            << completed;
+    }
+}
+
+TEST(Navigation, BundleDragChangesPageOnlyBeyondOneHundredUnits) {
+    NavWorld w;
+    w.game->packLastCompletedLevel["1"] = 2;
+    w.Show("bundle");
+    BundleScreen& b = *w.built.bundle;
+    ASSERT_EQ(w.Current(), "bundle");
+    EXPECT_EQ(b.MaxPage(), 1);
+    EXPECT_FALSE(b.pages[2]->ActiveSelf());
+
+    w.DragUnits({100, 0}, -100.0f);
+    EXPECT_TRUE(b.HorizontalDrag == false && b.page == 0);
+    w.runner->StepSeconds(0.6);
+    EXPECT_NEAR(b.paginationRect->LocalPosition().x, 0.0f, 0.01f);
+
+    w.DragUnits({100, 0}, -101.0f);
+    EXPECT_EQ(b.page, 1);
+    w.runner->StepSeconds(0.6);
+    EXPECT_NEAR(b.paginationRect->LocalPosition().x, -720.0f, 0.01f);
+    // Without rotate mode there is no third page.
+    w.DragUnits({100, 0}, -300.0f);
+    EXPECT_EQ(b.page, 1);
+    // A vertical drag scrolls the list and keeps the page.
+    w.runner->Drag(w.runner->ScreenPointOf(b.GetNode()), w.runner->ScreenPointOf(b.GetNode()) + engine::Vec2{0, -120}, 12);
+    EXPECT_EQ(b.page, 1);
+
+    PlayerDataManager::Instance().SetRotateModeEnabled();
+    b.UpdateUI(false);
+    w.runner->StepSeconds(0.6);
+    EXPECT_TRUE(b.pages[2]->ActiveSelf());
+    w.DragUnits({100, 0}, -150.0f);
+    EXPECT_EQ(b.page, 2);
+    w.DragUnits({-100, 0}, 101.0f);
+    EXPECT_EQ(b.page, 1);
+    // The arrows page too, and stop at the ends.
+    b.OnPaginationButtonRight();
+    b.OnPaginationButtonRight();
+    EXPECT_EQ(b.page, 2);
+    w.runner->StepSeconds(0.6);
+    EXPECT_NEAR(b.paginationRect->LocalPosition().x, -1440.0f, 0.01f);
+    EXPECT_EQ(b.pageButtons[2]->GetColor().a, b.pageButtonActiveColor.a);
+}
+
+TEST(Navigation, BundlePagesHoldTheirPacksWithTheirLooks) {
+    NavWorld w;
+    w.Show("bundle");
+    BundleScreen& b = *w.built.bundle;
+    ASSERT_EQ(b.PackItems(0).size(), 3u);
+    ASSERT_EQ(b.PackItems(1).size(), 1u);
+    auto* open = b.PackItems(0)[0]->GetComponent<PackListItem>();
+    auto* star = b.PackItems(0)[2]->GetComponent<PackListItem>();
+    EXPECT_FALSE(open->ShownLocked());
+    EXPECT_EQ(open->progressText->GetText(), "0/60");
+    const engine::Color c = open->packBackground->GetColor();
+    const engine::Color expected = PackListItem::PackColor(1);
+    EXPECT_NEAR(c.r, expected.r, 1e-4);
+    EXPECT_NEAR(c.g, expected.g, 1e-4);
+    EXPECT_TRUE(star->ShownLocked());
+    EXPECT_EQ(star->coinsAmountText->GetText(), "10");
+    EXPECT_TRUE(star->needStar->ActiveSelf());
+    // Pack colour: hue ((pid - 1) * 40 + 8) mod 360, saturation 0.94, value 0.81.
+    const engine::Color p10 = PackListItem::PackColor(10);  // hue 368 mod 360 = 8
+    const engine::Color p1 = PackListItem::PackColor(1);
+    EXPECT_NEAR(p10.r, p1.r, 1e-5);
+    EXPECT_NEAR(p1.r, 0.81f, 1e-5);
+    EXPECT_NEAR(p1.b, 0.81f * 0.06f, 1e-5);
+    w.Shot("screen-bundles.png");
+}
+
+TEST(Navigation, StarPackIsAnnouncedOnceThenOpensStraightAway) {
+    NavWorld w;
+    w.game->packLastCompletedLevel["1"] = 11;  // 12 completed: pack 3 opens by count
+    w.Show("bundle");
+    auto* star = w.built.bundle->PackItems(0)[2]->GetComponent<PackListItem>();
+    ASSERT_TRUE(star->ShownLocked());
+    w.Tap(*w.built.bundle->PackItems(0)[2]->FindChild("Card"));
+    ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupUnlockPack);
+    EXPECT_EQ(w.app->GetPrefs().GetString("pue_3"), "true");
+    EXPECT_EQ(w.Current(), "bundle");
+    w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonOK"));
+    EXPECT_EQ(w.Current(), "pack_levels");
+    EXPECT_EQ(w.built.levels->currentPackInfo, w.game->GetPackDataById("3"));
+
+    w.screens->Back();
+    w.runner->Step(40);
+    ASSERT_EQ(w.Current(), "bundle");
+    w.Tap(*w.built.bundle->PackItems(0)[2]->FindChild("Card"));
+    EXPECT_FALSE(w.popups->IsOpenPopupNow());
+    EXPECT_EQ(w.Current(), "pack_levels");
+}
+
+TEST(Navigation, LevelListSwipesAtTwoHundredUnitsAndGlides) {
+    NavWorld w;
+    PackInfo* pack = w.game->GetPackDataById("1");
+    GameEventManager::Send("PackSelected", {pack});
+    w.Show("pack_levels");
+    LevelListScreen& l = *w.built.levels;
+    ASSERT_EQ(l.page, 0);
+    w.DragUnits({150, 0}, -199.0f);
+    w.runner->Step(30);
+    EXPECT_EQ(l.page, 0);
+    w.DragUnits({150, 0}, -201.0f);
+    EXPECT_EQ(l.page, 1);
+    // Released: each frame the strip covers 20 % of what remains.
+    const float x0 = l.levelListScrollRect->AnchoredPosition().x;
+    w.runner->Step(1);
+    const float x1 = l.levelListScrollRect->AnchoredPosition().x;
+    EXPECT_NEAR(x1 - x0, (-720.0f - x0) * 0.2f, 0.5f);
+    w.runner->Step(60);
+    EXPECT_FLOAT_EQ(l.levelListScrollRect->AnchoredPosition().x, -720.0f);
+    w.DragUnits({-150, 0}, 260.0f);
+    w.runner->Step(60);
+    EXPECT_EQ(l.page, 0);
+    w.DragUnits({-150, 0}, 400.0f);
+    EXPECT_EQ(l.page, 0);  // clamped
+}
+
+TEST(Navigation, LevelItemsShowTheirStateAndOnlyOpenOnesStart) {
+    NavWorld w;
+    PackInfo* pack = w.game->GetPackDataById("2");
+    w.game->packLastCompletedLevel["2"] = 2;
+    GameEventManager::Send("PackSelected", {pack});
+    w.Show("pack_levels");
+    LevelListScreen& l = *w.built.levels;
+    EXPECT_EQ(l.ItemAt(0)->CurrentLook(), LevelListItem::Look::Completed);
+    EXPECT_EQ(l.ItemAt(2)->CurrentLook(), LevelListItem::Look::Completed);
+    EXPECT_EQ(l.ItemAt(3)->CurrentLook(), LevelListItem::Look::Playable);
+    EXPECT_EQ(l.ItemAt(4)->CurrentLook(), LevelListItem::Look::Locked);
+    EXPECT_EQ(l.ItemAt(4)->levelNumberText->GetText(), "5");
+    EXPECT_TRUE(l.ItemAt(4)->bkgDeactived->ActiveSelf());
+    w.Shot("screen-levels.png");
+
+    w.Tap(*l.ItemAt(4)->GetNode().FindChild("Face"));
+    EXPECT_EQ(w.Current(), "pack_levels");
+    w.Tap(*l.ItemAt(3)->GetNode().FindChild("Face"));
+    EXPECT_EQ(w.Current(), "game");
+    ASSERT_NE(w.game->ActiveLevelData, nullptr);
+    EXPECT_EQ(w.game->ActiveLevelData->Id(), "2_3");
+    EXPECT_EQ(w.game->ActivePackInfo, pack);
+
+    // Back on the list, a newly completed level shows at once.
+    w.game->SetLevelComplete(*w.game->ActiveLevelData);
+    w.screens->Back();
+    w.runner->Step(40);
+    EXPECT_EQ(l.ItemAt(3)->CurrentLook(), LevelListItem::Look::Completed);
+    EXPECT_EQ(l.ItemAt(4)->CurrentLook(), LevelListItem::Look::Playable);
+}
+
+TEST(Navigation, BottomBarFollowsTheScreenTable) {
+    NavWorld w;
+    BottomUI& bar = *w.built.bottomUI;
+    struct Row {
+        const char* screen;
+        bool back, settings, shop, hint, reset, leaderboard, rating;
+        float settingsX;
+    };
+    for (const Row& r : {Row{"main", false, true, true, false, false, true, true, -270},
+                         Row{"bundle", true, false, true, false, false, false, false, 0},
+                         Row{"pack_levels", true, false, true, false, false, false, false, 0},
+                         Row{"game", true, true, false, true, true, false, false, -90}}) {
+        GameEventManager::Send("ScreenShow", {std::string(r.screen)});
+        w.runner->Step(1);
+        EXPECT_EQ(bar.backButton->ActiveSelf(), r.back) << r.screen;
+        EXPECT_EQ(bar.settingsButton->ActiveSelf(), r.settings) << r.screen;
+        EXPECT_EQ(bar.shopButton->ActiveSelf(), r.shop) << r.screen;
+        EXPECT_EQ(bar.buttonHint->ActiveSelf(), r.hint) << r.screen;
+        EXPECT_EQ(bar.buttonReset->ActiveSelf(), r.reset) << r.screen;
+        EXPECT_EQ(bar.buttonLeaderBoard->ActiveSelf(), r.leaderboard) << r.screen;
+        EXPECT_EQ(bar.buttonRating->ActiveSelf(), r.rating) << r.screen;
+        if (r.settings) {
+            EXPECT_EQ(bar.settingsButton->AnchoredPosition().x, r.settingsX) << r.screen;
+        }
+    }
+    // On the game screen the hint button shows its price without hint items, else the stock.
+    EXPECT_TRUE(bar.hintCoinRect->ActiveSelf());
+    EXPECT_FALSE(bar.hintAmountRect->ActiveSelf());
+    EXPECT_EQ(bar.hintCointText->GetText(), "x25");
+    PlayerDataManager::Instance().AddItem(ItemType::Hint, 2);
+    GameEventManager::Send("GetCoin");
+    w.runner->Step(1);
+    EXPECT_FALSE(bar.hintCoinRect->ActiveSelf());
+    EXPECT_EQ(bar.hintAmountText->GetText(), "2");
+}
+
+TEST(Navigation, TopBarCountsCoinsAndStarsAndFliesCoins) {
+    NavWorld w;
+    TopUI& top = *w.built.topUI;
+    w.game->packLastCompletedLevel["1"] = 6;
+    PlayerDataManager::Instance().AddCoin(140);
+    GameEventManager::Send("GetCoin");
+    w.runner->Step(1);
+    EXPECT_EQ(top.coinText->GetText(), "140");
+    EXPECT_EQ(top.starText->GetText(), "7");
+    GameEventManager::Send("CoinEffectEventId", {3, engine::Vec2{225, 700}});
+    w.runner->Step(1);
+    EXPECT_EQ(top.FlyingCoins(), 3);
+    w.runner->StepSeconds(0.5);
+    EXPECT_EQ(top.FlyingCoins(), 0);
+    GameEventManager::Send("CoinEffectEventId", {0, engine::Vec2{225, 700}});
+    w.runner->Step(1);
+    EXPECT_EQ(top.FlyingCoins(), 0);
+    w.Shot("screen-home.png");
+}
+
+TEST(Navigation, FirstRunGoesIntoLevelOneAndFirstExitToTheBundleList) {
+    NavWorld w(true);
+    ASSERT_EQ(w.Current(), "main");
+    w.Tap(*w.built.main->playButton);
+    EXPECT_EQ(w.Current(), "game");
+    ASSERT_NE(w.game->ActiveLevelData, nullptr);
+    EXPECT_EQ(w.game->ActiveLevelData->Id(), "1_0");
+    w.Tap(*w.built.bottomUI->backButton);
+    EXPECT_EQ(w.Current(), "bundle");
+    EXPECT_FALSE(PlayerDataManager::Instance().IsFirstAppInstall);
+    ASSERT_FALSE(w.screens->BackStack().empty());
+    EXPECT_EQ(w.screens->BackStack().back(), "main");
+    w.Tap(*w.built.bottomUI->backButton);
+    EXPECT_EQ(w.Current(), "main");
+}
+
+TEST(Navigation, RotateButtonLeadsToPackElevenEvenWithoutBuying) {
+    NavWorld w;
+    EXPECT_TRUE(w.built.main->rotateModeClickAlert->ActiveSelf());
+    w.Tap(*w.built.main->rotateModeButton);
+    ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupPurchaseRotateMode);
+    w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
+    EXPECT_EQ(w.Current(), "pack_levels");
+    EXPECT_EQ(w.built.levels->currentPackInfo, w.game->GetPackDataById("11"));
+    EXPECT_EQ(w.screens->BackStack().back(), "bundle");
+}
+
+}  // namespace
