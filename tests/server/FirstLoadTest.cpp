@@ -58,9 +58,10 @@ public:
                     });
         server.Post(
             "/tessara/spec/get_spec_data", [this](const httplib::Request& req, httplib::Response& res) {
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
                 std::string table = req.has_param("data") ? req.get_param_value("data") : "";
                 ++tableRequests[table];
+                if (holdTables) released.wait(lock, [this] { return release; });
                 auto it = tableAnswers.find(table);
                 res.set_content(it == tableAnswers.end() ? std::string() : it->second, "application/json");
             });
@@ -104,6 +105,18 @@ public:
         tableAnswers[name] =
             SpecJson{{"crypt_fail", 0}, {"network_result", 0}, {"order", 0}, {"data", rows}}.dump();
     }
+    // Table answers wait until ReleaseHeld.
+    void HoldTables() {
+        std::lock_guard lock(mutex);
+        holdTables = true;
+    }
+    void ReleaseHeld() {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+    }
     void SetSilent() {
         std::lock_guard lock(mutex);
         silent = true;
@@ -125,6 +138,7 @@ private:
     std::condition_variable released;
     bool release = false;
     bool silent = false;
+    bool holdTables = false;
     std::string versionAnswer;
     std::string allAnswer;
     std::map<std::string, std::string> tableAnswers;
@@ -405,4 +419,34 @@ TEST_F(FirstLoadTest, MaintenanceWritesPackagedCopiesTheStartUpReads) {
     EXPECT_EQ(first.localSpecVersion.GetTableByName("game").table_version, 42);
     ASSERT_EQ(GameDataLoader::GetBundleTable().size(), 1u);
     EXPECT_EQ(GameDataLoader::GetBundleTable()[0].bid, 7);
+}
+
+TEST_F(FirstLoadTest, TableArrivingAfterTheLimitChangesNothing) {
+    SpecServer server;
+    auto serverVersions = packaged.versions;
+    serverVersions.GetTableByName("lang").table_version += 1;
+    server.SetVersions(serverVersions);
+    server.SetTable("lang",
+                    SpecJson::array({{{"lid", 1}, {"key", "BUTTON_OK"}, {"ko", ""}, {"en", "Too late"}}}));
+    server.HoldTables();
+
+    StartApp(server.Url());
+    auto& first = Run();
+    ASSERT_TRUE(first.Finished());
+    EXPECT_GE(first.WaitedSeconds(), 5.0);
+    EXPECT_EQ(server.TableRequests().at("lang"), 1);
+    const auto storedVersion = app->GetPrefs().GetString("version");
+    const auto storedSpec = app->GetPrefs().GetString("spec");
+
+    server.ReleaseHeld();
+    for (int i = 0; i < 300 && NetworkManager::Instance().InFlightCount() > 0; ++i) {
+        app->Frame(FRAME_TICKS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(NetworkManager::Instance().InFlightCount(), 0u);  // the late answer came in
+    EXPECT_EQ(LocalizingStringManager::Instance().GetLangValue("BUTTON_OK"), "OK");
+    EXPECT_EQ(app->GetPrefs().GetString("version"), storedVersion);
+    EXPECT_EQ(app->GetPrefs().GetString("spec"), storedSpec);
+    EXPECT_EQ(first.localSpecVersion.GetTableByName("lang").table_version,
+              packaged.versions.GetTableByName("lang").table_version);
 }
