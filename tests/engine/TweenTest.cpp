@@ -189,6 +189,7 @@ TEST_F(TweenTest, LoopingSequenceStartsEachPassAgain) {
         .AppendCallback([&] { ++marks; })
         .Append(TweenAnchoredX(n, 0, 0.5f).SetEase(Ease::Linear));
     seq.SetLoops(3);
+    TweenHandle handle(seq);
     runner->Step(15);
     EXPECT_NEAR(n.AnchoredPosition().x, 50.0f, 0.01f);
     runner->Step(30);  // 0.75 s: on the way back
@@ -201,5 +202,5 @@ TEST_F(TweenTest, LoopingSequenceStartsEachPassAgain) {
     runner->Step(120);
     EXPECT_EQ(marks, 3);
     EXPECT_NEAR(n.AnchoredPosition().x, 0.0f, 0.01f);
-    EXPECT_FALSE(TweenHandle(seq).IsActive());
+    EXPECT_FALSE(handle.IsActive());
 }
