@@ -360,3 +360,28 @@ TEST_F(LevelSession, ALevelWithoutPackEndsWithOneHint) {
     popups.CurrentPopup.Get()->OnEventClose();  // closing leads back
     EXPECT_EQ(ScreenManager::Instance()->CurrentScreenId(), "pack_levels");
 }
+
+TEST_F(LevelSession, ReturningFromALongPauseForcesTheInterstitialCheck) {
+    for (auto key :
+         {GameOptions::INTERSTITIAL_COUNT_LOBBY_TO_GAME, GameOptions::INTERSTITIAL_COUNT_GAME_TO_LOBBY,
+          GameOptions::INTERSTITIAL_COUNT_PER_GAME, GameOptions::INTERSTITIAL_COUNT_PER_SEC,
+          GameOptions::INTERSTITIAL_COUNT_PER_RESTART_GAME, GameOptions::REWARD_COUNT_PER_MISS})
+        GameOptions::SetOptionValue(key, 100000);
+    GameOptions::SetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 0);
+    GameOptions::SetOptionValue(GameOptions::INTERSTITIAL_SLEEP_STAY, 60);
+    w->game->Init();
+    AdViewController& ads = *w->game->adViewController;
+    int shown = ads.interstitialsShown;
+
+    w->runner->Pause();
+    w->app->GetClock().AdvanceWallClock(std::chrono::seconds(30));
+    w->runner->Resume();
+    w->runner->Step();
+    EXPECT_EQ(ads.interstitialsShown, shown);
+
+    w->runner->Pause();
+    w->app->GetClock().AdvanceWallClock(std::chrono::seconds(61));
+    w->runner->Resume();
+    w->runner->Step();
+    EXPECT_EQ(ads.interstitialsShown, shown + 1);
+}
