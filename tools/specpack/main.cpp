@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,23 @@ int Pack(const std::map<std::string, std::string>& args) {
     }
     spec.spec_game = ReadLevels(args.at("--levels"));
     auto versions = ReadVersions(tables / "versions.json");
+
+    // Content mismatches the game would show as empty or unreachable packs.
+    std::set<int> bundleIds, packIds, levelPacks;
+    for (const auto& b : spec.spec_bundle) bundleIds.insert(b.bid);
+    for (const auto& p : spec.spec_pack) {
+        packIds.insert(p.pid);
+        if (!bundleIds.count(p.bid))
+            throw Failure{"pack " + std::to_string(p.pid) + " names unknown bundle " + std::to_string(p.bid)};
+    }
+    for (const auto& row : spec.spec_game) {
+        levelPacks.insert(row.pid);
+        if (!packIds.count(row.pid))
+            std::cerr << "specpack: warning: level " << row.gid << " belongs to pack " << row.pid
+                      << ", which the pack table lacks\n";
+    }
+    for (int pid : packIds)
+        if (!levelPacks.count(pid)) std::cerr << "specpack: warning: pack " << pid << " has no levels\n";
 
     auto key = KeyFrom(args);
     fs::create_directories(out);
