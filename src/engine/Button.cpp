@@ -8,7 +8,7 @@
 namespace engine {
 
 void Button::Awake() {
-    if (!target) target = GetNode().GetComponent<Image>();
+    if (!target) target = static_cast<Graphic*>(GetNode().GetComponent<Image>());
     SetState(IsInteractable() ? State::Normal : State::Disabled);
 }
 
@@ -80,10 +80,11 @@ void Button::SetState(State s) {
 }
 
 void Button::ApplyTint() {
-    if (!tint || !target) return;
+    Graphic* g = target.Get();
+    if (!tint || !g) return;
     const Color& t =
         state == State::Pressed ? pressedColor : (state == State::Disabled ? disabledColor : normalColor);
-    target->SetTint(t);
+    g->SetTint(t);
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Color.h"
+#include "engine/Graphic.h"
 #include "engine/Signal.h"
 
 namespace engine {
@@ -28,7 +29,7 @@ public:
     [[nodiscard]] State CurrentState() const { return state; }
 
     void SetTarget(Graphic* graphic) { target = graphic; }
-    [[nodiscard]] Graphic* Target() const { return target; }
+    [[nodiscard]] Graphic* Target() const { return target.Get(); }
     void SetTint(bool enabled) { tint = enabled; }
     void SetColors(Color normal, Color pressed, Color disabled);
 
@@ -47,7 +48,7 @@ private:
     void SetState(State s);
     void ApplyTint();
 
-    Graphic* target = nullptr;
+    Weak<Graphic> target;
     bool interactable = true;
     bool tint = true;
     bool pressed = false;

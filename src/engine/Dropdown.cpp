@@ -66,17 +66,22 @@ std::string Dropdown::CurrentText() const {
     return options[static_cast<std::size_t>(value)];
 }
 
+void Dropdown::SetCaption(Text* text) {
+    caption = text;
+}
+
 Text* Dropdown::Caption() {
     if (!caption) {
         Node& label = GetNode().CreateChild("Label");
         label.Stretch();
         label.SetSizeDelta({-16, 0});
-        caption = &label.AddComponent<Text>("", fontSize);
-        caption->SetColor(textColor);
-        caption->SetAlignment(TextAlign::Left);
-        caption->SetWrap(false);
+        auto& text = label.AddComponent<Text>("", fontSize);
+        text.SetColor(textColor);
+        text.SetAlignment(TextAlign::Left);
+        text.SetWrap(false);
+        caption = &text;
     }
-    return caption;
+    return caption.Get();
 }
 
 void Dropdown::RefreshShownValue() {

@@ -32,7 +32,7 @@ public:
     [[nodiscard]] std::string CurrentText() const;
     void RefreshShownValue();
 
-    void SetCaption(Text* text) { caption = text; }
+    void SetCaption(Text* text);
     [[nodiscard]] Text* Caption();
     // Look of the list: item height (canvas units), visible items, font size, colours.
     void SetItemHeight(float value) { itemHeight = value; }
@@ -56,7 +56,7 @@ private:
 
     std::vector<std::string> options;
     int value = 0;
-    Text* caption = nullptr;
+    Weak<Text> caption;
     Weak<Node> list;
     Weak<ScrollView> listScroll;
     float itemHeight = 40.0f;

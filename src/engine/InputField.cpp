@@ -23,18 +23,26 @@ void InputField::SetTextWithoutNotify(std::string value) {
     Refresh();
 }
 
+void InputField::SetTextComponent(Text* value) {
+    textComponent = value;
+}
+void InputField::SetPlaceholder(Text* value) {
+    placeholder = value;
+}
+
 Text* InputField::TextComponent() {
     if (!textComponent) {
         Node& label = GetNode().CreateChild("Text");
         label.Stretch();
         label.SetSizeDelta({-16, 0});
-        textComponent = &label.AddComponent<Text>("", 28.0f);
-        textComponent->SetColor(Color(0.1f, 0.1f, 0.1f, 1));
-        textComponent->SetAlignment(TextAlign::Left);
-        textComponent->SetWrap(false);
+        auto& t = label.AddComponent<Text>("", 28.0f);
+        t.SetColor(Color(0.1f, 0.1f, 0.1f, 1));
+        t.SetAlignment(TextAlign::Left);
+        t.SetWrap(false);
+        textComponent = &t;
         Refresh();
     }
-    return textComponent;
+    return textComponent.Get();
 }
 
 void InputField::Focus() {
@@ -116,7 +124,7 @@ void InputField::Refresh() {
     std::string shown = text;
     if (focused && caretTimer < 0.5f) shown += "|";
     t->SetText(shown);
-    if (placeholder) placeholder->GetNode().SetActive(text.empty() && !focused);
+    if (Text* p = placeholder.Get()) p->GetNode().SetActive(text.empty() && !focused);
 }
 
 }  // namespace engine

@@ -26,9 +26,9 @@ public:
     void SetCharacterLimit(int limit) { characterLimit = limit; }
     // The text component showing the value (made on first use when none is set), and the one
     // shown while empty.
-    void SetTextComponent(Text* value) { textComponent = value; }
+    void SetTextComponent(Text* value);
     [[nodiscard]] Text* TextComponent();
-    void SetPlaceholder(Text* value) { placeholder = value; }
+    void SetPlaceholder(Text* value);
     [[nodiscard]] bool IsFocused() const { return focused; }
     void Focus();
     void Unfocus();
@@ -51,8 +51,8 @@ private:
     std::string text;
     Content content = Content::Any;
     int characterLimit = 0;
-    Text* textComponent = nullptr;
-    Text* placeholder = nullptr;
+    Weak<Text> textComponent;
+    Weak<Text> placeholder;
     bool focused = false;
     bool interactable = true;
     float caretTimer = 0.0f;
