@@ -22,16 +22,18 @@ RectF ContentRect(const Node& content, Vec2 pos) {
 }  // namespace
 
 Node* ScrollView::EnsureContent() {
-    if (content && content->Parent() == &GetNode() && !content->IsDestroying()) return content;
-    content = GetNode().FindChild("Content");
-    if (!content) {
-        content = &GetNode().CreateChild("Content");
-        content->SetAnchors({0, 1}, {1, 1});
-        content->SetPivot({0, 1});
-        content->SetSizeDelta({0, GetNode().Size().y});
-        content->SetAnchoredPosition({0, 0});
+    Node* c = content.Get();
+    if (c && c->Parent() == &GetNode() && !c->IsDestroying()) return c;
+    c = GetNode().FindChild("Content");
+    if (!c) {
+        c = &GetNode().CreateChild("Content");
+        c->SetAnchors({0, 1}, {1, 1});
+        c->SetPivot({0, 1});
+        c->SetSizeDelta({0, GetNode().Size().y});
+        c->SetAnchoredPosition({0, 0});
     }
-    return content;
+    content = c;
+    return c;
 }
 
 Node& ScrollView::Content() {
@@ -40,13 +42,14 @@ Node& ScrollView::Content() {
 
 void ScrollView::Awake() {
     if (!GetNode().GetComponent<RectMask>()) GetNode().AddComponent<RectMask>();
-    EnsureContent();
-    lastContent = content->LocalPosition();
+    lastContent = EnsureContent()->LocalPosition();
 }
 
 Vec2 ScrollView::Overshoot(Vec2 pos) const {
     RectF v = GetNode().Rect();
-    RectF c = ContentRect(*content, pos);
+    const Node* node = content.Get();
+    if (!node) return {};
+    RectF c = ContentRect(*node, pos);
     Vec2 o{};
     if (horizontal) {
         if (c.width <= v.width)
@@ -78,7 +81,7 @@ bool ScrollView::OnPointerDown(const PointerEvent&) {
 }
 
 bool ScrollView::OnDrag(const PointerEvent& e) {
-    EnsureContent();
+    Node* content = EnsureContent();
     if (!dragging) {
         Vec2 d = e.position - e.pressPosition;
         bool wantsX = std::fabs(d.x) > std::fabs(d.y);
@@ -104,7 +107,7 @@ void ScrollView::OnEndDrag(const PointerEvent&) {
 }
 
 bool ScrollView::OnScroll(Vec2 amount, const PointerEvent&) {
-    EnsureContent();
+    Node* content = EnsureContent();
     Vec2 pos = content->LocalPosition();
     if (vertical)
         pos.y -= amount.y * 60.0f;
@@ -118,7 +121,7 @@ bool ScrollView::OnScroll(Vec2 amount, const PointerEvent&) {
 }
 
 void ScrollView::Update() {
-    EnsureContent();
+    Node* content = EnsureContent();
     float dt = GetNode().GetWorldRef().GetClock().UnscaledDeltaTime();
     Vec2 pos = content->LocalPosition();
     if (dt > 0) {
@@ -155,6 +158,7 @@ void ScrollView::Update() {
 }
 
 Vec2 ScrollView::NormalizedPosition() const {
+    const Node* content = this->content.Get();
     if (!content) return {0, 1};
     RectF v = GetNode().Rect();
     RectF c = ContentRect(*content, content->LocalPosition());
@@ -166,7 +170,7 @@ Vec2 ScrollView::NormalizedPosition() const {
 }
 
 void ScrollView::SetNormalizedPosition(Vec2 value) {
-    EnsureContent();
+    Node* content = EnsureContent();
     RectF v = GetNode().Rect();
     Vec2 pos = content->LocalPosition();
     RectF c = ContentRect(*content, pos);

@@ -51,7 +51,7 @@ private:
     [[nodiscard]] Vec2 ScreenToViewport(Vec2 screen) const;
     Node* EnsureContent();
 
-    Node* content = nullptr;
+    Weak<Node> content;
     bool horizontal = false;
     bool vertical = true;
     bool inertia = true;
