@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr float LIST_TOP = 360.0f;     // top edge of the page lists
+constexpr float LIST_TOP = 310.0f;     // top edge of the page lists
 constexpr float LIST_BOTTOM = -500.0f;  // bottom edge (above the bottom bar)
 constexpr float ITEM_STEP = 196.0f;
 
@@ -77,19 +77,19 @@ BundleScreen& BundleScreen::Build(engine::Node& parent) {
     }
 
     // Header: arrows around the bundle name, page dots under it.
-    screen.bundleText = &UiBuild::Label(root, "", 56, {440, 80}, {0, 470}, UiBuild::TEXT_LIGHT, true);
+    screen.bundleText = &UiBuild::Label(root, "", 56, {440, 80}, {0, 410}, UiBuild::TEXT_LIGHT, true);
     screen.bundleText->GetNode().SetName("BundleTitle");
-    auto& left = UiBuild::IconButton(root, "icon_arrow_left", {100, 100}, {-280, 470}, UiBuild::PRIMARY,
+    auto& left = UiBuild::IconButton(root, "icon_arrow_left", {100, 100}, {-280, 410}, UiBuild::PRIMARY,
                                      [&screen] { screen.OnPaginationButtonLeft(); });
     left.GetNode().SetName("ButtonLeft");
-    auto& right = UiBuild::IconButton(root, "icon_arrow_right", {100, 100}, {280, 470}, UiBuild::PRIMARY,
+    auto& right = UiBuild::IconButton(root, "icon_arrow_right", {100, 100}, {280, 410}, UiBuild::PRIMARY,
                                       [&screen] { screen.OnPaginationButtonRight(); });
     right.GetNode().SetName("ButtonRight");
     screen.leftBundleButton = &left;
     screen.rightBundleButton = &right;
     for (int i = 0; i < PAGE_COUNT; ++i) {
         engine::Node& dot = UiBuild::Place(root.CreateChild("PageDot" + std::to_string(i)), {24, 24},
-                                           {(static_cast<float>(i) - 1.0f) * 40.0f, 400});
+                                           {(static_cast<float>(i) - 1.0f) * 40.0f, 345});
         auto& img = dot.AddComponent<engine::Image>();
         img.SetSprite("dot");
         img.SetRaycastTarget(false);
@@ -255,7 +255,7 @@ void BundleScreen::UpdatePageButtons() {
     for (std::size_t i = 0; i < pageButtons.size(); ++i)
         if (auto* img = pageButtons[i].Get())
             img->GetNode().SetAnchoredPosition(
-                {(static_cast<float>(i) - static_cast<float>(maxPage) / 2.0f) * 40.0f, 400});
+                {(static_cast<float>(i) - static_cast<float>(maxPage) / 2.0f) * 40.0f, 345});
     UpdateTitle(true);
 }
 

@@ -33,7 +33,7 @@ LevelListScreen& LevelListScreen::Build(engine::Node& parent) {
     screen.hideTransition.animate = true;
 
     // The pack's name on a ribbon.
-    engine::Node& banner = UiBuild::Place(root.CreateChild("Banner"), {560, 110}, {0, 460});
+    engine::Node& banner = UiBuild::Place(root.CreateChild("Banner"), {560, 110}, {0, 420});
     auto& bannerImage = banner.AddComponent<engine::Image>();
     bannerImage.SetSprite("banner");
     bannerImage.SetColor(UiBuild::PRIMARY);

@@ -85,7 +85,11 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
     auto& rotate = UiBuild::ButtonWithLabel(root, "ROTATE MODE", {380, 96}, {0, -240}, UiBuild::PRIMARY,
                                             [&screen] { screen.OnRotateModeButtonClicked(); }, 36);
     rotate.GetNode().SetName("ButtonRotateMode");
-    UiBuild::Icon(rotate.GetNode(), "icon_rotate", {56, 56}, {-150, 4}).SetRaycastTarget(false);
+    if (engine::Node* label = rotate.GetNode().FindChild("ButtonLabel")) {
+        label->SetSizeDelta({290, 80});
+        label->SetAnchoredPosition({26, 4});
+    }
+    UiBuild::Icon(rotate.GetNode(), "icon_rotate", {52, 52}, {-160, 4}).SetRaycastTarget(false);
     screen.rotateModeButton = &rotate.GetNode();
     engine::Node& alert = UiBuild::Place(rotate.GetNode().CreateChild("NewMarker"), {96, 44}, {176, 40});
     auto& alertImage = alert.AddComponent<engine::Image>();

@@ -71,12 +71,13 @@ engine::Node& PackListItem::Build(engine::Node& parent) {
     item.iconCrown = &UiBuild::Icon(disc, "icon_crown", {76, 76}, {0, 2}, NavigationScreens::GOLD).GetNode();
     item.iconLocked = &UiBuild::Icon(disc, "icon_lock", {64, 64}, {0, 2}).GetNode();
 
-    item.nameText = &UiBuild::Label(card, "", 40, {400, 52}, {50, 46}, UiBuild::TEXT_LIGHT, true);
+    item.nameText = &UiBuild::Label(card, "", 40, {400, 52}, {50, 50}, UiBuild::TEXT_LIGHT, true);
     item.nameText->SetAlignment(engine::TextAlign::Left);
-    item.descriptionText = &UiBuild::Label(card, "", 24, {400, 40}, {50, 0}, UiBuild::TEXT_LIGHT);
+    item.descriptionText = &UiBuild::Label(card, "", 24, {400, 36}, {50, 4}, UiBuild::TEXT_LIGHT);
     item.descriptionText->SetAlignment(engine::TextAlign::Left);
+    item.descriptionText->SetWrap(false);
 
-    engine::Node& bar = UiBuild::Place(card.CreateChild("ProgressBar"), {300, 28}, {-50, -48});
+    engine::Node& bar = UiBuild::Place(card.CreateChild("ProgressBar"), {250, 26}, {0, -48});
     auto& track = bar.AddComponent<engine::Image>();
     track.SetSprite("bar");
     track.SetColor({0, 0, 0, 0.25f});
@@ -90,7 +91,7 @@ engine::Node& PackListItem::Build(engine::Node& parent) {
     fillImage.SetRaycastTarget(false);
     item.progressBarContainer = &bar;
     item.progressBarFill = &fillImage;
-    item.progressText = &UiBuild::Label(card, "", 26, {140, 36}, {190, -48}, UiBuild::TEXT_LIGHT, true);
+    item.progressText = &UiBuild::Label(card, "", 26, {120, 36}, {210, -48}, UiBuild::TEXT_LIGHT, true);
 
     // The price of a locked pack: stars needed, or the rotate-mode cost.
     engine::Node& locked = UiBuild::Place(card.CreateChild("Locked"), {160, 44}, {190, -48});

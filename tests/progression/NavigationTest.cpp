@@ -16,6 +16,7 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "engine/art/SpriteFactory.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/BottomUI.h"
 #include "progression/BundleScreen.h"
@@ -27,6 +28,8 @@
 #include "progression/PackListItem.h"
 #include "progression/SessionServices.h"
 #include "progression/TopUI.h"
+#include "server/GameSpec.h"
+#include "server/LocalizingStringManager.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -37,6 +40,28 @@
 namespace {
 
 const std::string LEVEL = "2,3,2,2,3,0,3,3";
+
+// The drawn art, made once per test program and copied into each app.
+void LoadArt(engine::App& app) {
+    static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildAllSprites();
+    for (const auto& s : sprites) {
+        const auto b = static_cast<float>(s.border);
+        app.GetSprites().Register(s.name, engine::Bitmap(s.bitmap), engine::SpriteBorder{b, b, b, b});
+    }
+}
+
+void LoadTexts() {
+    std::vector<PacketDataSpecLocalizedText> rows;
+    const std::pair<const char*, const char*> texts[] = {
+        {"BUNDLE_NAME_1", "Classic"},     {"BUNDLE_NAME_2", "Expert"},   {"BUNDLE_NAME_3", "Rotate"},
+        {"PACK_NAME_1", "First Light"},   {"PACK_DESC_1", "Gentle boards to learn the ropes."},
+        {"PACK_NAME_2", "Honeycomb"},     {"PACK_DESC_2", "Small hives, snug fits."},
+        {"PACK_NAME_3", "Mosaic"},        {"PACK_DESC_3", "Patterns take shape."},
+        {"PACK_NAME_5", "Starfall"},      {"PACK_NAME_11", "Pinwheel"},
+    };
+    for (const auto& [key, en] : texts) rows.push_back({0, key, "", en});
+    LocalizingStringManager::Instance().Init(rows);
+}
 
 // A game with the real navigation screens and bars, a plain "game" page, and three bundles:
 // 1: packs 1 (open), 2 (open), 3 (Star, 10 levels); 2: pack 5 (Star, 20); 3: pack 11 (rotate).
@@ -52,6 +77,8 @@ public:
         config.randomSeed = 3;
         app = std::make_unique<engine::App>(config);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
+        LoadArt(*app);
+        LoadTexts();
         engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
         scene.Stretch();
         engine::Node& services = scene.CreateChild("Services");
@@ -97,6 +124,7 @@ public:
             auto pack = std::make_unique<PackInfo>();
             pack->packId = row.id;
             pack->packName = "PACK_NAME_" + row.id;
+            pack->packDescription = "PACK_DESC_" + row.id;
             pack->unlockType = row.type;
             pack->unlockCoinsAmount = row.coins;
             pack->IsRotateModePack = bid == 3;
