@@ -22,6 +22,7 @@
 #include "shell/PopupUtils.h"
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
+#include "shell/UIManager.h"
 
 using Quillmor::Analytics::QAppEvent;
 
@@ -88,6 +89,7 @@ GameManager::~GameManager() = default;
 void GameManager::OnInitialize() {
     lastSessionTime = LocalNow();
     SaveableManager<GameManager>::OnInitialize();
+    gameServices.Activate();
 }
 
 GameManager::TimePoint GameManager::LocalNow() const {
@@ -509,6 +511,24 @@ std::string GameManager::GetItemKey(ItemType type) const {
     for (const auto& row : itemDatas)
         if (row.type == type) return row.key;
     return {};
+}
+
+void GameManager::OnLogin(const std::function<void()>& callback) {
+    FBAppEvent::SendLeaderBoardShow("Try");
+    if (gameServices.signedIn) return;
+    gameServices.Authenticate([callback](bool success) {
+        if (success && callback) callback();
+        UIManager::Instance().HideLoading();
+    });
+}
+
+void GameManager::OnShowLeaderBoard() {
+    gameServices.ReportScore(GetNumTotalCompletedLevels(),
+                             platform::Settings::Instance().Get("leaderboard_id"), [](bool success) {
+                                 UIManager::Instance().HideLoading();
+                                 if (success) FBAppEvent::SendLeaderBoardShow("Completed");
+                             });
+    gameServices.ShowLeaderboardUI();
 }
 
 void GameManager::OnPressPopupSettingsButton() {

@@ -17,6 +17,7 @@
 #include "engine/Routine.h"
 #include "progression/BundleInfo.h"
 #include "progression/LevelSaveData.h"
+#include "progression/LocalGameServices.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"
 #include "shell/SaveableManager.h"
@@ -94,6 +95,11 @@ public:
     void ShowDailyRewardPopup();
     [[nodiscard]] std::shared_ptr<const engine::Sprite> GetItemSprite(ItemType type) const;
     [[nodiscard]] std::string GetItemKey(ItemType type) const;
+    // Signs in to the game services for the leaderboard; callback runs after a successful sign-in.
+    void OnLogin(const std::function<void()>& callback);
+    // Reports the completed levels as the score, then opens the leaderboard.
+    void OnShowLeaderBoard();
+    LocalGameServices gameServices;
     void OnPressPopupSettingsButton();
     void OnPressPopupShopButton();
     // True while the completion sequence waits for its popup.

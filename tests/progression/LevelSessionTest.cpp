@@ -9,6 +9,8 @@
 #include <httplib.h>
 
 #include "SessionWorld.h"
+#include "analytics/FBAppEvent.h"
+#include "analytics/QAppEvent.h"
 #include "economy/PlayerDataManager.h"
 #include "monetisation/AdViewController.h"
 #include "platform/Settings.h"
@@ -384,4 +386,50 @@ TEST_F(LevelSession, ReturningFromALongPauseForcesTheInterstitialCheck) {
     w->runner->Resume();
     w->runner->Step();
     EXPECT_EQ(ads.interstitialsShown, shown + 1);
+}
+
+TEST_F(LevelSession, FirstLevelAndRunProgressSteps) {
+    Quillmor::Analytics::QAppEvent::Reset();
+    Quillmor::Analytics::QAppEvent::Initialize("0123456789abcdef0123456789abcdef", "");
+    PackInfo& pack = w->AddPack("1", Levels(10, TWO_PIECES));
+    EventLog log;
+    w->Listen(log, {"LevelStarted"});
+    ScreenManager::Instance()->Show("main");
+    w->game->StartFirstLevel();
+    EXPECT_EQ(w->game->ActivePackInfo, &pack);
+    EXPECT_EQ(w->game->ActiveLevelData->LevelIndex(), 0);
+    EXPECT_EQ(log.Count("LevelStarted"), 1);
+    EXPECT_EQ(ScreenManager::Instance()->CurrentScreenId(), "main");  // the caller switches
+
+    ScreenManager::Instance()->Show("game");
+    for (int i = 0; i < 7; ++i) {
+        w->Solve();
+        w->runner->StepSeconds(1.1);
+        w->LevelCompletePopup()->Choose("next_level");
+    }
+    EXPECT_EQ(w->game->ActiveLevelData->LevelIndex(), 7);
+    // Steps 3..7 for the first five completions of the run, none for the sixth, 8 for the seventh.
+    EXPECT_EQ(Quillmor::Analytics::QAppEvent::ReportedSteps(), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
+    Quillmor::Analytics::QAppEvent::Reset();
+}
+
+TEST_F(LevelSession, LeaderboardSignInAndScore) {
+    platform::Settings previous = platform::Settings::Instance();
+    platform::Settings s = previous;
+    s.Set("leaderboard_id", "board-1");
+    platform::Settings::Install(s);
+    FBAppEvent::Reset();
+    int loggedIn = 0;
+    w->game->OnLogin([&] { ++loggedIn; });
+    w->game->OnLogin([&] { ++loggedIn; });  // already signed in: no second run
+    EXPECT_EQ(loggedIn, 1);
+    EXPECT_EQ(FBAppEvent::Count("TRY_GPGS"), 2);
+
+    w->game->packLastCompletedLevel = {{"1", 9}, {"2", 4}};
+    w->game->OnShowLeaderBoard();
+    EXPECT_EQ(w->game->gameServices.scores.at("board-1"), 15);
+    EXPECT_EQ(w->game->gameServices.leaderboardViewsOpened, 1);
+    ASSERT_FALSE(FBAppEvent::SentEvents().empty());
+    EXPECT_EQ(FBAppEvent::SentEvents().back().param, "Completed");
+    platform::Settings::Install(previous);
 }
