@@ -70,9 +70,15 @@ bool GameArea::IsRotateModePack() const {
 }
 
 int GameArea::ColorLevelIndex() const {
+    return colorLevelIndex;
+}
+
+void GameArea::UpdateColorLevelIndex() {
+    // Looked up once per setup: the piece colours follow the level the session plays.
     if (const GameManager* gm = GameManager::Instance(); gm && gm->ActiveLevelData)
-        return gm->ActiveLevelData->LevelIndex();
-    return activeLevelData ? activeLevelData->LevelIndex() : 0;
+        colorLevelIndex = gm->ActiveLevelData->LevelIndex();
+    else
+        colorLevelIndex = activeLevelData ? activeLevelData->LevelIndex() : 0;
 }
 
 // --- construction --------------------------------------------------------------------------------
@@ -94,17 +100,19 @@ void GameArea::Initialize() {
     engine::Node& node = GetNode();
     engine::Node& pools = ObjectPool::CreatePoolContainer(node, "pool_container");
     poolContainer = &pools;
-    auto makePool = [&pools](const ObjectPool::Template& prefab) -> std::unique_ptr<ObjectPool> {
+    // Each pool keeps its idle objects in its own folder, so that taking one out stays cheap.
+    auto makePool = [&pools](const ObjectPool::Template& prefab,
+                             const char* name) -> std::unique_ptr<ObjectPool> {
         if (!prefab) return nullptr;
-        return std::make_unique<ObjectPool>(prefab, 1, pools, PoolBehaviour::CanvasGroup);
+        return std::make_unique<ObjectPool>(prefab, 1, pools.CreateChild(name), PoolBehaviour::CanvasGroup);
     };
     const TilePrefabs& p = hexagonHorizontalTilePrefabs;
-    tilePool = makePool(p.tilePrefab);
-    emptyGridTilePool = makePool(p.emptyGridTilePrefab);
-    blockGridTilePool = makePool(p.blockGridTilePrefab);
-    borderGridTilePool = makePool(p.borderGridTilePrefab);
-    outlineTilePool = makePool(p.outlineTilePrefab);
-    markerGridTilePool = makePool(p.markerPrefab);
+    tilePool = makePool(p.tilePrefab, "tiles");
+    emptyGridTilePool = makePool(p.emptyGridTilePrefab, "empty_grid_tiles");
+    blockGridTilePool = makePool(p.blockGridTilePrefab, "block_grid_tiles");
+    borderGridTilePool = makePool(p.borderGridTilePrefab, "border_grid_tiles");
+    outlineTilePool = makePool(p.outlineTilePrefab, "outline_tiles");
+    markerGridTilePool = makePool(p.markerPrefab, "marker_grid_tiles");
 
     // Missing scene layers are made here so that a bare board still works.
     auto ensure = [&node](engine::Weak<engine::Node>& slot, const char* name) {
@@ -150,15 +158,16 @@ engine::Vec2 GameArea::GetHexagonTileSize(const LevelData& levelData) const {
 
 void GameArea::SetupLevel(LevelData& levelData, const LevelSaveData& levelSaveData, LevelData* obstacleData) {
     if (!initialized) Initialize();
+    const GameManager* gm = GameManager::Instance();
     if (inputLock) {
         inputLock = false;
     } else if (obstacleData) {
-        const GameManager* gm = GameManager::Instance();
         inputLock = gm && gm->IsLevelCompleted(levelData);
     }
     Clear();
     activeLevelData = &levelData;
     activeObstacleData = obstacleData;
+    UpdateColorLevelIndex();
 
     CreateGrid(levelData);
     CreateMarkerGrid(levelData);
@@ -217,8 +226,9 @@ void GameArea::Clear() {
     for (auto* list : {&shapeObjects, &shapeObjectBackgrounds, &hintShapeObjects})
         for (auto& so : *list) ReturnShapeObjectTiles(*so);
     if (activeShapeObjectPlacement) ReturnShapeObjectTiles(*activeShapeObjectPlacement);
+    // Marker cells are kept for the next grid (CreateMarkerGrid reuses them); the rest go back.
     for (ObjectPool* pool : {tilePool.get(), emptyGridTilePool.get(), blockGridTilePool.get(),
-                             borderGridTilePool.get(), outlineTilePool.get(), markerGridTilePool.get()})
+                             borderGridTilePool.get(), outlineTilePool.get()})
         if (pool) pool->ReturnAllObjectsToPool();
 
     for (auto& so : shapeObjects) DestroyShapeObject(*so, true);
@@ -305,7 +315,8 @@ void GameArea::CreateShapes(LevelData& levelData, LevelData* obstacleData) {
         LevelData::Shape& s = obstacle ? obstacleData->Shapes()[static_cast<std::size_t>(k - n)]
                                        : levelShapes[static_cast<std::size_t>(k)];
         auto piece = CreateShape(owner, s, true, obstacle, obstacle ? n : 0);
-        auto silhouette = CreateShape(owner, s, true, obstacle, 0);
+        // Silhouettes never show an outline, so they get none.
+        auto silhouette = CreateShape(owner, s, true, obstacle, 0, nullptr, false);
         piece->backGround = silhouette.get();
         engine::Node& marker = holding->CreateChild("shape_marker");
         marker.SetSize({0.0f, 0.0f});
@@ -320,23 +331,23 @@ void GameArea::CreateShapes(LevelData& levelData, LevelData* obstacleData) {
 
 std::unique_ptr<ShapeObject> GameArea::CreateShape(LevelData& /*levelData*/, LevelData::Shape& shape,
                                                    bool isActiveShape, bool isObstacle, int shapeLength,
-                                                   engine::Node* parent) {
+                                                   engine::Node* parent, bool withOutlines) {
     auto so = std::make_unique<ShapeObject>();
     so->shape = &shape;
     so->isActiveShape = isActiveShape;
     so->isObstacle = isObstacle;
     // Obstacle pieces are numbered after the level's own pieces, in the shared data itself.
     if (isObstacle && shape.index < shapeLength) shape.index += shapeLength;
-    BuildShape(*so, parent ? *parent : *shapeMarkerTileContainer.Get());
+    BuildShape(*so, parent ? *parent : *shapeMarkerTileContainer.Get(), withOutlines);
     return so;
 }
 
-void GameArea::BuildShape(ShapeObject& so, engine::Node& parent) {
+void GameArea::BuildShape(ShapeObject& so, engine::Node& parent, bool withOutlines) {
     engine::Node& container = parent.CreateChild("tile_container");
     container.SetSize({0.0f, 0.0f});
     so.tileContainer = &container;
     const auto& cells = so.shape->cellPositions;
-    if (outlineTilePool)
+    if (outlineTilePool && withOutlines)
         for (std::size_t i = 0; i < cells.size(); ++i) {
             engine::Node& n = outlineTilePool->GetObject(container);
             n.SetRotation(0.0f);

@@ -121,7 +121,7 @@ public:
     // area's layer when none is given).
     std::unique_ptr<ShapeObject> CreateShape(LevelData& levelData, LevelData::Shape& shape,
                                              bool isActiveShape, bool isObstacle, int shapeLength = 0,
-                                             engine::Node* parent = nullptr);
+                                             engine::Node* parent = nullptr, bool withOutlines = true);
     void SetShapeTileColor(ShapeObject& shapeObject);
     [[nodiscard]] engine::Vec2 GetHexagonTileSize(const LevelData& levelData) const;
     [[nodiscard]] engine::Vec2 GetTileSize(const LevelData& levelData) const {
@@ -191,11 +191,12 @@ private:
     void ShapePlacedOnMarkerGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
     void ReleasePlacement();
     void TapRotate(engine::Vec2 screen);
-    void BuildShape(ShapeObject& shapeObject, engine::Node& parent);
+    void BuildShape(ShapeObject& shapeObject, engine::Node& parent, bool withOutlines = true);
     void ReturnShapeObjectTiles(ShapeObject& shapeObject);
     void DestroyShapeObject(ShapeObject& shapeObject, bool destroyMarker);
     [[nodiscard]] bool IsRotateModePack() const;
     [[nodiscard]] int ColorLevelIndex() const;
+    void UpdateColorLevelIndex();
     [[nodiscard]] engine::Vec2 FirstTileIn(const ShapeObject& shapeObject, const engine::Node& space) const;
     static void PlaySound(const std::string& id);
 
@@ -216,4 +217,7 @@ private:
     bool pressPending = false;
     int pendingPointerId = 0;
     LevelData* activeObstacleData = nullptr;
+    int colorLevelIndex = 0;
+    // The marker cell tiles in use, kept from one grid to the next.
+    std::vector<engine::Weak<engine::Node>> markerTiles;
 };

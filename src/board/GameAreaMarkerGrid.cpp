@@ -44,18 +44,30 @@ void GameArea::CreateMarkerGrid(LevelData& /*levelData*/) {
             cell.placeable = true;
             const auto p = HexGeometry::HexagonTilePosition(x, y, size);
             positions.push_back(p);
-            if (markerGridTilePool) {
-                engine::Node& n = markerGridTilePool->GetObject(*layer);
-                n.SetName(std::to_string(x) + ", " + std::to_string(y));
-                const engine::Vec2 native = n.Size();
-                n.SetLocalScale(
+            const std::size_t slot = static_cast<std::size_t>(y * cols + x);
+            engine::Node* n = slot < markerTiles.size() ? markerTiles[slot].Get() : nullptr;
+            if (!n && markerGridTilePool) {
+                n = &markerGridTilePool->GetObject(*layer);
+                if (slot >= markerTiles.size()) markerTiles.resize(slot + 1);
+                markerTiles[slot] = n;
+            }
+            if (n) {
+                n->SetName(std::to_string(x) + ", " + std::to_string(y));
+                const engine::Vec2 native = n->Size();
+                n->SetLocalScale(
                     {native.x > 0 ? size.x / native.x : 1.0f, native.y > 0 ? size.y / native.y : 1.0f});
-                n.SetLocalPosition({p.x, p.y});
-                cell.tile = &n;
+                n->SetLocalPosition({p.x, p.y});
+                cell.tile = n;
             }
             row.push_back(cell);
         }
     }
+    // A smaller grid than the last one hands its spare cells back.
+    const std::size_t used = static_cast<std::size_t>(rows * cols);
+    for (std::size_t i = used; i < markerTiles.size(); ++i)
+        if (engine::Node* spare = markerTiles[i].Get(); spare && markerGridTilePool)
+            markerGridTilePool->ReturnObjectToPool(*spare);
+    if (markerTiles.size() > used) markerTiles.resize(used);
     const HexGeometry::Vec2 c = HexGeometry::GridCentre(positions, size);
     for (auto& row : markerGridTiles)
         for (auto& cell : row)
