@@ -1,3 +1,226 @@
 #include "progression/JourneyAutoPlayer.h"
 
-int RunJourneyAutoplay(engine::App&, int) { return 1; }
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "board/GameArea.h"
+#include "board/GameScreen.h"
+#include "board/LevelData.h"
+#include "economy/PlayerDataManager.h"
+#include "economy/PopupLevelComplete.h"
+#include "engine/App.h"
+#include "engine/Button.h"
+#include "engine/Node.h"
+#include "engine/World.h"
+#include "engine/headless/HeadlessRunner.h"
+#include "progression/AutoPlayer.h"
+#include "progression/BundleScreen.h"
+#include "progression/GameManager.h"
+#include "progression/LevelListItem.h"
+#include "progression/LevelListScreen.h"
+#include "progression/MainScreen.h"
+#include "progression/PackListItem.h"
+#include "progression/PackLocks.h"
+#include "shell/PopupManager.h"
+#include "shell/ScreenManager.h"
+
+namespace {
+
+// Frames without any progress before the run gives up.
+constexpr int STALL_FRAMES = 60 * 60;
+
+engine::Node* FindNamed(engine::Node& from, const std::string& name) {
+    if (from.Name() == name && from.ActiveInHierarchy()) return &from;
+    for (std::size_t i = 0; i < from.ChildCount(); ++i)
+        if (engine::Node* n = FindNamed(from.Child(i), name)) return n;
+    return nullptr;
+}
+
+class Journey {
+public:
+    Journey(engine::App& app, int levels) : app(app), runner(app), target(levels) {}
+
+    int Run() {
+        if (!runner.StepUntil([] { return ScreenManager::Instance() && !ScreenManager::Instance()->CurrentScreenId().empty(); },
+                              60 * 30)) {
+            std::fprintf(stderr, "journey: the home screen never came up\n");
+            return 1;
+        }
+        runner.Step(30);
+        int idle = 0;
+        while (solved < target) {
+            if (app.QuitRequested()) break;
+            if (Act())
+                idle = 0;
+            else if (++idle > STALL_FRAMES) {
+                std::fprintf(stderr, "journey: stuck on screen \"%s\"\n", CurrentScreen().c_str());
+                return 1;
+            }
+            runner.Step(1);
+        }
+        GameManager* game = GameManager::Instance();
+        std::printf("coins %d, completed levels %d\n", PlayerDataManager::Instance().Coin(),
+                    game ? game->GetNumTotalCompletedLevels() : 0);
+        std::fflush(stdout);
+        return 0;
+    }
+
+private:
+    static std::string CurrentScreen() {
+        ScreenManager* screens = ScreenManager::Instance();
+        return screens ? screens->CurrentScreenId() : std::string();
+    }
+
+    void Tap(engine::Node& node) {
+        const engine::Vec2 p = runner.ScreenPointOf(node);
+        runner.Tap(p.x, p.y);
+        runner.Step(30);  // transitions and slides settle
+    }
+
+    // One step of the journey; answers whether something was done.
+    bool Act() {
+        auto& popups = Plover::PopupManager::Instance();
+        if (popups.IsOpenPopupNow()) return ClosePopup(popups);
+        const std::string screen = CurrentScreen();
+        ScreenManager* screens = ScreenManager::Instance();
+        if (!screens) return false;
+        Screen* current = screens->CurrentScreen();
+        if (!current) return false;
+        if (screen == "main") {
+            if (engine::Node* play = FindNamed(current->GetNode(), "ButtonPlay")) {
+                Tap(*play);
+                return true;
+            }
+        } else if (screen == "bundle") {
+            return PickPack(*static_cast<BundleScreen*>(current));
+        } else if (screen == "pack_levels") {
+            return PickLevel(*static_cast<LevelListScreen*>(current));
+        } else if (screen == "game") {
+            return Play(*current);
+        }
+        return false;
+    }
+
+    bool ClosePopup(Plover::PopupManager& popups) {
+        Popup* popup = popups.CurrentPopup.Get();
+        if (!popup) return false;
+        runner.Step(20);  // its opening slide
+        if (dynamic_cast<PopupLevelComplete*>(popup)) {
+            Report();
+            if (solved >= target) return true;
+            if (engine::Node* next = FindNamed(popup->GetNode(), "next_level")) {
+                Tap(*next);
+                return true;
+            }
+            return false;
+        }
+        for (const char* name : {"ButtonClose", "ButtonOK"})
+            if (engine::Node* close = FindNamed(popup->GetNode(), name)) {
+                Tap(*close);
+                return true;
+            }
+        return false;
+    }
+
+    void Report() {
+        GameManager* game = GameManager::Instance();
+        if (!game || !game->ActiveLevelData || !game->ActivePackInfo) return;
+        const std::string id = game->ActiveLevelData->Id();
+        if (id == lastReported) return;
+        lastReported = id;
+        const int moves = game->ActiveLevelSaveData ? game->ActiveLevelSaveData->moveCount : 0;
+        std::printf("pack %s level %d solved in %d moves\n", game->ActivePackInfo->packId.c_str(),
+                    game->ActiveLevelData->LevelIndex() + 1, moves);
+        std::fflush(stdout);
+        ++solved;
+    }
+
+    bool PickPack(BundleScreen& bundles) {
+        GameManager* game = GameManager::Instance();
+        if (!game) return false;
+        // The first open pack of the page shown that still has levels to play.
+        for (engine::Node* node : bundles.PackItems(bundles.page)) {
+            auto* item = node->GetComponent<PackListItem>();
+            if (!item || !item->Data || PackLocks::IsPackLocked(*game, *item->Data)) continue;
+            if (game->GetNumCompletedLevels(*item->Data) >= static_cast<int>(item->Data->LevelDatas().size())) continue;
+            if (engine::Node* card = node->FindChild("Card")) {
+                Tap(*card);
+                return true;
+            }
+        }
+        if (bundles.page < bundles.MaxPage()) {
+            bundles.OnPaginationButtonRight();
+            runner.Step(40);
+            return true;
+        }
+        return false;
+    }
+
+    bool PickLevel(LevelListScreen& list) {
+        GameManager* game = GameManager::Instance();
+        if (!game || !list.currentPackInfo) return false;
+        const auto& levels = list.currentPackInfo->LevelDatas();
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            if (game->IsLevelCompleted(*levels[i]) || PackLocks::IsLevelLocked(*game, *levels[i])) continue;
+            const int page = static_cast<int>(i) / 20;
+            if (page != list.page) {
+                // Swipe towards the level's page.
+                const engine::Vec2 centre = runner.ScreenPointOf(list.GetNode());
+                const float dx = static_cast<float>(runner.Width()) * 0.45f * (page > list.page ? -1.0f : 1.0f);
+                runner.Drag(centre, centre + engine::Vec2{dx, 0}, 12);
+                runner.Step(40);
+                return true;
+            }
+            LevelListItem* item = list.ItemAt(static_cast<int>(i));
+            if (!item) return false;
+            if (engine::Node* face = item->GetNode().FindChild("Face")) {
+                Tap(*face);
+                return true;
+            }
+            return false;
+        }
+        // Every level of the pack is done: back to the bundle list.
+        if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
+        runner.Step(30);
+        return true;
+    }
+
+    bool Play(Screen& screen) {
+        GameManager* game = GameManager::Instance();
+        auto* gameScreen = dynamic_cast<GameScreen*>(&screen);
+        if (!game || !gameScreen || !game->ActiveLevelData) return false;
+        if (game->IsCompletionRunning()) return false;
+        const std::string id = game->ActiveLevelData->Id();
+        if (player.Get() && playingId == id) {
+            if (!player->Failure().empty()) {
+                std::fprintf(stderr, "journey: %s\n", player->Failure().c_str());
+                player->GetNode().Destroy();
+                player.Reset();
+            }
+            return !player.Get() ? false : !player->Finished();
+        }
+        if (player.Get()) player->GetNode().Destroy();
+        engine::Node& holder = screen.GetNode().CreateChild("JourneyAutoPlayer");
+        AutoPlayer& autoPlayer = holder.AddComponent<AutoPlayer>();
+        autoPlayer.gameArea = gameScreen->gameArea.Get();
+        player = &autoPlayer;
+        playingId = id;
+        return true;
+    }
+
+    engine::App& app;
+    engine::HeadlessRunner runner;
+    int target;
+    int solved = 0;
+    std::string lastReported;
+    std::string playingId;
+    engine::Weak<AutoPlayer> player;
+};
+
+}  // namespace
+
+int RunJourneyAutoplay(engine::App& app, int levels) {
+    Journey journey(app, levels);
+    return journey.Run();
+}
