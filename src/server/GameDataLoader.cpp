@@ -1,5 +1,6 @@
 #include "server/GameDataLoader.h"
 
+#include "engine/App.h"
 #include "server/GameOptions.h"
 #include "server/LocalizingStringManager.h"
 
@@ -28,7 +29,8 @@ void GameDataLoader::ParseGameSpec(const GameSpec& specData) {
     d.packs.clear();
     for (const auto& row : specData.spec_pack) d.packs.emplace_back(row);
 
-    LocalizingStringManager::Instance().Init(specData.spec_lang);
+    // The texts live in an app service; a tool parsing tables without an app has none to fill.
+    if (engine::App::CurrentOrNull()) LocalizingStringManager::Instance().Init(specData.spec_lang);
     (void)GameOptions::Load(specData.spec_option);
 
     d.quests = specData.spec_quest;
