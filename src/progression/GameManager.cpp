@@ -86,8 +86,14 @@ std::optional<int> ProgressStepForPlayCount(int count) {
 GameManager::GameManager() = default;
 GameManager::~GameManager() = default;
 
+bool GameManager::IsEditMode() {
+    return platform::Settings::Instance().GetBool("editor");
+}
+
 void GameManager::OnInitialize() {
     lastSessionTime = LocalNow();
+    // The level editor keeps its own levels: no progress is loaded or saved for it.
+    if (IsEditMode()) return;
     SaveableManager<GameManager>::OnInitialize();
     gameServices.Activate();
 }
@@ -228,6 +234,8 @@ void GameManager::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData
     }
 
     GameEventManager::Send("LevelStarted");
+    // The editor shows its own test screen and counts no time.
+    if (IsEditMode()) return;
 
     if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("game");
     if (!completed) timeCheckCoroutine = StartRoutine(ClearTimeCounter());

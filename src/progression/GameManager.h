@@ -75,6 +75,8 @@ public:
     bool unlockAllPacks = false;
     float minTimeBetweenAds = 0.0f;
 
+    // The app runs as the level editor (setting "editor").
+    [[nodiscard]] static bool IsEditMode();
     [[nodiscard]] bool IsLevelDataAvailable() const { return ActiveLevelData && ActiveLevelSaveData; }
 
     // Once the game tables are ready: bundles and packs, the ad pacing, the country code, the
