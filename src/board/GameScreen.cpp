@@ -6,6 +6,7 @@
 #include "economy/PlayerDataManager.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "progression/BottomUI.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
 #include "shell/GameEventManager.h"
@@ -37,8 +38,25 @@ void GameScreen::Initialize() {
     initialized = true;
     Screen::Initialize();
     if (GameArea* area = gameArea.Get()) area->Initialize();
+    ConnectBottomBar();
     GameEventManager::Listen("LevelStarted", EventHandler::Bind(this, &GameScreen::OnLevelStarted));
     GameEventManager::Listen("LevelReset", EventHandler::Bind(this, &GameScreen::OnLevelReset));
+}
+
+void GameScreen::ConnectBottomBar() {
+    // The hint and reset buttons live in the bottom bar; a bar left unconnected calls this screen.
+    BottomUI* bar = FindLiveComponent<BottomUI>();
+    if (!bar) return;
+    engine::Weak<GameScreen> self(this);
+    if (!bar->onHintClicked)
+        bar->onHintClicked = [self] {
+            if (GameScreen* s = self.Get()) s->OnHintClicked(false);
+        };
+    if (!bar->onResetClicked)
+        bar->onResetClicked = [self] {
+            if (GameScreen* s = self.Get()) s->OnResetClicked();
+        };
+    if (!bottomHitnButtonRect.Get()) bottomHitnButtonRect = bar->buttonHint.Get();
 }
 
 void GameScreen::OnDestroy() {

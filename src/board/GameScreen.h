@@ -48,6 +48,8 @@ public:
     void UseHint(int shapeIndex);
     void SetupGameArea();
     void ShowUseCoinEffect();
+    // Hooks the bottom bar's hint and reset buttons (and the coin effect's start) to this screen.
+    void ConnectBottomBar();
 
 private:
     void OnLevelStarted(const std::string& eventId, const EventData& data);

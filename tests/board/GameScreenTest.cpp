@@ -12,6 +12,7 @@
 #include "engine/Image.h"
 #include "engine/Text.h"
 #include "engine/art/SpriteFactory.h"
+#include "progression/BottomUI.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -30,6 +31,7 @@ protected:
         screens.Stretch();
         background = &GameBackground::Build(screens);
         auto& manager = screens.AddComponent<ScreenManager>();
+        bottom = &BottomUI::Build(screens);
         screen = &GameScreen::Build(screens);
         manager.AddScreen(*screen);
         // The screen's board takes over from the fixture's own.
@@ -64,6 +66,7 @@ protected:
     std::unique_ptr<BoardWorld> w;
     GameScreen* screen = nullptr;
     GameBackground* background = nullptr;
+    BottomUI* bottom = nullptr;
     EffectManager* effects = nullptr;
     LevelData freeLevel{THREE, "daily", 0};
     int coinEffects = 0;
@@ -112,6 +115,22 @@ TEST_F(GameScreenTest, PaidHintsNeverRepeatAPieceOrShowOneAtItsPlace) {
     screen->OnHintClicked(false);
     EXPECT_EQ(player().Coin(), coins);
     EXPECT_EQ(Area().hintShapeObjects.size(), 2u);
+}
+
+TEST_F(GameScreenTest, BottomBarButtonsReachTheScreen) {
+    PackInfo& pack = w->AddPack({THREE});
+    Start(&pack, 0);
+    EXPECT_EQ(screen->bottomHitnButtonRect.Get(), bottom->buttonHint.Get());
+    player().AddItem(ItemType::Hint, 1);
+    ASSERT_TRUE(bottom->onHintClicked);
+    bottom->onHintClicked();
+    EXPECT_EQ(Area().hintShapeObjects.size(), 1u);
+    ASSERT_TRUE(w->DragHomeTo(*Area().FindShapeObject(1), {1, 0}));
+    bottom->onResetClicked();
+    EXPECT_EQ(w->Recorded(1), std::nullopt);
+    EXPECT_FALSE(Area().FindShapeObject(1)->isOnGrid);
+    // The reset keeps the paid hint.
+    EXPECT_EQ(Area().hintShapeObjects.size(), 1u);
 }
 
 TEST_F(GameScreenTest, ShortOfCoinsOrAdvertFailedDrawsNoHint) {
