@@ -1,5 +1,6 @@
 #include "economy/PopupItemCollect.h"
 
+#include "board/EffectManager.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -22,10 +23,17 @@ std::string PopupItemCollect::ItemName(ItemType type) {
     if (GameManager* game = GameManager::Instance()) key = game->GetItemKey(type);
     if (key.empty()) {
         switch (type) {
-            case ItemType::Hint: key = "ITEM_NAME_HINT"; break;
-            case ItemType::Coin: key = "ITEM_NAME_COIN"; break;
-            case ItemType::ADRemoved: key = "ITEM_NAME_ADREMOVED"; break;
-            case ItemType::Last: break;
+            case ItemType::Hint:
+                key = "ITEM_NAME_HINT";
+                break;
+            case ItemType::Coin:
+                key = "ITEM_NAME_COIN";
+                break;
+            case ItemType::ADRemoved:
+                key = "ITEM_NAME_ADREMOVED";
+                break;
+            case ItemType::Last:
+                break;
         }
     }
     return NavigationScreens::Text(key, ItemTypeName(type));
@@ -33,10 +41,14 @@ std::string PopupItemCollect::ItemName(ItemType type) {
 
 std::string PopupItemCollect::ItemIcon(ItemType type) {
     switch (type) {
-        case ItemType::Hint: return "icon_hint";
-        case ItemType::Coin: return "icon_coin";
-        case ItemType::ADRemoved: return "icon_no_ads";
-        case ItemType::Last: break;
+        case ItemType::Hint:
+            return "icon_hint";
+        case ItemType::Coin:
+            return "icon_coin";
+        case ItemType::ADRemoved:
+            return "icon_no_ads";
+        case ItemType::Last:
+            break;
     }
     return "icon_gift";
 }
@@ -50,7 +62,9 @@ engine::Node& PopupItemCollect::Build(engine::Node& parent) {
     burstImage.SetSprite("burst");
     burstImage.SetColor(NavigationScreens::GOLD.WithAlpha(0.45f));
     burstImage.SetRaycastTarget(false);
-    engine::TweenRotation(burst, 360, 14, engine::RotateMode::FullTurn).SetEase(engine::Ease::Linear).SetLoops(-1);
+    engine::TweenRotation(burst, 360, 14, engine::RotateMode::FullTurn)
+        .SetEase(engine::Ease::Linear)
+        .SetLoops(-1);
 
     engine::Node& card = UiBuild::Panel(root, {620, 620}, {0, 0});
     card.SetName("Card");
@@ -83,9 +97,12 @@ engine::Node& PopupItemCollect::Build(engine::Node& parent) {
     }
     popup.desc = &UiBuild::Label(card, "", 32, {540, 120}, {0, -80}, UiBuild::TEXT_DARK, true);
     engine::Weak<PopupItemCollect> weak(&popup);
-    UiBuild::ButtonWithLabel(card, "Collect", {280, 100}, {0, -220}, UiBuild::SUCCESS, [weak] {
-        if (PopupItemCollect* p = weak.Get()) p->OnEventClose();
-    }).GetNode().SetName("ButtonClose");
+    UiBuild::ButtonWithLabel(card, "Collect", {280, 100}, {0, -220}, UiBuild::SUCCESS,
+                             [weak] {
+                                 if (PopupItemCollect* p = weak.Get()) p->OnEventClose();
+                             })
+        .GetNode()
+        .SetName("ButtonClose");
     return root;
 }
 
@@ -101,7 +118,8 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
         const std::size_t pairs = inData.size() / 2;
         for (std::size_t j = 0; j < pairs; ++j) {
             const EventArg& typeArg = inData[j * 2];
-            const ItemType type = typeArg.Is<int>() ? static_cast<ItemType>(typeArg.Get<int>()) : typeArg.Get<ItemType>();
+            const ItemType type =
+                typeArg.Is<int>() ? static_cast<ItemType>(typeArg.Get<int>()) : typeArg.Get<ItemType>();
             const int amount = inData[j * 2 + 1].Get<int>();
             if (j < itemUIs.size()) {
                 ItemUI& ui = itemUIs[j];
@@ -110,8 +128,9 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
                 if (auto* t = ui.itemAmount.Get()) t->SetText(std::to_string(amount));
                 if (auto* i = ui.icon.Get()) {
                     i->SetSprite(ItemIcon(type));
-                    i->SetColor(type == ItemType::Hint ? UiBuild::ACCENT : type == ItemType::ADRemoved ? UiBuild::DANGER
-                                                                                                   : UiBuild::TEXT_LIGHT);
+                    i->SetColor(type == ItemType::Hint        ? UiBuild::ACCENT
+                                : type == ItemType::ADRemoved ? UiBuild::DANGER
+                                                              : UiBuild::TEXT_LIGHT);
                 }
             }
             if (j > 0) description += "\n";
@@ -122,9 +141,11 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
         const std::size_t shown = std::min(pairs, itemUIs.size());
         for (std::size_t j = 0; j < shown; ++j)
             if (auto* s = itemUIs[j].slot.Get())
-                s->SetAnchoredPosition({(static_cast<float>(j) - static_cast<float>(shown - 1) / 2.0f) * 180.0f, 90});
+                s->SetAnchoredPosition(
+                    {(static_cast<float>(j) - static_cast<float>(shown - 1) / 2.0f) * 180.0f, 90});
         if (auto* d = desc.Get()) d->SetText(description);
     }
+    if (EffectManager* effects = EffectManager::Instance()) (void)effects->CreateEffect("EffRibbonFireworks");
 }
 
 void PopupItemCollect::SetAdRemoveIcon() {
@@ -143,4 +164,5 @@ void PopupItemCollect::OnEventClose() {
     onCloseCallback = {};
     Plover::PopupManager::Instance().Close();
     if (callback) callback(false, {});
+    if (EffectManager* effects = EffectManager::Instance()) effects->ClearEffect("EffRibbonFireworks");
 }

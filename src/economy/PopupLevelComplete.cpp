@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "board/EffectManager.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
@@ -48,7 +49,9 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     burstImage.SetSprite("burst");
     burstImage.SetColor(NavigationScreens::GOLD.WithAlpha(0.55f));
     burstImage.SetRaycastTarget(false);
-    engine::TweenRotation(burst, -360, 12, engine::RotateMode::FullTurn).SetEase(engine::Ease::Linear).SetLoops(-1);
+    engine::TweenRotation(burst, -360, 12, engine::RotateMode::FullTurn)
+        .SetEase(engine::Ease::Linear)
+        .SetLoops(-1);
     popup.effectObjects.emplace_back(&burst);
 
     engine::Node& cardNode = UiBuild::Panel(root, {620, 840}, {0, 20});
@@ -63,7 +66,8 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     popup.title = &UiBuild::Label(banner, "", 46, {470, 80}, {0, 10}, UiBuild::TEXT_LIGHT, true);
 
     UiBuild::Icon(root, "icon_star", {150, 150}, {0, 280}, NavigationScreens::GOLD).GetNode().SetName("Star");
-    popup.imgCrown = &UiBuild::Icon(root, "icon_crown", {150, 150}, {0, 280}, NavigationScreens::GOLD).GetNode();
+    popup.imgCrown =
+        &UiBuild::Icon(root, "icon_crown", {150, 150}, {0, 280}, NavigationScreens::GOLD).GetNode();
     popup.desc = &UiBuild::Label(root, "", 30, {540, 80}, {0, 160}, UiBuild::TEXT_DARK);
 
     UiBuild::Label(root, "PACK PROGRESS", 24, {400, 34}, {0, 90}, UiBuild::SECONDARY, true);
@@ -102,9 +106,11 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
             if (PopupLevelComplete* p = weak.Get()) p->Choose(action);
         };
     };
-    auto& retry = UiBuild::IconButton(row, "icon_reset", {104, 104}, {-220, 0}, UiBuild::SECONDARY, choose("retry_level"));
+    auto& retry = UiBuild::IconButton(row, "icon_reset", {104, 104}, {-220, 0}, UiBuild::SECONDARY,
+                                      choose("retry_level"));
     retry.GetNode().SetName("retry_level");
-    auto& next = UiBuild::ButtonWithLabel(row, "Next", {280, 104}, {0, 0}, UiBuild::SUCCESS, choose("next_level"), 44);
+    auto& next =
+        UiBuild::ButtonWithLabel(row, "Next", {280, 104}, {0, 0}, UiBuild::SUCCESS, choose("next_level"), 44);
     next.GetNode().SetName("next_level");
     popup.buttonNextStage = &next;
     popup.textNextStage = UiBuild::ButtonLabel(next);
@@ -126,6 +132,9 @@ void PopupLevelComplete::OnShow(const EventData& inData, PopupClosed onClose) {
 
     NavigationScreens::PlaySound("complete");
     Popup::OnShow(inData, std::move(onClose));
+    if (EffectManager* effects = EffectManager::Instance())
+        for (const char* name : {"EffRibbonFireworks", "Game_Clear"})
+            if (engine::Node* fx = effects->CreateEffect(name)) effectObjects.emplace_back(fx);
     GameEventManager::Send("GetStar");
 
     bool giftShown = false;
@@ -171,7 +180,8 @@ void PopupLevelComplete::GiveCoin(int giftAmount) {
     if (auto* t = giftAmountText.Get()) t->SetText("X" + std::to_string(giftAmount));
 }
 
-void PopupLevelComplete::UpdateProgress(int from, int to, bool giftProgressed, bool /*giftAwarded*/, int /*giftAmount*/) {
+void PopupLevelComplete::UpdateProgress(int from, int to, bool giftProgressed, bool /*giftAwarded*/,
+                                        int /*giftAmount*/) {
     const float perPack = static_cast<float>(GameOptions::LEVELS_PER_PACK);
     const float start = static_cast<float>(from) * 100.0f / perPack;
     const float end = static_cast<float>(std::max(from, to)) * 100.0f / perPack;
@@ -206,8 +216,14 @@ void PopupLevelComplete::FixedUpdate() {
 void PopupLevelComplete::Choose(const std::string& action) {
     PopupClosed callback = onCloseCallback;
     onCloseCallback = {};
+    if (EffectManager* effects = EffectManager::Instance()) {
+        effects->ClearEffect("EffRibbonFireworks");
+        effects->ClearEffect("Game_Clear");
+    }
     Plover::PopupManager::Instance().Close();
     if (callback) callback(false, {std::string(action)});
 }
 
-void PopupLevelComplete::OnEventClose() { Choose("back_to_level_list"); }
+void PopupLevelComplete::OnEventClose() {
+    Choose("back_to_level_list");
+}

@@ -12,7 +12,8 @@
 #include "shell/UiBuild.h"
 
 void PopupRating::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupRating, [](engine::Node& parent) -> engine::Node& { return Build(parent); });
+    manager.m_PopupList.AddPopup(PopupType::PopupRating,
+                                 [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 
 void PopupRating::SlideInFromRandomSide(engine::Node& root) {
@@ -32,25 +33,32 @@ engine::Node& PopupRating::Build(engine::Node& parent) {
     engine::Node& card = UiBuild::Panel(root, {600, 560});
     card.SetName("Card");
     for (int i = 0; i < 5; ++i)
-        UiBuild::Icon(card, "icon_star", {84, 84}, {(static_cast<float>(i) - 2.0f) * 96.0f, 170}, NavigationScreens::GOLD);
+        UiBuild::Icon(card, "icon_star", {84, 84}, {(static_cast<float>(i) - 2.0f) * 96.0f, 170},
+                      NavigationScreens::GOLD);
     UiBuild::Label(card, "Enjoying Tessara?", 46, {540, 64}, {0, 60}, UiBuild::TEXT_DARK, true);
     UiBuild::Label(card, "Tell us what you think with a rating in the store.", 30, {500, 100}, {0, -40},
                    UiBuild::SECONDARY);
     engine::Weak<PopupRating> weak(&popup);
-    UiBuild::ButtonWithLabel(card, "Rate Now", {300, 100}, {0, -180}, UiBuild::SUCCESS, [weak] {
-        if (PopupRating* p = weak.Get()) p->OnEventOK();
-    }).GetNode().SetName("ButtonOK");
-    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 242}, UiBuild::DANGER, [weak] {
-        if (PopupRating* p = weak.Get()) p->OnEventClose();
-    }).GetNode().SetName("ButtonClose");
+    UiBuild::ButtonWithLabel(card, "Rate Now", {300, 100}, {0, -180}, UiBuild::SUCCESS,
+                             [weak] {
+                                 if (PopupRating* p = weak.Get()) p->OnEventOK();
+                             })
+        .GetNode()
+        .SetName("ButtonOK");
+    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 242}, UiBuild::DANGER,
+                        [weak] {
+                            if (PopupRating* p = weak.Get()) p->OnEventClose();
+                        })
+        .GetNode()
+        .SetName("ButtonClose");
     return root;
 }
 
-void PopupRating::Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent, Action actionCloseEvent,
-                       bool holdOK, bool holdNegative) {
+void PopupRating::Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent,
+                       Action actionCloseEvent, bool holdOK, bool holdNegative) {
     ShowOpenCloseTweenEffect = false;  // it slides instead
-    Popup::Open(popupType, std::move(actionEvent), std::move(actionNegativeEvent), std::move(actionCloseEvent), holdOK,
-                holdNegative);
+    Popup::Open(popupType, std::move(actionEvent), std::move(actionNegativeEvent),
+                std::move(actionCloseEvent), holdOK, holdNegative);
 }
 
 void PopupRating::OnShow(const EventData& inData, PopupClosed onClose) {

@@ -16,11 +16,12 @@
 namespace {
 
 // A row with an icon, a caption and a sliding switch.
-ToggleButton& SwitchRow(engine::Node& card, const std::string& name, const std::string& icon, const std::string& caption,
-                        float y, std::function<void()> onPress) {
+ToggleButton& SwitchRow(engine::Node& card, const std::string& name, const std::string& icon,
+                        const std::string& caption, float y, std::function<void()> onPress) {
     engine::Node& row = UiBuild::Place(card.CreateChild(name), {520, 110}, {0, y});
     UiBuild::Icon(row, icon, {72, 72}, {-210, 0}, UiBuild::PRIMARY);
-    UiBuild::Label(row, caption, 36, {220, 60}, {-50, 0}, UiBuild::TEXT_DARK, true).SetAlignment(engine::TextAlign::Left);
+    UiBuild::Label(row, caption, 36, {220, 60}, {-50, 0}, UiBuild::TEXT_DARK, true)
+        .SetAlignment(engine::TextAlign::Left);
     engine::Node& track = UiBuild::Place(row.CreateChild("Switch"), {150, 66}, {170, 0});
     auto& trackImage = track.AddComponent<engine::Image>();
     trackImage.SetSprite("bar");
@@ -39,7 +40,8 @@ ToggleButton& SwitchRow(engine::Node& card, const std::string& name, const std::
 }  // namespace
 
 void PopupSettings::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupSettings, [](engine::Node& parent) -> engine::Node& { return Build(parent); });
+    manager.m_PopupList.AddPopup(PopupType::PopupSettings,
+                                 [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 
 engine::Node& PopupSettings::Build(engine::Node& parent) {
@@ -56,20 +58,26 @@ engine::Node& PopupSettings::Build(engine::Node& parent) {
     popup.toggleButtons.emplace_back(&SwitchRow(card, "Effects", "icon_sound", "Sound", -110, [weak] {
         if (PopupSettings* p = weak.Get()) p->OnPressSFXButton();
     }));
-    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 222}, UiBuild::DANGER, [weak] {
-        if (PopupSettings* p = weak.Get()) p->OnEventClose();
-    }).GetNode().SetName("ButtonClose");
-    UiBuild::ButtonWithLabel(card, "OK", {220, 90}, {0, -205}, UiBuild::PRIMARY, [weak] {
-        if (PopupSettings* p = weak.Get()) p->OnEventClose();
-    }).GetNode().SetName("ButtonOK");
+    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 222}, UiBuild::DANGER,
+                        [weak] {
+                            if (PopupSettings* p = weak.Get()) p->OnEventClose();
+                        })
+        .GetNode()
+        .SetName("ButtonClose");
+    UiBuild::ButtonWithLabel(card, "OK", {220, 90}, {0, -205}, UiBuild::PRIMARY,
+                             [weak] {
+                                 if (PopupSettings* p = weak.Get()) p->OnEventClose();
+                             })
+        .GetNode()
+        .SetName("ButtonOK");
     return root;
 }
 
-void PopupSettings::Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent, Action actionCloseEvent,
-                         bool holdOK, bool holdNegative) {
+void PopupSettings::Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent,
+                         Action actionCloseEvent, bool holdOK, bool holdNegative) {
     ShowOpenCloseTweenEffect = false;  // it slides instead
-    Popup::Open(popupType, std::move(actionEvent), std::move(actionNegativeEvent), std::move(actionCloseEvent), holdOK,
-                holdNegative);
+    Popup::Open(popupType, std::move(actionEvent), std::move(actionNegativeEvent),
+                std::move(actionCloseEvent), holdOK, holdNegative);
 }
 
 void PopupSettings::SetSwitch(std::size_t index, bool on) {
@@ -78,7 +86,8 @@ void PopupSettings::SetSwitch(std::size_t index, bool on) {
     if (!toggle) return;
     toggle->SetValue(on);
     engine::Node& track = toggle->GetNode();
-    if (auto* img = track.GetComponent<engine::Image>()) img->SetColor(on ? UiBuild::SUCCESS : UiBuild::SECONDARY);
+    if (auto* img = track.GetComponent<engine::Image>())
+        img->SetColor(on ? UiBuild::SUCCESS : UiBuild::SECONDARY);
     if (engine::Node* knob = track.FindChild("Knob")) {
         engine::KillTweens(*knob);
         engine::TweenAnchoredX(*knob, on ? 42.0f : -42.0f, 0.15f);

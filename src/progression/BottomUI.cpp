@@ -56,9 +56,8 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
     bar.settingsButton = &BarButton(strip, "ButtonSettings", "icon_settings", -270, UiBuild::SECONDARY, [] {
         Plover::PopupManager::Instance().Show(PopupType::PopupSettings, {}, {});
     });
-    bar.shopButton = &BarButton(strip, "ButtonShop", "icon_shop", -90, UiBuild::SUCCESS, [] {
-        Plover::PopupManager::Instance().Show(PopupType::PopupShop, {}, {});
-    });
+    bar.shopButton = &BarButton(strip, "ButtonShop", "icon_shop", -90, UiBuild::SUCCESS,
+                                [] { Plover::PopupManager::Instance().Show(PopupType::PopupShop, {}, {}); });
     bar.buttonReset = &BarButton(strip, "ButtonReset", "icon_reset", 90, UiBuild::PRIMARY, [self] {
         BottomUI* b = self.Get();
         if (b && b->onResetClicked)
@@ -69,9 +68,10 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
     bar.buttonHint = &BarButton(strip, "ButtonHint", "icon_hint", 270, UiBuild::ACCENT, [self] {
         if (BottomUI* b = self.Get(); b && b->onHintClicked) b->onHintClicked();
     });
-    bar.buttonLeaderBoard = &BarButton(strip, "ButtonLeaderBoard", "icon_leaderboard", 90, UiBuild::PRIMARY, [self] {
-        if (BottomUI* b = self.Get(); b && b->onLeaderBoardClicked) b->onLeaderBoardClicked();
-    });
+    bar.buttonLeaderBoard =
+        &BarButton(strip, "ButtonLeaderBoard", "icon_leaderboard", 90, UiBuild::PRIMARY, [self] {
+            if (BottomUI* b = self.Get(); b && b->onLeaderBoardClicked) b->onLeaderBoardClicked();
+        });
     bar.buttonRating = &BarButton(strip, "ButtonRating", "icon_rating", 270, UiBuild::ACCENT, [self] {
         BottomUI* b = self.Get();
         if (b && b->onRatingClicked)
@@ -81,7 +81,8 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
     });
     bar.hintCoinRect = &Badge(*bar.buttonHint, "HintPrice", UiBuild::TEXT_DARK.WithAlpha(0.85f), {96, 40},
                               bar.hintCointText, true);
-    bar.hintAmountRect = &Badge(*bar.buttonHint, "HintAmount", UiBuild::DANGER, {48, 40}, bar.hintAmountText, false);
+    bar.hintAmountRect =
+        &Badge(*bar.buttonHint, "HintAmount", UiBuild::DANGER, {48, 40}, bar.hintAmountText, false);
     return bar;
 }
 

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr float LIST_TOP = 310.0f;     // top edge of the page lists
+constexpr float LIST_TOP = 310.0f;      // top edge of the page lists
 constexpr float LIST_BOTTOM = -500.0f;  // bottom edge (above the bottom bar)
 constexpr float ITEM_STEP = 196.0f;
 
@@ -52,7 +52,8 @@ BundleScreen& BundleScreen::Build(engine::Node& parent) {
 
     // The pages' window and the strip holding them.
     const float height = LIST_TOP - LIST_BOTTOM;
-    engine::Node& window = UiBuild::Place(root.CreateChild("Pages"), {720, height}, {0, (LIST_TOP + LIST_BOTTOM) / 2});
+    engine::Node& window =
+        UiBuild::Place(root.CreateChild("Pages"), {720, height}, {0, (LIST_TOP + LIST_BOTTOM) / 2});
     window.AddComponent<engine::RectMask>();
     engine::Node& strip = UiBuild::Place(window.CreateChild("PaginationRect"), {720, height}, {0, 0});
     screen.paginationRect = &strip;
@@ -112,13 +113,16 @@ void BundleScreen::Initialize() {
     SetBundleIndex(0);
     for (std::size_t i = 1; i <= std::min<std::size_t>(bundles, pageTitles.size()); ++i)
         if (auto* t = pageTitles[i - 1].Get())
-            t->SetText(NavigationScreens::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
-    GameEventManager::Listen("ShowRotateBundleEvent", EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
+            t->SetText(
+                NavigationScreens::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
+    GameEventManager::Listen("ShowRotateBundleEvent",
+                             EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
 }
 
 void BundleScreen::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance())
-        bus->UnRegisterEventHandler("ShowRotateBundleEvent", EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
+        bus->UnRegisterEventHandler("ShowRotateBundleEvent",
+                                    EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
     Screen::OnDestroy();
 }
 
@@ -134,7 +138,9 @@ void BundleScreen::Show(bool back, bool immediate) {
     UpdateUI(false);
 }
 
-int BundleScreen::MaxPage() const { return PlayerDataManager::Instance().RotateModeEnabled() ? 2 : 1; }
+int BundleScreen::MaxPage() const {
+    return PlayerDataManager::Instance().RotateModeEnabled() ? 2 : 1;
+}
 
 void BundleScreen::UpdateUI(bool animate) {
     if (pages.size() > 2)
@@ -155,7 +161,8 @@ void BundleScreen::UpdateUI(bool animate) {
         int row = 0;
         for (std::size_t i = 0; i < bundle.packInfos.size(); ++i) {
             PackInfo& pack = *bundle.packInfos[i];
-            engine::Node& node = packListPools[static_cast<std::size_t>(pageIndex) % packListPools.size()]->GetObject(content);
+            engine::Node& node =
+                packListPools[static_cast<std::size_t>(pageIndex) % packListPools.size()]->GetObject(content);
             node.SetAnchor({0.5f, 1});
             node.SetPivot({0.5f, 1});
             node.SetAnchoredPosition({0, -16.0f - ITEM_STEP * static_cast<float>(row++)});
@@ -186,7 +193,8 @@ void BundleScreen::UpdateTitle(bool animate) {
     if (!title || !game) return;
     std::string name;
     for (const auto& bundle : game->BundleInfos())
-        if (bundle.bid - 1 == page) name = NavigationScreens::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
+        if (bundle.bid - 1 == page)
+            name = NavigationScreens::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
     if (!animate || title->GetText() == name) {
         title->SetText(name);
         return;
@@ -269,7 +277,8 @@ void BundleScreen::Update() {
     const bool current = screens && screens->CurrentScreenId() == id && IsShown();
     const engine::Input& input = GetNode().GetWorldRef().GetInput();
     const bool down = input.AnyDown();
-    const bool popupOpen = Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow();
+    const bool popupOpen =
+        Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow();
     if (current && !popupOpen) {
         const engine::Canvas& canvas = GetNode().GetWorldRef().GetCanvas();
         engine::Vec2 screenPoint = input.LastPosition();

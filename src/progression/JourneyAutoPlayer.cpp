@@ -42,8 +42,11 @@ public:
     Journey(engine::App& app, int levels) : app(app), runner(app), target(levels) {}
 
     int Run() {
-        if (!runner.StepUntil([] { return ScreenManager::Instance() && !ScreenManager::Instance()->CurrentScreenId().empty(); },
-                              60 * 30)) {
+        if (!runner.StepUntil(
+                [] {
+                    return ScreenManager::Instance() && !ScreenManager::Instance()->CurrentScreenId().empty();
+                },
+                60 * 30)) {
             std::fprintf(stderr, "journey: the home screen never came up\n");
             return 1;
         }
@@ -143,7 +146,8 @@ private:
         for (engine::Node* node : bundles.PackItems(bundles.page)) {
             auto* item = node->GetComponent<PackListItem>();
             if (!item || !item->Data || PackLocks::IsPackLocked(*game, *item->Data)) continue;
-            if (game->GetNumCompletedLevels(*item->Data) >= static_cast<int>(item->Data->LevelDatas().size())) continue;
+            if (game->GetNumCompletedLevels(*item->Data) >= static_cast<int>(item->Data->LevelDatas().size()))
+                continue;
             if (engine::Node* card = node->FindChild("Card")) {
                 Tap(*card);
                 return true;
@@ -167,7 +171,8 @@ private:
             if (page != list.page) {
                 // Swipe towards the level's page.
                 const engine::Vec2 centre = runner.ScreenPointOf(list.GetNode());
-                const float dx = static_cast<float>(runner.Width()) * 0.45f * (page > list.page ? -1.0f : 1.0f);
+                const float dx =
+                    static_cast<float>(runner.Width()) * 0.45f * (page > list.page ? -1.0f : 1.0f);
                 runner.Drag(centre, centre + engine::Vec2{dx, 0}, 12);
                 runner.Step(40);
                 return true;

@@ -27,7 +27,9 @@ void LevelListContainer::Start() {
     Layout();
 }
 
-void LevelListContainer::Update() { Layout(); }
+void LevelListContainer::Update() {
+    Layout();
+}
 
 void LevelListContainer::Layout() {
     engine::Node& node = GetNode();
@@ -43,7 +45,8 @@ void LevelListContainer::Layout() {
         child.SetAnchor({0.5f, 0.5f});
         child.SetPivot({0.5f, 0.5f});
         child.SetSizeDelta(cellSize);
-        child.SetAnchoredPosition({-rowWidth / 2 + cellSize.x / 2 + static_cast<float>(col) * (cellSize.x + spacing.x),
-                                   top - cellSize.y / 2 - static_cast<float>(row) * (cellSize.y + spacing.y)});
+        child.SetAnchoredPosition(
+            {-rowWidth / 2 + cellSize.x / 2 + static_cast<float>(col) * (cellSize.x + spacing.x),
+             top - cellSize.y / 2 - static_cast<float>(row) * (cellSize.y + spacing.y)});
     }
 }

@@ -68,7 +68,8 @@ void LevelListScreen::Initialize() {
 
 void LevelListScreen::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance())
-        bus->UnRegisterEventHandler("PackSelected", EventHandler::Bind(this, &LevelListScreen::OnPackSelected));
+        bus->UnRegisterEventHandler("PackSelected",
+                                    EventHandler::Bind(this, &LevelListScreen::OnPackSelected));
     Screen::OnDestroy();
 }
 
@@ -85,7 +86,8 @@ void LevelListScreen::OnPackSelected(const std::string&, const EventData& data) 
 
 void LevelListScreen::UpdateList(PackInfo& pack) {
     currentPackInfo = &pack;
-    if (auto* t = packNameText.Get()) t->SetText(NavigationScreens::Text(pack.packName, "Pack " + pack.packId));
+    if (auto* t = packNameText.Get())
+        t->SetText(NavigationScreens::Text(pack.packName, "Pack " + pack.packId));
     std::vector<LevelData*> levels;
     for (const auto& level : pack.LevelDatas()) levels.push_back(level.get());
     if (levelListHandler) {
@@ -95,7 +97,8 @@ void LevelListScreen::UpdateList(PackInfo& pack) {
     engine::Node* strip = levelListScrollRect.Get();
     if (!strip) return;
     levelListHandler = std::make_unique<PageListHandler<LevelData*, LevelListItem>>(
-        std::move(levels), [](engine::Node& parent) -> engine::Node& { return LevelListContainer::Build(parent); },
+        std::move(levels),
+        [](engine::Node& parent) -> engine::Node& { return LevelListContainer::Build(parent); },
         [](engine::Node& parent) -> engine::Node& { return LevelListItem::Build(parent); }, *strip);
     engine::Weak<LevelListScreen> self(this);
     levelListHandler->OnListItemClicked = [self](LevelData* level) {
@@ -123,7 +126,8 @@ void LevelListScreen::SetPage(int p) {
 void LevelListScreen::SetPageButtonColor(int currentPage) {
     for (std::size_t i = 0; i < pageButton.size(); ++i)
         if (auto* img = pageButton[i].Get()) {
-            img->SetColor(static_cast<int>(i) == currentPage ? pageButtonActiveColor : pageButtonDefaultColor);
+            img->SetColor(static_cast<int>(i) == currentPage ? pageButtonActiveColor
+                                                             : pageButtonDefaultColor);
             img->GetNode().SetLocalScale(static_cast<int>(i) == currentPage ? 1.25f : 1.0f);
         }
 }
@@ -133,7 +137,8 @@ void LevelListScreen::Update() {
     const bool current = screens && screens->CurrentScreenId() == id && IsShown();
     const engine::Input& input = GetNode().GetWorldRef().GetInput();
     const bool down = input.AnyDown();
-    const bool popupOpen = Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow();
+    const bool popupOpen =
+        Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow();
     if (current && !popupOpen) {
         engine::Vec2 screenPoint = input.LastPosition();
         for (const auto& p : input.Pointers())
@@ -198,5 +203,7 @@ void LevelListScreen::OnLevelListItemClicked(LevelData* level) {
 }
 
 LevelListItem* LevelListScreen::ItemAt(int levelIndex) const {
-    return levelListHandler && levelIndex >= 0 ? levelListHandler->ItemAt(static_cast<std::size_t>(levelIndex)) : nullptr;
+    return levelListHandler && levelIndex >= 0
+               ? levelListHandler->ItemAt(static_cast<std::size_t>(levelIndex))
+               : nullptr;
 }

@@ -63,7 +63,9 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
         auto& img = hex.AddComponent<engine::Image>();
         img.SetSprite("hex_tile_" + std::to_string(i));
         img.SetRaycastTarget(false);
-        engine::TweenScale(hex, 1.06f, 1.2f).SetDelay(0.15f * static_cast<float>(i)).SetEase(engine::Ease::InOutQuad)
+        engine::TweenScale(hex, 1.06f, 1.2f)
+            .SetDelay(0.15f * static_cast<float>(i))
+            .SetEase(engine::Ease::InOutQuad)
             .SetLoops(-1, engine::LoopType::Yoyo);
     }
     engine::Node& banner = UiBuild::Place(logo.CreateChild("Banner"), {520, 120}, {0, -130});
@@ -71,19 +73,23 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
     bannerImage.SetSprite("banner");
     bannerImage.SetColor(UiBuild::DANGER);
     bannerImage.SetRaycastTarget(false);
-    UiBuild::Label(banner, "TESSARA", 64, {420, 90}, {0, 8}, UiBuild::TEXT_LIGHT, true).SetOutline(
-        engine::Text::Effect{{0.35f, 0.08f, 0.06f, 0.8f}, {2, -2}});
+    UiBuild::Label(banner, "TESSARA", 64, {420, 90}, {0, 8}, UiBuild::TEXT_LIGHT, true)
+        .SetOutline(engine::Text::Effect{{0.35f, 0.08f, 0.06f, 0.8f}, {2, -2}});
 
     // Play.
-    auto& play = UiBuild::ButtonWithLabel(root, "PLAY", {380, 140}, {0, -90}, UiBuild::SUCCESS,
-                                          [&screen] { screen.OnPlayButtonClicked(); }, 64);
+    auto& play = UiBuild::ButtonWithLabel(
+        root, "PLAY", {380, 140}, {0, -90}, UiBuild::SUCCESS, [&screen] { screen.OnPlayButtonClicked(); },
+        64);
     play.GetNode().SetName("ButtonPlay");
     screen.playButton = &play.GetNode();
-    engine::TweenScale(play.GetNode(), 1.04f, 0.8f).SetEase(engine::Ease::InOutQuad).SetLoops(-1, engine::LoopType::Yoyo);
+    engine::TweenScale(play.GetNode(), 1.04f, 0.8f)
+        .SetEase(engine::Ease::InOutQuad)
+        .SetLoops(-1, engine::LoopType::Yoyo);
 
     // Rotate mode, with its "new" marker.
-    auto& rotate = UiBuild::ButtonWithLabel(root, "ROTATE MODE", {380, 96}, {0, -240}, UiBuild::PRIMARY,
-                                            [&screen] { screen.OnRotateModeButtonClicked(); }, 36);
+    auto& rotate = UiBuild::ButtonWithLabel(
+        root, "ROTATE MODE", {380, 96}, {0, -240}, UiBuild::PRIMARY,
+        [&screen] { screen.OnRotateModeButtonClicked(); }, 36);
     rotate.GetNode().SetName("ButtonRotateMode");
     if (engine::Node* label = rotate.GetNode().FindChild("ButtonLabel")) {
         label->SetSizeDelta({290, 80});
@@ -101,12 +107,13 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
     screen.rotateModeClickAlert = &alert;
 
     // Left side: the daily gift and the starter pack slide in.
-    screen.dailyRewardRect = &SideButton(root, "DailyReward", "icon_gift", "Daily Gift", {-278, 40}, UiBuild::ACCENT,
-                                         [&screen] { screen.OnDailyRewardPopupClicked(); });
+    screen.dailyRewardRect = &SideButton(root, "DailyReward", "icon_gift", "Daily Gift", {-278, 40},
+                                         UiBuild::ACCENT, [&screen] { screen.OnDailyRewardPopupClicked(); });
     screen.starterPackRect = &SideButton(root, "StarterPack", "icon_crown", "Starter Pack", {-278, -150},
                                          UiBuild::DANGER, [&screen] { screen.OnStarterPackButtonClicked(); });
     // Right side: quests, daily missions, the subscription.
-    SideButton(root, "Quest", "icon_quest", "Quests", {278, 40}, UiBuild::SUCCESS, [&screen] { screen.OnQuestClicked(); });
+    SideButton(root, "Quest", "icon_quest", "Quests", {278, 40}, UiBuild::SUCCESS,
+               [&screen] { screen.OnQuestClicked(); });
     SideButton(root, "DailyMission", "icon_calendar", "Missions", {278, -150}, UiBuild::PRIMARY,
                [&screen] { screen.OnDailyMissionPopupClicked(); });
     SideButton(root, "Subscribe", "icon_no_ads", "VIP", {278, -340}, UiBuild::SECONDARY,
@@ -146,22 +153,29 @@ void MainScreen::UpdateStarterPackButton() {
 }
 
 void MainScreen::UpdateRotateAlert() {
-    if (auto* a = rotateModeClickAlert.Get()) a->SetActive(!PlayerDataManager::Instance().RotateModeEnabled());
+    if (auto* a = rotateModeClickAlert.Get())
+        a->SetActive(!PlayerDataManager::Instance().RotateModeEnabled());
 }
 
 void MainScreen::OnPlayButtonClicked() {
     if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("bundle");
 }
 
-void MainScreen::OnDailyMissionPopupClicked() { Plover::PopupManager::Instance().Show(PopupType::PopupDailyMission, {}, {}); }
+void MainScreen::OnDailyMissionPopupClicked() {
+    Plover::PopupManager::Instance().Show(PopupType::PopupDailyMission, {}, {});
+}
 
 void MainScreen::OnDailyRewardPopupClicked() {
     Plover::PopupManager::Instance().Show(PopupType::PopupDailyReward, {false}, {});
 }
 
-void MainScreen::OnQuestClicked() { Plover::PopupManager::Instance().Show(PopupType::PopupQuest, {}, {}); }
+void MainScreen::OnQuestClicked() {
+    Plover::PopupManager::Instance().Show(PopupType::PopupQuest, {}, {});
+}
 
-void MainScreen::OnRatingButtonClicked() { Plover::PopupManager::Instance().Show(PopupType::PopupRating, {}, {}); }
+void MainScreen::OnRatingButtonClicked() {
+    Plover::PopupManager::Instance().Show(PopupType::PopupRating, {}, {});
+}
 
 void MainScreen::OnStarterPackButtonClicked() {
     engine::Weak<MainScreen> self(this);
@@ -178,8 +192,9 @@ void MainScreen::OnSubscribeButtonClicked() {
 void MainScreen::OnLeaderBoardButtonClicked() {
     // No game-services platform is part of this build: there is nobody signed in and nothing
     // to show, so the player sees the leaderboard's stand-in.
-    Plover::PopupManager::Instance().Show(PopupType::PopupCommonInfo, {std::string("Leaderboard"),
-        std::string("Leaderboards are not available on this device.")}, {});
+    Plover::PopupManager::Instance().Show(
+        PopupType::PopupCommonInfo,
+        {std::string("Leaderboard"), std::string("Leaderboards are not available on this device.")}, {});
 }
 
 void MainScreen::OnRotateModeButtonClicked() {
@@ -189,15 +204,16 @@ void MainScreen::OnRotateModeButtonClicked() {
         return;
     }
     engine::Weak<MainScreen> self(this);
-    Plover::PopupManager::Instance().Show(PopupType::PopupPurchaseRotateMode, {}, [self](bool, const EventData&) {
-        if (MainScreen* s = self.Get()) s->UpdateRotateAlert();
-        GameManager* game = GameManager::Instance();
-        PackInfo* pack = game ? game->GetPackDataById("11") : nullptr;
-        GameEventManager::Send("ShowRotateBundleEvent");
-        if (pack) GameEventManager::Send("PackSelected", {pack});
-        if (ScreenManager* screens = ScreenManager::Instance()) {
-            screens->Show("bundle");
-            screens->Show("pack_levels");
-        }
-    });
+    Plover::PopupManager::Instance().Show(PopupType::PopupPurchaseRotateMode, {},
+                                          [self](bool, const EventData&) {
+                                              if (MainScreen* s = self.Get()) s->UpdateRotateAlert();
+                                              GameManager* game = GameManager::Instance();
+                                              PackInfo* pack = game ? game->GetPackDataById("11") : nullptr;
+                                              GameEventManager::Send("ShowRotateBundleEvent");
+                                              if (pack) GameEventManager::Send("PackSelected", {pack});
+                                              if (ScreenManager* screens = ScreenManager::Instance()) {
+                                                  screens->Show("bundle");
+                                                  screens->Show("pack_levels");
+                                              }
+                                          });
 }

@@ -32,12 +32,24 @@ engine::Color PackListItem::FromHSV(float h, float s, float v) {
     const float x = c * (1.0f - std::fabs(std::fmod(hp, 2.0f) - 1.0f));
     float r = 0, g = 0, b = 0;
     switch (static_cast<int>(hp) % 6) {
-        case 0: r = c, g = x; break;
-        case 1: r = x, g = c; break;
-        case 2: g = c, b = x; break;
-        case 3: g = x, b = c; break;
-        case 4: r = x, b = c; break;
-        default: r = c, b = x; break;
+        case 0:
+            r = c, g = x;
+            break;
+        case 1:
+            r = x, g = c;
+            break;
+        case 2:
+            g = c, b = x;
+            break;
+        case 3:
+            g = x, b = c;
+            break;
+        case 4:
+            r = x, b = c;
+            break;
+        default:
+            r = c, b = x;
+            break;
     }
     const float m = v - c;
     return {r + m, g + m, b + m, 1.0f};
@@ -96,7 +108,8 @@ engine::Node& PackListItem::Build(engine::Node& parent) {
     // The price of a locked pack: stars needed, or the rotate-mode cost.
     engine::Node& locked = UiBuild::Place(card.CreateChild("Locked"), {160, 44}, {190, -48});
     item.lockedContainer = &locked;
-    item.needStar = &UiBuild::Icon(locked, "icon_star", {40, 40}, {-50, 0}, NavigationScreens::GOLD).GetNode();
+    item.needStar =
+        &UiBuild::Icon(locked, "icon_star", {40, 40}, {-50, 0}, NavigationScreens::GOLD).GetNode();
     item.coinsAmountText = &UiBuild::Label(locked, "", 30, {100, 40}, {20, 0}, UiBuild::TEXT_LIGHT, true);
     return root;
 }
@@ -108,7 +121,8 @@ void PackListItem::Clicked() {
 void PackListItem::Setup(PackInfo& packInfo) {
     GameManager* game = GameManager::Instance();
     if (auto* b = progressBarContainer.Get()) b->SetActive(true);
-    if (auto* t = nameText.Get()) t->SetText(NavigationScreens::Text(packInfo.packName, "Pack " + packInfo.packId));
+    if (auto* t = nameText.Get())
+        t->SetText(NavigationScreens::Text(packInfo.packName, "Pack " + packInfo.packId));
     if (auto* t = descriptionText.Get()) t->SetText(NavigationScreens::Text(packInfo.packDescription));
     const auto levelCount = static_cast<int>(packInfo.LevelDatas().size());
     const int completed = game ? game->GetNumCompletedLevels(packInfo) : 0;
@@ -139,9 +153,11 @@ void PackListItem::Setup(PackInfo& packInfo) {
         show(iconLocked, false);
         show(lockedContainer, false);
         if (auto* t = coinsAmountText.Get()) t->SetText("");
-        const float progress = levelCount > 0 ? static_cast<float>(completed) / static_cast<float>(levelCount) : 0.0f;
+        const float progress =
+            levelCount > 0 ? static_cast<float>(completed) / static_cast<float>(levelCount) : 0.0f;
         if (auto* f = progressBarFill.Get()) f->SetFillAmount(progress);
-        if (auto* t = progressText.Get()) t->SetText(std::to_string(completed) + "/" + std::to_string(levelCount));
+        if (auto* t = progressText.Get())
+            t->SetText(std::to_string(completed) + "/" + std::to_string(levelCount));
         const bool crown = levelCount > 0 && completed >= levelCount;
         show(iconCrown, crown);
         show(iconStar, !crown);

@@ -18,7 +18,8 @@ bool PackLocks::IsPackAnnounced(const PackInfo& packInfo) {
 }
 
 void PackLocks::SetPackAnnounced(const PackInfo& packInfo) {
-    if (engine::App* app = engine::App::CurrentOrNull()) app->GetPrefs().SetString(AnnouncementKey(packInfo.packId), "true");
+    if (engine::App* app = engine::App::CurrentOrNull())
+        app->GetPrefs().SetString(AnnouncementKey(packInfo.packId), "true");
 }
 
 bool PackLocks::IsLevelLocked(const GameManager& game, const LevelData& levelData) {
@@ -35,9 +36,11 @@ bool PackLocks::IsPackLocked(const GameManager& game, const PackInfo& packInfo) 
             if (PlayerDataManager::Instance().UnlockAllPacks() || IsPackAnnounced(packInfo)) return false;
             return game.GetNumTotalCompletedLevels() < packInfo.unlockCoinsAmount;
         }
-        case PackUnlockType::Rotate: return !PlayerDataManager::Instance().RotateModeEnabled();
+        case PackUnlockType::Rotate:
+            return !PlayerDataManager::Instance().RotateModeEnabled();
         case PackUnlockType::None:
-        case PackUnlockType::IAP: return false;
+        case PackUnlockType::IAP:
+            return false;
     }
     return false;
 }
@@ -57,6 +60,7 @@ float PackLocks::GetPackProgress(const GameManager& game, PackInfo& packInfo) {
 
 bool PackLocks::IsPackShownLocked(const GameManager& game, const PackInfo& packInfo) {
     if (IsPackLocked(game, packInfo)) return true;
-    const bool announcedKind = packInfo.unlockType == PackUnlockType::Star || packInfo.unlockType == PackUnlockType::IAP;
+    const bool announcedKind =
+        packInfo.unlockType == PackUnlockType::Star || packInfo.unlockType == PackUnlockType::IAP;
     return announcedKind && !IsPackAnnounced(packInfo) && game.GetNumCompletedLevels(packInfo) == 0;
 }

@@ -34,8 +34,8 @@ public:
     int currentPage = 0;
     int maxPage = PAGE_COUNT;
 
-    PageListHandler(std::vector<T> data, ObjectPool::Template containerTemplate, ObjectPool::Template itemTemplate,
-                    engine::Node& parentNode)
+    PageListHandler(std::vector<T> data, ObjectPool::Template containerTemplate,
+                    ObjectPool::Template itemTemplate, engine::Node& parentNode)
         : dataObjects(std::move(data)), parent(&parentNode) {
         engine::Node& containers = ObjectPool::CreatePoolContainer(parentNode, "pool list container");
         listContainerPool = std::make_unique<ObjectPool>(std::move(containerTemplate), 4, containers);

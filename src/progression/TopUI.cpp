@@ -1,5 +1,6 @@
 #include "progression/TopUI.h"
 
+#include "board/EffectManager.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Button.h"
@@ -20,13 +21,15 @@ namespace {
 constexpr float NOTICE_HIDDEN_Y = 500.0f;
 
 // A rounded counter: icon on the left, value on the right.
-engine::Text& Counter(engine::Node& parent, const std::string& name, const std::string& icon, engine::Vec2 position) {
+engine::Text& Counter(engine::Node& parent, const std::string& name, const std::string& icon,
+                      engine::Vec2 position) {
     engine::Node& pill = UiBuild::Place(parent.CreateChild(name), {210, 74}, position);
     auto& bg = pill.AddComponent<engine::Image>();
     bg.SetSprite("bar");
     bg.SetColor({0.05f, 0.08f, 0.18f, 0.55f});
     bg.SetRaycastTarget(false);
-    UiBuild::Icon(pill, icon, {78, 78}, {-78, 2}, icon == "icon_star" ? NavigationScreens::GOLD : UiBuild::TEXT_LIGHT)
+    UiBuild::Icon(pill, icon, {78, 78}, {-78, 2},
+                  icon == "icon_star" ? NavigationScreens::GOLD : UiBuild::TEXT_LIGHT)
         .SetRaycastTarget(false);
     engine::Text& value = UiBuild::Label(pill, "0", 40, {140, 64}, {28, 0}, UiBuild::TEXT_LIGHT, true);
     value.GetNode().SetName("Value");
@@ -51,9 +54,8 @@ TopUI& TopUI::Build(engine::Node& parent) {
     bar.starText = &Counter(strip, "Stars", "icon_star", {230, -58});
     bar.coinSpawnPoint = strip.Find("Coins/icon_coin");
 
-    auto& tutorial = UiBuild::IconButton(strip, "icon_rotate", {92, 92}, {0, -58}, UiBuild::ACCENT, [&bar] {
-        bar.OnTutorialRotateModeButtonClicked();
-    });
+    auto& tutorial = UiBuild::IconButton(strip, "icon_rotate", {92, 92}, {0, -58}, UiBuild::ACCENT,
+                                         [&bar] { bar.OnTutorialRotateModeButtonClicked(); });
     tutorial.GetNode().SetName("RotateTutorialButton");
     bar.rotateModeTutorialButton = &tutorial.GetNode();
 
@@ -66,7 +68,8 @@ TopUI& TopUI::Build(engine::Node& parent) {
     notice.SetName("QuestNotice");
     UiBuild::Icon(notice, "icon_quest", {84, 84}, {-240, 0}, UiBuild::SUCCESS);
     bar.questNoticeTitle = &UiBuild::Label(notice, "", 34, {440, 50}, {40, 22}, UiBuild::TEXT_DARK, true);
-    bar.questNoticeDesc = &UiBuild::Label(notice, "Quest cleared!", 26, {440, 40}, {40, -26}, UiBuild::SECONDARY);
+    bar.questNoticeDesc =
+        &UiBuild::Label(notice, "Quest cleared!", 26, {440, 40}, {40, -26}, UiBuild::SECONDARY);
     UiBuild::MakeButton(notice, [&bar] { bar.OnQuestCompleteNoticeClicked(); });
     bar.questNoticeRect = &notice;
     // The panel's shadow belongs to the notice: move it inside so both slide together.
@@ -84,7 +87,8 @@ TopUI& TopUI::Build(engine::Node& parent) {
 }
 
 void TopUI::Start() {
-    for (const char* id : {"GetCoin", "GetStar", "QuestClear", "SetupGameAreaFinished", "LevelExit", "CoinEffectEventId"})
+    for (const char* id :
+         {"GetCoin", "GetStar", "QuestClear", "SetupGameAreaFinished", "LevelExit", "CoinEffectEventId"})
         GameEventManager::Listen(id, EventHandler::Bind(this, &TopUI::OnEvent));
     UpdateUI();
     if (auto* b = rotateModeTutorialButton.Get()) b->SetActive(false);
@@ -92,7 +96,8 @@ void TopUI::Start() {
 
 void TopUI::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance())
-        for (const char* id : {"GetCoin", "GetStar", "QuestClear", "SetupGameAreaFinished", "LevelExit", "CoinEffectEventId"})
+        for (const char* id :
+             {"GetCoin", "GetStar", "QuestClear", "SetupGameAreaFinished", "LevelExit", "CoinEffectEventId"})
             bus->UnRegisterEventHandler(id, EventHandler::Bind(this, &TopUI::OnEvent));
 }
 
@@ -136,10 +141,12 @@ void TopUI::OnTutorialRotateModeButtonClicked() {
     NavigationScreens::PlaySound("btn-click");
     if (auto* b = rotateModeTutorialButton.Get()) b->SetActive(false);
     engine::Weak<TopUI> self(this);
-    Plover::PopupManager::Instance().Show(PopupType::PopupTutorialRotateMode, {}, [self](bool, const EventData&) {
-        if (TopUI* bar = self.Get())
-            if (auto* b = bar->rotateModeTutorialButton.Get()) b->SetActive(true);
-    });
+    Plover::PopupManager::Instance().Show(PopupType::PopupTutorialRotateMode, {},
+                                          [self](bool, const EventData&) {
+                                              if (TopUI* bar = self.Get())
+                                                  if (auto* b = bar->rotateModeTutorialButton.Get())
+                                                      b->SetActive(true);
+                                          });
 }
 
 void TopUI::OnEventCoinEffect(int count, engine::Vec2 screenPoint) {
@@ -149,20 +156,35 @@ void TopUI::OnEventCoinEffect(int count, engine::Vec2 screenPoint) {
     engine::Random& random = engine::App::Current().GetRandom();
     const engine::Vec2 start = layer->WorldToLocal(spawn->Position());
     const engine::Vec2 target = layer->ScreenToLocal(screenPoint);
+    EffectManager* effects = EffectManager::Instance();
     for (int i = 0; i < count; ++i) {
-        engine::Node& coin = UiBuild::Place(layer->CreateChild("EffCoin"), {64, 64}, start);
-        auto& img = coin.AddComponent<engine::Image>();
-        img.SetSprite("coin");
-        img.SetRaycastTarget(false);
+        engine::Node* effect = effects ? effects->CreateEffect("EffCoin") : nullptr;
+        const bool pooled = effect != nullptr;
+        if (pooled) {
+            effect->SetParent(layer, false);
+        } else {
+            effect = &UiBuild::Place(layer->CreateChild("EffCoin"), {64, 64}, start);
+            auto& img = effect->AddComponent<engine::Image>();
+            img.SetSprite("coin");
+            img.SetRaycastTarget(false);
+        }
+        engine::Node& coin = *effect;
         coin.SetLocalScale(1.0f);
+        coin.SetAnchor({0.5f, 0.5f});
+        coin.SetAnchoredPosition(start);
         const float delay = static_cast<float>(i) * random.Range(0.05f, 0.07f);
         const float time = random.Range(0.2f, 0.26f);
         engine::Weak<engine::Node> weak(&coin);
         engine::TweenAnchoredPosition(coin, target, time)
             .SetEase(engine::Ease::OutQuad)
             .SetDelay(delay)
-            .OnComplete([weak] {
-                if (engine::Node* n = weak.Get()) n->Destroy();
+            .OnComplete([weak, pooled] {
+                engine::Node* n = weak.Get();
+                if (!n) return;
+                if (EffectManager* fx = EffectManager::Instance(); pooled && fx)
+                    fx->ClearEffect("EffCoin", *n);
+                else
+                    n->Destroy();
             });
     }
 }
@@ -170,7 +192,8 @@ void TopUI::OnEventCoinEffect(int count, engine::Vec2 screenPoint) {
 int TopUI::FlyingCoins() const {
     int n = 0;
     if (engine::Node* layer = coinLayer.Get())
-        for (std::size_t i = 0; i < layer->ChildCount(); ++i) n += !layer->Child(i).IsDestroying();
+        for (std::size_t i = 0; i < layer->ChildCount(); ++i)
+            n += !layer->Child(i).IsDestroying() && layer->Child(i).ActiveSelf();
     return n;
 }
 
@@ -215,12 +238,14 @@ void TopUI::OnQuestCompleteNoticeClicked() {
         engine::KillTweens(*notice);
         engine::Weak<engine::Node> weak(notice);
         const engine::Vec2 rest = origin;
-        engine::TweenAnchoredY(*notice, NOTICE_HIDDEN_Y, 0.4f).SetEase(engine::Ease::InBack).OnComplete([weak, rest] {
-            if (engine::Node* n = weak.Get()) {
-                n->SetAnchoredPosition(rest);
-                n->SetActive(false);
-            }
-        });
+        engine::TweenAnchoredY(*notice, NOTICE_HIDDEN_Y, 0.4f)
+            .SetEase(engine::Ease::InBack)
+            .OnComplete([weak, rest] {
+                if (engine::Node* n = weak.Get()) {
+                    n->SetAnchoredPosition(rest);
+                    n->SetActive(false);
+                }
+            });
     }
     StopRoutine(noticeRoutine);
     clearedQuestId.clear();

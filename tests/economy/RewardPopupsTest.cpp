@@ -35,7 +35,8 @@ class RewardPopups : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("tessara-rewards-" + std::to_string(rd()) + std::to_string(rd()));
+        dir = std::filesystem::temp_directory_path() /
+              ("tessara-rewards-" + std::to_string(rd()) + std::to_string(rd()));
         Start();
     }
     void Start() {
@@ -50,10 +51,11 @@ protected:
             const auto b = static_cast<float>(s.border);
             app->GetSprites().Register(s.name, engine::Bitmap(s.bitmap), engine::SpriteBorder{b, b, b, b});
         }
-        LocalizingStringManager::Instance().Init({{0, "ITEM_NAME_HINT", "", "Hints"},
-                                                  {0, "ITEM_NAME_COIN", "", "Coins"},
-                                                  {0, "TITLE_LEVEL_COMPLETE", "", "Level Complete!"},
-                                                  {0, "DESC_LEVEL_COMPLETE", "", "Well done! Ready for the next one?"}});
+        LocalizingStringManager::Instance().Init(
+            {{0, "ITEM_NAME_HINT", "", "Hints"},
+             {0, "ITEM_NAME_COIN", "", "Coins"},
+             {0, "TITLE_LEVEL_COMPLETE", "", "Level Complete!"},
+             {0, "DESC_LEVEL_COMPLETE", "", "Well done! Ready for the next one?"}});
         engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
         scene.Stretch();
         UiBuild::FullScreen(scene, "Background", UiBuild::BACKGROUND);
@@ -63,9 +65,9 @@ protected:
         popups = &scene.CreateChild("Popups").AddComponent<Plover::PopupManager>();
         NavigationScreens::RegisterPopups(*popups);
         runner->Step(2);
-        GameEventManager::Listen("GetCoin", EventHandler::Of(this, "count", [this](const std::string&, const EventData&) {
-            ++getCoin;
-        }));
+        GameEventManager::Listen(
+            "GetCoin",
+            EventHandler::Of(this, "count", [this](const std::string&, const EventData&) { ++getCoin; }));
     }
     void Stop() {
         runner.reset();
@@ -114,7 +116,8 @@ protected:
 TEST_F(RewardPopups, ItemCollectCreditsEveryPairWithOneGetCoin) {
     PlayerDataManager& player = PlayerDataManager::Instance();
     const int coins = player.Coin();
-    auto* popup = Open<PopupItemCollect>(PopupType::PopupItemCollect, {ItemType::Coin, 100, ItemType::Hint, 2});
+    auto* popup =
+        Open<PopupItemCollect>(PopupType::PopupItemCollect, {ItemType::Coin, 100, ItemType::Hint, 2});
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(player.Coin(), coins + 100);
     EXPECT_EQ(player.GetItemAmount(ItemType::Hint), 2);
@@ -144,7 +147,8 @@ TEST_F(RewardPopups, ItemCollectCreditsEveryPairWithOneGetCoin) {
 TEST_F(RewardPopups, LevelCompleteGiftIsPaidWhenTheListOpens) {
     PlayerDataManager& player = PlayerDataManager::Instance();
     const int coins = player.Coin();
-    auto* popup = Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, true, true, 19, 20, 20, 20});
+    auto* popup =
+        Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, true, true, 19, 20, 20, 20});
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(player.Coin(), coins + 20);
     EXPECT_EQ(getCoin, 1);
@@ -154,7 +158,8 @@ TEST_F(RewardPopups, LevelCompleteGiftIsPaidWhenTheListOpens) {
     EXPECT_EQ(popup->title->GetText(), "Level Complete!");
     runner->StepSeconds(3.0);
     const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
-    EXPECT_TRUE(runner->Screenshot((folder ? std::filesystem::path(folder) : dir) / "screen-level-complete.png"));
+    EXPECT_TRUE(
+        runner->Screenshot((folder ? std::filesystem::path(folder) : dir) / "screen-level-complete.png"));
 
     TapNamed("next_level");
     EXPECT_EQ(closedAction, "next_level");
@@ -167,14 +172,16 @@ TEST_F(RewardPopups, LevelCompleteGiftIsPaidWhenTheListOpens) {
     EXPECT_FALSE(popup->groupGiftDesc->ActiveSelf());
     EXPECT_EQ(player.Coin(), coins + 20);
     for (const char* action : {"retry_level", "back_to_level_list"}) {
-        if (!popups->IsOpenPopupNow()) Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, false, false, 5, 5, 20, 20});
+        if (!popups->IsOpenPopupNow())
+            Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, false, false, 5, 5, 20, 20});
         TapNamed(action);
         EXPECT_EQ(closedAction, action);
     }
 }
 
 TEST_F(RewardPopups, ProgressCreepsFromItsStartOnlyWhenProgressed) {
-    auto* popup = Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, true, false, 9, 10, 20, 20});
+    auto* popup =
+        Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, true, false, 9, 10, 20, 20});
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->progressText->GetText(), "15.0%");
     runner->StepSeconds(0.9);

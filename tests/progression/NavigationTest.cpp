@@ -53,11 +53,17 @@ void LoadArt(engine::App& app) {
 void LoadTexts() {
     std::vector<PacketDataSpecLocalizedText> rows;
     const std::pair<const char*, const char*> texts[] = {
-        {"BUNDLE_NAME_1", "Classic"},     {"BUNDLE_NAME_2", "Expert"},   {"BUNDLE_NAME_3", "Rotate"},
-        {"PACK_NAME_1", "First Light"},   {"PACK_DESC_1", "Gentle boards to learn the ropes."},
-        {"PACK_NAME_2", "Honeycomb"},     {"PACK_DESC_2", "Small hives, snug fits."},
-        {"PACK_NAME_3", "Mosaic"},        {"PACK_DESC_3", "Patterns take shape."},
-        {"PACK_NAME_5", "Starfall"},      {"PACK_NAME_11", "Pinwheel"},
+        {"BUNDLE_NAME_1", "Classic"},
+        {"BUNDLE_NAME_2", "Expert"},
+        {"BUNDLE_NAME_3", "Rotate"},
+        {"PACK_NAME_1", "First Light"},
+        {"PACK_DESC_1", "Gentle boards to learn the ropes."},
+        {"PACK_NAME_2", "Honeycomb"},
+        {"PACK_DESC_2", "Small hives, snug fits."},
+        {"PACK_NAME_3", "Mosaic"},
+        {"PACK_DESC_3", "Patterns take shape."},
+        {"PACK_NAME_5", "Starfall"},
+        {"PACK_NAME_11", "Pinwheel"},
     };
     for (const auto& [key, en] : texts) rows.push_back({0, key, "", en});
     LocalizingStringManager::Instance().Init(rows);
@@ -69,7 +75,8 @@ class NavWorld {
 public:
     explicit NavWorld(bool firstRun = false) {
         std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("tessara-nav-" + std::to_string(rd()) + std::to_string(rd()));
+        dir = std::filesystem::temp_directory_path() /
+              ("tessara-nav-" + std::to_string(rd()) + std::to_string(rd()));
         engine::AppConfig config;
         config.dataDir = dir;
         config.openAudio = false;
@@ -88,7 +95,9 @@ public:
         screens = &services.AddComponent<ScreenManager>();
         SessionServices::Install(services, *screens);
         game = GameManager::Instance();
-        AddBundle(1, {{"1", PackUnlockType::None, 0}, {"2", PackUnlockType::None, 0}, {"3", PackUnlockType::Star, 10}});
+        AddBundle(1, {{"1", PackUnlockType::None, 0},
+                      {"2", PackUnlockType::None, 0},
+                      {"3", PackUnlockType::Star, 10}});
         AddBundle(2, {{"5", PackUnlockType::Star, 20}});
         AddBundle(3, {{"11", PackUnlockType::Rotate, 0}});
 
@@ -174,7 +183,8 @@ public:
 TEST(Navigation, LevelListOpensOnThePageOfTheFirstUnfinishedLevel) {
     NavWorld w;
     PackInfo* pack = w.game->GetPackDataById("1");
-    for (const auto& [completed, page] : {std::pair{0, 0}, {19, 0}, {20, 1}, {39, 1}, {40, 2}, {59, 2}, {60, 2}}) {
+    for (const auto& [completed, page] :
+         {std::pair{0, 0}, {19, 0}, {20, 1}, {39, 1}, {40, 2}, {59, 2}, {60, 2}}) {
         if (completed == 0)
             w.game->packLastCompletedLevel.erase("1");
         else
@@ -182,7 +192,8 @@ TEST(Navigation, LevelListOpensOnThePageOfTheFirstUnfinishedLevel) {
         GameEventManager::Send("PackSelected", {pack});
         w.runner->Step(1);
         EXPECT_EQ(w.built.levels->page, page) << completed;
-        EXPECT_FLOAT_EQ(w.built.levels->levelListScrollRect->AnchoredPosition().x, -720.0f * static_cast<float>(page))
+        EXPECT_FLOAT_EQ(w.built.levels->levelListScrollRect->AnchoredPosition().x,
+                        -720.0f * static_cast<float>(page))
             << completed;
     }
 }
@@ -209,7 +220,8 @@ TEST(Navigation, BundleDragChangesPageOnlyBeyondOneHundredUnits) {
     w.DragUnits({100, 0}, -300.0f);
     EXPECT_EQ(b.page, 1);
     // A vertical drag scrolls the list and keeps the page.
-    w.runner->Drag(w.runner->ScreenPointOf(b.GetNode()), w.runner->ScreenPointOf(b.GetNode()) + engine::Vec2{0, -120}, 12);
+    w.runner->Drag(w.runner->ScreenPointOf(b.GetNode()),
+                   w.runner->ScreenPointOf(b.GetNode()) + engine::Vec2{0, -120}, 12);
     EXPECT_EQ(b.page, 1);
 
     PlayerDataManager::Instance().SetRotateModeEnabled();

@@ -73,11 +73,12 @@ TEST_F(PackLocksTest, StarPackOpensAtItsCountOrOnceAnnounced) {
         bool announced;
         bool locked;
     };
-    for (const Case c : {Case{0, false, true}, Case{19, false, true}, Case{20, false, false}, Case{85, false, false},
-                         Case{0, true, false}, Case{19, true, false}}) {
+    for (const Case c : {Case{0, false, true}, Case{19, false, true}, Case{20, false, false},
+                         Case{85, false, false}, Case{0, true, false}, Case{19, true, false}}) {
         Complete(c.completed);
         app->GetPrefs().SetString("pue_3", c.announced ? "true" : "");
-        EXPECT_EQ(PackLocks::IsPackLocked(*game, star), c.locked) << c.completed << " announced " << c.announced;
+        EXPECT_EQ(PackLocks::IsPackLocked(*game, star), c.locked)
+            << c.completed << " announced " << c.announced;
         EXPECT_EQ(game->GetNumTotalCompletedLevels(), c.completed);
     }
     // Any other preference text does not count as announced.
