@@ -1,6 +1,9 @@
 #include "monetisation/AdViewController.h"
 
+#include "economy/DateTimeText.h"
+#include "engine/App.h"
 #include "server/GameOptions.h"
+#include "shell/PopupManager.h"
 
 AdViewController::AdViewController() {
     adStamp = Now();
@@ -20,6 +23,8 @@ void AdViewController::Init() {
     missCountThr = GameOptions::GetOptionValue(GameOptions::REWARD_COUNT_PER_MISS);
     sleepStay = GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_SLEEP_STAY);
     adStamp = Now();
+    if (engine::App* app = engine::App::CurrentOrNull())
+        DidIntersitialProvidedToday = app->GetPrefs().GetString(LAST_PROVIDED_PREF, "") == Today();
 }
 
 void AdViewController::UpdateADConditionByCountryCode(const std::string& contryCode) {
@@ -53,5 +58,14 @@ void AdViewController::ShowInterstitial() {
 }
 
 void AdViewController::OnInterstitialDismissed() {
-    // The subscription offer after an interstitial comes with the subscription popup.
+    // The subscription is offered after the first interstitial of a day, when the shop sells it.
+    if (DidIntersitialProvidedToday || GameOptions::GetOptionValue(GameOptions::SHOP_SUBS_ON, 0) != 1) return;
+    if (engine::App* app = engine::App::CurrentOrNull())
+        app->GetPrefs().SetString(LAST_PROVIDED_PREF, Today());
+    Plover::PopupManager::Instance().Show(PopupType::PopupSubscribe, {}, {});
+    DidIntersitialProvidedToday = true;
+}
+
+std::string AdViewController::Today() const {
+    return DateTimeText::Format(Now()).substr(0, 10);  // "yyyy-MM-dd"
 }

@@ -10,6 +10,8 @@
 class AdViewController {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
+    // The day ("yyyy-MM-dd", local) on which the subscription offer last followed an interstitial.
+    static constexpr const char* LAST_PROVIDED_PREF = "lastDateTimeInterstitialProvided";
 
     bool DidIntersitialProvidedToday = false;
     TimePoint adStamp{};
@@ -47,4 +49,5 @@ public:
 
 private:
     [[nodiscard]] TimePoint Now() const;
+    [[nodiscard]] std::string Today() const;
 };

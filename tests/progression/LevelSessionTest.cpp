@@ -433,3 +433,39 @@ TEST_F(LevelSession, LeaderboardSignInAndScore) {
     EXPECT_EQ(FBAppEvent::SentEvents().back().param, "Completed");
     platform::Settings::Install(previous);
 }
+
+TEST_F(LevelSession, InterstitialPacingFollowsLevelStarts) {
+    for (auto key : {GameOptions::INTERSTITIAL_COUNT_LOBBY_TO_GAME,
+                     GameOptions::INTERSTITIAL_COUNT_GAME_TO_LOBBY, GameOptions::INTERSTITIAL_COUNT_PER_SEC,
+                     GameOptions::INTERSTITIAL_COUNT_PER_RESTART_GAME, GameOptions::REWARD_COUNT_PER_MISS})
+        GameOptions::SetOptionValue(key, 100000);
+    GameOptions::SetOptionValue(GameOptions::INTERSTITIAL_COUNT_PER_GAME, 2);
+    GameOptions::SetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 0);
+    GameOptions::SetOptionValue(GameOptions::SHOP_SUBS_ON, 1);
+    w->game->Init();
+    PackInfo& pack = w->AddPack("1", Levels(6, TWO_PIECES));
+    AdViewController& ads = *w->game->adViewController;
+    std::vector<int> shownAfter;
+    for (int i = 0; i < 6; ++i) {
+        w->Play(pack, i);
+        shownAfter.push_back(ads.interstitialsShown);
+    }
+    EXPECT_EQ(shownAfter, (std::vector<int>{0, 0, 1, 1, 1, 2}));  // the third start after each one
+
+    // The first interstitial closed on a day brings the subscription offer; later ones do not.
+    auto& popups = Plover::PopupManager::Instance();
+    int offers = 0;
+    popups.m_PopupList.AddPopup(PopupType::PopupSubscribe, [&offers](engine::Node& parent) -> engine::Node& {
+        ++offers;
+        engine::Node& n = parent.CreateChild("subscribe");
+        n.AddComponent<Popup>();
+        return n;
+    });
+    ads.OnInterstitialDismissed();
+    popups.CloseAllPopup(false);
+    ads.OnInterstitialDismissed();
+    EXPECT_EQ(offers, 1);
+    w->Restart();
+    w->game->Init();
+    EXPECT_TRUE(w->game->adViewController->DidIntersitialProvidedToday);
+}
