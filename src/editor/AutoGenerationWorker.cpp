@@ -459,25 +459,120 @@ bool AutoGenerationWorker::CanLeave(int fromCell, int toCell) {
     // Whether a cell may leave its piece does not depend on which piece takes it, and it only
     // changes when the cell's own piece changes: remember it until then.
     std::int8_t& known = leaveCache[static_cast<size_t>(toCell)];
-    if (known < 0) known = CanGrow(fromCell, toCell) ? 1 : 0;
+    if (known >= 0) return known == 1;
+    // Pieces stay connected, so when the piece's cells around this one form a single arc, the
+    // rest of the piece is one part of all its other cells; only other cases need the search.
+    const CellData& to = data.gridCells[static_cast<size_t>(toCell)];
+    const int p = to.shapeIndex;
+    bool member[6];
+    int members = 0;
+    auto around = HexagonNeighbourCandidates(to.x, to.y);
+    for (int k = 0; k < 6; ++k) {
+        auto [nx, ny] = around[static_cast<size_t>(k)];
+        member[k] =
+            nx >= 0 && ny >= 0 && nx < xCells && ny < yCells && IsCellInRegion(data.At(nx, ny), false, p);
+        members += member[k] ? 1 : 0;
+    }
+    int arcs = 0;
+    for (int k = 0; k < 6; ++k)
+        if (member[k] && !member[(k + 5) % 6]) ++arcs;
+    const bool sizeKnown = p >= 0 && static_cast<size_t>(p) < randomPieceSize.size();
+    if (arcs == 1 && members < 6 && sizeKnown)
+        known = randomPieceSize[static_cast<size_t>(p)] - 1 >= minShapeSize ? 1 : 0;
+    else if (members == 6 && sizeKnown)
+        known = randomPieceSize[static_cast<size_t>(p)] - 1 >= minShapeSize ? 1 : 0;
+    else
+        known = CanGrow(fromCell, toCell) ? 1 : 0;
     return known == 1;
 }
 
+int AutoGenerationWorker::CountGrows(int cell) {
+    // The moves GetPossibleGrows lists for this cell, whatever the size of its piece.
+    const CellData& from = data.gridCells[static_cast<size_t>(cell)];
+    const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
+    int count = 0;
+    for (int j = 0, n = neighbourCount[static_cast<size_t>(cell)]; j < n; ++j)
+        if (data.gridCells[static_cast<size_t>(nbr[j])].shapeIndex != from.shapeIndex &&
+            CanLeave(cell, nbr[j]))
+            ++count;
+    return count;
+}
+
 void AutoGenerationWorker::RandomizeBoard() {
-    leaveCache.assign(data.gridCells.size(), -1);
-    std::vector<Grow> grows;
+    // Each step picks uniformly among the moves GetPossibleGrows would list, in its order. The
+    // list is not rebuilt: every cell keeps the number of moves it offers and every piece their
+    // sum, and a move only changes them for the two pieces involved and the cells around them.
+    const size_t n = data.gridCells.size();
+    const size_t pieces = static_cast<size_t>(std::max(0, numShapes));
+    leaveCache.assign(n, -1);
+    std::vector<int> cellGrows(n, 0);
+    std::vector<long long> pieceGrows(pieces, 0);
+    std::vector<int>& pieceSize = randomPieceSize;
+    pieceSize.assign(pieces, 0);
+    std::vector<int> dirty(n, 0);
+    int dirtyStamp = 0;
+    auto pieceOf = [&](size_t i) { return data.gridCells[i].shapeIndex; };
+    auto coverable = [&](size_t i) { return !data.gridCells[i].isBlank && !data.gridCells[i].isBlock; };
+    for (size_t i = 0; i < n; ++i)
+        if (coverable(i) && pieceOf(i) >= 0 && pieceOf(i) < numShapes)
+            ++pieceSize[static_cast<size_t>(pieceOf(i))];
+    for (size_t i = 0; i < n; ++i) {
+        if (!coverable(i) || pieceOf(i) < 0 || pieceOf(i) >= numShapes) continue;
+        cellGrows[i] = CountGrows(static_cast<int>(i));
+        pieceGrows[static_cast<size_t>(pieceOf(i))] += cellGrows[i];
+    }
     for (int iteration = 0; iteration < MAX_RANDOMIZE_ITERATIONS; ++iteration) {
-        GetPossibleGrows(grows);
-        if (grows.empty()) return;
-        const Grow& grow = grows[static_cast<size_t>(random.Next(0, static_cast<int>(grows.size())))];
-        const CellData& from = data.gridCells[static_cast<size_t>(grow.fromCell)];
-        CellData& target = data.At(from.x + grow.xDir, from.y + grow.yDir);
-        const int gaining = from.shapeIndex;
-        const int losing = target.shapeIndex;
-        target.shapeIndex = gaining;
-        for (size_t i = 0; i < data.gridCells.size(); ++i) {
-            int piece = data.gridCells[i].shapeIndex;
-            if (piece == gaining || piece == losing) leaveCache[i] = -1;
+        long long total = 0;
+        for (size_t k = 0; k < pieces; ++k)
+            if (pieceSize[k] < maxShapeSize) total += pieceGrows[k];
+        if (total == 0) return;
+        long long pick = random.Next(0, static_cast<int>(std::min<long long>(total, INT_MAX)));
+        // Find the picked move: piece by piece, then cell by cell in scan order, then by neighbour.
+        size_t piece = 0;
+        while (pieceSize[piece] >= maxShapeSize || pick >= pieceGrows[piece]) {
+            if (pieceSize[piece] < maxShapeSize) pick -= pieceGrows[piece];
+            ++piece;
+        }
+        size_t fromCell = 0;
+        for (;; ++fromCell) {
+            if (!coverable(fromCell) || pieceOf(fromCell) != static_cast<int>(piece)) continue;
+            if (pick < cellGrows[fromCell]) break;
+            pick -= cellGrows[fromCell];
+        }
+        int toCell = -1;
+        const int* nbr = &neighbours[fromCell * 6];
+        for (int j = 0, count = neighbourCount[fromCell]; j < count; ++j) {
+            if (pieceOf(static_cast<size_t>(nbr[j])) == static_cast<int>(piece) ||
+                !CanLeave(static_cast<int>(fromCell), nbr[j]))
+                continue;
+            if (pick-- == 0) {
+                toCell = nbr[j];
+                break;
+            }
+        }
+        const int gaining = static_cast<int>(piece);
+        const int losing = pieceOf(static_cast<size_t>(toCell));
+        pieceGrows[static_cast<size_t>(losing)] -= cellGrows[static_cast<size_t>(toCell)];
+        cellGrows[static_cast<size_t>(toCell)] = 0;
+        data.gridCells[static_cast<size_t>(toCell)].shapeIndex = gaining;
+        --pieceSize[static_cast<size_t>(losing)];
+        ++pieceSize[static_cast<size_t>(gaining)];
+        // The two pieces changed shape: whether their cells may leave them is to be worked out
+        // again, and so are the moves of every cell next to them.
+        ++dirtyStamp;
+        for (size_t i = 0; i < n; ++i) {
+            int p = pieceOf(i);
+            if (!coverable(i) || (p != gaining && p != losing)) continue;
+            leaveCache[i] = -1;
+            dirty[i] = dirtyStamp;
+            for (int j = 0, count = neighbourCount[i]; j < count; ++j)
+                dirty[static_cast<size_t>(neighbours[i * 6 + static_cast<size_t>(j)])] = dirtyStamp;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (dirty[i] != dirtyStamp) continue;
+            int now = CountGrows(static_cast<int>(i));
+            pieceGrows[static_cast<size_t>(pieceOf(i))] += now - cellGrows[i];
+            cellGrows[i] = now;
         }
     }
 }

@@ -139,6 +139,7 @@ private:
     void GetPossibleGrows(std::vector<Grow>& grows);
     [[nodiscard]] bool CanGrow(int fromCell, int toCell);
     [[nodiscard]] bool CanLeave(int fromCell, int toCell);
+    [[nodiscard]] int CountGrows(int cell);
 
     std::vector<int> neighbours;  // six slots per cell: coverable neighbours in search order
     std::vector<std::uint8_t> neighbourCount;
@@ -157,6 +158,7 @@ private:
     std::vector<int> shapeOrder;
     std::vector<int> shapeStart;
     std::vector<int> shapeNext;
+    std::vector<int> randomPieceSize;     // cells per piece while the board is randomised
     std::vector<std::int8_t> leaveCache;  // CanGrow of a cell while its piece is unchanged; -1 unknown
     bool filled = false;
 };
