@@ -276,4 +276,38 @@ TEST(AutoGenerationWorker, FindsThePartitionOfThePlainSearchOnRandomBoards) {
     EXPECT_GT(succeeded, 100);
 }
 
+TEST(AutoGenerationWorker, FindsThePlainSearchResultOnFullSizeBoards) {
+    Grid masked = {
+        {0, 0, 2, 2, 2, 2, 2, 2, 2, 0, 0}, {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0},
+        {2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2}, {2, 2, 2, 0, 2, 2, 2, 2, 0, 2, 2},
+        {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+        {2, 2, 0, 2, 2, 2, 2, 2, 2, 0, 2}, {2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2},
+        {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0}, {0, 0, 2, 2, 2, 2, 2, 2, 2, 0, 0},
+    };
+    struct Board {
+        int cols, rows;
+        std::optional<Grid> types;
+        int pieces, min, max;
+    };
+    const Board boards[] = {
+        {9, 9, std::nullopt, 10, 3, 7}, {12, 12, std::nullopt, 15, 4, 9}, {11, 10, masked, 14, 3, 7},
+        {11, 10, masked, 20, 3, 5},     {8, 8, std::nullopt, 16, 4, 4},
+    };
+    for (const Board& b : boards) {
+        for (std::uint64_t seed : {3u, 11u}) {
+            SCOPED_TRACE(testing::Message()
+                         << b.cols << "x" << b.rows << " pieces " << b.pieces << " seed " << seed);
+            auto worker = RunWorker(b.cols, b.rows, b.types, b.pieces, b.min, b.max, true, seed);
+            GeneratorBaseline baseline(b.cols, b.rows, b.types, b.pieces, b.min, b.max);
+            ASSERT_TRUE(baseline.Run());
+            ASSERT_EQ(worker->error, "");
+            GeneratorRandom random(seed);
+            baseline.RandomizeBoard(random);
+            EXPECT_EQ(worker->GetGrid(), baseline.GetGrid());
+            ExpectSoundPartition(worker->GetGrid(), b.types, b.pieces, worker->minShapeSize,
+                                 worker->maxShapeSize);
+        }
+    }
+}
+
 }  // namespace
