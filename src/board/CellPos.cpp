@@ -8,7 +8,14 @@ constexpr std::int32_t HalfFloor(std::int32_t v) {
 }  // namespace
 
 std::string CellPos::ToString() const {
-    return "[" + std::to_string(x) + "," + std::to_string(y) + "]";
+    std::string text;
+    text.reserve(24);
+    text += '[';
+    text += std::to_string(x);
+    text += ',';
+    text += std::to_string(y);
+    text += ']';
+    return text;
 }
 
 CellPos CellPos::Rotated(const CellPos& p) {
