@@ -509,7 +509,7 @@ void GameManager::CheckInterstitial() {
     if (adViewController) adViewController->CheckInterstitialShow(false);
 }
 
-std::shared_ptr<const engine::Sprite> GameManager::GetItemSprite(ItemType type) const {
+const engine::Sprite* GameManager::GetItemSprite(ItemType type) const {
     for (const auto& row : itemDatas)
         if (row.type == type) return row.sprite;
     return nullptr;

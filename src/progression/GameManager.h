@@ -31,7 +31,7 @@ struct Sprite;
 // Picture and text key of one item type (set with the scene).
 struct ItemData {
     ItemType type = ItemType::Hint;
-    std::shared_ptr<const engine::Sprite> sprite;
+    const engine::Sprite* sprite = nullptr;
     std::string key;
 };
 
@@ -95,7 +95,7 @@ public:
     void CheckInterstitial();
     void OnLevelCompletePopupClosed(bool cancelled, const EventData& data);
     void ShowDailyRewardPopup();
-    [[nodiscard]] std::shared_ptr<const engine::Sprite> GetItemSprite(ItemType type) const;
+    [[nodiscard]] const engine::Sprite* GetItemSprite(ItemType type) const;
     [[nodiscard]] std::string GetItemKey(ItemType type) const;
     // Signs in to the game services for the leaderboard; callback runs after a successful sign-in.
     void OnLogin(const std::function<void()>& callback);

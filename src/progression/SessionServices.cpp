@@ -2,6 +2,7 @@
 
 #include "analytics/FBAppEvent.h"
 #include "economy/PlayerDataManager.h"
+#include "engine/App.h"
 #include "engine/Node.h"
 #include "monetisation/AdViewController.h"
 #include "progression/GameManager.h"
@@ -11,6 +12,15 @@ void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
     if (!PlayerDataManager::Exists())
         services.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
     if (!GameManager::Instance()) services.CreateChild("GameManager").AddComponent<GameManager>();
+    if (GameManager* game = GameManager::Instance(); game && game->itemDatas.empty()) {
+        // The item table: the drawn icons and the localised names.
+        const engine::Sprites* sprites = nullptr;
+        if (engine::App* app = engine::App::CurrentOrNull()) sprites = &app->GetSprites();
+        auto icon = [sprites](const char* name) { return sprites ? sprites->Get(name) : nullptr; };
+        game->itemDatas = {{ItemType::Hint, icon("icon_hint"), "ITEM_NAME_HINT"},
+                           {ItemType::Coin, icon("icon_coin"), "ITEM_NAME_COIN"},
+                           {ItemType::ADRemoved, icon("icon_no_ads"), "ITEM_NAME_ADREMOVED"}};
+    }
 
     ScreenManagerHooks& hooks = screens.hooks;
     hooks.isFirstAppInstall = [] { return PlayerDataManager::Instance().IsFirstAppInstall; };
