@@ -94,6 +94,7 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
     if (engine::Node* label = rotate.GetNode().FindChild("ButtonLabel")) {
         label->SetSizeDelta({290, 80});
         label->SetAnchoredPosition({26, 4});
+        if (auto* text = label->GetComponent<engine::Text>()) text->SetWrap(false);
     }
     UiBuild::Icon(rotate.GetNode(), "icon_rotate", {52, 52}, {-160, 4}).SetRaycastTarget(false);
     screen.rotateModeButton = &rotate.GetNode();

@@ -28,6 +28,7 @@
 #include "progression/PackListItem.h"
 #include "progression/SessionServices.h"
 #include "progression/TopUI.h"
+#include "server/GameDataLoader.h"
 #include "server/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/CurrencyManager.h"
@@ -427,6 +428,58 @@ TEST(Navigation, RotateButtonLeadsToPackElevenEvenWithoutBuying) {
     EXPECT_EQ(w.Current(), "pack_levels");
     EXPECT_EQ(w.built.levels->currentPackInfo, w.game->GetPackDataById("11"));
     EXPECT_EQ(w.screens->BackStack().back(), "bundle");
+}
+
+TEST(Navigation, ClearedQuestsAreAnnouncedOneAfterAnotherEachOnce) {
+    NavWorld w;
+    GameSpec spec;
+    spec.spec_quest = {{7, "Warm-up", "LevelCompleteCount", 3, "coin", 20},
+                       {8, "Hint Hunter", "UsedHintCount", 2, "coin", 20}};
+    GameDataLoader::ParseGameSpec(spec);
+    TopUI& top = *w.built.topUI;
+    GameEventManager::Send("QuestClear", {7});
+    w.runner->Step(1);
+    GameEventManager::Send("QuestClear", {8});
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 60 * 14; ++frame) {
+        w.runner->Step(1);
+        engine::Node* notice = top.questNoticeRect.Get();
+        const bool inView = notice->ActiveInHierarchy() && notice->AnchoredPosition().y < 250.0f;
+        if (inView && (shown.empty() || shown.back() != top.questNoticeTitle->GetText()))
+            shown.push_back(top.questNoticeTitle->GetText());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Warm-up", "Hint Hunter"}));
+    EXPECT_FALSE(top.questNoticeRect->ActiveSelf());
+    EXPECT_TRUE(top.clearedQuestId.empty());
+    GameDataLoader::Clear();
+}
+
+TEST(Navigation, RotateTutorialOpensByItselfOnlyTheFirstTime) {
+    NavWorld w;
+    TopUI& top = *w.built.topUI;
+    PlayerDataManager::Instance().SetRotateModeEnabled();
+    w.game->ActivePackInfo = w.game->GetPackDataById("1");
+    GameEventManager::Send("SetupGameAreaFinished");
+    w.runner->Step(2);
+    EXPECT_FALSE(top.rotateModeTutorialButton->ActiveSelf());  // not a rotate-mode pack
+    EXPECT_FALSE(w.popups->IsOpenPopupNow());
+
+    w.game->ActivePackInfo = w.game->GetPackDataById("11");
+    GameEventManager::Send("SetupGameAreaFinished");
+    w.runner->Step(2);
+    ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupTutorialRotateMode);
+    EXPECT_EQ(w.app->GetPrefs().GetInt("rotate_mode_first", 0), 1);
+    EXPECT_FALSE(top.rotateModeTutorialButton->ActiveSelf());
+    w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
+    EXPECT_TRUE(top.rotateModeTutorialButton->ActiveSelf());
+
+    GameEventManager::Send("SetupGameAreaFinished");
+    w.runner->Step(2);
+    EXPECT_FALSE(w.popups->IsOpenPopupNow());
+    EXPECT_TRUE(top.rotateModeTutorialButton->ActiveSelf());
+    GameEventManager::Send("LevelExit");
+    w.runner->Step(2);
+    EXPECT_FALSE(top.rotateModeTutorialButton->ActiveSelf());
 }
 
 }  // namespace
