@@ -23,6 +23,8 @@ Worker::~Worker() {
 }
 
 void Worker::StartWorker() {
+    // A worker runs once; a second start would abandon a running thread.
+    if (thread.joinable()) return;
     // Keep the job alive for as long as its thread runs when the owner shares it.
     std::shared_ptr<Worker> self = weak_from_this().lock();
     thread = std::thread([this, self]() mutable {
