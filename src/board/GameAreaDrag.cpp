@@ -1,0 +1,217 @@
+// Dragging a piece: the press (with its wait in rotate packs), picking from the board or the
+// holding area, following the pointer with the placement preview, the drop, and the tap that
+// turns a resting piece in rotate packs.
+#include <algorithm>
+#include <limits>
+
+#include "board/GameArea.h"
+#include "board/Tile.h"
+#include "engine/Clock.h"
+#include "engine/Tweens.h"
+#include "engine/VisibilityGroup.h"
+#include "engine/World.h"
+#include "progression/GameManager.h"
+
+namespace {
+
+// The dragged piece floats this far above the pointer (plus half its own height).
+constexpr float DRAG_LIFT = 60.0f;
+// A press in a rotate pack becomes a drag after this wait or this movement.
+constexpr float ROTATE_PRESS_WAIT = 0.2f;
+constexpr float PRESS_MOVE_PIXELS = 10.0f;
+// Each fixed step the dragged piece covers this share of the way to its target.
+constexpr float FOLLOW_SHARE = 0.9f;
+
+engine::Vec2 CentreIn(const engine::Node& node, const engine::Node& space) {
+    return space.WorldToLocal(node.LocalToWorld({0.0f, 0.0f}));
+}
+
+}  // namespace
+
+// --- pointer -------------------------------------------------------------------------------------
+
+bool GameArea::OnPointerDown(const engine::PointerEvent& eventData) {
+    if (animating) return true;
+    if (pressPending) return true;  // one press waits at a time
+    const float wait = IsRotateModePack() ? ROTATE_PRESS_WAIT : 0.0f;
+    pendingPointerId = eventData.pointerId;
+    dragCoroutine = StartRoutine(TryStartDrag(eventData, wait));
+    return true;
+}
+
+engine::Routine GameArea::TryStartDrag(engine::PointerEvent eventData, float wait) {
+    pressPending = true;
+    engine::World& world = *GetWorld();
+    auto current = [&world, &eventData]() {
+        return world.GetInput().PointerPosition(eventData.pointerId).value_or(eventData.position);
+    };
+    float timer = 0.0f;
+    while (timer < wait && engine::Vec2::Distance(current(), eventData.position) < PRESS_MOVE_PIXELS) {
+        timer += world.GetClock().DeltaTime();
+        co_await engine::NextFixedStep();
+    }
+    pressPending = false;
+    dragCoroutine.Reset();
+    if (isPointerActive || !activeLevelData || inputLock) co_return;
+
+    isPointerActive = true;
+    activePointerId = eventData.pointerId;
+    const engine::Vec2 p = current();
+    engine::Node* grid = gridContainer.Get();
+    engine::Node* holding = shapeMarkerTileContainer.Get();
+    bool picked = false;
+    if (grid && grid->ContainsScreenPoint(p))
+        picked = TryStartDraggingShapeOnGrid(p);
+    else if (holding && holding->ContainsScreenPoint(p))
+        picked = TryStartDraggingShapeInContainer(p);
+    if (!picked) co_return;
+
+    activeShapeObjectPlacement =
+        CreateShape(*activeLevelData, *activeShapeObject->shape, false, false, 0, placedHintsContainer.Get());
+    activeShapeObjectPlacement->Init();
+    if (engine::Node* c = activeShapeObjectPlacement->Container()) {
+        c->AddComponent<engine::VisibilityGroup>(shapePlacementAlpha, false, false);
+        c->SetActive(false);
+    }
+    PlaySound("btn-click");
+    PlaceActiveShapeAt(p, true);
+    CheckCollidedTileExist();
+}
+
+bool GameArea::TryStartDraggingShapeOnGrid(engine::Vec2 screen) {
+    engine::Node* layer = emptyTileContainer.Get();
+    if (!layer) return false;
+    GridTile* nearest = NearestGridTile(layer->ScreenToLocal(screen));
+    if (!nearest || !nearest->placedShape) return false;
+    ShapeObject& so = *nearest->placedShape;
+    RemoveShapeFromGrid(so, nearest->cellPos);
+    SetShapeObjectAsActive(so, screen);
+    return true;
+}
+
+ShapeObject* GameArea::NearestRestingHome(engine::Vec2 screen) const {
+    const engine::Node* holding = shapeMarkerTileContainer.Get();
+    if (!holding) return nullptr;
+    const engine::Vec2 p = holding->ScreenToLocal(screen);
+    ShapeObject* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const auto& so : shapeObjects) {
+        const engine::Node* marker = so->shapeContainerMarker.Get();
+        if (!marker) continue;
+        const float d = engine::Vec2::Distance(CentreIn(*marker, *holding), p);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = so.get();
+        }
+    }
+    return best;
+}
+
+bool GameArea::TryStartDraggingShapeInContainer(engine::Vec2 screen) {
+    ShapeObject* so = NearestRestingHome(screen);
+    if (!so || so->isOnGrid) return false;
+    SetShapeObjectAsActive(*so, screen);
+    return true;
+}
+
+void GameArea::SetShapeObjectAsActive(ShapeObject& so, engine::Vec2 screen) {
+    activeShapeObject = &so;
+    engine::Node* container = so.Container();
+    if (!container) return;
+    engine::KillTweens(*container);
+    container->SetParent(&GetNode(), true);
+    for (auto& row : gridTiles) {
+        auto it = std::find_if(row.begin(), row.end(), [](const auto& c) { return c && c->tile.Get(); });
+        if (it != row.end()) {
+            container->SetLocalScale((*it)->tile->LocalScale());
+            break;
+        }
+    }
+    PlaceActiveShapeAt(screen, true);
+    so.SetOutline(true);
+}
+
+void GameArea::PlaceActiveShapeAt(engine::Vec2 screen, bool immediate) {
+    if (!activeShapeObject) return;
+    engine::Node* container = activeShapeObject->Container();
+    if (!container) return;
+    const engine::Vec2 p = GetNode().ScreenToLocal(screen);
+    const float lift = DRAG_LIFT + container->Size().y * container->LocalScale().y / 2.0f;
+    targetPosition = {p.x, p.y + lift};
+    if (immediate) container->SetLocalPosition(targetPosition);
+}
+
+void GameArea::FixedUpdate() {
+    if (!activeShapeObject) return;
+    if (engine::Node* c = activeShapeObject->Container())
+        c->SetLocalPosition(engine::Vec2::Lerp(c->LocalPosition(), targetPosition, FOLLOW_SHARE));
+}
+
+bool GameArea::OnDrag(const engine::PointerEvent& eventData) {
+    if (animating || !isPointerActive || eventData.pointerId != activePointerId || !activeShapeObject ||
+        inputLock)
+        return true;
+    PlaceActiveShapeAt(eventData.position, false);
+    const std::optional<CellPos> cell = TryGetValidGridCellPos(*activeShapeObject);
+    if (activeShapeObjectPlacement)
+        if (engine::Node* c = activeShapeObjectPlacement->Container()) {
+            c->SetActive(cell.has_value());
+            if (cell) MoveShapeToGrid(*activeShapeObjectPlacement, *cell);
+        }
+    return true;
+}
+
+void GameArea::ReleasePlacement() {
+    if (!activeShapeObjectPlacement) return;
+    ReturnShapeObjectTiles(*activeShapeObjectPlacement);
+    DestroyShapeObject(*activeShapeObjectPlacement, false);
+    activeShapeObjectPlacement.reset();
+}
+
+void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
+    if (pressPending && eventData.pointerId == pendingPointerId) {
+        // Released before the wait ended: a tap.
+        StopRoutine(dragCoroutine);
+        dragCoroutine.Reset();
+        pressPending = false;
+        engine::Node* holding = shapeMarkerTileContainer.Get();
+        if (IsRotateModePack() && holding && holding->ContainsScreenPoint(eventData.position))
+            TapRotate(eventData.position);
+    }
+    if (!isPointerActive || eventData.pointerId != activePointerId) return;
+    if (ShapeObject* so = activeShapeObject) {
+        so->SetOutline(false);
+        const std::optional<CellPos> cell = TryGetValidGridCellPos(*so);
+        if (cell)
+            MoveShapeToGrid(*so, *cell);
+        else
+            MoveToShapeMarker(*so, true, false);
+        activeShapeObject = nullptr;
+        // The report may complete the level (and scatter the board) before it returns.
+        if (GameManager* gm = GameManager::Instance()) gm->SetShapePlaced(*so->shape, cell);
+        ReleasePlacement();
+        PlaySound("put");
+    }
+    isPointerActive = false;
+    activeShapeObject = nullptr;
+}
+
+void GameArea::TapRotate(engine::Vec2 screen) {
+    ShapeObject* so = NearestRestingHome(screen);
+    if (!so || so->isOnGrid) return;
+    PlaySound("put");
+    so->Rotate(1);
+    so->shape->SetRotateCount(so->shape->RotateCount() + 1);
+    engine::Node* marker = so->shapeContainerMarker.Get();
+    engine::Node* holding = shapeMarkerTileContainer.Get();
+    if (so->markerCellPosition && marker && holding) {
+        MoveShapeToMarkerGrid(*so, *so->markerCellPosition);
+        if (engine::Node* c = so->Container()) marker->SetLocalPosition(CentreIn(*c, *holding));
+        MoveToShapeMarker(*so, false, false);
+    }
+    if (ShapeObject* bg = so->backGround) {
+        bg->UpdatePosition();
+        if (engine::Node* c = bg->Container(); c && marker) c->SetPosition(marker->Position());
+    }
+    CheckCollidedTileExist();
+}
