@@ -307,6 +307,9 @@ TEST(Navigation, LevelListSwipesAtTwoHundredUnitsAndGlides) {
     w.runner->Step(1);
     const float x1 = l.levelListScrollRect->AnchoredPosition().x;
     EXPECT_NEAR(x1 - x0, (-720.0f - x0) * 0.2f, 0.5f);
+    // A tap while the strip is still sliding is ignored.
+    l.OnLevelListItemClicked(pack->LevelDatas()[0].get());
+    EXPECT_EQ(w.Current(), "pack_levels");
     w.runner->Step(60);
     EXPECT_FLOAT_EQ(l.levelListScrollRect->AnchoredPosition().x, -720.0f);
     w.DragUnits({-150, 0}, 260.0f);
@@ -417,6 +420,21 @@ TEST(Navigation, FirstRunGoesIntoLevelOneAndFirstExitToTheBundleList) {
     EXPECT_EQ(w.screens->BackStack().back(), "main");
     w.Tap(*w.built.bottomUI->backButton);
     EXPECT_EQ(w.Current(), "main");
+}
+
+TEST(Navigation, HomeSideButtonsSlideInEachTimeTheHomeScreenShows) {
+    NavWorld w;
+    MainScreen& home = *w.built.main;
+    w.Show("bundle");
+    w.screens->Back();
+    w.runner->Step(1);
+    EXPECT_EQ(w.Current(), "main");
+    EXPECT_LT(home.dailyRewardRect->AnchoredPosition().x, -900.0f);
+    w.runner->StepSeconds(0.35);
+    EXPECT_LT(home.dailyRewardRect->AnchoredPosition().x, -900.0f);  // its delay is 0.4 s
+    w.runner->StepSeconds(0.7);
+    EXPECT_FLOAT_EQ(home.dailyRewardRect->AnchoredPosition().x, home.xD);
+    EXPECT_EQ(home.starterPackRect->ActiveSelf(), PlayerDataManager::Instance().IsStarterPackValidate());
 }
 
 TEST(Navigation, RotateButtonLeadsToPackElevenEvenWithoutBuying) {
