@@ -565,6 +565,17 @@ void GameManager::OnAppResume() {
 // --- packs and bundles -------------------------------------------------------------------------
 
 void GameManager::InitBundleInfos() {
+    // A rebuild drops the packs, and with them the level being played from one of them.
+    bool activeFromBundles = false;
+    for (const auto& bundle : bundleInfos)
+        for (const auto& pack : bundle.packInfos) activeFromBundles |= pack.get() == ActivePackInfo;
+    if (ActivePackInfo && activeFromBundles) {
+        StopClearTimeCounter();
+        ActivePackInfo = nullptr;
+        ActiveLevelData = nullptr;
+        ActiveLevelObstacleData = nullptr;
+        ActiveLevelSaveData.reset();
+    }
     bundleInfos.clear();
     const auto& packs = GameDataLoader::GetPackTable();
     for (const LevelBundle& bundle : GameDataLoader::GetBundleTable()) {
