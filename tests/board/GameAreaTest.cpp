@@ -132,6 +132,16 @@ TEST_F(GameAreaTest, HoldingAreaLayoutRingsAndCentring) {
     }
 }
 
+TEST_F(GameAreaTest, AFullBottomRowMovesOnToTheNextFreeRow) {
+    // Ten one-cell pieces: nine fit the anchor columns 0 .. 17 of the bottom row with their rings,
+    // the row above is all ring, so the tenth starts the third row from the bottom.
+    PackInfo& pack = w->AddPack({"1,10,2,3,4,5,6,7,8,9,10,11"});
+    w->Play(pack, 0);
+    const int h = GameArea::MARKER_BOARD_HEIGHT;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(w->Piece(i).markerCellPosition, CellPos(2 * i, h - 1)) << i;
+    EXPECT_EQ(w->Piece(9).markerCellPosition, CellPos(0, h - 3));
+}
+
 TEST_F(GameAreaTest, ValidDropsSnapAndAreRecorded) {
     PackInfo& pack = w->AddPack({SMALL});
     w->Play(pack, 0);
