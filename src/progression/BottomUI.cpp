@@ -25,8 +25,8 @@ engine::Node& BarButton(engine::Node& strip, const std::string& name, const std:
 
 // A small badge on the hint button's upper right.
 engine::Node& Badge(engine::Node& button, const std::string& name, engine::Color color, engine::Vec2 size,
-                    engine::Weak<engine::Text>& text, bool coin) {
-    engine::Node& badge = UiBuild::Place(button.CreateChild(name), size, {44, 50});
+                    engine::Vec2 position, engine::Weak<engine::Text>& text, bool coin) {
+    engine::Node& badge = UiBuild::Place(button.CreateChild(name), size, position);
     auto& bg = badge.AddComponent<engine::Image>();
     bg.SetSprite("bar");
     bg.SetColor(color);
@@ -80,9 +80,9 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
             Plover::PopupManager::Instance().Show(PopupType::PopupRating, {}, {});
     });
     bar.hintCoinRect = &Badge(*bar.buttonHint, "HintPrice", UiBuild::TEXT_DARK.WithAlpha(0.85f), {96, 40},
-                              bar.hintCointText, true);
+                              {0, 60}, bar.hintCointText, true);
     bar.hintAmountRect =
-        &Badge(*bar.buttonHint, "HintAmount", UiBuild::DANGER, {48, 40}, bar.hintAmountText, false);
+        &Badge(*bar.buttonHint, "HintAmount", UiBuild::DANGER, {48, 40}, {44, 50}, bar.hintAmountText, false);
     return bar;
 }
 
