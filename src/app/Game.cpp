@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "board/EffectManager.h"
+#include "board/GameBackground.h"
 #include "board/GameScreen.h"
 #include "engine/DataFolder.h"
 #include "engine/Resources.h"
@@ -123,6 +125,7 @@ void Game::BuildFirstLoad(engine::App& app) {
 
     // --- screens, bars and popups (popups above the screens) ------------------------------------
     engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
+    GameBackground::Build(screensRoot);  // behind every screen
     screenManager.AddScreen(GameScreen::Build(screensRoot));
     if (auto* early = ServiceRegistry::Get<Plover::PopupManager>()) {
         // Made on demand before this scene existed: its layer would sit below the screens.
@@ -135,6 +138,7 @@ void Game::BuildFirstLoad(engine::App& app) {
     popups.m_PopupList.AddPopup(PopupType::PopupCommonAlarm, &PopupCommon::BuildAlarm);
     popups.m_PopupList.AddPopup(PopupType::PopupLoading, &PopupLoading::Build);
     NavigationScreens::Build(screensRoot, screenManager, popups);
+    EffectManager::Build(scene);
 
     // --- start-up: tables, then the level session and the home screen ---------------------------
     FirstLoadObject& firstLoad = FirstLoadObject::Build(scene);
