@@ -8,6 +8,9 @@ ObjectPool::ObjectPool(Template prefab, int initialSize, engine::Node& parentNod
 }
 
 engine::Node& ObjectPool::CreateObject() {
+    // Objects destroyed from outside are forgotten (here, where the pool grows anyway).
+    std::erase_if(poolObjects,
+                  [](const engine::Weak<PoolObject>& w) { return !w.Get() || w->GetNode().IsDestroying(); });
     engine::Node& node = objectPrefab(*parent.Get());
     auto& marker = node.AddComponent<PoolObject>();
     marker.pool = this;
@@ -39,19 +42,17 @@ void ObjectPool::ReturnObjectToPool(engine::Node& object) {
     if (!marker || marker->pool != this) return;
     if (engine::Node* p = parent.Get(); p && object.Parent() != p) object.SetParent(p, false);
     Hide(*marker, object);
+    if (!marker->isInPool) idle.emplace_back(marker);
     marker->isInPool = true;
 }
 
 engine::Node& ObjectPool::GetObject() {
-    // Objects destroyed from outside are forgotten.
-    std::erase_if(poolObjects,
-                  [](const engine::Weak<PoolObject>& w) { return !w.Get() || w->GetNode().IsDestroying(); });
     PoolObject* chosen = nullptr;
-    for (auto& weak : poolObjects)
-        if (weak->isInPool) {
-            chosen = weak.Get();
-            break;
-        }
+    while (!chosen && !idle.empty()) {
+        PoolObject* candidate = idle.back().Get();
+        idle.pop_back();
+        if (candidate && candidate->isInPool && !candidate->GetNode().IsDestroying()) chosen = candidate;
+    }
     if (!chosen) chosen = CreateObject().GetComponent<PoolObject>();
     engine::Node& node = chosen->GetNode();
     ShowObject(*chosen, node);

@@ -62,6 +62,8 @@ private:
 
     Template objectPrefab;
     std::vector<engine::Weak<PoolObject>> poolObjects;
+    // Idle objects, most recently returned last, so taking one costs no scan of the whole pool.
+    std::vector<engine::Weak<PoolObject>> idle;
     engine::Weak<engine::Node> parent;
     PoolBehaviour poolBehaviour;
 };
