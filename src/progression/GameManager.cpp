@@ -291,7 +291,9 @@ void GameManager::NextLevel() {
 
 void GameManager::SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos) {
     if (!IsLevelDataAvailable()) return;
-    LevelSaveData& record = *ActiveLevelSaveData;
+    // Held here: the completion may start another level, which replaces the active record.
+    std::shared_ptr<LevelSaveData> held = ActiveLevelSaveData;
+    LevelSaveData& record = *held;
     if (shape.index < 0 || static_cast<std::size_t>(shape.index) >= record.placedCellPositions.size()) return;
     auto at = static_cast<std::size_t>(shape.index);
     playerMovedShape = true;
