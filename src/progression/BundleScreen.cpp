@@ -295,8 +295,10 @@ void BundleScreen::Update() {
         OnPointerReleased(lastPointerPos);
     }
     pointerWasDown = down;
+    // The lists scroll only on vertical drags. They claim a drag when it starts, which can be
+    // in the same frame the drag is told apart here, so they stay ready unless it is horizontal.
     for (auto& weak : scrollRects)
-        if (auto* scroll = weak.Get()) scroll->SetVertical(VerticalDrag);
+        if (auto* scroll = weak.Get()) scroll->SetVertical(!HorizontalDrag);
 }
 
 void BundleScreen::OnPointerPressed(engine::Vec2 point) {

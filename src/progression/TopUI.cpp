@@ -133,12 +133,17 @@ void TopUI::OnSetupGameArea(const std::string& eventId) {
     engine::Prefs& prefs = engine::App::Current().GetPrefs();
     if (prefs.GetInt("rotate_mode_first", 0) == 0) {
         prefs.SetInt("rotate_mode_first", 1);
-        OnTutorialRotateModeButtonClicked();
+        NavigationScreens::PlaySound("btn-click");
+        OpenRotateTutorial();
     }
 }
 
 void TopUI::OnTutorialRotateModeButtonClicked() {
-    NavigationScreens::PlaySound("btn-click");
+    // The button itself plays the click.
+    OpenRotateTutorial();
+}
+
+void TopUI::OpenRotateTutorial() {
     if (auto* b = rotateModeTutorialButton.Get()) b->SetActive(false);
     engine::Weak<TopUI> self(this);
     Plover::PopupManager::Instance().Show(PopupType::PopupTutorialRotateMode, {},

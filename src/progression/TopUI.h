@@ -47,6 +47,7 @@ public:
 private:
     void OnEvent(const std::string& eventId, const EventData& data);
     engine::Routine QuestNotice();
+    void OpenRotateTutorial();
 
     engine::RoutineHandle noticeRoutine;
     engine::Weak<engine::Node> coinLayer;

@@ -14,6 +14,7 @@
 #include "engine/App.h"
 #include "engine/Canvas.h"
 #include "engine/Node.h"
+#include "engine/ScrollView.h"
 #include "engine/Text.h"
 #include "engine/World.h"
 #include "engine/art/SpriteFactory.h"
@@ -74,7 +75,7 @@ void LoadTexts() {
 // 1: packs 1 (open), 2 (open), 3 (Star, 10 levels); 2: pack 5 (Star, 20); 3: pack 11 (rotate).
 class NavWorld {
 public:
-    explicit NavWorld(bool firstRun = false) {
+    explicit NavWorld(bool firstRun = false, int extraPacks = 0) {
         std::random_device rd;
         dir = std::filesystem::temp_directory_path() /
               ("tessara-nav-" + std::to_string(rd()) + std::to_string(rd()));
@@ -96,9 +97,11 @@ public:
         screens = &services.AddComponent<ScreenManager>();
         SessionServices::Install(services, *screens);
         game = GameManager::Instance();
-        AddBundle(1, {{"1", PackUnlockType::None, 0},
-                      {"2", PackUnlockType::None, 0},
-                      {"3", PackUnlockType::Star, 10}});
+        std::vector<PackRow> first{
+            {"1", PackUnlockType::None, 0}, {"2", PackUnlockType::None, 0}, {"3", PackUnlockType::Star, 10}};
+        for (int i = 0; i < extraPacks; ++i)
+            first.push_back({std::to_string(20 + i), PackUnlockType::None, 0});
+        AddBundle(1, first);
         AddBundle(2, {{"5", PackUnlockType::Star, 20}});
         AddBundle(3, {{"11", PackUnlockType::Rotate, 0}});
 
@@ -240,6 +243,26 @@ TEST(Navigation, BundleDragChangesPageOnlyBeyondOneHundredUnits) {
     w.runner->StepSeconds(0.6);
     EXPECT_NEAR(b.paginationRect->LocalPosition().x, -1440.0f, 0.01f);
     EXPECT_EQ(b.pageButtons[2]->GetColor().a, b.pageButtonActiveColor.a);
+}
+
+TEST(Navigation, ALongPackListScrollsOnVerticalDragsOnly) {
+    NavWorld w(false, 6);
+    w.Show("bundle");
+    BundleScreen& b = *w.built.bundle;
+    engine::Node& content = b.scrollRects[0]->Content();
+    const float y0 = content.AnchoredPosition().y;
+    const auto& canvas = w.app->GetWorld().GetCanvas();
+    w.runner->Drag(canvas.CanvasToScreen({0, -300}), canvas.CanvasToScreen({0, 100}), 12);
+    w.runner->Step(5);
+    EXPECT_GT(content.AnchoredPosition().y, y0 + 200.0f);
+    EXPECT_EQ(b.page, 0);
+    EXPECT_EQ(w.Current(), "bundle");  // no pack was tapped
+    w.runner->StepSeconds(3.0);        // the list's glide is over
+    const float y1 = content.AnchoredPosition().y;
+    w.DragUnits({150, -100}, -250.0f);
+    w.runner->Step(5);
+    EXPECT_EQ(b.page, 1);
+    EXPECT_NEAR(content.AnchoredPosition().y, y1, 40.0f);
 }
 
 TEST(Navigation, BundlePagesHoldTheirPacksWithTheirLooks) {
