@@ -98,6 +98,20 @@ TEST(ProgressSave, CompletionMarksAndQueries) {
     EXPECT_FALSE(g.IsLevelCompleted(61));         // pack 2, index 0
     EXPECT_EQ(g.GetNumTotalCompletedLevels(), 8);
     EXPECT_EQ(g.GetLevelSaveData(61), nullptr);  // no record: not available
+
+    // A crown for each pack with all 60 levels done.
+    w.AddPack("3", Levels(60, TWO_PIECES));
+    w.AddPack("4", Levels(60, TWO_PIECES));
+    g.packLastCompletedLevel["4"] = 59;
+    EXPECT_EQ(g.GetCountOfCrown(), 1);
+    // Completed levels solved within a time; records read from the file count with 0 seconds.
+    auto quick = std::make_shared<LevelSaveData>();
+    auto slow = std::make_shared<LevelSaveData>();
+    slow->timeToSolve = 45.0f;
+    g.levelSaveDatas = {{"4_1", quick}, {"4_2", slow}, {"3_9", quick}};
+    EXPECT_EQ(g.GetCountOfLevelCompletedInTime(30.0f), 1);
+    EXPECT_EQ(g.GetCountOfLevelCompletedInTime(60.0f), 2);
+    EXPECT_EQ(g.GetLevelSaveData(3 * 60 + 3), slow);  // gid 183: pack 4, index 2
 }
 
 struct DamagedCase {
