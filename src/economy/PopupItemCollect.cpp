@@ -128,6 +128,8 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
                 if (auto* t = ui.itemAmount.Get()) t->SetText(std::to_string(amount));
                 if (auto* i = ui.icon.Get()) {
                     i->SetSprite(ItemIcon(type));
+                    if (GameManager* game = GameManager::Instance())
+                        if (const engine::Sprite* sprite = game->GetItemSprite(type)) i->SetSprite(sprite);
                     i->SetColor(type == ItemType::Hint        ? UiBuild::ACCENT
                                 : type == ItemType::ADRemoved ? UiBuild::DANGER
                                                               : UiBuild::TEXT_LIGHT);

@@ -191,11 +191,19 @@ void MainScreen::OnSubscribeButtonClicked() {
 }
 
 void MainScreen::OnLeaderBoardButtonClicked() {
-    // No game-services platform is part of this build: there is nobody signed in and nothing
-    // to show, so the player sees the leaderboard's stand-in.
-    Plover::PopupManager::Instance().Show(
-        PopupType::PopupCommonInfo,
-        {std::string("Leaderboard"), std::string("Leaderboards are not available on this device.")}, {});
+    UIManager::Instance().ShowLoading();
+    GameManager* game = GameManager::Instance();
+    if (!game) {
+        UIManager::Instance().HideLoading();
+        return;
+    }
+    if (game->gameServices.signedIn) {
+        game->OnShowLeaderBoard();
+    } else {
+        game->OnLogin([] {
+            if (GameManager* g = GameManager::Instance()) g->OnShowLeaderBoard();
+        });
+    }
 }
 
 void MainScreen::OnRotateModeButtonClicked() {

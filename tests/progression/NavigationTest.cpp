@@ -460,6 +460,16 @@ TEST(Navigation, HomeSideButtonsSlideInEachTimeTheHomeScreenShows) {
     EXPECT_EQ(home.starterPackRect->ActiveSelf(), PlayerDataManager::Instance().IsStarterPackValidate());
 }
 
+TEST(Navigation, LeaderboardButtonSignsInThenShowsTheBoard) {
+    NavWorld w;
+    w.game->gameServices.Activate();
+    w.Tap(*w.built.bottomUI->buttonLeaderBoard);
+    EXPECT_TRUE(w.game->gameServices.signedIn);
+    EXPECT_EQ(w.game->gameServices.leaderboardViewsOpened, 1);
+    w.Tap(*w.built.bottomUI->buttonLeaderBoard);
+    EXPECT_EQ(w.game->gameServices.leaderboardViewsOpened, 2);
+}
+
 TEST(Navigation, RotateButtonLeadsToPackElevenEvenWithoutBuying) {
     NavWorld w;
     EXPECT_TRUE(w.built.main->rotateModeClickAlert->ActiveSelf());
