@@ -14,6 +14,7 @@ engine::Node& ObjectPool::CreateObject() {
     engine::Node& node = objectPrefab(*parent.Get());
     auto& marker = node.AddComponent<PoolObject>();
     marker.pool = this;
+    marker.serial = made++;
     if (poolBehaviour == PoolBehaviour::CanvasGroup)
         marker.canvasGroup = &node.GetOrAddComponent<engine::VisibilityGroup>();
     poolObjects.emplace_back(&marker);
@@ -42,15 +43,15 @@ void ObjectPool::ReturnObjectToPool(engine::Node& object) {
     if (!marker || marker->pool != this) return;
     if (engine::Node* p = parent.Get(); p && object.Parent() != p) object.SetParent(p, false);
     Hide(*marker, object);
-    if (!marker->isInPool) idle.emplace_back(marker);
+    if (!marker->isInPool) idle.emplace(marker->serial, marker);
     marker->isInPool = true;
 }
 
 engine::Node& ObjectPool::GetObject() {
     PoolObject* chosen = nullptr;
     while (!chosen && !idle.empty()) {
-        PoolObject* candidate = idle.back().Get();
-        idle.pop_back();
+        PoolObject* candidate = idle.begin()->second.Get();
+        idle.erase(idle.begin());
         if (candidate && candidate->isInPool && !candidate->GetNode().IsDestroying()) chosen = candidate;
     }
     if (!chosen) chosen = CreateObject().GetComponent<PoolObject>();

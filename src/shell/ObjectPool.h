@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ class PoolObject : public engine::Component {
 public:
     bool isInPool = false;
     ObjectPool* pool = nullptr;
+    std::uint64_t serial = 0;  // order of making within its pool
     engine::Weak<engine::VisibilityGroup> canvasGroup;
 };
 
@@ -62,8 +65,10 @@ private:
 
     Template objectPrefab;
     std::vector<engine::Weak<PoolObject>> poolObjects;
-    // Idle objects, most recently returned last, so taking one costs no scan of the whole pool.
-    std::vector<engine::Weak<PoolObject>> idle;
+    // Idle objects by the order they were made in (the oldest is taken first), so taking one
+    // costs no scan of the whole pool.
+    std::map<std::uint64_t, engine::Weak<PoolObject>> idle;
+    std::uint64_t made = 0;
     engine::Weak<engine::Node> parent;
     PoolBehaviour poolBehaviour;
 };
