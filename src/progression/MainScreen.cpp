@@ -128,6 +128,15 @@ void MainScreen::Start() {
     UpdateRotateAlert();
 }
 
+void MainScreen::Initialize() {
+    Screen::Initialize();
+    // The texts arrive with the tables, after the screen was built.
+    if (engine::Node* play = playButton.Get())
+        if (engine::Node* label = play->FindChild("ButtonLabel"))
+            if (auto* text = label->GetComponent<engine::Text>())
+                text->SetText(NavigationScreens::Text("HOME_PLAY", "PLAY"));
+}
+
 void MainScreen::OnShowing() {
     // The side positions are read before the first slide moves them away.
     if (xS == 0)

@@ -23,6 +23,7 @@ public:
     // Builds the screen under parent and answers it.
     static MainScreen& Build(engine::Node& parent);
 
+    void Initialize() override;
     void Start() override;
     void OnShowing() override;
 
