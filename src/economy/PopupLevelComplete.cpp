@@ -83,7 +83,6 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     auto& fillImage = fill.AddComponent<engine::Image>();
     fillImage.SetSprite("bar");
     fillImage.SetColor(UiBuild::PRIMARY);
-    fillImage.SetFillMethod(engine::Image::FillMethod::Horizontal);
     fillImage.SetRaycastTarget(false);
     popup.progressFill = &fillImage;
 
@@ -193,7 +192,16 @@ void PopupLevelComplete::UpdateProgress(int from, int to, bool giftProgressed, b
 void PopupLevelComplete::ShowPercent(float percent) {
     shownPercent = percent;
     if (auto* t = progressText.Get()) t->SetText(FormatPercent(percent));
-    if (auto* f = progressFill.Get()) f->SetFillAmount(std::clamp(percent / 100.0f, 0.0f, 1.0f));
+    if (auto* f = progressFill.Get()) {
+        // The bar grows from the left with its rounded ends; never thinner than it is tall.
+        engine::Node& fill = f->GetNode();
+        const float fraction = std::clamp(percent / 100.0f, 0.0f, 1.0f);
+        const engine::Vec2 track = fill.Parent()->Size();
+        const float minimum = track.x > 0 ? track.y / track.x : 0.0f;
+        fill.SetActive(fraction > 0.0f);
+        fill.SetAnchors({0, 0}, {std::clamp(fraction, minimum, 1.0f), 1});
+        fill.SetSizeDelta({0, 0});
+    }
 }
 
 engine::Routine PopupLevelComplete::ProgressAnimation(float start, float end, bool giftProgressed) {

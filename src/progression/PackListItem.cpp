@@ -1,5 +1,6 @@
 #include "progression/PackListItem.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -99,7 +100,6 @@ engine::Node& PackListItem::Build(engine::Node& parent) {
     auto& fillImage = fill.AddComponent<engine::Image>();
     fillImage.SetSprite("bar");
     fillImage.SetColor({1, 1, 1, 0.95f});
-    fillImage.SetFillMethod(engine::Image::FillMethod::Horizontal);
     fillImage.SetRaycastTarget(false);
     item.progressBarContainer = &bar;
     item.progressBarFill = &fillImage;
@@ -155,7 +155,16 @@ void PackListItem::Setup(PackInfo& packInfo) {
         if (auto* t = coinsAmountText.Get()) t->SetText("");
         const float progress =
             levelCount > 0 ? static_cast<float>(completed) / static_cast<float>(levelCount) : 0.0f;
-        if (auto* f = progressBarFill.Get()) f->SetFillAmount(progress);
+        if (auto* f = progressBarFill.Get()) {
+            // The bar grows from the left with its rounded ends; never thinner than it is tall.
+            engine::Node& fill = f->GetNode();
+            const float fraction = progress;
+            const engine::Vec2 track = fill.Parent()->Size();
+            const float minimum = track.x > 0 ? track.y / track.x : 0.0f;
+            fill.SetActive(fraction > 0.0f);
+            fill.SetAnchors({0, 0}, {std::clamp(fraction, minimum, 1.0f), 1});
+            fill.SetSizeDelta({0, 0});
+        }
         if (auto* t = progressText.Get())
             t->SetText(std::to_string(completed) + "/" + std::to_string(levelCount));
         const bool crown = levelCount > 0 && completed >= levelCount;
