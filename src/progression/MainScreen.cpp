@@ -117,8 +117,13 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
                [&screen] { screen.OnQuestClicked(); });
     SideButton(root, "DailyMission", "icon_calendar", "Missions", {278, -150}, UiBuild::PRIMARY,
                [&screen] { screen.OnDailyMissionPopupClicked(); });
-    SideButton(root, "Subscribe", "icon_no_ads", "VIP", {278, -340}, UiBuild::SECONDARY,
-               [&screen] { screen.OnSubscribeButtonClicked(); });
+    engine::Node& subscribe =
+        SideButton(root, "Subscribe", "icon_no_ads", "VIP", {278, -340}, UiBuild::SECONDARY, {});
+    // The only home button without the click sound: the offer plays its own.
+    if (auto* button = subscribe.FindChild("Button")->GetComponent<engine::Button>()) {
+        button->onClick.RemoveAllListeners();
+        button->onClick.AddListener([&screen] { screen.OnSubscribeButtonClicked(); });
+    }
     return screen;
 }
 
