@@ -119,7 +119,7 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
                [&screen] { screen.OnDailyMissionPopupClicked(); });
     engine::Node& subscribe =
         SideButton(root, "Subscribe", "icon_no_ads", "VIP", {278, -340}, UiBuild::SECONDARY, {});
-    // The only home button without the click sound: the offer plays its own.
+    // The subscription button is the one home button without the click sound.
     if (auto* button = subscribe.FindChild("Button")->GetComponent<engine::Button>()) {
         button->onClick.RemoveAllListeners();
         button->onClick.AddListener([&screen] { screen.OnSubscribeButtonClicked(); });
