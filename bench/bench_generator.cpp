@@ -3,6 +3,8 @@
 // median time per level of both and their ratio at the end.
 #include <benchmark/benchmark.h>
 
+#include "MedianReporter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -108,16 +110,6 @@ void FastPack(benchmark::State& state) {
 }
 
 // Collects the medians while the console shows everything as usual.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
-    std::map<std::string, double> medians;  // milliseconds
-};
 
 }  // namespace
 

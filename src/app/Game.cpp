@@ -7,8 +7,7 @@
 #include "board/GameScreen.h"
 #include "engine/DataFolder.h"
 #include "engine/Resources.h"
-#include "engine/art/SoundSynth.h"
-#include "engine/art/SpriteFactory.h"
+#include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/sdl/RunWindowed.h"
 #include "progression/GameManager.h"
@@ -64,26 +63,9 @@ std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options
     config.obscuredPrefsSecret = settings.Get("obscured_prefs_secret", config.obscuredPrefsSecret);
     auto app = std::make_unique<engine::App>(config);
     app->Emplace<CommandLine::Options>(options);
-    LoadArt(*app);
+    engine::art::LoadInto(*app);
     BuildStartScene(*app);
     return app;
-}
-
-void Game::LoadArt(engine::App& app) {
-    if (app.GetSprites().Count() == 0) {
-        for (auto& s : engine::art::BuildAllSprites()) {
-            const auto b = static_cast<float>(s.border);
-            app.GetSprites().Register(s.name, std::move(s.bitmap), engine::SpriteBorder{b, b, b, b});
-        }
-    }
-    for (auto& sound : engine::art::SynthesiseSounds()) {
-        if (app.GetAudio().Has(sound.id)) continue;
-        engine::SoundClip clip;
-        clip.sampleRate = sound.sampleRate;
-        clip.channels = 1;
-        clip.samples = std::move(sound.samples);
-        app.GetAudio().Register(sound.id, std::move(clip));
-    }
 }
 
 void Game::BuildStartScene(engine::App& app) {

@@ -21,8 +21,6 @@ public:
                                                          const std::filesystem::path& dataDir);
     // Installs the settings, makes the application and builds its start scene.
     [[nodiscard]] static std::unique_ptr<engine::App> CreateApp(const CommandLine::Options& options);
-    // Registers the drawn sprites and synthesised sounds (once per application).
-    static void LoadArt(engine::App& app);
     // The start scene: the scene manager, the fade overlay and the start scene's root.
     static void BuildStartScene(engine::App& app);
     // The "FirstLoad" scene.

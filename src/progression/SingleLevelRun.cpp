@@ -9,8 +9,7 @@
 #include "economy/PopupLevelCompleteStandIn.h"
 #include "engine/App.h"
 #include "engine/Resources.h"
-#include "engine/art/SoundSynth.h"
-#include "engine/art/SpriteFactory.h"
+#include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/sdl/RunWindowed.h"
 #include "platform/Settings.h"
@@ -48,23 +47,6 @@ std::optional<std::string> CheckOne(const std::string& text, const char* what) {
 
 }  // namespace
 
-void SingleLevelRun::LoadArt(engine::App& app) {
-    if (app.GetSprites().Count() == 0) {
-        for (auto& s : engine::art::BuildAllSprites()) {
-            const auto b = static_cast<float>(s.border);
-            app.GetSprites().Register(s.name, std::move(s.bitmap), engine::SpriteBorder{b, b, b, b});
-        }
-    }
-    for (auto& sound : engine::art::SynthesiseSounds()) {
-        if (app.GetAudio().Has(sound.id)) continue;
-        engine::SoundClip clip;
-        clip.sampleRate = sound.sampleRate;
-        clip.channels = 1;
-        clip.samples = std::move(sound.samples);
-        app.GetAudio().Register(sound.id, std::move(clip));
-    }
-}
-
 std::optional<std::string> SingleLevelRun::Check(const SingleLevelOptions& options) {
     if (auto problem = CheckOne(options.level, "level")) return problem;
     LevelData level(options.level, "0", 0);
@@ -80,7 +62,7 @@ std::optional<std::string> SingleLevelRun::Check(const SingleLevelOptions& optio
 
 bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) {
     if (Check(options)) return false;
-    LoadArt(app);
+    engine::art::LoadInto(app);
     auto& state = app.Emplace<SingleLevelState>();
 
     engine::World& world = app.GetWorld();

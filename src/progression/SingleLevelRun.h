@@ -33,8 +33,6 @@ public:
     // Builds the level's scene in an app: services, the game screen and the level started.
     // Answers false when the texts cannot be played.
     static bool Build(engine::App& app, const SingleLevelOptions& options);
-    // The drawn pictures and synthesised sounds the board and popups use (once per app).
-    static void LoadArt(engine::App& app);
     // The moves of the solve once the level is solved, else none.
     [[nodiscard]] static std::optional<int> SolvedMoves(engine::App& app);
 };

@@ -7,6 +7,7 @@
 #include "SessionWorld.h"
 #include "board/GameArea.h"
 #include "progression/AutoPlayer.h"
+#include "engine/art/ArtLoader.h"
 #include "progression/SingleLevelRun.h"
 #include "shell/Utilities.h"
 
@@ -175,7 +176,7 @@ TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
     const std::string level = "3,3,2,2,3,4,3,3,4,4,5";
     TempFolder tmp;
     auto w = std::make_unique<SessionWorld>(tmp.path, /*withBoard=*/true);
-    SingleLevelRun::LoadArt(*w->app);
+    engine::art::LoadInto(*w->app);
     PackInfo* pack = &w->AddPack("4", Levels(6, level), /*rotate=*/true);
     w->Play(*pack, 5);
     auto& player = w->app->GetWorld().Root(0).CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
@@ -192,7 +193,7 @@ TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
     const CellPos solution1 = shapes[1].originCellPositions[0];
 
     w->Restart();
-    SingleLevelRun::LoadArt(*w->app);
+    engine::art::LoadInto(*w->app);
     pack = &w->AddPack("4", Levels(6, level), true);
     w->Play(*pack, 5);
     w->runner->Step(3);
