@@ -19,6 +19,7 @@
 #include "server/GameServerLogManager.h"
 #include "server/IRVManager.h"
 #include "server/LocalizingStringManager.h"
+#include "server/NetRequests.h"
 #include "server/NetworkManager.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
@@ -95,7 +96,8 @@ void Game::BuildFirstLoad(engine::App& app) {
     services.AddComponent<SaveManager>();
     services.AddComponent<SoundManager>();
     services.AddComponent<CurrencyManager>();
-    services.AddComponent<UIManager>();
+    auto& uiManager = services.AddComponent<UIManager>();
+    uiManager.hooks.sendResume = [] { (void)NetRequestResume::Request(); };
     auto& screenManager = services.AddComponent<ScreenManager>();
 
     // --- the game's managers ----------------------------------------------------------------------
