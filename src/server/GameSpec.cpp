@@ -1,48 +1,14 @@
 #include "server/GameSpec.h"
 
 #include <array>
-#include <charconv>
+
+#include "server/Packets.h"
 
 namespace {
 
-// Lenient member readers: a member of the wrong kind leaves the default, except that an int field
-// takes a decimal text and a text field takes a number's decimal form, as servers send either.
-void Read(const SpecJson& j, const char* name, int& out) {
-    auto it = j.find(name);
-    if (it == j.end()) return;
-    if (it->is_number_integer()) {
-        out = it->get<int>();
-    } else if (it->is_number_float()) {
-        out = static_cast<int>(it->get<double>());
-    } else if (it->is_string()) {
-        const auto& s = it->get_ref<const std::string&>();
-        int v = 0;
-        auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec == std::errc() && ptr == s.data() + s.size()) out = v;
-    }
-}
-
-void Read(const SpecJson& j, const char* name, std::string& out) {
-    auto it = j.find(name);
-    if (it == j.end()) return;
-    if (it->is_string())
-        out = it->get<std::string>();
-    else if (it->is_number())
-        out = it->dump();
-}
-
-template <typename Row>
-void Read(const SpecJson& j, const char* name, std::vector<Row>& out) {
-    auto it = j.find(name);
-    if (it == j.end() || !it->is_array()) return;
-    out.clear();
-    out.reserve(it->size());
-    for (const auto& element : *it) {
-        Row row;
-        if (element.is_object()) from_json(element, row);
-        out.push_back(std::move(row));
-    }
-}
+// Members are read leniently, as the packets read theirs: a member of the wrong kind leaves the
+// default, an int field takes a decimal text and a text field a number's decimal form.
+using PacketField::Read;
 
 template <typename Row>
 SpecJson RowsToJson(const std::vector<Row>& rows) {

@@ -10,6 +10,7 @@
 #include "engine/Text.h"
 #include "engine/World.h"
 #include "platform/Settings.h"
+#include "server/Packets.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 #include "server/GameSpec.h"
@@ -310,4 +311,20 @@ TEST_F(SpecTablesTest, PackagedResourcesHoldEveryTableAndLevel) {
         needed.push_back("MISSION_DESC_" + std::to_string(i));
     }
     for (const auto& key : needed) EXPECT_TRUE(keys.count(key)) << key;
+}
+
+TEST(PacketFieldRead, AnIntFieldTakesOnlyValuesAnIntCanHold) {
+    const struct {
+        const char* json;
+        int expected;
+    } cases[] = {
+        {R"({"v": 7})", 7},         {R"({"v": "42"})", 42},     {R"({"v": 3.9})", 3},
+        {R"({"v": 1e300})", -1},    {R"({"v": -1e300})", -1},   {R"({"v": "12x"})", -1},
+        {R"({"v": null})", -1},     {R"({"v": [1]})", -1},      {R"({})", -1},
+    };
+    for (const auto& c : cases) {
+        int out = -1;
+        PacketField::Read(PacketJson::parse(c.json), "v", out);
+        EXPECT_EQ(out, c.expected) << c.json;
+    }
 }
