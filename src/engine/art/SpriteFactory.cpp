@@ -1,6 +1,10 @@
 #include "engine/art/SpriteFactory.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 #include "engine/art/HexRelief.h"
 #include "engine/art/IconArt.h"
@@ -447,49 +451,73 @@ std::vector<Bitmap> MipChain(const Bitmap& source, int minSide) {
 }
 
 std::vector<NamedSprite> BuildAllSprites() {
-    std::vector<NamedSprite> out;
-    auto add = [&out](std::string name, Bitmap bmp, int border = 0) {
-        out.push_back({std::move(name), std::move(bmp), border});
+    // Every picture is independent of the others, so they are drawn on a few threads; the list
+    // keeps the order below whatever thread finishes first.
+    struct Job {
+        std::string name;
+        int border;
+        std::function<Bitmap()> draw;
+    };
+    std::vector<Job> jobs;
+    auto add = [&jobs](std::string name, std::function<Bitmap()> draw, int border = 0) {
+        jobs.push_back({std::move(name), border, std::move(draw)});
     };
 
     HexReliefStyle tileStyle;
     tileStyle.cornerRadius = TILE_CORNER;
     const HexRelief tile(TILE_W, TILE_H, tileStyle);
     for (std::size_t i = 0; i < SHAPE_COLORS.size(); ++i)
-        add("hex_tile_" + std::to_string(i), tile.Render(FromHex(SHAPE_COLORS[i])));
-    add("hex_base", Hexagon(TILE_W, TILE_H, 0xffffffff, TILE_CORNER));
-    add("hex_silhouette", Hexagon(TILE_W, TILE_H, 0x0014389c, TILE_CORNER));
-    add("hex_outline", HexOutline());
-    add("hex_board_empty", BoardEmpty());
-    add("hex_board_block", BoardBlock());
-    add("hex_board_border", Hexagon(TILE_W, TILE_H, 0xffffffff, 4.0f));
-    add("hex_marker", Marker());
+        add("hex_tile_" + std::to_string(i), [&tile, i] { return tile.Render(FromHex(SHAPE_COLORS[i])); });
+    add("hex_base", [] { return Hexagon(TILE_W, TILE_H, 0xffffffff, TILE_CORNER); });
+    add("hex_silhouette", [] { return Hexagon(TILE_W, TILE_H, 0x0014389c, TILE_CORNER); });
+    add("hex_outline", [] { return HexOutline(); });
+    add("hex_board_empty", [] { return BoardEmpty(); });
+    add("hex_board_block", [] { return BoardBlock(); });
+    add("hex_board_border", [] { return Hexagon(TILE_W, TILE_H, 0xffffffff, 4.0f); });
+    add("hex_marker", [] { return Marker(); });
 
-    add("panel", RoundedRect(96, 96, 30.0f, 0xffffffff), 32);
-    add("panel_shadow", PanelShadow(), 48);
-    add("button", Button(96, 104, 8, 26.0f), 36);
-    add("button_round", RoundButton());
-    add("bar", Capsule(), 15);
-    add("banner", Banner(), 40);
-    add("hex_button", HexButton());
-    add("toggle_knob", ToggleKnob());
-    add("dot", Disc(32, 0xffffffff));
-    add("circle_soft", SoftCircle());
-    add("sparkle", Sparkle());
-    add("burst", Burst());
-    add("ribbon", Ribbon());
-    add("confetti", Confetti());
-    add("coin", CoinPicture(128));
-    add("box", Box());
-    add("box_lid", BoxLid());
-    add("backdrop", Backdrop());
-    add("pattern_hex", PatternHex(false));
-    add("pattern_hex_outline", PatternHex(true));
-    add("pattern_circle_outline", PatternCircle());
-    add("pattern_triangle_outline", PatternTriangle());
-    add("white", Solid(4, 4, WHITE));
+    add("panel", [] { return RoundedRect(96, 96, 30.0f, 0xffffffff); }, 32);
+    add("panel_shadow", [] { return PanelShadow(); }, 48);
+    add("button", [] { return Button(96, 104, 8, 26.0f); }, 36);
+    add("button_round", [] { return RoundButton(); });
+    add("bar", [] { return Capsule(); }, 15);
+    add("banner", [] { return Banner(); }, 40);
+    add("hex_button", [] { return HexButton(); });
+    add("toggle_knob", [] { return ToggleKnob(); });
+    add("dot", [] { return Disc(32, 0xffffffff); });
+    add("circle_soft", [] { return SoftCircle(); });
+    add("sparkle", [] { return Sparkle(); });
+    add("burst", [] { return Burst(); });
+    add("ribbon", [] { return Ribbon(); });
+    add("confetti", [] { return Confetti(); });
+    add("coin", [] { return CoinPicture(128); });
+    add("box", [] { return Box(); });
+    add("box_lid", [] { return BoxLid(); });
+    add("backdrop", [] { return Backdrop(); });
+    add("pattern_hex", [] { return PatternHex(false); });
+    add("pattern_hex_outline", [] { return PatternHex(true); });
+    add("pattern_circle_outline", [] { return PatternCircle(); });
+    add("pattern_triangle_outline", [] { return PatternTriangle(); });
+    add("white", [] { return Solid(4, 4, WHITE); });
 
-    for (auto& icon : BuildIcons()) out.push_back(std::move(icon));
+    std::vector<Bitmap> drawn(jobs.size());
+    std::vector<NamedSprite> icons;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) drawn[i] = jobs[i].draw();
+    };
+    const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+    icons = BuildIcons();
+    work();
+    for (auto& t : threads) t.join();
+
+    std::vector<NamedSprite> out;
+    out.reserve(jobs.size() + icons.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        out.push_back({std::move(jobs[i].name), std::move(drawn[i]), jobs[i].border});
+    for (auto& icon : icons) out.push_back(std::move(icon));
     return out;
 }
 
