@@ -1,41 +1,8 @@
 #include "server/NetRequests.h"
 
 #include "platform/Settings.h"
-#include "server/NetworkManager.h"
+#include "server/NetSend.h"
 
-namespace {
-
-// Passes the answer on unchanged.
-template <class T>
-NetReqCompleteHandler<T> Relay(NetReqCompleteHandler<T> callback) {
-    return [callback = std::move(callback)](const T* res) {
-        if (callback) callback(res);
-    };
-}
-
-std::shared_ptr<WebCommandBase> Send(std::shared_ptr<WebCommandBase> cmd, const engine::Object* owner) {
-    if (owner) cmd->BindOwner(*owner);
-    auto& network = NetworkManager::Instance();
-    network.IsConnecting = true;
-    network.PushWebCommand(cmd);
-    return cmd;
-}
-
-template <class T>
-std::shared_ptr<WebCommandBase> SendForm(const char* subUrl, std::shared_ptr<const ReqPacketBase> req,
-                                         NetReqCompleteHandler<T> callback, const engine::Object* owner) {
-    return Send(
-        WebCommand<T>::MakeForm(subUrl, std::move(req), Relay(std::move(callback)), false, false, false),
-        owner);
-}
-
-template <class T>
-std::shared_ptr<WebCommandBase> SendJson(const char* subUrl, std::shared_ptr<const ReqPacketBase> req,
-                                         NetReqCompleteHandler<T> callback, const engine::Object* owner) {
-    return Send(WebCommand<T>::MakeCommand(subUrl, std::move(req), Relay(std::move(callback)), false), owner);
-}
-
-}  // namespace
 
 void ReqPacketLevelStart::WriteJson(PacketJson& j) const {
     ReqPacketBase::WriteJson(j);
@@ -115,18 +82,18 @@ std::shared_ptr<WebCommandBase> NetRequestLevelStart::Request(NetReqCompleteHand
                                                               int gid, const engine::Object* owner) {
     auto req = std::make_shared<ReqPacketLevelStart>();
     req->gid = gid;
-    return SendForm("game/game_start", req, std::move(callback), owner);
+    return NetSend::Form("game/game_start", req, std::move(callback), owner);
 }
 
 std::shared_ptr<WebCommandBase> NetRequestLevelComplete::Request(
     NetReqCompleteHandler<ResPacketBase> callback, int gid, const engine::Object* owner) {
     auto req = std::make_shared<ReqPacketLevelComplete>();
     req->gid = gid;
-    return SendForm("game/game_end", req, std::move(callback), owner);
+    return NetSend::Form("game/game_end", req, std::move(callback), owner);
 }
 
 std::shared_ptr<WebCommandBase> NetRequestResume::Request() {
-    return SendForm<ResPacketBase>("resume", std::make_shared<ReqPacketBase>(), {}, nullptr);
+    return NetSend::Form<ResPacketBase>("resume", std::make_shared<ReqPacketBase>(), {}, nullptr);
 }
 
 std::shared_ptr<WebCommandBase> NetworkRequestUserPayment::Request(
@@ -139,7 +106,7 @@ std::shared_ptr<WebCommandBase> NetworkRequestUserPayment::Request(
     req->currency_price = currency_price;
     req->product_id = order_id;
     req->receipt = receipt;
-    return SendForm("shop/set_user_payment", req, std::move(callback), owner);
+    return NetSend::Form("shop/set_user_payment", req, std::move(callback), owner);
 }
 
 std::shared_ptr<WebCommandBase> NetworkRequestSubscribe::Request(
@@ -153,19 +120,19 @@ std::shared_ptr<WebCommandBase> NetworkRequestSubscribe::Request(
     req->product_id = order_id;
     req->receipt = receipt;
     req->free_day = free_day;
-    return SendForm("shop/set_user_subscription", req, std::move(callback), owner);
+    return NetSend::Form("shop/set_user_subscription", req, std::move(callback), owner);
 }
 
 std::shared_ptr<WebCommandBase> NetRequestLoadGameTable::Request(
     NetReqCompleteHandler<ResPacketLoadGameTable> callback, int gid, const engine::Object* owner) {
     auto req = std::make_shared<ReqPacketLoadGameTable>();
     req->gid = gid;
-    return SendJson("load_game", req, std::move(callback), owner);
+    return NetSend::Json("load_game", req, std::move(callback), owner);
 }
 
 std::shared_ptr<WebCommandBase> NetRequestSaveGameTable::Request(
     NetReqCompleteHandler<ResPacketSaveGameTable> callback, const GameTableData& data,
     const std::string& type, const engine::Object* owner) {
     auto req = std::make_shared<ReqPacketSaveGameTable>(data.gid, data.pid, data.lid, data.map_data, type);
-    return SendJson("save_game", req, std::move(callback), owner);
+    return NetSend::Json("save_game", req, std::move(callback), owner);
 }

@@ -22,8 +22,8 @@ struct HttpRequest;
 // request in flight (no callback runs); with the connectivity state offline a command is dropped
 // without any traffic.
 //
-//   NetworkManager::Instance().IsConnecting = true;
-//   NetworkManager::Instance().PushWebCommand(cmd);  // cmd from WebCommand<T>::MakeForm / MakeCommand
+//   NetworkManager::Instance().StartNetwork(cmd);  // cmd from WebCommand<T>::MakeForm / MakeCommand
+//   (requests do this through NetSend::Form / NetSend::Json)
 class NetworkManager : public MonoSingleton<NetworkManager> {
 public:
     enum class URLList { Dev = 0, Release = 1 };

@@ -1,7 +1,6 @@
 #include "server/SpecRequests.h"
 
-#include "engine/Object.h"
-#include "server/NetworkManager.h"
+#include "server/NetSend.h"
 
 void ReqPacketSpecTable::WriteJson(PacketJson& j) const {
     ReqPacketBase::WriteJson(j);
@@ -28,34 +27,12 @@ void ResPacketSpecTable::ReadJson(const PacketJson& j) {
 
 void NetRequestTableVersion::Request(NetReqCompleteHandler<ResPacketTableVersion> callback,
                                      const engine::Object* owner) {
-    auto cmd = WebCommand<ResPacketTableVersion>::MakeForm(
-        "spec/get_spec_data_version", std::make_shared<ReqPacketBase>(),
-        [callback = std::move(callback)](const ResPacketTableVersion* res) {
-            if (callback) callback(res);
-        },
-        false, false, false);
-    if (owner) cmd->BindOwner(*owner);
-    auto& network = NetworkManager::Instance();
-    network.IsConnecting = true;
-    network.PushWebCommand(cmd);
+    NetSend::Form<ResPacketTableVersion>("spec/get_spec_data_version", std::make_shared<ReqPacketBase>(),
+                                         std::move(callback), owner);
 }
 
 void NetRequestSpecTable::RequestAll(NetReqCompleteHandler<ResPacketSpecTable> callback,
                                      const engine::Object* owner) {
-    auto cmd = WebCommand<ResPacketSpecTable>::MakeForm(
-        "spec/get_spec_all_data", std::make_shared<ReqPacketBase>(),
-        [callback = std::move(callback)](const ResPacketSpecTable* res) {
-            if (callback) callback(res);
-        },
-        false, false, false);
-    if (owner) cmd->BindOwner(*owner);
-    auto& network = NetworkManager::Instance();
-    network.IsConnecting = true;
-    network.PushWebCommand(cmd);
-}
-
-void NetRequestSpecTable::Send(const std::shared_ptr<WebCommandBase>& cmd, const engine::Object* owner) {
-    if (owner) cmd->BindOwner(*owner);
-    // StartNetwork marks the transport as connecting, then pushes the command.
-    NetworkManager::Instance().StartNetwork(cmd);
+    NetSend::Form<ResPacketSpecTable>("spec/get_spec_all_data", std::make_shared<ReqPacketBase>(),
+                                      std::move(callback), owner);
 }

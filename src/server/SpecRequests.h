@@ -7,6 +7,7 @@
 
 #include "server/GameSpec.h"
 #include "server/Packets.h"
+#include "server/NetSend.h"
 #include "server/WebCommand.h"
 
 namespace engine {
@@ -95,18 +96,8 @@ struct NetRequestSpecTable {
                         const engine::Object* owner = nullptr) {
         auto req = std::make_shared<ReqPacketSpecTable>();
         req->data = std::move(data);
-        auto cmd = WebCommand<ResPacketSpecTableOf<Row>>::MakeForm(
-            "spec/get_spec_data", req,
-            [callback = std::move(callback)](const ResPacketSpecTableOf<Row>* res) {
-                if (callback) callback(res);
-            },
-            false, false, false);
-        Send(cmd, owner);
+        NetSend::Form<ResPacketSpecTableOf<Row>>("spec/get_spec_data", std::move(req), std::move(callback), owner);
     }
     static void RequestAll(NetReqCompleteHandler<ResPacketSpecTable> callback,
                            const engine::Object* owner = nullptr);
-
-private:
-    // Marks the transport as connecting and starts the command.
-    static void Send(const std::shared_ptr<WebCommandBase>& cmd, const engine::Object* owner);
 };

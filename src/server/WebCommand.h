@@ -26,8 +26,9 @@ using NetReqCompleteHandler = std::function<void(const T*)>;
 //       "spec/get_spec_data_version", std::make_shared<ReqPacketBase>(),
 //       [](const ResPacketTableVersion* res) { if (res) ...; });
 //   cmd->BindOwner(*this);  // optional: no call back once this object is destroyed
-//   NetworkManager::Instance().IsConnecting = true;
-//   NetworkManager::Instance().PushWebCommand(cmd);
+//   NetworkManager::Instance().StartNetwork(cmd);  // marks the transport connecting, then pushes
+//
+// or in one call, as the requests do: NetSend::Form<ResPacketTableVersion>(subUrl, req, callback, owner).
 class WebCommandBase {
 public:
     static constexpr float DefaultTimeout = 10.0f;
