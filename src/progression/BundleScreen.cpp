@@ -88,14 +88,7 @@ BundleScreen& BundleScreen::Build(engine::Node& parent) {
     right.GetNode().SetName("ButtonRight");
     screen.leftBundleButton = &left;
     screen.rightBundleButton = &right;
-    for (int i = 0; i < PAGE_COUNT; ++i) {
-        engine::Node& dot = UiBuild::Place(root.CreateChild("PageDot" + std::to_string(i)), {24, 24},
-                                           {(static_cast<float>(i) - 1.0f) * 40.0f, 345});
-        auto& img = dot.AddComponent<engine::Image>();
-        img.SetSprite("dot");
-        img.SetRaycastTarget(false);
-        screen.pageButtons.emplace_back(&img);
-    }
+    for (engine::Image* dot : UiBuild::PageDots(root, PAGE_COUNT, 24, 40, 345)) screen.pageButtons.emplace_back(dot);
     return screen;
 }
 

@@ -49,14 +49,7 @@ LevelListScreen& LevelListScreen::Build(engine::Node& parent) {
     engine::Node& strip = UiBuild::Place(window.CreateChild("LevelListScrollRect"), {720, 760}, {0, 0});
     screen.levelListScrollRect = &strip;
 
-    for (int i = 0; i < 3; ++i) {
-        engine::Node& dot = UiBuild::Place(root.CreateChild("PageDot" + std::to_string(i)), {26, 26},
-                                           {(static_cast<float>(i) - 1.0f) * 44.0f, -430});
-        auto& img = dot.AddComponent<engine::Image>();
-        img.SetSprite("dot");
-        img.SetRaycastTarget(false);
-        screen.pageButton.emplace_back(&img);
-    }
+    for (engine::Image* dot : UiBuild::PageDots(root, 3, 26, 44, -430)) screen.pageButton.emplace_back(dot);
     return screen;
 }
 

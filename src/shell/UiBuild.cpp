@@ -121,3 +121,18 @@ engine::Text* UiBuild::ButtonLabel(engine::Button& button) {
     engine::Node* label = button.GetNode().FindChild("ButtonLabel");
     return label ? label->GetComponent<engine::Text>() : nullptr;
 }
+
+std::vector<engine::Image*> UiBuild::PageDots(engine::Node& parent, int count, float size, float spacing,
+                                              float y) {
+    std::vector<engine::Image*> dots;
+    const float first = -0.5f * static_cast<float>(count - 1) * spacing;
+    for (int i = 0; i < count; ++i) {
+        engine::Node& dot = Place(parent.CreateChild("PageDot" + std::to_string(i)), {size, size},
+                                  {first + static_cast<float>(i) * spacing, y});
+        auto& img = dot.AddComponent<engine::Image>();
+        img.SetSprite("dot");
+        img.SetRaycastTarget(false);
+        dots.push_back(&img);
+    }
+    return dots;
+}

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Button.h"
 #include "engine/Color.h"
@@ -55,6 +56,10 @@ public:
     static engine::Button& MakeButton(engine::Node& node, std::function<void()> onClick);
     // The label of a button made by ButtonWithLabel (null for other nodes).
     [[nodiscard]] static engine::Text* ButtonLabel(engine::Button& button);
+    // A row of page indicator dots named "PageDot0", "PageDot1", ..., centred on x = 0 at height y,
+    // spacing apart; answers their pictures in order (they take no pointer input).
+    static std::vector<engine::Image*> PageDots(engine::Node& parent, int count, float size, float spacing,
+                                                float y);
     // Places a node: size and position relative to the parent's centre.
     static engine::Node& Place(engine::Node& node, engine::Vec2 size, engine::Vec2 position);
 };
