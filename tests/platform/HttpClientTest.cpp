@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "SeenRequest.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/pem.h>
@@ -21,26 +23,13 @@ using platform::HttpState;
 
 namespace {
 
-// What arrived at the loopback server.
-struct Seen {
-    std::string method, path, contentType, contentLength, expect, body;
-    std::vector<std::pair<std::string, std::string>> params;  // URL-encoded fields and query
-    std::vector<std::pair<std::string, std::string>> parts;   // multipart fields
-};
+using Seen = SeenRequest;
 
 class LoopbackServer {
 public:
     LoopbackServer() {
         auto record = [this](const httplib::Request& req, httplib::Response& res) {
-            Seen s;
-            s.method = req.method;
-            s.path = req.path;
-            s.contentType = req.get_header_value("Content-Type");
-            s.contentLength = req.get_header_value("Content-Length");
-            s.expect = req.get_header_value("Expect");
-            s.body = req.body;
-            for (const auto& [k, v] : req.params) s.params.emplace_back(k, v);
-            for (const auto& [k, f] : req.files) s.parts.emplace_back(f.name, f.content);
+            Seen s = SeenRequest::From(req);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 seen.push_back(std::move(s));
