@@ -84,11 +84,15 @@ TEST(ServerSyncE2E, ANewerTextTableFromTheServerShowsOnTheHomeScreen) {
     std::filesystem::remove_all(data);
     {
         CommandLine::Options o;
-        o.headless = true;  // paced at 60 frames a second of real time, as in the window
+        o.headless = true;
         o.dataDir = data;
         o.server = server.Url();
         auto app = Game::CreateApp(o);
-        engine::HeadlessRunner runner(*app);
+        // Paced at 60 frames a second of real time, as the program runs: the 5-second wait for
+        // the server is real time, however busy the machine.
+        engine::HeadlessRunner::Options paced;
+        paced.fast = false;
+        engine::HeadlessRunner runner(*app, paced);
         ASSERT_TRUE(runner.StepUntil(
             [] { return ScreenManager::Instance() && ScreenManager::Instance()->CurrentScreenId() == "main"; },
             60 * 6));
