@@ -160,4 +160,33 @@ void Prefs::DeleteAll() {
     sqlite3_exec(db, q.c_str(), nullptr, nullptr, nullptr);
 }
 
+void Prefs::RunInTransaction(const std::function<void()>& writes) {
+    if (!db || transactionDepth > 0) {
+        ++transactionDepth;
+        try {
+            writes();
+        } catch (...) {
+            --transactionDepth;
+            throw;
+        }
+        --transactionDepth;
+        return;
+    }
+    bool began = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ++transactionDepth;
+    try {
+        writes();
+    } catch (...) {
+        --transactionDepth;
+        if (began) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        Load();
+        throw;
+    }
+    --transactionDepth;
+    if (began && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "preferences: a group of values could not be written\n");
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
 }  // namespace engine

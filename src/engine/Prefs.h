@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ public:
     [[nodiscard]] bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
     void DeleteAll();
+    // Runs writes so that they reach the file together or not at all (one SQLite transaction);
+    // nested calls join the outer one. Use it where a payout and the mark that earned it are
+    // both preferences.
+    void RunInTransaction(const std::function<void()>& writes);
     // Values are already written; kept for callers that save explicitly.
     void Save() {}
     [[nodiscard]] bool Persistent() const { return db != nullptr; }
@@ -53,6 +58,7 @@ private:
     std::string table;
     sqlite3* db = nullptr;
     bool loaded = false;
+    int transactionDepth = 0;
     // Stored key -> stored text, as in the file.
     std::map<std::string, std::string> rows;
 };
