@@ -1,12 +1,8 @@
 // The game killed at random moments while it plays: every next start reads every file, keeps
 // every level it had completed, and never pays a coin gift twice or loses one.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,44 +16,20 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using programrun::ReadFile;
+using programrun::RunToEnd;
+using programrun::Spawn;
 
 std::vector<std::string> GameArgs(const fs::path& data, const std::vector<std::string>& more) {
     std::vector<std::string> args = {TESSARA_BIN, "--headless", "--fast", "--offline", "--data-dir",
                                      data.string()};
     args.insert(args.end(), more.begin(), more.end());
     return args;
-}
-
-// Starts the program with its output going to `out`; returns its process id.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& out) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-int RunToEnd(const std::vector<std::string>& args, const fs::path& out) {
-    pid_t pid = Spawn(args, out);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Completed levels by the marks of the "game" save file (none when the file is absent).
