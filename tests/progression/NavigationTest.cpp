@@ -165,6 +165,10 @@ public:
         const engine::Vec2 b = canvas.CanvasToScreen(fromCanvas + engine::Vec2{dx, 0});
         runner->Drag(a, b, 12);
     }
+    void PressBack() {
+        app->GetWorld().QueueInput({engine::InputEvent::Type::KeyDown, -1, {}, {}, engine::Key::Back, {}});
+        runner->Step(2);
+    }
     void Show(const std::string& id) {
         screens->Show(id);
         runner->Step(40);
@@ -534,3 +538,35 @@ TEST(Navigation, RotateTutorialOpensByItselfOnlyTheFirstTime) {
 }
 
 }  // namespace
+
+TEST(Navigation, BackKeyClosesAPopupThroughItsOwnCloseButtonPath) {
+    // What each popup's close button reports to whoever opened it, the back key reports too.
+    NavWorld w;
+    for (PopupType type : {PopupType::PopupRating, PopupType::PopupSettings, PopupType::PopupShop,
+                           PopupType::PopupPurchaseRotateMode, PopupType::PopupUnlockAll}) {
+        int byButton = 0;
+        int byBack = 0;
+        ASSERT_NE(w.popups->Show(type, {}, [&](bool, const EventData&) { ++byButton; }), nullptr);
+        w.runner->Step(30);
+        w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
+        ASSERT_FALSE(w.popups->IsOpenPopupNow()) << static_cast<int>(type);
+
+        ASSERT_NE(w.popups->Show(type, {}, [&](bool, const EventData&) { ++byBack; }), nullptr);
+        w.runner->Step(30);
+        w.PressBack();
+        EXPECT_FALSE(w.popups->IsOpenPopupNow()) << static_cast<int>(type);
+        EXPECT_EQ(byBack, byButton) << static_cast<int>(type);
+        EXPECT_EQ(byBack, 1) << static_cast<int>(type);
+        EXPECT_EQ(w.Current(), "main");  // the key went to the popup, not to the screens
+    }
+    // A popup that follows its callback with another one: the back key leads on to it.
+    bool rated = false;
+    w.popups->Show(PopupType::PopupRating, {}, [&](bool, const EventData&) {
+        rated = true;
+        w.popups->Show(PopupType::PopupShop, {}, {});
+    });
+    w.runner->Step(30);
+    w.PressBack();
+    EXPECT_TRUE(rated);
+    EXPECT_EQ(w.popups->CurrentPopupType, PopupType::PopupShop);
+}
