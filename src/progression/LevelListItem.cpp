@@ -7,6 +7,7 @@
 #include "engine/Text.h"
 #include "progression/GameManager.h"
 #include "progression/NavigationScreens.h"
+#include "progression/PackInfo.h"
 #include "progression/PackLocks.h"
 #include "shell/UiBuild.h"
 
@@ -62,8 +63,11 @@ void LevelListItem::Setup(LevelData* level) {
     if (!level) return;
     GameManager* game = GameManager::Instance();
     if (auto* t = levelNumberText.Get()) t->SetText(std::to_string(level->LevelIndex() + 1));
-    const bool completed = game && game->IsLevelCompleted(*level);
-    const bool locked = !completed && game && PackLocks::IsLevelLocked(*game, *level);
+    // Every level of a locked pack is drawn locked: none of them starts.
+    const PackInfo* pack = game ? game->GetPackDataById(level->PackId()) : nullptr;
+    const bool packLocked = game && pack && PackLocks::IsPackLocked(*game, *pack);
+    const bool completed = !packLocked && game && game->IsLevelCompleted(*level);
+    const bool locked = packLocked || (!completed && game && PackLocks::IsLevelLocked(*game, *level));
     look = completed ? Look::Completed : locked ? Look::Locked : Look::Playable;
     auto show = [](engine::Weak<engine::Node>& n, bool v) {
         if (auto* node = n.Get()) node->SetActive(v);

@@ -1,6 +1,7 @@
 #include "shell/UiBuild.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Button.h"
 #include "engine/Image.h"
@@ -62,9 +63,43 @@ engine::Text& UiBuild::Label(engine::Node& parent, const std::string& text, floa
     label.SetBold(bold);
     label.SetAlignment(engine::TextAlign::Center);
     label.SetBestFit(std::max(12.0f, fontSize * 0.5f));
-    const float luma = 0.299f * color.r + 0.587f * color.g + 0.114f * color.b;
-    if (luma > 0.6f) label.SetShadow(engine::Text::Effect{{0, 0, 0, 0.35f}, {0, -2.0f}});
+    SetLabelColor(label, color);
     return label;
+}
+
+void UiBuild::SetLabelColor(engine::Text& label, engine::Color color) {
+    label.SetColor(color);
+    const float luma = 0.299f * color.r + 0.587f * color.g + 0.114f * color.b;
+    if (luma > 0.6f)
+        label.SetShadow(engine::Text::Effect{{0, 0, 0, 0.35f}, {0, -2.0f}});
+    else
+        label.SetShadow(std::nullopt);
+}
+
+namespace {
+
+float Linear(float channel) {
+    const float c = std::clamp(channel, 0.0f, 1.0f);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float Luminance(engine::Color c) {
+    return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b);
+}
+
+}  // namespace
+
+float UiBuild::ContrastRatio(engine::Color foreground, engine::Color background) {
+    const float a = std::clamp(foreground.a, 0.0f, 1.0f);
+    const engine::Color seen = engine::Color::Lerp(background, foreground, a);
+    const float l1 = Luminance(seen);
+    const float l2 = Luminance(background);
+    return (std::max(l1, l2) + 0.05f) / (std::min(l1, l2) + 0.05f);
+}
+
+engine::Color UiBuild::ReadableTextOn(engine::Color background) {
+    return ContrastRatio(TEXT_LIGHT, background) >= ContrastRatio(TEXT_DARK, background) ? TEXT_LIGHT
+                                                                                        : TEXT_DARK;
 }
 
 engine::Button& UiBuild::MakeButton(engine::Node& node, std::function<void()> onClick) {

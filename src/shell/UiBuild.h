@@ -60,6 +60,13 @@ public:
     // spacing apart; answers their pictures in order (they take no pointer input).
     static std::vector<engine::Image*> PageDots(engine::Node& parent, int count, float size, float spacing,
                                                 float y);
+    // Contrast ratio of two colours by their relative luminance (1 ... 21); a translucent
+    // foreground is first blended over the background.
+    [[nodiscard]] static float ContrastRatio(engine::Color foreground, engine::Color background);
+    // TEXT_LIGHT or TEXT_DARK, whichever reads better on the background.
+    [[nodiscard]] static engine::Color ReadableTextOn(engine::Color background);
+    // Recolours a label and keeps its shadow fitting: light texts get one, dark texts none.
+    static void SetLabelColor(engine::Text& label, engine::Color color);
     // Places a node: size and position relative to the parent's centre.
     static engine::Node& Place(engine::Node& node, engine::Vec2 size, engine::Vec2 position);
 };
