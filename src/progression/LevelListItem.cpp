@@ -12,8 +12,9 @@
 #include "shell/UiBuild.h"
 
 namespace {
-constexpr engine::Color OPEN_COLOR = engine::Color::FromHex(0x4f8ff0);
-constexpr engine::Color DONE_COLOR = engine::Color::FromHex(0x3aa65a);
+// Both carry the white level number at 4.5:1 or more.
+constexpr engine::Color OPEN_COLOR = engine::Color::FromHex(0x3068cc);
+constexpr engine::Color DONE_COLOR = engine::Color::FromHex(0x278040);
 constexpr engine::Color LOCKED_COLOR = engine::Color::FromHex(0x5d6680);
 }  // namespace
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-// Light text on a light fill reads badly; pick the label colour from the fill's brightness.
-engine::Color LabelColorFor(engine::Color fill) {
+// An icon on a light fill is drawn dark; on any other fill white.
+engine::Color IconColorFor(engine::Color fill) {
     const float luma = 0.299f * fill.r + 0.587f * fill.g + 0.114f * fill.b;
     return luma > 0.72f ? UiBuild::TEXT_DARK : UiBuild::TEXT_LIGHT;
 }
@@ -123,7 +123,7 @@ engine::Button& UiBuild::ButtonWithLabel(engine::Node& parent, const std::string
     button.SetTarget(&img);
     const float fs = fontSize > 0 ? fontSize : std::min(size.y * 0.42f, 40.0f);
     // The button art has a lower lip; the label sits a little above the middle.
-    Label(node, text, fs, {size.x - 24, size.y - 16}, {0, size.y * 0.04f}, LabelColorFor(color), true)
+    Label(node, text, fs, {size.x - 24, size.y - 16}, {0, size.y * 0.04f}, ReadableTextOn(color), true)
         .GetNode()
         .SetName("ButtonLabel");
     return button;
@@ -138,7 +138,7 @@ engine::Button& UiBuild::IconButton(engine::Node& parent, const std::string& ico
     img.SetColor(color);
     auto& button = MakeButton(node, std::move(onClick));
     button.SetTarget(&img);
-    Icon(node, icon, size * 0.56f, {0, size.y * 0.04f}, LabelColorFor(color)).SetRaycastTarget(false);
+    Icon(node, icon, size * 0.56f, {0, size.y * 0.04f}, IconColorFor(color)).SetRaycastTarget(false);
     return button;
 }
 

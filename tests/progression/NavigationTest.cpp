@@ -715,6 +715,13 @@ TEST(Navigation, EveryPackCardTextReadsOnItsCard) {
             ++cards;
         }
     EXPECT_EQ(cards, 3 + 9 + 1 + 1);
+    // The level numbers on their hexagons: a completed and a playable one.
+    GameEventManager::Send("PackSelected", {w.game->GetPackDataById("2")});
+    w.Show("pack_levels");
+    for (int level : {0, 5}) {
+        LevelListItem* item = w.built.levels->ItemAt(level);
+        EXPECT_GE(UiBuild::ContrastRatio(item->levelNumberText->GetColor(), item->bkg->GetColor()), 4.5f) << level;
+    }
     w.Show("bundle");
     GameEventManager::Send("GetCoin");  // the top bar counts the completed levels too
     w.runner->Step(2);
