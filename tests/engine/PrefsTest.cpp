@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/ObscuredPrefs.h"
 #include "engine/Prefs.h"
@@ -254,4 +255,25 @@ TEST(PrefsTest, NumbersBeyondTheirTypeReadAsAbsent) {
     for (const char* key : {"big", "neg", "junk"}) EXPECT_EQ(p.GetInt(key, 42), 42) << key;
     for (const char* key : {"inf", "nan"}) EXPECT_EQ(p.GetFloat(key, 0.5f), 0.5f) << key;
     EXPECT_EQ(p.GetInt("ok"), -2147483647 - 1);
+}
+
+TEST(PrefsTest, AGroupOfWritesReachesTheFileTogetherOrNotAtAll) {
+    TempFile t;
+    {
+        Prefs p(t.file);
+        p.SetInt("coins", 10);
+        p.RunInTransaction([&] {
+            p.SetInt("coins", 60);
+            p.RunInTransaction([&] { p.SetString("gift_paid", "20"); });  // joins the outer group
+        });
+        EXPECT_THROW(p.RunInTransaction([&] {
+            p.SetInt("coins", 110);
+            throw std::runtime_error("killed half way");
+        }),
+                     std::runtime_error);
+        EXPECT_EQ(p.GetInt("coins"), 60);  // memory follows the file
+    }
+    Prefs p(t.file);
+    EXPECT_EQ(p.GetInt("coins"), 60);
+    EXPECT_EQ(p.GetString("gift_paid"), "20");
 }
