@@ -3,10 +3,10 @@
 #include <sqlite3.h>
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -98,9 +98,11 @@ Prefs::Verdict Prefs::Open(int flags, const std::string& name) {
     // Checked before anything is changed, so a file set aside keeps its bytes.
     if (Verdict v = Vet(); v != Verdict::Ok) return v;
     if (forWriting && sqlite3_db_readonly(db, "main") == 0) {
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                          nullptr);
         if (rc != SQLITE_OK) return IsDamage(rc) ? Verdict::Damaged : Verdict::Unavailable;
-        std::string create = "CREATE TABLE IF NOT EXISTS \"" + table + "\" (k TEXT PRIMARY KEY, v TEXT NOT NULL)";
+        std::string create =
+            "CREATE TABLE IF NOT EXISTS \"" + table + "\" (k TEXT PRIMARY KEY, v TEXT NOT NULL)";
         rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return IsDamage(rc) ? Verdict::Damaged : Verdict::Unavailable;
     }
@@ -124,8 +126,9 @@ Prefs::Verdict Prefs::Vet() {
 
     // Only key-value tables live in a preferences file; anything else is not ours.
     std::vector<std::string> tables;
-    rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                            -1, &st, nullptr);
+    rc = sqlite3_prepare_v2(
+        db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+        -1, &st, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
         return IsDamage(rc) ? Verdict::Damaged : Verdict::Unavailable;
@@ -145,7 +148,8 @@ Prefs::Verdict Prefs::Vet() {
         int columns = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++columns;
-            std::string column = sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
+            std::string column =
+                sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
             if (column == "k" && sqlite3_column_int(st, 1) == 1) key = true;
             if (column == "v") value = true;
         }

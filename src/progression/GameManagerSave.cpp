@@ -154,7 +154,8 @@ void GameManager::LoadSaveData(bool exists, const nlohmann::ordered_json& saveDa
             std::optional<int> level;
             if (entry.is_object()) {
                 if (auto p = entry.find("pack_id"); p != entry.end()) pack = IdText(*p);
-                if (auto l = entry.find("last_completed_level"); l != entry.end()) level = LevelIndexValue(*l);
+                if (auto l = entry.find("last_completed_level"); l != entry.end())
+                    level = LevelIndexValue(*l);
             }
             if (!pack || !level) {
                 marksDamaged = true;

@@ -63,7 +63,8 @@ bool LevelSaveData::LoadSave(const nlohmann::ordered_json& saveData) {
                 continue;
             }
             auto index = v.get<std::int64_t>();
-            if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX)) continue;
+            if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
+                continue;
             if (index < 0 || static_cast<std::uint64_t>(index) >= pieces) continue;
             if (seen[static_cast<std::size_t>(index)]) continue;
             seen[static_cast<std::size_t>(index)] = true;

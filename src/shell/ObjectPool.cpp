@@ -14,8 +14,9 @@ engine::Node& ObjectPool::CreateObject() {
     // growing costs constant time per object however large the pool gets.
     if (poolObjects.size() >= sweepAt) {
         sweepWork += poolObjects.size();
-        std::erase_if(poolObjects,
-                      [](const engine::Weak<PoolObject>& w) { return !w.Get() || w->GetNode().IsDestroying(); });
+        std::erase_if(poolObjects, [](const engine::Weak<PoolObject>& w) {
+            return !w.Get() || w->GetNode().IsDestroying();
+        });
         sweepAt = std::max<std::size_t>(MIN_SWEEP, poolObjects.size() * 2);
     }
     engine::Node& node = objectPrefab(*parent.Get());

@@ -41,7 +41,8 @@ bool SaveManager::Save(ISaveable* saveable) {
     if (!written && !writeFailureReported) {
         // Once: a full disk or a read-only folder fails every save alike.
         writeFailureReported = true;
-        std::fprintf(stderr, "save files: cannot write SaveFiles/%s.json; progress is kept for this run only\n",
+        std::fprintf(stderr,
+                     "save files: cannot write SaveFiles/%s.json; progress is kept for this run only\n",
                      saveable->SaveId().c_str());
     }
     return written;
@@ -78,7 +79,8 @@ bool SaveManager::HasSaveData(const std::string& saveId) const {
 bool SaveManager::HasStoredSaves() const {
     if (anyLoaded) return true;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(SaveFolderPath(), ec), end; !ec && it != end; it.increment(ec))
+    for (std::filesystem::directory_iterator it(SaveFolderPath(), ec), end; !ec && it != end;
+         it.increment(ec))
         if (it->path().extension() == ".json" && it->is_regular_file(ec)) return true;
     return false;
 }
@@ -93,7 +95,9 @@ void SaveManager::KeepDamagedCopy(const std::string& saveId) {
         target += i == 0 ? std::string(".bad") : ".bad" + std::to_string(i);
         if (fs::exists(target, ec)) continue;
         fs::copy_file(file, target, ec);
-        if (ec) std::fprintf(stderr, "save files: cannot keep a copy of damaged SaveFiles/%s.json\n", saveId.c_str());
+        if (ec)
+            std::fprintf(stderr, "save files: cannot keep a copy of damaged SaveFiles/%s.json\n",
+                         saveId.c_str());
         return;
     }
 }
@@ -101,7 +105,8 @@ void SaveManager::KeepDamagedCopy(const std::string& saveId) {
 void SaveManager::RemoveStaleTemporaries() {
     std::error_code ec;
     std::vector<std::filesystem::path> stale;
-    for (std::filesystem::directory_iterator it(SaveFolderPath(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(SaveFolderPath(), ec), end; !ec && it != end;
+         it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.find(".json.tmp") != std::string::npos) stale.push_back(it->path());
     }
@@ -135,7 +140,8 @@ std::filesystem::path SaveManager::SaveFolderPath() const {
 
 std::int64_t SaveManager::NowTicks() const {
     if (engine::Clock* clock = ServiceRegistry::Clock()) return clock->UnscaledTimeTicks();
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -145,8 +151,9 @@ int SaveManager::ScrambleKey() const {
 
 void SaveManager::ScheduleNext() {
     if (saveInterval > 0)
-        nextSaveTicks = NowTicks() + static_cast<std::int64_t>(std::min(static_cast<double>(saveInterval), 1e9) *
-                                                               engine::Clock::TICKS_PER_SECOND);
+        nextSaveTicks =
+            NowTicks() + static_cast<std::int64_t>(std::min(static_cast<double>(saveInterval), 1e9) *
+                                                   engine::Clock::TICKS_PER_SECOND);
     else
         nextSaveTicks.reset();
 }

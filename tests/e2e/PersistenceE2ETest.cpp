@@ -48,7 +48,8 @@ std::map<std::string, int> MarksInFile(const std::filesystem::path& data) {
     if (!text) return marks;
     auto root = nlohmann::json::parse(*text, nullptr, false);
     if (!root.is_object() || !root.contains("last_completed")) return marks;
-    for (const auto& e : root["last_completed"]) marks[e["pack_id"].get<std::string>()] = e["last_completed_level"].get<int>();
+    for (const auto& e : root["last_completed"])
+        marks[e["pack_id"].get<std::string>()] = e["last_completed_level"].get<int>();
     return marks;
 }
 
@@ -107,7 +108,10 @@ TEST(PersistenceE2E, ADestroyedPreferencesStoreKeepsEveryCompletedLevel) {
             auto app = Game::CreateApp(Headless(data));
             engine::HeadlessRunner runner(*app);
             ASSERT_TRUE(runner.StepUntil(
-                [] { return ScreenManager::Instance() && ScreenManager::Instance()->CurrentScreenId() == "main"; },
+                [] {
+                    return ScreenManager::Instance() &&
+                           ScreenManager::Instance()->CurrentScreenId() == "main";
+                },
                 600));
             runner.Step(30);
             GameManager* game = GameManager::Instance();
@@ -122,7 +126,9 @@ TEST(PersistenceE2E, ADestroyedPreferencesStoreKeepsEveryCompletedLevel) {
         }
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::filesystem::exists(data / "prefs.sqlite.bad"), c.setAside);
-        if (c.setAside) EXPECT_NE(err.find("prefs.sqlite was damaged"), std::string::npos) << err;
+        if (c.setAside) {
+            EXPECT_NE(err.find("prefs.sqlite was damaged"), std::string::npos) << err;
+        }
         // The file written on the way out still holds every mark.
         EXPECT_EQ(MarksInFile(data), before);
 

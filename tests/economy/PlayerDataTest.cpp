@@ -99,8 +99,8 @@ TEST_F(PlayerData, DeviceIdIsTakenAgainOnlyWhenItsStoreIsGone) {
 TEST_F(PlayerData, UnreadableLoginTimeCountsAsAbsent) {
     // A time that cannot be read, or one the clock cannot hold, is no login time at all: a first
     // run when nothing else is stored, a player who lost the preferences when a save is there.
-    for (const char* text : {"yesterday-ish", "9999-12-31 23:59:59", "2262-04-12 00:00:00", "0000-01-01 00:00:00",
-                             "1969-12-31 23:59:59", "2026-02-30 10:00:00"}) {
+    for (const char* text : {"yesterday-ish", "9999-12-31 23:59:59", "2262-04-12 00:00:00",
+                             "0000-01-01 00:00:00", "1969-12-31 23:59:59", "2026-02-30 10:00:00"}) {
         for (bool withSave : {false, true}) {
             SCOPED_TRACE(std::string(text) + (withSave ? " with a save" : " alone"));
             w.reset();

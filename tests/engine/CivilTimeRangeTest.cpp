@@ -12,7 +12,10 @@ TEST(CivilTimeRangeTest, DatesBeyondTheClockSaturateInsteadOfWrapping) {
         int year, month, day;
         bool late;  // expected at the far end of the clock
     };
-    const Case cases[] = {{9999, 12, 31, true}, {2263, 1, 1, true}, {1000000000, 1, 1, true}, {1, 1, 1, false},
+    const Case cases[] = {{9999, 12, 31, true},
+                          {2263, 1, 1, true},
+                          {1000000000, 1, 1, true},
+                          {1, 1, 1, false},
                           {-2000000000, 1, 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.year);
@@ -21,7 +24,8 @@ TEST(CivilTimeRangeTest, DatesBeyondTheClockSaturateInsteadOfWrapping) {
         t.month = c.month;
         t.day = c.day;
         t.hour = 23;
-        EXPECT_EQ(t.ToTimePoint(), c.late ? system_clock::time_point::max() : system_clock::time_point::min());
+        EXPECT_EQ(t.ToTimePoint(),
+                  c.late ? system_clock::time_point::max() : system_clock::time_point::min());
     }
     // Inside the range the fields still round-trip.
     CivilTime inside;

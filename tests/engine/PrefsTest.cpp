@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -192,7 +192,8 @@ TEST(PrefsTest, ASetAsideStoreTakesItsJournalAlong) {
     // A foreign database left with a journal that still holds its last rows (killed program).
     sqlite3* db = nullptr;
     sqlite3_open(t.file.string().c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE songs (title TEXT); INSERT INTO songs VALUES ('a');",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; CREATE TABLE songs (title TEXT); INSERT INTO songs VALUES ('a');",
                  nullptr, nullptr, nullptr);
     const std::string wal = ReadAll(t.file.string() + "-wal");
     ASSERT_FALSE(wal.empty());

@@ -124,7 +124,8 @@ TEST_F(SaveTest, TemporariesOfKilledWritesAreRemovedAtStart) {
     MakeServices();
     EXPECT_EQ(MakeNotes().count, 4);
     std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"keep.txt", "notes.json"}));
 }
