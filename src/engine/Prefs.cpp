@@ -43,6 +43,22 @@ std::filesystem::path WithSuffix(const std::filesystem::path& p, const std::stri
     return out;
 }
 
+// A path as the path part of an SQLite file URI: the characters with a meaning there escaped.
+std::string UriPath(const std::filesystem::path& p) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : p.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 Prefs::Prefs(const std::filesystem::path& f, std::string t) : file(f), table(std::move(t)) {
@@ -66,7 +82,7 @@ Prefs::Prefs(const std::filesystem::path& f, std::string t) : file(f), table(std
         if (verdict != Verdict::Ok) {
             Close();
             // A WAL file whose index cannot be made in a read-only folder opens as a snapshot.
-            std::string uri = "file:" + file.string() + "?immutable=1";
+            std::string uri = "file:" + UriPath(file) + "?immutable=1";
             verdict = Open(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri);
         }
         if (verdict != Verdict::Ok) Close();
