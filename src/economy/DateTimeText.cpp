@@ -28,6 +28,8 @@ std::optional<std::chrono::system_clock::time_point> Parse(const std::string& te
     t.second = num(17, 2);
     if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 59)
         return std::nullopt;
+    // A stored time outside the years the game can have run in counts as absent.
+    if (t.year < MIN_YEAR || t.year > MAX_YEAR) return std::nullopt;
     using namespace std::chrono;
     year_month_day ymd{year{t.year}, month{unsigned(t.month)}, day{unsigned(t.day)}};
     if (!ymd.ok()) return std::nullopt;

@@ -8,8 +8,13 @@
 // fields are the local wall-clock fields (engine::Clock::LocalNow).
 namespace DateTimeText {
 
+// Stored times outside these years read as absent.
+inline constexpr int MIN_YEAR = 1970;
+inline constexpr int MAX_YEAR = 2200;
+
 [[nodiscard]] std::string Format(std::chrono::system_clock::time_point localTime);
-// None for an empty text or one that is not a valid date and time in that form.
+// None for an empty text, one that is not a valid date and time in that form, or one outside
+// MIN_YEAR..MAX_YEAR.
 [[nodiscard]] std::optional<std::chrono::system_clock::time_point> Parse(const std::string& text);
 
 }  // namespace DateTimeText

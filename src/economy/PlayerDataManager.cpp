@@ -10,6 +10,7 @@
 #include "progression/GameManager.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
+#include "shell/SaveManager.h"
 
 namespace {
 
@@ -42,9 +43,13 @@ void PlayerDataManager::Load() {
 void PlayerDataManager::LoadLastLoginDateTime() {
     auto& clock = engine::App::Current().GetClock();
     TimePoint now = clock.LocalNow();
-    // A stored time that cannot be read counts as absent: the start is then a first run.
+    // A stored time that cannot be read (or lies outside the years the game can have run in)
+    // counts as absent. Absent with save files on disk is a player whose preferences were lost
+    // (a damaged store made afresh), not a new one: no first-run path through level 1.
     auto stored = DateTimeText::Parse(Plain().GetString(KEY_LAST_LOGIN, ""));
-    IsFirstAppInstall = !stored.has_value();
+    bool savesExist = false;
+    if (SaveManager* saves = SaveManager::Instance()) savesExist = saves->HasStoredSaves();
+    IsFirstAppInstall = !stored.has_value() && !savesExist;
     lastLoginDateTime = stored.value_or(now);
     Plain().SetString(KEY_LAST_LOGIN, DateTimeText::Format(now));
     Plain().Save();

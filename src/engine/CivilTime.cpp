@@ -1,5 +1,6 @@
 #include "engine/CivilTime.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace engine {
@@ -49,9 +50,21 @@ CivilTime CivilTime::From(std::chrono::system_clock::time_point t) {
 
 std::chrono::system_clock::time_point CivilTime::ToTimePoint() const {
     using namespace std::chrono;
-    long long days = DaysFromCivil(year, month, day);
-    long long ms = ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL + millisecond;
-    return system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(ms)));
+    // Fields far outside the calendar are clamped so the arithmetic below cannot overflow; a
+    // result beyond what the clock's ticks can hold (about 2262 with nanosecond ticks) is
+    // saturated instead of wrapping round.
+    const int y = std::clamp(year, -1'000'000, 1'000'000);
+    const int mo = std::clamp(month, 1, 12);
+    const int d = std::clamp(day, 1, 31);
+    long long days = DaysFromCivil(y, mo, d);
+    long long ms = ((days * 24 + std::clamp(hour, 0, 23)) * 60 + std::clamp(minute, 0, 59)) * 60000LL +
+                   std::clamp(second, 0, 60) * 1000LL + std::clamp(millisecond, 0, 999);
+    using Ticks = system_clock::duration;
+    const long long maxMs = duration_cast<milliseconds>(Ticks::max()).count() - 1;
+    const long long minMs = duration_cast<milliseconds>(Ticks::min()).count() + 1;
+    if (ms >= maxMs) return system_clock::time_point::max();
+    if (ms <= minMs) return system_clock::time_point::min();
+    return system_clock::time_point(duration_cast<Ticks>(milliseconds(ms)));
 }
 
 std::string CivilTime::ToString() const {

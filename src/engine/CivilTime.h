@@ -20,7 +20,8 @@ struct CivilTime {
 
     // Fields of a time point read as UTC.
     [[nodiscard]] static CivilTime From(std::chrono::system_clock::time_point t);
-    // The time point whose UTC fields are these (dayOfYear and dayOfWeek are ignored).
+    // The time point whose UTC fields are these (dayOfYear and dayOfWeek are ignored); beyond
+    // the clock's range, its largest or smallest time point.
     [[nodiscard]] std::chrono::system_clock::time_point ToTimePoint() const;
     // "yyyy-MM-dd HH:mm:ss".
     [[nodiscard]] std::string ToString() const;

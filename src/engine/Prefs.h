@@ -12,8 +12,14 @@ struct sqlite3;
 namespace engine {
 
 // Stored preferences: int, float and text values by key in an SQLite file, each change written
-// through at once, so values survive a restart (or a crash). A value read with the wrong type
-// answers the default. A file that cannot be opened leaves the preferences working in memory.
+// through at once, so values survive a restart (or a crash). A value read with the wrong type, or
+// one out of its type's range, answers the default.
+//
+// A file that is damaged, truncated, not a database or not of this store's shape (every table a
+// key-value table) is renamed aside to "<file>.bad" (with its -wal / -shm companions, so the set
+// aside copy still opens) and a fresh file is made, with one line on stderr. A file that can be
+// read but not written (read-only folder, full disk) is read, the fact is said once on stderr, and
+// changes are kept in memory for the run.
 class Prefs {
 public:
     using Value = std::variant<int, float, std::string>;
@@ -39,7 +45,10 @@ public:
     void RunInTransaction(const std::function<void()>& writes);
     // Values are already written; kept for callers that save explicitly.
     void Save() {}
-    [[nodiscard]] bool Persistent() const { return db != nullptr; }
+    // Changes reach the file (false: read-only or memory only for this run).
+    [[nodiscard]] bool Persistent() const { return db != nullptr && writable; }
+    // The file was found damaged at opening and set aside.
+    [[nodiscard]] bool WasSetAside() const { return setAside; }
     [[nodiscard]] const std::filesystem::path& File() const { return file; }
 
 protected:
@@ -50,6 +59,12 @@ protected:
                                                            const std::string& stored) const;
 
 private:
+    enum class Verdict { Ok, Damaged, Unavailable };
+    [[nodiscard]] Verdict Open(int flags, const std::string& name);
+    [[nodiscard]] Verdict Vet();
+    void Close();
+    void SetFileAside();
+    void ReportWriteFailure();
     void Load();
     void Write(const std::string& key, const Value& value);
     [[nodiscard]] std::optional<Value> Find(const std::string& key) const;
@@ -58,6 +73,9 @@ private:
     std::string table;
     sqlite3* db = nullptr;
     bool loaded = false;
+    bool writable = false;
+    bool setAside = false;
+    bool writeFailureReported = false;
     int transactionDepth = 0;
     // Stored key -> stored text, as in the file.
     std::map<std::string, std::string> rows;

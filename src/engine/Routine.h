@@ -26,6 +26,14 @@ namespace engine {
 // all when already true), and co_await of another Routine (runs it to its end first).
 // A Routine that is neither started nor awaited is a compile-time warning ([[nodiscard]]) and is
 // simply never run. Keep state that must be saved out of routine locals.
+//
+// The compiler we build with (GCC 12) destroys a temporary inside a co_await expression twice.
+// A lambda written inside `co_await Until(...)` is such a temporary: it may capture only values
+// without a destructor (pointers, `this`, numbers). A condition that captures anything else (a
+// Weak, a string, a shared_ptr) is named first and then awaited:
+//
+//     RoutineWait wait = Until([weak] { return !weak.Get(); });
+//     co_await wait;
 enum class WaitKind : std::uint8_t { None, Frame, FixedStep, Seconds, SecondsUnscaled, Until };
 
 class [[nodiscard]] Routine {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <functional>
 
 #include "engine/Clock.h"
 
@@ -148,18 +150,59 @@ bool RoutineScheduler::Ready(Routine::promise_type& p, Phase phase) const {
             return phase == Phase::Frame && currentFrame > p.armedFrame &&
                    clock.UnscaledTimeTicks() >= p.deadline;
         case WaitKind::Until:
-            return phase == Phase::Frame && currentFrame > p.armedFrame && (!p.until || p.until());
+            // The condition itself is checked by CheckUntil, outside the routine's frame.
+            return phase == Phase::Frame && currentFrame > p.armedFrame;
         case WaitKind::None:
             return phase == Phase::Frame;
     }
     return false;
 }
 
+std::size_t RoutineScheduler::IndexOf(std::uint64_t id, std::size_t hint) const {
+    if (hint < entries.size() && entries[hint].id == id) return hint;
+    auto it = std::find_if(entries.begin(), entries.end(), [id](const Entry& x) { return x.id == id; });
+    return it == entries.end() ? entries.size() : static_cast<std::size_t>(it - entries.begin());
+}
+
+bool RoutineScheduler::CheckUntil(std::size_t& index) {
+    const std::uint64_t id = entries[index].id;
+    Routine::Handle h = Innermost(entries[index].root);
+    // The predicate lives in the routine's frame, and it may stop its own routine (or start
+    // others, moving the entries). It runs from a local copy with the entry marked running, so
+    // a stop only takes effect once it has returned.
+    std::function<bool()> predicate = std::move(h.promise().until);
+    h.promise().until = nullptr;
+    entries[index].running = true;
+    ++depth;
+    bool ready = true;
+    bool failed = false;
+    try {
+        ready = predicate();
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "routine wait condition failed: %s\n", ex.what());
+        failed = true;
+    } catch (...) {
+        std::fprintf(stderr, "routine wait condition failed\n");
+        failed = true;
+    }
+    --depth;
+    index = IndexOf(id, index);
+    if (index == entries.size()) return false;
+    Entry& e = entries[index];
+    e.running = false;
+    if (e.stopRequested || failed) {
+        Finish(e);
+        return false;
+    }
+    if (!ready) h.promise().until = std::move(predicate);
+    return ready;
+}
+
 void RoutineScheduler::Drive(std::size_t index, Phase phase) {
     if (!entries[index].root || entries[index].running) return;
     Routine::Handle h = Innermost(entries[index].root);
     if (!Ready(h.promise(), phase)) return;
-    if (!entries[index].root) return;  // the predicate stopped it
+    if (h.promise().wait == WaitKind::Until && h.promise().until && !CheckUntil(index)) return;
     std::uint64_t id = entries[index].id;
     h.promise().wait = WaitKind::None;
     h.promise().until = nullptr;

@@ -46,6 +46,10 @@ private:
     enum class Phase { Fixed, Frame };
 
     void Drive(std::size_t index, Phase phase);
+    // Runs a waiting routine's condition; false when it is not met or the routine was stopped.
+    // index follows the entry if the entries moved meanwhile.
+    bool CheckUntil(std::size_t& index);
+    [[nodiscard]] std::size_t IndexOf(std::uint64_t id, std::size_t hint) const;
     void Arm(Entry& e);
     void Finish(Entry& e);
     void Compact();

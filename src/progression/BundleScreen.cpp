@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "analytics/FBAppEvent.h"
 #include "economy/PlayerDataManager.h"
@@ -32,9 +33,11 @@ constexpr float LIST_TOP = 310.0f;      // top edge of the page lists
 constexpr float LIST_BOTTOM = -500.0f;  // bottom edge (above the bottom bar)
 constexpr float ITEM_STEP = 196.0f;
 
-int ParseInt(const std::string& s) {
+// A whole decimal number, or none (empty, partly numeric or out of range).
+std::optional<int> ParseInt(const std::string& s) {
     int v = 0;
-    std::from_chars(s.data(), s.data() + s.size(), v);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
     return v;
 }
 
@@ -99,7 +102,8 @@ void BundleScreen::Initialize() {
     packListPools.clear();
     GameManager* game = GameManager::Instance();
     const std::size_t bundles = game ? game->BundleInfos().size() : 0;
-    for (std::size_t i = 0; i < bundles; ++i)
+    // One pool per bundle, and one for every page even without its bundle (it shows a placeholder).
+    for (std::size_t i = 0; i < std::max<std::size_t>(bundles, PAGE_COUNT); ++i)
         packListPools.push_back(std::make_unique<ObjectPool>(
             [](engine::Node& parent) -> engine::Node& { return PackListItem::Build(parent); }, 1, container));
     previousBundleIndex = -1;
@@ -131,6 +135,12 @@ void BundleScreen::Show(bool back, bool immediate) {
     UpdateUI(false);
 }
 
+std::optional<int> BundleScreen::PageOfBundle(int bid) {
+    // Bundle ids come from the server table: only 1 ... PAGE_COUNT have a page.
+    if (bid < 1 || bid > PAGE_COUNT) return std::nullopt;
+    return bid - 1;
+}
+
 int BundleScreen::MaxPage() const {
     return PlayerDataManager::Instance().RotateModeEnabled() ? 2 : 1;
 }
@@ -139,59 +149,92 @@ void BundleScreen::UpdateUI(bool animate) {
     if (pages.size() > 2)
         if (auto* p = pages[2].Get()) p->SetActive(PlayerDataManager::Instance().RotateModeEnabled());
     page = std::clamp(page, 0, MaxPage());
-    UpdatePageButtons();
-    for (auto& pool : packListPools) pool->ReturnAllObjectsToPool();
-    GameManager* game = GameManager::Instance();
-    if (!game) return;
-    auto& bundles = game->BundleInfos();
-    for (std::size_t b = 0; b < bundles.size() && b < packListPools.size(); ++b) {
-        BundleInfo& bundle = bundles[b];
-        const int pageIndex = bundle.bid - 1;
-        if (pageIndex < 0 || pageIndex >= static_cast<int>(scrollRects.size())) continue;
-        engine::ScrollView* scroll = scrollRects[static_cast<std::size_t>(pageIndex)].Get();
-        if (!scroll) continue;
-        engine::Node& content = scroll->Content();
-        int row = 0;
-        for (std::size_t i = 0; i < bundle.packInfos.size(); ++i) {
-            PackInfo& pack = *bundle.packInfos[i];
-            engine::Node& node =
-                packListPools[static_cast<std::size_t>(pageIndex) % packListPools.size()]->GetObject(content);
-            node.SetAnchor({0.5f, 1});
-            node.SetPivot({0.5f, 1});
-            node.SetAnchoredPosition({0, -16.0f - ITEM_STEP * static_cast<float>(row++)});
-            auto* item = node.GetComponent<PackListItem>();
-            if (!item) continue;
-            item->Index = static_cast<int>(i);
-            if (!pack.LevelDatas().empty()) {
-                item->Setup(pack);
-                item->Data = &pack;
-                engine::Weak<BundleScreen> self(this);
-                item->OnListItemClicked = [self](int index, PackInfo* data) {
-                    if (BundleScreen* s = self.Get()) s->OnPackItemSelected(index, data);
-                };
+    // The strip always ends on the page shown (it may have been sent towards a page that is gone).
+    if (engine::Node* strip = paginationRect.Get(); strip && !HorizontalDrag) {
+        const float target = static_cast<float>(page) * -PAGE_WIDTH;
+        if (std::fabs(strip->LocalPosition().x - target) > 0.5f) {
+            if (animate) {
+                MoveToPage();
             } else {
-                item->Setup();
+                engine::KillTweens(*strip);
+                isAnimatingContainers = false;
+                strip->SetLocalPosition({target, strip->LocalPosition().y});
             }
         }
-        const engine::Vec2 viewport = scroll->GetNode().Size();
-        // The content spans the viewport's width; only its height is set.
-        content.SetSizeDelta({0, std::max(viewport.y, 32.0f + ITEM_STEP * static_cast<float>(row))});
     }
+    UpdatePageButtons(animate);
+    for (auto& pool : packListPools) pool->ReturnAllObjectsToPool();
+    GameManager* game = GameManager::Instance();
+    std::vector<int> rows(scrollRects.size(), 0);
+    engine::Weak<BundleScreen> self(this);
+    auto place = [&](std::size_t pageIndex) -> PackListItem* {
+        engine::ScrollView* scroll = scrollRects[pageIndex].Get();
+        if (!scroll || pageIndex >= packListPools.size()) return nullptr;
+        engine::Node& node = packListPools[pageIndex]->GetObject(scroll->Content());
+        node.SetAnchor({0.5f, 1});
+        node.SetPivot({0.5f, 1});
+        node.SetAnchoredPosition({0, -16.0f - ITEM_STEP * static_cast<float>(rows[pageIndex]++)});
+        return node.GetComponent<PackListItem>();
+    };
+    if (game) {
+        for (BundleInfo& bundle : game->BundleInfos()) {
+            const std::optional<int> pageIndex = PageOfBundle(bundle.bid);
+            if (!pageIndex || *pageIndex >= static_cast<int>(scrollRects.size())) continue;
+            for (std::size_t i = 0; i < bundle.packInfos.size(); ++i) {
+                if (!bundle.packInfos[i]) continue;
+                PackInfo& pack = *bundle.packInfos[i];
+                PackListItem* item = place(static_cast<std::size_t>(*pageIndex));
+                if (!item) continue;
+                item->Index = static_cast<int>(i);
+                if (!pack.LevelDatas().empty()) {
+                    item->Setup(pack);
+                    item->Data = &pack;
+                    item->OnListItemClicked = [self](int index, PackInfo* data) {
+                        if (BundleScreen* s = self.Get()) s->OnPackItemSelected(index, data);
+                    };
+                } else {
+                    item->Setup();
+                }
+            }
+        }
+    }
+    // No page is left blank: one without packs says more are coming.
+    for (std::size_t p = 0; p < scrollRects.size(); ++p)
+        if (rows[p] == 0)
+            if (PackListItem* item = place(p)) item->Setup();
+    for (std::size_t p = 0; p < scrollRects.size(); ++p)
+        if (engine::ScrollView* scroll = scrollRects[p].Get()) {
+            const engine::Vec2 viewport = scroll->GetNode().Size();
+            // The content spans the viewport's width; only its height is set.
+            scroll->Content().SetSizeDelta(
+                {0, std::max(viewport.y, 32.0f + ITEM_STEP * static_cast<float>(rows[p]))});
+        }
     UpdateTitle(animate);
+}
+
+std::string BundleScreen::PageTitle(int pageIndex) const {
+    if (GameManager* game = GameManager::Instance())
+        for (const auto& bundle : game->BundleInfos())
+            if (PageOfBundle(bundle.bid) == pageIndex)
+                return NavigationScreens::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
+    const std::string number = std::to_string(pageIndex + 1);
+    return NavigationScreens::Text("BUNDLE_NAME_" + number, "Bundle " + number);
 }
 
 void BundleScreen::UpdateTitle(bool animate) {
     engine::Text* title = bundleText.Get();
-    GameManager* game = GameManager::Instance();
-    if (!title || !game) return;
-    std::string name;
-    for (const auto& bundle : game->BundleInfos())
-        if (bundle.bid - 1 == page)
-            name = NavigationScreens::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
-    if (!animate || title->GetText() == name) {
+    if (!title) return;
+    const std::string name = PageTitle(page);
+    if (!animate) {
+        // Set at once; a swap still under way would otherwise leave it faded or stale.
+        engine::KillTweens(*title);
         title->SetText(name);
+        title->SetAlpha(1.0f);
+        titleTarget = name;
         return;
     }
+    if (name == titleTarget) return;  // already showing it, or on its way there
+    titleTarget = name;
     // The text-swap: fade out, change, fade in, half a second in all.
     engine::KillTweens(*title);
     engine::Weak<engine::Text> weak(title);
@@ -233,16 +276,16 @@ void BundleScreen::MoveToPage() {
 void BundleScreen::OnPaginationButtonLeft() {
     page = std::clamp(page - 1, 0, MaxPage());
     MoveToPage();
-    UpdatePageButtons();
+    UpdatePageButtons(true);
 }
 
 void BundleScreen::OnPaginationButtonRight() {
     page = std::clamp(page + 1, 0, MaxPage());
     MoveToPage();
-    UpdatePageButtons();
+    UpdatePageButtons(true);
 }
 
-void BundleScreen::UpdatePageButtons() {
+void BundleScreen::UpdatePageButtons(bool animate) {
     const int maxPage = MaxPage();
     if (auto* b = leftBundleButton.Get()) b->SetInteractable(page > 0);
     if (auto* b = rightBundleButton.Get()) b->SetInteractable(page < maxPage);
@@ -257,7 +300,7 @@ void BundleScreen::UpdatePageButtons() {
         if (auto* img = pageButtons[i].Get())
             img->GetNode().SetAnchoredPosition(
                 {(static_cast<float>(i) - static_cast<float>(maxPage) / 2.0f) * 40.0f, 345});
-    UpdateTitle(true);
+    UpdateTitle(animate);
 }
 
 void BundleScreen::SetArrowsVisible(bool visible) {
@@ -331,18 +374,16 @@ void BundleScreen::OnPointerReleased(engine::Vec2 point) {
         page = std::clamp(page, 0, MaxPage());
         MoveToPage();
     }
-    UpdatePageButtons();
+    UpdatePageButtons(true);
     SetArrowsVisible(true);
     HorizontalDrag = false;
     VerticalDrag = false;
 }
 
 void BundleScreen::OnShowRotateBundle(const std::string&, const EventData&) {
-    page = 2;
-    if (auto* strip = paginationRect.Get()) {
-        engine::KillTweens(*strip);
-        engine::TweenLocalX(*strip, -2.0f * PAGE_WIDTH, 0.5f).SetEase(engine::Ease::OutBack);
-    }
+    // The rotate-mode page, or the last page there is while rotate mode is still locked.
+    page = std::min(2, MaxPage());
+    MoveToPage();
     UpdateUI(true);
 }
 
@@ -358,7 +399,9 @@ void BundleScreen::OnPackItemSelected(int /*index*/, PackInfo* pack) {
             bool opened = popups.Show(PopupType::PopupUnlockPack, {}, [pack](bool, const EventData&) {
                 GameEventManager::Send("PackSelected", {pack});
                 if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
-                FBAppEvent::SendUnlockPack(ParseInt(pack->packId), pack->unlockCoinsAmount, "Star");
+                // A pack id that is no number has no analytics id to report.
+                if (const std::optional<int> pid = ParseInt(pack->packId))
+                    FBAppEvent::SendUnlockPack(*pid, pack->unlockCoinsAmount, "Star");
             }) != nullptr;
             UpdateUI(false);
             if (!opened) {

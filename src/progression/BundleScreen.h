@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/Color.h"
@@ -69,11 +71,15 @@ public:
     void OnShowRotateBundle(const std::string& eventId, const EventData& data);
 
     [[nodiscard]] int MaxPage() const;
+    // The page of a bundle id (1 ... PAGE_COUNT), none for any other id.
+    [[nodiscard]] static std::optional<int> PageOfBundle(int bid);
+    // The name shown over a page: its bundle's, or the page's own when it has no bundle.
+    [[nodiscard]] std::string PageTitle(int pageIndex) const;
     // The pack items now on a page (tests).
     [[nodiscard]] std::vector<engine::Node*> PackItems(int pageIndex) const;
 
 private:
-    void UpdatePageButtons();
+    void UpdatePageButtons(bool animate);
     void MoveToPage();
     void SetArrowsVisible(bool visible);
     void OnPointerPressed(engine::Vec2 canvasPoint);
@@ -84,4 +90,5 @@ private:
     bool pointerWasDown = false;
     bool tracking = false;
     engine::Weak<engine::Node> poolContainer;
+    std::string titleTarget;  // the name the title shows or is fading to
 };

@@ -1,9 +1,13 @@
 // The level session's progress: completion marks, per-level records and the ad counters, kept in
 // the save file "game".
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 
 #include "engine/App.h"
 #include "progression/GameManager.h"
+#include "shell/SaveManager.h"
 
 namespace {
 
@@ -24,6 +28,74 @@ double NowMilliseconds() {
 // (pack number, level index) of a global level id: 60 levels per pack, counting from 1.
 std::pair<int, int> SplitGid(int gid) {
     return {(gid - 1) / GameManager::LEVELS_PER_PACK + 1, (gid - 1) % GameManager::LEVELS_PER_PACK};
+}
+
+// --- stored values, each within its range or absent ---------------------------------------------
+
+constexpr std::size_t MAX_ID_LENGTH = 64;
+// Level starts until the next advert; counted down at every start, so it may go below zero.
+constexpr std::int64_t MAX_AD_COUNT = 1'000'000'000;
+// 2200-01-01 00:00 UTC in milliseconds.
+constexpr double MAX_TIMESTAMP_MS = 7258118400000.0;
+
+// A pack or level id: a short text.
+std::optional<std::string> IdText(const nlohmann::ordered_json& v) {
+    if (!v.is_string()) return std::nullopt;
+    const auto& text = v.get_ref<const std::string&>();
+    if (text.empty() || text.size() > MAX_ID_LENGTH) return std::nullopt;
+    return text;
+}
+
+// A whole number within [low, high]; numbers written as floats or beyond the range are absent.
+std::optional<std::int64_t> IntegerIn(const nlohmann::ordered_json& v, std::int64_t low, std::int64_t high) {
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (high < 0 || u > static_cast<std::uint64_t>(high)) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (!v.is_number_integer()) return std::nullopt;
+    auto i = v.get<std::int64_t>();
+    if (i < low || i > high) return std::nullopt;
+    return i;
+}
+
+std::optional<int> LevelIndexValue(const nlohmann::ordered_json& v) {
+    auto i = IntegerIn(v, 0, GameManager::LEVELS_PER_PACK - 1);
+    if (!i) return std::nullopt;
+    return static_cast<int>(*i);
+}
+
+std::optional<int> AdCountValue(const nlohmann::ordered_json& root, const char* key) {
+    auto it = root.find(key);
+    if (it == root.end()) return std::nullopt;
+    auto i = IntegerIn(*it, -MAX_AD_COUNT, MAX_AD_COUNT);
+    if (!i) return std::nullopt;
+    return static_cast<int>(*i);
+}
+
+std::optional<double> TimestampValue(const nlohmann::ordered_json& root, const char* key) {
+    auto it = root.find(key);
+    if (it == root.end() || !it->is_number()) return std::nullopt;
+    double v = it->get<double>();
+    if (!std::isfinite(v) || v < 0.0 || v > MAX_TIMESTAMP_MS) return std::nullopt;
+    return v;
+}
+
+// With the marks unreadable, a record with every piece on the board is a level that was solved.
+void RecoverMarksFromRecords(const std::map<std::string, std::shared_ptr<LevelSaveData>>& records,
+                             std::map<std::string, int>& marks) {
+    for (const auto& [id, record] : records) {
+        const auto& placed = record->placedCellPositions;
+        if (placed.empty() || std::any_of(placed.begin(), placed.end(), [](const auto& p) { return !p; }))
+            continue;
+        auto sep = id.find('_');
+        if (sep == std::string::npos) continue;
+        auto index = ParseInt(std::string_view(id).substr(sep + 1));
+        if (!index || *index < 0 || *index >= GameManager::LEVELS_PER_PACK) continue;
+        const std::string pack = id.substr(0, sep);
+        auto it = marks.find(pack);
+        if (it == marks.end() || it->second < *index) marks[pack] = *index;
+    }
 }
 
 }  // namespace
@@ -62,38 +134,73 @@ void GameManager::LoadSaveData(bool exists, const nlohmann::ordered_json& saveDa
         LastAdTimestamp = NowMilliseconds();
         return;
     }
-    // A damaged file loses only what cannot be read; of duplicate entries the last one wins.
-    if (auto it = saveData.find("unlocked_packs"); it != saveData.end() && it->is_array())
-        for (const auto& v : *it)
-            if (v.is_string()) unlockedPacks.insert(v.get<std::string>());
+    // A damaged file loses only what cannot be read (a value out of its range counts as absent);
+    // of duplicate entries the last one wins. Whatever is dropped stays in a copy of the file.
+    bool damaged = false;
+    if (auto it = saveData.find("unlocked_packs"); it != saveData.end() && it->is_array()) {
+        for (const auto& v : *it) {
+            if (auto id = IdText(v))
+                unlockedPacks.insert(*id);
+            else
+                damaged = true;
+        }
+    } else {
+        damaged = true;
+    }
+    bool marksDamaged = false;
     if (auto it = saveData.find("last_completed"); it != saveData.end() && it->is_array()) {
         for (const auto& entry : *it) {
-            if (!entry.is_object()) continue;
-            auto pack = entry.find("pack_id");
-            auto level = entry.find("last_completed_level");
-            if (pack == entry.end() || !pack->is_string() || level == entry.end() ||
-                !level->is_number_integer())
+            std::optional<std::string> pack;
+            std::optional<int> level;
+            if (entry.is_object()) {
+                if (auto p = entry.find("pack_id"); p != entry.end()) pack = IdText(*p);
+                if (auto l = entry.find("last_completed_level"); l != entry.end())
+                    level = LevelIndexValue(*l);
+            }
+            if (!pack || !level) {
+                marksDamaged = true;
                 continue;
-            packLastCompletedLevel[pack->get<std::string>()] = level->get<int>();
+            }
+            packLastCompletedLevel[*pack] = *level;
         }
+    } else {
+        marksDamaged = true;
     }
     if (auto it = saveData.find("level_save_datas"); it != saveData.end() && it->is_array()) {
         for (const auto& entry : *it) {
-            if (!entry.is_object()) continue;
-            auto id = entry.find("id");
-            auto data = entry.find("data");
-            if (id == entry.end() || !id->is_string() || data == entry.end()) continue;
-            levelSaveDatas[id->get<std::string>()] = std::make_shared<LevelSaveData>(*data);
+            std::optional<std::string> id;
+            auto data = entry.is_object() ? entry.find("data") : entry.end();
+            if (entry.is_object())
+                if (auto i = entry.find("id"); i != entry.end()) id = IdText(*i);
+            if (!id || data == entry.end()) {
+                damaged = true;
+                continue;
+            }
+            auto record = std::make_shared<LevelSaveData>();
+            if (!record->LoadSave(*data)) damaged = true;
+            levelSaveDatas[*id] = std::move(record);
         }
+    } else {
+        damaged = true;
     }
-    if (auto it = saveData.find("num_levels_till_ad"); it != saveData.end() && it->is_number())
-        NumLevelsTillAd = it->get<int>();
-    else
+    if (marksDamaged) {
+        damaged = true;
+        RecoverMarksFromRecords(levelSaveDatas, packLastCompletedLevel);
+    }
+    if (auto v = AdCountValue(saveData, "num_levels_till_ad")) {
+        NumLevelsTillAd = *v;
+    } else {
+        damaged = true;
         NumLevelsTillAd = numLevelsBetweenAds;
-    if (auto it = saveData.find("last_ad_timestamp"); it != saveData.end() && it->is_number())
-        LastAdTimestamp = it->get<double>();
-    else
+    }
+    if (auto v = TimestampValue(saveData, "last_ad_timestamp")) {
+        LastAdTimestamp = *v;
+    } else {
+        damaged = true;
         LastAdTimestamp = NowMilliseconds();
+    }
+    if (damaged)
+        if (SaveManager* saves = SaveManager::Instance()) saves->KeepDamagedCopy(SaveId());
 }
 
 std::shared_ptr<LevelSaveData> GameManager::GetLevelSaveData(LevelData& levelData, LevelData* obstacleData,

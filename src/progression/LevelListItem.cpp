@@ -7,12 +7,14 @@
 #include "engine/Text.h"
 #include "progression/GameManager.h"
 #include "progression/NavigationScreens.h"
+#include "progression/PackInfo.h"
 #include "progression/PackLocks.h"
 #include "shell/UiBuild.h"
 
 namespace {
-constexpr engine::Color OPEN_COLOR = engine::Color::FromHex(0x4f8ff0);
-constexpr engine::Color DONE_COLOR = engine::Color::FromHex(0x3aa65a);
+// Both carry the white level number at 4.5:1 or more.
+constexpr engine::Color OPEN_COLOR = engine::Color::FromHex(0x3068cc);
+constexpr engine::Color DONE_COLOR = engine::Color::FromHex(0x278040);
 constexpr engine::Color LOCKED_COLOR = engine::Color::FromHex(0x5d6680);
 }  // namespace
 
@@ -62,8 +64,11 @@ void LevelListItem::Setup(LevelData* level) {
     if (!level) return;
     GameManager* game = GameManager::Instance();
     if (auto* t = levelNumberText.Get()) t->SetText(std::to_string(level->LevelIndex() + 1));
-    const bool completed = game && game->IsLevelCompleted(*level);
-    const bool locked = !completed && game && PackLocks::IsLevelLocked(*game, *level);
+    // Every level of a locked pack is drawn locked: none of them starts.
+    const PackInfo* pack = game ? game->GetPackDataById(level->PackId()) : nullptr;
+    const bool packLocked = game && pack && PackLocks::IsPackLocked(*game, *pack);
+    const bool completed = !packLocked && game && game->IsLevelCompleted(*level);
+    const bool locked = packLocked || (!completed && game && PackLocks::IsLevelLocked(*game, *level));
     look = completed ? Look::Completed : locked ? Look::Locked : Look::Playable;
     auto show = [](engine::Weak<engine::Node>& n, bool v) {
         if (auto* node = n.Get()) node->SetActive(v);

@@ -183,6 +183,12 @@ void LevelListScreen::OnLevelListItemClicked(LevelData* level) {
     if (!level || !game || !currentPackInfo || !strip) return;
     const engine::Vec2 off = strip->AnchoredPosition() - targetPosition;
     if (std::sqrt(off.x * off.x + off.y * off.y) > 10.0f) return;
+    if (PackLocks::IsPackLocked(*game, *currentPackInfo)) {
+        // None of a locked pack's levels start; a rotate-mode pack offers rotate mode instead.
+        pressed = false;
+        if (currentPackInfo->unlockType == PackUnlockType::Rotate) OfferRotateMode();
+        return;
+    }
     if (PackLocks::IsLevelLocked(*game, *level)) return;
     LevelData* obstacle = nullptr;
     for (const auto& o : currentPackInfo->ObstacleDatas())
@@ -193,6 +199,14 @@ void LevelListScreen::OnLevelListItemClicked(LevelData* level) {
         game->adViewController->lobbyToGameCount += 1;
         game->CheckInterstitial();
     }
+}
+
+void LevelListScreen::OfferRotateMode() {
+    engine::Weak<LevelListScreen> self(this);
+    Plover::PopupManager::Instance().Show(PopupType::PopupPurchaseRotateMode, {}, [self](bool, const EventData&) {
+        // Bought or not, the items show what a tap on them now does.
+        if (LevelListScreen* s = self.Get(); s && s->levelListHandler) s->levelListHandler->Refresh();
+    });
 }
 
 LevelListItem* LevelListScreen::ItemAt(int levelIndex) const {

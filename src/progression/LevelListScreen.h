@@ -61,5 +61,6 @@ public:
     [[nodiscard]] LevelListItem* ItemAt(int levelIndex) const;
 
 private:
+    void OfferRotateMode();
     bool pointerWasDown = false;
 };

@@ -1,6 +1,7 @@
 #include "progression/LevelSaveData.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "board/LevelData.h"
@@ -38,25 +39,57 @@ nlohmann::ordered_json LevelSaveData::Save() const {
     return out;
 }
 
-void LevelSaveData::LoadSave(const nlohmann::ordered_json& saveData) {
+bool LevelSaveData::LoadSave(const nlohmann::ordered_json& saveData) {
     placedCellPositions.clear();
     hintsPlaced.clear();
     rotateCounts.clear();
-    if (!saveData.is_object()) return;
-    if (auto it = saveData.find("placed_cell_positions"); it != saveData.end() && it->is_string())
-        placedCellPositions = ParsePositions(it->get<std::string>());
-    if (auto it = saveData.find("hints_placed"); it != saveData.end() && it->is_array())
-        for (const auto& v : *it)
-            if (v.is_number_integer()) hintsPlaced.push_back(v.get<int>());
-    rotateCounts.assign(placedCellPositions.size(), 0);
+    if (!saveData.is_object()) return false;
+    bool intact = true;
+    if (auto it = saveData.find("placed_cell_positions"); it != saveData.end() && it->is_string()) {
+        const auto& text = it->get_ref<const std::string&>();
+        placedCellPositions = ParsePositions(text);
+        if (placedCellPositions.empty() && !text.empty()) intact = false;
+    } else {
+        intact = false;
+    }
+    const std::size_t pieces = placedCellPositions.size();
+    // A hint names a piece of this record, once; anything else is dropped (a long list of
+    // repeats would otherwise build the same hint over and over at every start).
+    if (auto it = saveData.find("hints_placed"); it != saveData.end() && it->is_array()) {
+        std::vector<bool> seen(pieces, false);
+        for (const auto& v : *it) {
+            if (!v.is_number_integer() && !v.is_number_unsigned()) {
+                intact = false;
+                continue;
+            }
+            auto index = v.get<std::int64_t>();
+            if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
+                continue;
+            if (index < 0 || static_cast<std::uint64_t>(index) >= pieces) continue;
+            if (seen[static_cast<std::size_t>(index)]) continue;
+            seen[static_cast<std::size_t>(index)] = true;
+            hintsPlaced.push_back(static_cast<int>(index));
+        }
+    } else {
+        intact = false;
+    }
+    rotateCounts.assign(pieces, 0);
     if (auto it = saveData.find("rotate_counts"); it != saveData.end() && it->is_array()) {
         std::size_t i = 0;
         for (const auto& v : *it) {
             if (i >= rotateCounts.size()) break;
-            if (v.is_number_integer()) rotateCounts[i] = v.get<int>();
+            // A turn is one of six steps; any other value counts as unturned.
+            if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= 0 &&
+                v.get<std::int64_t>() < 6)
+                rotateCounts[i] = v.get<int>();
+            else if (v.is_number_unsigned() && v.get<std::uint64_t>() < 6)
+                rotateCounts[i] = static_cast<int>(v.get<std::uint64_t>());
             ++i;
         }
+    } else {
+        intact = false;
     }
+    return intact;
 }
 
 void LevelSaveData::SetDefaultRotate(LevelData& levelData, LevelData* /*obstacleData*/) {

@@ -33,7 +33,10 @@ public:
     // A working copy of the lists whose Save writes this record.
     [[nodiscard]] std::shared_ptr<LevelSaveData> Clone(const std::shared_ptr<LevelSaveData>& self) const;
     [[nodiscard]] nlohmann::ordered_json Save() const;
-    void LoadSave(const nlohmann::ordered_json& saveData);
+    // Reads a stored record; answers false when a member is missing or of the wrong type (what
+    // could be read is kept). Hints are kept once each and only for pieces of the record; a turn
+    // outside 0..5 reads as 0.
+    bool LoadSave(const nlohmann::ordered_json& saveData);
     // Start turns of a rotate level: (level index x piece number) mod 6; obstacle pieces 0.
     void SetDefaultRotate(LevelData& levelData, LevelData* obstacleData);
     // Unplaced pieces.

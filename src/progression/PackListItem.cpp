@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "engine/Button.h"
 #include "engine/Image.h"
@@ -18,9 +20,11 @@ namespace {
 
 constexpr engine::Vec2 ITEM_SIZE{620, 176};
 
-int ParsePid(const std::string& id) {
+// The pack id as a number, or none when it is not a whole decimal number in range.
+std::optional<int> ParsePid(const std::string& id) {
     int v = 0;
-    std::from_chars(id.data(), id.data() + id.size(), v);
+    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), v);
+    if (id.empty() || ec != std::errc() || end != id.data() + id.size()) return std::nullopt;
     return v;
 }
 
@@ -57,7 +61,8 @@ engine::Color PackListItem::FromHSV(float h, float s, float v) {
 }
 
 engine::Color PackListItem::PackColor(int pid) {
-    const int hue = (((pid - 1) * 40 + 8) % 360 + 360) % 360;
+    // In 64 bits: any int id, however large, gives its hue without overflow.
+    const std::int64_t hue = (((static_cast<std::int64_t>(pid) - 1) * 40 + 8) % 360 + 360) % 360;
     return FromHSV(static_cast<float>(hue) / 360.0f, 0.94f, 0.81f);
 }
 
@@ -149,7 +154,8 @@ void PackListItem::Setup(PackInfo& packInfo) {
         }
         if (auto* t = coinsAmountText.Get()) t->SetText(amount);
     } else {
-        if (auto* bg = packBackground.Get()) bg->SetColor(PackColor(ParsePid(packInfo.packId)));
+        // An id that is no number takes the first pack's colour.
+        if (auto* bg = packBackground.Get()) bg->SetColor(PackColor(ParsePid(packInfo.packId).value_or(1)));
         show(iconLocked, false);
         show(lockedContainer, false);
         if (auto* t = coinsAmountText.Get()) t->SetText("");
@@ -171,6 +177,15 @@ void PackListItem::Setup(PackInfo& packInfo) {
         show(iconCrown, crown);
         show(iconStar, !crown);
     }
+    FitTextsToCard();
+}
+
+void PackListItem::FitTextsToCard() {
+    engine::Image* bg = packBackground.Get();
+    if (!bg) return;
+    const engine::Color text = UiBuild::ReadableTextOn(bg->GetColor());
+    for (engine::Weak<engine::Text>* t : {&nameText, &descriptionText, &progressText, &coinsAmountText})
+        if (engine::Text* label = t->Get()) UiBuild::SetLabelColor(*label, text);
 }
 
 void PackListItem::Setup() {
@@ -187,4 +202,5 @@ void PackListItem::Setup() {
     if (auto* n = progressBarContainer.Get()) n->SetActive(false);
     if (auto* n = lockedContainer.Get()) n->SetActive(false);
     if (auto* t = progressText.Get()) t->SetText("");
+    FitTextsToCard();
 }

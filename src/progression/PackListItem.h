@@ -17,7 +17,7 @@ class PackInfo;
 // packs take a colour of their own from the pack id; locked ones are grey.
 class PackListItem : public engine::Behaviour {
 public:
-    static constexpr engine::Color PACK_LOCKED_COLOR = engine::Color::FromHex(0x7b8296);
+    static constexpr engine::Color PACK_LOCKED_COLOR = engine::Color::FromHex(0x5c6377);
 
     int Index = 0;
     PackInfo* Data = nullptr;
@@ -52,5 +52,7 @@ public:
 
 private:
     void Clicked();
+    // Texts in light or dark, whichever reads on the card's colour.
+    void FitTextsToCard();
     bool shownLocked = false;
 };

@@ -59,8 +59,7 @@ float PackLocks::GetPackProgress(const GameManager& game, PackInfo& packInfo) {
 }
 
 bool PackLocks::IsPackShownLocked(const GameManager& game, const PackInfo& packInfo) {
-    if (IsPackLocked(game, packInfo)) return true;
-    const bool announcedKind =
-        packInfo.unlockType == PackUnlockType::Star || packInfo.unlockType == PackUnlockType::IAP;
-    return announcedKind && !IsPackAnnounced(packInfo) && game.GetNumCompletedLevels(packInfo) == 0;
+    // The padlock says what a tap does: it is drawn exactly when the pack cannot be opened. A
+    // pack open by its count but not yet announced opens (with its announcement) when tapped.
+    return IsPackLocked(game, packInfo);
 }

@@ -29,7 +29,7 @@ public:
     static void SetPackAnnounced(const PackInfo& packInfo);
     [[nodiscard]] static std::string AnnouncementKey(const std::string& packId) { return "pue_" + packId; }
 
-    // How the bundle list draws the pack: locked by the rules, and also a Star or IAP pack that
-    // has not been announced and has no completed level yet.
+    // Whether the bundle list draws the pack with its padlock and price: exactly when a tap
+    // cannot open it.
     [[nodiscard]] static bool IsPackShownLocked(const GameManager& game, const PackInfo& packInfo);
 };

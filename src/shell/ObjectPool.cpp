@@ -1,5 +1,7 @@
 #include "shell/ObjectPool.h"
 
+#include <algorithm>
+
 #include "engine/VisibilityGroup.h"
 
 ObjectPool::ObjectPool(Template prefab, int initialSize, engine::Node& parentNode, PoolBehaviour behaviour)
@@ -8,9 +10,15 @@ ObjectPool::ObjectPool(Template prefab, int initialSize, engine::Node& parentNod
 }
 
 engine::Node& ObjectPool::CreateObject() {
-    // Objects destroyed from outside are forgotten (here, where the pool grows anyway).
-    std::erase_if(poolObjects,
-                  [](const engine::Weak<PoolObject>& w) { return !w.Get() || w->GetNode().IsDestroying(); });
+    // Objects destroyed from outside are forgotten, in a sweep each time the list has doubled, so
+    // growing costs constant time per object however large the pool gets.
+    if (poolObjects.size() >= sweepAt) {
+        sweepWork += poolObjects.size();
+        std::erase_if(poolObjects, [](const engine::Weak<PoolObject>& w) {
+            return !w.Get() || w->GetNode().IsDestroying();
+        });
+        sweepAt = std::max<std::size_t>(MIN_SWEEP, poolObjects.size() * 2);
+    }
     engine::Node& node = objectPrefab(*parent.Get());
     auto& marker = node.AddComponent<PoolObject>();
     marker.pool = this;

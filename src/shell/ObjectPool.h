@@ -57,6 +57,9 @@ public:
 
     [[nodiscard]] std::size_t Count() const { return poolObjects.size(); }
     [[nodiscard]] std::size_t IdleCount() const;
+    // Entries looked at so far by the sweeps that forget destroyed objects (stays proportional
+    // to the objects made).
+    [[nodiscard]] std::uint64_t SweepWork() const { return sweepWork; }
 
 private:
     engine::Node& CreateObject();
@@ -69,6 +72,9 @@ private:
     // costs no scan of the whole pool.
     std::map<std::uint64_t, engine::Weak<PoolObject>> idle;
     std::uint64_t made = 0;
+    static constexpr std::size_t MIN_SWEEP = 64;
+    std::size_t sweepAt = MIN_SWEEP;
+    std::uint64_t sweepWork = 0;
     engine::Weak<engine::Node> parent;
     PoolBehaviour poolBehaviour;
 };

@@ -43,6 +43,9 @@ public:
     virtual void OnEventOK();
     virtual void OnEventNegative();
     virtual void OnEventClose();
+    // The device back key: the popup's own close path, so its close handler runs as it does
+    // for the close button. A popup whose back key means something else overrides this.
+    virtual void OnBackKey() { OnEventClose(); }
     // Closes and reports [action] to the close callback.
     virtual void CloseWithAction(int action);
 

@@ -180,7 +180,12 @@ void PopupManager::OnPressBlocker() {
 void PopupManager::OnPressEscape() {
     Popup* current = CurrentPopup.Get();
     if (current && current->DisableBackKey) return;
-    Close();
+    // Through the popup's own close path: closing it from here would skip its close handler
+    // and drop whatever flow waits on it.
+    if (current && !current->GetNode().IsDestroying())
+        current->OnBackKey();
+    else
+        Close();
 }
 
 void PopupManager::OnOffBackBlocker(bool isOn) {

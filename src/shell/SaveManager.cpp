@@ -1,9 +1,9 @@
 #include "shell/SaveManager.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/Clock.h"
-#include "engine/Prefs.h"
 #include "platform/Settings.h"
 #include "shell/Utilities.h"
 
@@ -37,7 +37,15 @@ bool SaveManager::Save(ISaveable* saveable) {
     std::filesystem::create_directories(SaveFolderPath(), ec);
     std::string text = Utilities::ConvertToJsonString(saveable->Save(), false);
     if (enableEncryption) text = Utilities::EncryptDecrypt(text, ScrambleKey());
-    return Utilities::WriteFileAtomically(GetSaveFilePath(saveable->SaveId()), text);
+    const bool written = Utilities::WriteFileAtomically(GetSaveFilePath(saveable->SaveId()), text);
+    if (!written && !writeFailureReported) {
+        // Once: a full disk or a read-only folder fails every save alike.
+        writeFailureReported = true;
+        std::fprintf(stderr,
+                     "save files: cannot write SaveFiles/%s.json; progress is kept for this run only\n",
+                     saveable->SaveId().c_str());
+    }
+    return written;
 }
 
 std::optional<nlohmann::ordered_json> SaveManager::LoadSave(const ISaveable* saveable) {
@@ -46,9 +54,8 @@ std::optional<nlohmann::ordered_json> SaveManager::LoadSave(const ISaveable* sav
 }
 
 std::optional<nlohmann::ordered_json> SaveManager::LoadSave(const std::string& saveId) {
-    // Before the first completed start nothing stored is trusted, even if a file is there.
-    engine::Prefs* prefs = ServiceRegistry::Prefs();
-    if (!prefs || prefs->GetString(LAST_LOGIN_PREF).empty()) return std::nullopt;
+    // Read even when "LastLoginDateTime" is empty: preferences lost to a damaged store must not
+    // cost the progress kept here (the next save would replace it with nothing).
     const auto path = GetSaveFilePath(saveId);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return std::nullopt;
@@ -60,12 +67,50 @@ std::optional<nlohmann::ordered_json> SaveManager::LoadSave(const std::string& s
         Utilities::SetAside(path);
         return std::nullopt;
     }
+    anyLoaded = true;
     return root;
 }
 
 bool SaveManager::HasSaveData(const std::string& saveId) const {
     std::error_code ec;
     return std::filesystem::exists(GetSaveFilePath(saveId), ec);
+}
+
+bool SaveManager::HasStoredSaves() const {
+    if (anyLoaded) return true;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(SaveFolderPath(), ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->path().extension() == ".json" && it->is_regular_file(ec)) return true;
+    return false;
+}
+
+void SaveManager::KeepDamagedCopy(const std::string& saveId) {
+    namespace fs = std::filesystem;
+    const fs::path file = GetSaveFilePath(saveId);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    for (int i = 0; i < 1000; ++i) {
+        fs::path target = file;
+        target += i == 0 ? std::string(".bad") : ".bad" + std::to_string(i);
+        if (fs::exists(target, ec)) continue;
+        fs::copy_file(file, target, ec);
+        if (ec)
+            std::fprintf(stderr, "save files: cannot keep a copy of damaged SaveFiles/%s.json\n",
+                         saveId.c_str());
+        return;
+    }
+}
+
+void SaveManager::RemoveStaleTemporaries() {
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (std::filesystem::directory_iterator it(SaveFolderPath(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find(".json.tmp") != std::string::npos) stale.push_back(it->path());
+    }
+    for (const auto& p : stale) std::filesystem::remove(p, ec);
 }
 
 void SaveManager::DeleteSave(ISaveable* saveable) {
@@ -93,9 +138,11 @@ std::filesystem::path SaveManager::SaveFolderPath() const {
     return ServiceRegistry::DataFolder() / "SaveFiles";
 }
 
-std::chrono::system_clock::time_point SaveManager::Now() const {
-    if (engine::Clock* clock = ServiceRegistry::Clock()) return clock->UtcNow();
-    return std::chrono::system_clock::now();
+std::int64_t SaveManager::NowTicks() const {
+    if (engine::Clock* clock = ServiceRegistry::Clock()) return clock->UnscaledTimeTicks();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 int SaveManager::ScrambleKey() const {
@@ -104,10 +151,11 @@ int SaveManager::ScrambleKey() const {
 
 void SaveManager::ScheduleNext() {
     if (saveInterval > 0)
-        nextSaveTime = Now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                   std::chrono::duration<double>(saveInterval));
+        nextSaveTicks =
+            NowTicks() + static_cast<std::int64_t>(std::min(static_cast<double>(saveInterval), 1e9) *
+                                                   engine::Clock::TICKS_PER_SECOND);
     else
-        nextSaveTime.reset();
+        nextSaveTicks.reset();
 }
 
 void SaveManager::Start() {
@@ -116,6 +164,6 @@ void SaveManager::Start() {
 
 void SaveManager::Update() {
     if (saveInterval <= 0) return;
-    if (!nextSaveTime) ScheduleNext();
-    if (Now() >= *nextSaveTime) Save();
+    if (!nextSaveTicks) ScheduleNext();
+    if (NowTicks() >= *nextSaveTicks) Save();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,10 +13,17 @@
 #include "shell/SingletonComponent.h"
 
 // Writes one JSON file per persisting service under "<data folder>/SaveFiles": every saveInterval
-// seconds, when the app is paused and when the service goes away. Files are replaced atomically,
-// so a crash mid-write keeps the previous save. Nothing is read back until the app has completed
-// a start once (the stored preference "LastLoginDateTime" is set). A file that cannot be parsed
-// is set aside as "<name>.json.bad" and its service starts from its defaults.
+// seconds of running time (a monotonic clock, so setting the wall clock back changes nothing),
+// when the app is paused and when the service goes away. Files are replaced atomically, so a
+// crash mid-write keeps the previous save; temporary files left by a killed write are removed
+// when the service starts.
+//
+// Save files are read whether or not the preferences survived: an empty "LastLoginDateTime"
+// next to a readable save is a player whose preferences were lost, not a new player. A file that
+// cannot be parsed is set aside as "<name>.json.bad" and its service starts from its defaults; a
+// service that finds parts of its file damaged keeps a copy (KeepDamagedCopy) before the next
+// save replaces it. A folder that cannot be written is said once on stderr; play goes on with the
+// progress kept in memory.
 class SaveManager : public SingletonComponent<SaveManager> {
 public:
     static constexpr const char* LAST_LOGIN_PREF = "LastLoginDateTime";
@@ -38,6 +46,13 @@ public:
     [[nodiscard]] std::optional<nlohmann::ordered_json> LoadSave(const ISaveable* saveable);
     [[nodiscard]] std::optional<nlohmann::ordered_json> LoadSave(const std::string& saveId);
     [[nodiscard]] bool HasSaveData(const std::string& saveId) const;
+    // Some save file was read in this run, or one is there to be read.
+    [[nodiscard]] bool HasStoredSaves() const;
+    // Copies the file as "<name>.json.bad" (or .bad1, ...) so a damaged part can still be looked
+    // at after the next save.
+    void KeepDamagedCopy(const std::string& saveId);
+    // Removes "*.json.tmp*" files of writes that never finished.
+    void RemoveStaleTemporaries();
     void DeleteSave(ISaveable* saveable);
     void DeleteSaveFile(const std::string& saveId);
     void DeleteSaveData();
@@ -45,16 +60,20 @@ public:
     [[nodiscard]] std::filesystem::path SaveFolderPath() const;
     [[nodiscard]] const std::vector<ISaveable*>& Saveables() const { return saveables; }
 
+    void OnInitialize() override { RemoveStaleTemporaries(); }
     void Start() override;
     void Update() override;
     void OnAppPause() override { Save(); }
     void OnDestroy() override { Save(); }
 
 private:
-    [[nodiscard]] std::chrono::system_clock::time_point Now() const;
+    // Running time in microseconds: the engine clock's unscaled time (virtual in tests).
+    [[nodiscard]] std::int64_t NowTicks() const;
     [[nodiscard]] int ScrambleKey() const;
     void ScheduleNext();
 
     std::vector<ISaveable*> saveables;
-    std::optional<std::chrono::system_clock::time_point> nextSaveTime;
+    std::optional<std::int64_t> nextSaveTicks;
+    bool anyLoaded = false;
+    bool writeFailureReported = false;
 };

@@ -1,6 +1,7 @@
 #include "shell/UiBuild.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Button.h"
 #include "engine/Image.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-// Light text on a light fill reads badly; pick the label colour from the fill's brightness.
-engine::Color LabelColorFor(engine::Color fill) {
+// An icon on a light fill is drawn dark; on any other fill white.
+engine::Color IconColorFor(engine::Color fill) {
     const float luma = 0.299f * fill.r + 0.587f * fill.g + 0.114f * fill.b;
     return luma > 0.72f ? UiBuild::TEXT_DARK : UiBuild::TEXT_LIGHT;
 }
@@ -62,9 +63,43 @@ engine::Text& UiBuild::Label(engine::Node& parent, const std::string& text, floa
     label.SetBold(bold);
     label.SetAlignment(engine::TextAlign::Center);
     label.SetBestFit(std::max(12.0f, fontSize * 0.5f));
-    const float luma = 0.299f * color.r + 0.587f * color.g + 0.114f * color.b;
-    if (luma > 0.6f) label.SetShadow(engine::Text::Effect{{0, 0, 0, 0.35f}, {0, -2.0f}});
+    SetLabelColor(label, color);
     return label;
+}
+
+void UiBuild::SetLabelColor(engine::Text& label, engine::Color color) {
+    label.SetColor(color);
+    const float luma = 0.299f * color.r + 0.587f * color.g + 0.114f * color.b;
+    if (luma > 0.6f)
+        label.SetShadow(engine::Text::Effect{{0, 0, 0, 0.35f}, {0, -2.0f}});
+    else
+        label.SetShadow(std::nullopt);
+}
+
+namespace {
+
+float Linear(float channel) {
+    const float c = std::clamp(channel, 0.0f, 1.0f);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float Luminance(engine::Color c) {
+    return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b);
+}
+
+}  // namespace
+
+float UiBuild::ContrastRatio(engine::Color foreground, engine::Color background) {
+    const float a = std::clamp(foreground.a, 0.0f, 1.0f);
+    const engine::Color seen = engine::Color::Lerp(background, foreground, a);
+    const float l1 = Luminance(seen);
+    const float l2 = Luminance(background);
+    return (std::max(l1, l2) + 0.05f) / (std::min(l1, l2) + 0.05f);
+}
+
+engine::Color UiBuild::ReadableTextOn(engine::Color background) {
+    return ContrastRatio(TEXT_LIGHT, background) >= ContrastRatio(TEXT_DARK, background) ? TEXT_LIGHT
+                                                                                        : TEXT_DARK;
 }
 
 engine::Button& UiBuild::MakeButton(engine::Node& node, std::function<void()> onClick) {
@@ -88,7 +123,7 @@ engine::Button& UiBuild::ButtonWithLabel(engine::Node& parent, const std::string
     button.SetTarget(&img);
     const float fs = fontSize > 0 ? fontSize : std::min(size.y * 0.42f, 40.0f);
     // The button art has a lower lip; the label sits a little above the middle.
-    Label(node, text, fs, {size.x - 24, size.y - 16}, {0, size.y * 0.04f}, LabelColorFor(color), true)
+    Label(node, text, fs, {size.x - 24, size.y - 16}, {0, size.y * 0.04f}, ReadableTextOn(color), true)
         .GetNode()
         .SetName("ButtonLabel");
     return button;
@@ -103,7 +138,7 @@ engine::Button& UiBuild::IconButton(engine::Node& parent, const std::string& ico
     img.SetColor(color);
     auto& button = MakeButton(node, std::move(onClick));
     button.SetTarget(&img);
-    Icon(node, icon, size * 0.56f, {0, size.y * 0.04f}, LabelColorFor(color)).SetRaycastTarget(false);
+    Icon(node, icon, size * 0.56f, {0, size.y * 0.04f}, IconColorFor(color)).SetRaycastTarget(false);
     return button;
 }
 

@@ -20,14 +20,17 @@
 //   UiBuild::ButtonWithLabel(card, "Play", {260, 96}, {0, -140}, UiBuild::PRIMARY, [] { ... });
 class UiBuild {
 public:
-    // The house colours.
+    // The house colours. Every text keeps a contrast of at least 4.5:1 with what is behind it:
+    // white reads on PRIMARY, SECONDARY, DANGER and SUCCESS, and SECONDARY and ACCENT_TEXT read
+    // as text on PANEL. ACCENT is too light for white text (buttons of it get dark labels).
     static constexpr engine::Color BACKGROUND = engine::Color::FromHex(0x1d2b4f);
     static constexpr engine::Color PANEL = engine::Color::FromHex(0xf6f7fb);
-    static constexpr engine::Color PRIMARY = engine::Color::FromHex(0x3d7be0);
-    static constexpr engine::Color SECONDARY = engine::Color::FromHex(0x8a94ad);
+    static constexpr engine::Color PRIMARY = engine::Color::FromHex(0x2d6ad0);
+    static constexpr engine::Color SECONDARY = engine::Color::FromHex(0x646d85);
     static constexpr engine::Color ACCENT = engine::Color::FromHex(0xf3a712);
-    static constexpr engine::Color DANGER = engine::Color::FromHex(0xd9473b);
-    static constexpr engine::Color SUCCESS = engine::Color::FromHex(0x3aa65a);
+    static constexpr engine::Color ACCENT_TEXT = engine::Color::FromHex(0xa35a00);
+    static constexpr engine::Color DANGER = engine::Color::FromHex(0xc6372c);
+    static constexpr engine::Color SUCCESS = engine::Color::FromHex(0x278040);
     static constexpr engine::Color TEXT_DARK = engine::Color::FromHex(0x26304a);
     static constexpr engine::Color TEXT_LIGHT = engine::Color::FromHex(0xffffff);
 
@@ -60,6 +63,13 @@ public:
     // spacing apart; answers their pictures in order (they take no pointer input).
     static std::vector<engine::Image*> PageDots(engine::Node& parent, int count, float size, float spacing,
                                                 float y);
+    // Contrast ratio of two colours by their relative luminance (1 ... 21); a translucent
+    // foreground is first blended over the background.
+    [[nodiscard]] static float ContrastRatio(engine::Color foreground, engine::Color background);
+    // TEXT_LIGHT or TEXT_DARK, whichever reads better on the background.
+    [[nodiscard]] static engine::Color ReadableTextOn(engine::Color background);
+    // Recolours a label and keeps its shadow fitting: light texts get one, dark texts none.
+    static void SetLabelColor(engine::Text& label, engine::Color color);
     // Places a node: size and position relative to the parent's centre.
     static engine::Node& Place(engine::Node& node, engine::Vec2 size, engine::Vec2 position);
 };

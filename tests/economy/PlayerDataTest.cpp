@@ -96,12 +96,27 @@ TEST_F(PlayerData, DeviceIdIsTakenAgainOnlyWhenItsStoreIsGone) {
               PlayerDataManager::GetDeviceID());
 }
 
-TEST_F(PlayerData, UnreadableLoginTimeCountsAsFirstRun) {
-    w->app->GetPrefs().SetString(PlayerDataManager::KEY_LAST_LOGIN, "yesterday-ish");
-    w->Restart();
-    EXPECT_TRUE(Player().IsFirstAppInstall);
-    // The start stored a readable time again.
-    EXPECT_TRUE(DateTimeText::Parse(w->app->GetPrefs().GetString(PlayerDataManager::KEY_LAST_LOGIN)));
+TEST_F(PlayerData, UnreadableLoginTimeCountsAsAbsent) {
+    // A time that cannot be read, or one the clock cannot hold, is no login time at all: a first
+    // run when nothing else is stored, a player who lost the preferences when a save is there.
+    for (const char* text : {"yesterday-ish", "9999-12-31 23:59:59", "2262-04-12 00:00:00",
+                             "0000-01-01 00:00:00", "1969-12-31 23:59:59", "2026-02-30 10:00:00"}) {
+        for (bool withSave : {false, true}) {
+            SCOPED_TRACE(std::string(text) + (withSave ? " with a save" : " alone"));
+            w.reset();
+            std::filesystem::remove_all(tmp.path);
+            w = std::make_unique<SessionWorld>(tmp.path);
+            w->app->GetPrefs().SetString(PlayerDataManager::KEY_LAST_LOGIN, text);
+            w->Stop();  // writes the "game" save
+            if (!withSave) std::filesystem::remove_all(tmp.path / "SaveFiles");
+            w->Start();
+            EXPECT_EQ(Player().IsFirstAppInstall, !withSave);
+            const auto now = w->app->GetClock().LocalNow();
+            EXPECT_LT(std::chrono::abs(Player().lastLoginDateTime - now), std::chrono::minutes(1));
+            // The start stored a readable time again.
+            EXPECT_TRUE(DateTimeText::Parse(w->app->GetPrefs().GetString(PlayerDataManager::KEY_LAST_LOGIN)));
+        }
+    }
 }
 
 struct CoolDownCase {

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 #include "engine/Behaviour.h"
 #include "engine/Node.h"
+#include <memory>
 
 using namespace engine;
 
@@ -96,5 +97,49 @@ TEST_F(RoutineTest, StopByHandleAndWithTheOwner) {
     node.Destroy();
     runner->Step(1);
     EXPECT_FALSE(c.IsRunning());
+    EXPECT_EQ(world().Routines().Count(), 0u);
+}
+
+namespace {
+
+// Reached from the condition without going through its own captures, which live in the frame.
+struct SelfStop {
+    static inline Host* host = nullptr;
+    static inline RoutineHandle handle;
+    static inline std::weak_ptr<int> capture;
+    static inline bool captureGoneWhileRunning = false;
+    static inline int calls = 0;
+};
+
+Routine WaitsUntilItStopsItself(std::shared_ptr<int> token) {
+    // Named first: the condition captures a value with a destructor (see Routine.h).
+    RoutineWait wait = Until([token] {
+        if (++SelfStop::calls == 1) return false;  // the check at the wait itself
+        SelfStop::host->StopRoutine(SelfStop::handle);
+        SelfStop::captureGoneWhileRunning = SelfStop::capture.expired();
+        return *token == 1;
+    });
+    co_await wait;
+    SelfStop::host->log.push_back("resumed");
+}
+
+}  // namespace
+
+TEST_F(RoutineTest, AConditionThatStopsItsOwnRoutineFinishesFirst) {
+    Host& h = world().CreateRoot("host").AddComponent<Host>();
+    auto token = std::make_shared<int>(1);
+    SelfStop::host = &h;
+    SelfStop::capture = token;
+    SelfStop::handle = h.StartRoutine(WaitsUntilItStopsItself(std::move(token)));
+    ASSERT_TRUE(SelfStop::handle.IsRunning());
+    runner->Step(1);
+    ASSERT_EQ(SelfStop::calls, 2);
+    // The routine's frame (and with it the condition's captures) outlived the condition's run.
+    EXPECT_FALSE(SelfStop::captureGoneWhileRunning);
+    EXPECT_FALSE(SelfStop::handle.IsRunning());
+    EXPECT_TRUE(h.log.empty());  // a stopped routine does not go on, even when the condition is met
+    EXPECT_TRUE(SelfStop::capture.expired());
+    runner->Step(2);
+    EXPECT_EQ(SelfStop::calls, 2);
     EXPECT_EQ(world().Routines().Count(), 0u);
 }

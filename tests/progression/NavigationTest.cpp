@@ -2,6 +2,7 @@
 // the level list's opening page, the bundle list's drag paging, the level list's swipes and
 // glide, the level items' looks and taps, the bottom bar per screen, the first-run path and the
 // pack announcement. Set TESSARA_SCREENSHOT_DIR to also write the documentation pictures there.
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analytics/FBAppEvent.h"
 #include "board/LevelData.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
@@ -165,6 +167,10 @@ public:
         const engine::Vec2 b = canvas.CanvasToScreen(fromCanvas + engine::Vec2{dx, 0});
         runner->Drag(a, b, 12);
     }
+    void PressBack() {
+        app->GetWorld().QueueInput({engine::InputEvent::Type::KeyDown, -1, {}, {}, engine::Key::Back, {}});
+        runner->Step(2);
+    }
     void Show(const std::string& id) {
         screens->Show(id);
         runner->Step(40);
@@ -288,7 +294,6 @@ TEST(Navigation, BundlePagesHoldTheirPacksWithTheirLooks) {
     EXPECT_NEAR(p10.r, p1.r, 1e-5);
     EXPECT_NEAR(p1.r, 0.81f, 1e-5);
     EXPECT_NEAR(p1.b, 0.81f * 0.06f, 1e-5);
-    w.Shot("screen-bundles.png");
 }
 
 TEST(Navigation, StarPackIsAnnouncedOnceThenOpensStraightAway) {
@@ -296,7 +301,11 @@ TEST(Navigation, StarPackIsAnnouncedOnceThenOpensStraightAway) {
     w.game->packLastCompletedLevel["1"] = 11;  // 12 completed: pack 3 opens by count
     w.Show("bundle");
     auto* star = w.built.bundle->PackItems(0)[2]->GetComponent<PackListItem>();
-    ASSERT_TRUE(star->ShownLocked());
+    // Open by its count: drawn open (no padlock, no price) before its announcement too.
+    ASSERT_FALSE(star->ShownLocked());
+    EXPECT_FALSE(star->iconLocked->ActiveSelf());
+    EXPECT_FALSE(star->lockedContainer->ActiveSelf());
+    FBAppEvent::Reset();
     w.Tap(*w.built.bundle->PackItems(0)[2]->FindChild("Card"));
     ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupUnlockPack);
     EXPECT_EQ(w.app->GetPrefs().GetString("pue_3"), "true");
@@ -304,6 +313,7 @@ TEST(Navigation, StarPackIsAnnouncedOnceThenOpensStraightAway) {
     w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonOK"));
     EXPECT_EQ(w.Current(), "pack_levels");
     EXPECT_EQ(w.built.levels->currentPackInfo, w.game->GetPackDataById("3"));
+    EXPECT_EQ(FBAppEvent::Count("LEVEL_UNLOCK_PACK"), 1);
 
     w.screens->Back();
     w.runner->Step(40);
@@ -534,3 +544,236 @@ TEST(Navigation, RotateTutorialOpensByItselfOnlyTheFirstTime) {
 }
 
 }  // namespace
+
+TEST(Navigation, BackKeyClosesAPopupThroughItsOwnCloseButtonPath) {
+    // What each popup's close button reports to whoever opened it, the back key reports too.
+    NavWorld w;
+    for (PopupType type : {PopupType::PopupRating, PopupType::PopupSettings, PopupType::PopupShop,
+                           PopupType::PopupPurchaseRotateMode, PopupType::PopupUnlockAll}) {
+        int byButton = 0;
+        int byBack = 0;
+        ASSERT_NE(w.popups->Show(type, {}, [&](bool, const EventData&) { ++byButton; }), nullptr);
+        w.runner->Step(30);
+        w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
+        ASSERT_FALSE(w.popups->IsOpenPopupNow()) << static_cast<int>(type);
+
+        ASSERT_NE(w.popups->Show(type, {}, [&](bool, const EventData&) { ++byBack; }), nullptr);
+        w.runner->Step(30);
+        w.PressBack();
+        EXPECT_FALSE(w.popups->IsOpenPopupNow()) << static_cast<int>(type);
+        EXPECT_EQ(byBack, byButton) << static_cast<int>(type);
+        EXPECT_EQ(byBack, 1) << static_cast<int>(type);
+        EXPECT_EQ(w.Current(), "main");  // the key went to the popup, not to the screens
+    }
+    // A popup that follows its callback with another one: the back key leads on to it.
+    bool rated = false;
+    w.popups->Show(PopupType::PopupRating, {}, [&](bool, const EventData&) {
+        rated = true;
+        w.popups->Show(PopupType::PopupShop, {}, {});
+    });
+    w.runner->Step(30);
+    w.PressBack();
+    EXPECT_TRUE(rated);
+    EXPECT_EQ(w.popups->CurrentPopupType, PopupType::PopupShop);
+}
+
+TEST(Navigation, APadlockOnACardMeansATapDoesNotOpenThePack) {
+    NavWorld w;
+    w.game->packLastCompletedLevel["1"] = 11;  // 12 completed: pack 3 (10) open, pack 5 (20) not
+    w.Show("bundle");
+    BundleScreen& b = *w.built.bundle;
+    for (int pageIndex = 0; pageIndex < 3; ++pageIndex) {
+        const std::size_t count = b.PackItems(pageIndex).size();
+        for (std::size_t i = 0; i < count; ++i) {
+            w.Show("bundle");
+            auto* item = b.PackItems(pageIndex)[i]->GetComponent<PackListItem>();
+            ASSERT_NE(item->Data, nullptr);
+            const std::string id = item->Data->packId;
+            const bool padlock = item->iconLocked->ActiveSelf();
+            EXPECT_EQ(padlock, item->ShownLocked()) << id;
+            EXPECT_EQ(padlock, item->lockedContainer->ActiveSelf()) << id;
+            item->OnListItemClicked(item->Index, item->Data);
+            w.runner->Step(40);
+            if (w.popups->CurrentPopupType == PopupType::PopupUnlockPack)
+                w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonOK"));
+            w.popups->CloseAllPopup(false);
+            w.runner->Step(40);
+            EXPECT_EQ(w.Current() == "pack_levels", !padlock) << id;
+        }
+    }
+}
+
+TEST(Navigation, ALockedPacksLevelsDoNotStartAndTheRotatePackOffersRotateMode) {
+    NavWorld w;
+    // Declining the offer from the home button still shows pack 11, every level locked.
+    w.Tap(*w.built.main->rotateModeButton);
+    ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupPurchaseRotateMode);
+    w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
+    ASSERT_EQ(w.Current(), "pack_levels");
+    LevelListScreen& l = *w.built.levels;
+    ASSERT_EQ(l.currentPackInfo, w.game->GetPackDataById("11"));
+    for (int i : {0, 1, 19})
+        EXPECT_EQ(l.ItemAt(i)->CurrentLook(), LevelListItem::Look::Locked) << i;
+    w.Tap(*l.ItemAt(0)->GetNode().FindChild("Face"));
+    EXPECT_EQ(w.Current(), "pack_levels");
+    EXPECT_EQ(w.game->ActiveLevelData, nullptr);
+    // The tap offers rotate mode; once it is on, the first level is playable and starts.
+    ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupPurchaseRotateMode);
+    PlayerDataManager::Instance().SetRotateModeEnabled();
+    w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
+    EXPECT_EQ(l.ItemAt(0)->CurrentLook(), LevelListItem::Look::Playable);
+    w.Tap(*l.ItemAt(0)->GetNode().FindChild("Face"));
+    EXPECT_EQ(w.Current(), "game");
+    ASSERT_NE(w.game->ActiveLevelData, nullptr);
+    EXPECT_EQ(w.game->ActiveLevelData->Id(), "11_0");
+}
+
+TEST(Navigation, BackFromTheDeclinedRotatePackLandsOnAFullPageAndTheArrowsVisitEveryPage) {
+    NavWorld w;
+    w.Tap(*w.built.main->rotateModeButton);
+    w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
+    ASSERT_EQ(w.Current(), "pack_levels");
+    w.Tap(*w.built.bottomUI->backButton);
+    w.runner->StepSeconds(0.6);
+    ASSERT_EQ(w.Current(), "bundle");
+    BundleScreen& b = *w.built.bundle;
+    // Without rotate mode the last page is the second one, and that is the one in view.
+    auto shows = [&](int page, const char* title) {
+        w.runner->StepSeconds(0.6);
+        EXPECT_EQ(b.page, page) << title;
+        EXPECT_NEAR(b.paginationRect->LocalPosition().x, -720.0f * static_cast<float>(page), 0.01f) << title;
+        EXPECT_EQ(b.bundleText->GetText(), title);
+        EXPECT_FLOAT_EQ(b.bundleText->Alpha(), 1.0f) << title;
+        EXPECT_FALSE(b.PackItems(page).empty()) << title;
+    };
+    shows(1, "Expert");
+    b.OnPaginationButtonLeft();
+    shows(0, "Classic");
+    b.OnPaginationButtonRight();
+    shows(1, "Expert");
+    b.OnPaginationButtonRight();
+    shows(1, "Expert");
+    // A bundle whose table gave it no packs still shows a card on its page.
+    w.game->bundleInfos[1].packInfos.clear();
+    b.UpdateUI(false);
+    ASSERT_EQ(b.PackItems(1).size(), 1u);
+    EXPECT_EQ(b.PackItems(1)[0]->GetComponent<PackListItem>()->Data, nullptr);
+}
+
+TEST(Navigation, BundleTitleWithoutAnimationIsSetAtOnceAndStaysVisible) {
+    NavWorld w;
+    w.Show("bundle");
+    BundleScreen& b = *w.built.bundle;
+    for (int round = 0; round < 3; ++round) {
+        b.UpdateUI(false);
+        EXPECT_EQ(b.bundleText->GetText(), "Classic");
+        EXPECT_FLOAT_EQ(b.bundleText->Alpha(), 1.0f);
+        w.runner->StepSeconds(0.6);
+        EXPECT_FLOAT_EQ(b.bundleText->Alpha(), 1.0f) << round;
+    }
+    // Mid-swap, a refresh without animation shows the new name at once.
+    b.OnPaginationButtonRight();
+    w.runner->Step(3);
+    b.UpdateUI(false);
+    EXPECT_EQ(b.bundleText->GetText(), "Expert");
+    EXPECT_FLOAT_EQ(b.bundleText->Alpha(), 1.0f);
+    w.runner->StepSeconds(0.6);
+    EXPECT_EQ(b.bundleText->GetText(), "Expert");
+    EXPECT_FLOAT_EQ(b.bundleText->Alpha(), 1.0f);
+    // The animated swap still fades through.
+    b.OnPaginationButtonLeft();
+    w.runner->Step(8);
+    EXPECT_LT(b.bundleText->Alpha(), 1.0f);
+    w.runner->StepSeconds(0.6);
+    EXPECT_EQ(b.bundleText->GetText(), "Classic");
+    EXPECT_FLOAT_EQ(b.bundleText->Alpha(), 1.0f);
+}
+
+TEST(Navigation, EveryPackCardTextReadsOnItsCard) {
+    // The contrast measure itself, on known pairs.
+    EXPECT_NEAR(UiBuild::ContrastRatio(engine::Color::White(), engine::Color::Black()), 21.0f, 0.01f);
+    EXPECT_NEAR(UiBuild::ContrastRatio(engine::Color::FromHex(0x767676), engine::Color::White()), 4.54f, 0.01f);
+    EXPECT_NEAR(UiBuild::ContrastRatio(engine::Color::White().WithAlpha(0), engine::Color::Black()), 1.0f, 1e-4);
+    // Nine more packs give every pack hue; with the locked and the placeholder cards.
+    NavWorld w(false, 9);
+    w.game->packLastCompletedLevel["2"] = 4;
+    w.game->bundleInfos[1].packInfos.clear();
+    w.Show("bundle");
+    BundleScreen& b = *w.built.bundle;
+    int cards = 0;
+    for (int pageIndex = 0; pageIndex < 3; ++pageIndex)
+        for (engine::Node* node : b.PackItems(pageIndex)) {
+            auto* item = node->GetComponent<PackListItem>();
+            const engine::Color card = item->packBackground->GetColor();
+            const std::string id = item->Data ? item->Data->packId : "placeholder";
+            for (engine::Text* text : {item->nameText.Get(), item->descriptionText.Get(), item->progressText.Get(),
+                                       item->coinsAmountText.Get()}) {
+                if (!text->GetNode().ActiveInHierarchy() || text->GetText().empty()) continue;
+                EXPECT_GE(UiBuild::ContrastRatio(text->GetColor(), card), 4.5f)
+                    << id << ": \"" << text->GetText() << "\"";
+            }
+            ++cards;
+        }
+    EXPECT_EQ(cards, 3 + 9 + 1 + 1);
+    // The level numbers on their hexagons: a completed and a playable one.
+    GameEventManager::Send("PackSelected", {w.game->GetPackDataById("2")});
+    w.Show("pack_levels");
+    for (int level : {0, 5}) {
+        LevelListItem* item = w.built.levels->ItemAt(level);
+        EXPECT_GE(UiBuild::ContrastRatio(item->levelNumberText->GetColor(), item->bkg->GetColor()), 4.5f) << level;
+    }
+    w.Show("bundle");
+    GameEventManager::Send("GetCoin");  // the top bar counts the completed levels too
+    w.runner->Step(2);
+    w.Shot("screen-bundle-list.png");
+}
+
+TEST(Navigation, BundleIdsAndPackIdsOutOfRangeAreLeftAside) {
+    NavWorld w;
+    // Bundle ids without a page (the table is outside input) place nothing and break nothing.
+    for (int bid : {INT_MIN, -1, 0, 4, INT_MAX}) {
+        std::vector<std::unique_ptr<PackInfo>> packs;
+        auto pack = std::make_unique<PackInfo>();
+        pack->packId = "90";
+        pack->SetLevelTexts(std::vector<std::string>(3, LEVEL), {});
+        packs.push_back(std::move(pack));
+        w.game->bundleInfos.emplace_back("BUNDLE_NAME_X", std::move(packs), bid);
+    }
+    w.Show("bundle");
+    BundleScreen& b = *w.built.bundle;
+    EXPECT_EQ(b.PackItems(0).size(), 3u);
+    EXPECT_EQ(b.PackItems(1).size(), 1u);
+    EXPECT_EQ(b.PackItems(2).size(), 1u);
+    EXPECT_EQ(b.bundleText->GetText(), "Classic");
+    EXPECT_EQ(BundleScreen::PageOfBundle(INT_MIN), std::nullopt);
+    EXPECT_EQ(BundleScreen::PageOfBundle(3), 2);
+
+    // A pack id that is no whole number is not reported as some other pack when announced.
+    w.game->packLastCompletedLevel["1"] = 11;
+    struct Case {
+        const char* id;
+        int reports;
+        const char* param;
+    };
+    PackInfo* star = w.game->GetPackDataById("3");
+    for (const Case& c : {Case{"3", 1, "3,10,Star"}, Case{"3x", 0, ""}, Case{"99999999999", 0, ""},
+                          Case{"", 0, ""}}) {
+        star->packId = c.id;
+        FBAppEvent::Reset();
+        w.Show("bundle");
+        w.Tap(*b.PackItems(0)[2]->FindChild("Card"));
+        ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupUnlockPack) << c.id;
+        w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonOK"));
+        EXPECT_EQ(w.Current(), "pack_levels") << c.id;
+        ASSERT_EQ(FBAppEvent::Count("LEVEL_UNLOCK_PACK"), c.reports) << c.id;
+        if (c.reports) {
+            EXPECT_EQ(FBAppEvent::SentEvents().back().param, c.param);
+        }
+        // The card of an id that is no number still takes a pack colour, not the locked grey.
+        w.Show("bundle");
+        EXPECT_NE(b.PackItems(0)[2]->GetComponent<PackListItem>()->packBackground->GetColor(),
+                  PackListItem::PACK_LOCKED_COLOR)
+            << c.id;
+        EXPECT_EQ(PackListItem::PackColor(INT_MAX), PackListItem::PackColor(INT_MAX - 9));
+    }
+}

@@ -115,18 +115,28 @@ TEST_F(PackLocksTest, LevelsOpenUpToOneBeyondTheLastCompleted) {
     EXPECT_FALSE(PackLocks::IsLevelLocked(*game, *levels[59]));
 }
 
-TEST_F(PackLocksTest, UnannouncedStarOrSoldPackIsDrawnLockedUntilPlayed) {
-    PackInfo star = Pack("3", PackUnlockType::Star, 10);
-    PackInfo sold = Pack("4", PackUnlockType::IAP);
-    Complete(12);
-    EXPECT_FALSE(PackLocks::IsPackLocked(*game, star));
-    EXPECT_TRUE(PackLocks::IsPackShownLocked(*game, star));
-    EXPECT_TRUE(PackLocks::IsPackShownLocked(*game, sold));
-    game->packLastCompletedLevel["4"] = 0;
-    EXPECT_FALSE(PackLocks::IsPackShownLocked(*game, sold));
-    PackLocks::SetPackAnnounced(star);
-    EXPECT_EQ(app->GetPrefs().GetString("pue_3"), "true");
-    EXPECT_FALSE(PackLocks::IsPackShownLocked(*game, star));
+TEST_F(PackLocksTest, PadlockIsDrawnExactlyWhenThePackCannotBeOpened) {
+    // Open by count but not yet announced, sold, never played: all open, so none has a padlock.
+    struct Case {
+        const char* name;
+        PackInfo pack;
+        int completed;
+        bool rotateMode;
+        bool shownLocked;
+    };
+    Case cases[] = {
+        {"star open by count, unannounced", Pack("3", PackUnlockType::Star, 10), 12, false, false},
+        {"star short of its count", Pack("3", PackUnlockType::Star, 10), 9, false, true},
+        {"sold pack never played", Pack("4", PackUnlockType::IAP), 0, false, false},
+        {"rotate pack without rotate mode", Pack("11", PackUnlockType::Rotate), 40, false, true},
+        {"rotate pack with rotate mode", Pack("11", PackUnlockType::Rotate), 0, true, false},
+    };
+    for (Case& c : cases) {
+        Complete(c.completed);
+        if (c.rotateMode) PlayerDataManager::Instance().SetRotateModeEnabled();
+        EXPECT_EQ(PackLocks::IsPackShownLocked(*game, c.pack), c.shownLocked) << c.name;
+        EXPECT_EQ(PackLocks::IsPackShownLocked(*game, c.pack), PackLocks::IsPackLocked(*game, c.pack)) << c.name;
+    }
 }
 
 TEST_F(PackLocksTest, CountsProgressAndCoinUnlock) {

@@ -220,3 +220,110 @@ TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
     EXPECT_EQ(finisher.Failure(), "");
     EXPECT_EQ(finisher.PiecesPlaced(), 2);
 }
+
+TEST(ProgressSave, AFileWithADamagedMemberIsKeptAsideAndItsRecordsStillCount) {
+    TempFolder tmp;
+    {
+        SessionWorld w(tmp.path);
+        PackInfo& pack = w.AddPack("1", Levels(3, TWO_PIECES));
+        for (int i = 0; i < 2; ++i) {
+            w.Play(pack, i);
+            w.Solve();
+        }
+        EXPECT_EQ(w.game->packLastCompletedLevel.at("1"), 1);
+    }
+    auto text = Utilities::ReadWholeFile(tmp.path / "SaveFiles" / "game.json");
+    ASSERT_TRUE(text);
+    auto at = text->find("\"last_completed\"");
+    ASSERT_NE(at, std::string::npos);
+    (*text)[at + 9] = '0';  // one bit: "last_com0leted"
+    WriteFile(tmp.path / "SaveFiles" / "game.json", *text);
+
+    SessionWorld w(tmp.path);
+    // The file as it was is kept before anything writes over it ...
+    auto kept = Utilities::ReadWholeFile(tmp.path / "SaveFiles" / "game.json.bad");
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(*kept == *text);
+    // ... and the solved boards in the records still count as completed levels.
+    EXPECT_EQ(w.game->levelSaveDatas.size(), 2u);
+    EXPECT_TRUE(w.game->IsLevelCompleted("1_0"));
+    EXPECT_TRUE(w.game->IsLevelCompleted("1_1"));
+    EXPECT_FALSE(w.game->IsLevelCompleted("1_2"));
+    w.Restart();
+    EXPECT_TRUE(w.game->IsLevelCompleted("1_1"));
+    EXPECT_FALSE(std::filesystem::exists(tmp.path / "SaveFiles" / "game.json.bad1"));  // the mended file is whole
+}
+
+struct RangeCase {
+    const char* name;
+    std::string file;
+    int mark;          // of pack "3"; -1: none
+    int tillAd;        // NumLevelsTillAd as loaded
+    bool nowStamp;     // the ad time stamp was dropped for "now"
+    std::vector<int> hints;  // of record "1_0" (two pieces)
+    std::vector<int> turns;
+};
+
+TEST(ProgressSave, ValuesOutOfTheirRangeCountAsAbsent) {
+    const std::string record = R"({"id":"1_0","data":{"placed_cell_positions":"-1,-1,-1,-1",)";
+    const std::string rest = R"(],"num_levels_till_ad":2,"last_ad_timestamp":1.7e12})";
+    auto file = [&](const std::string& mark, const std::string& data, const std::string& tail = "") {
+        return std::string(R"({"unlocked_packs":[],"last_completed":[{"pack_id":"3","last_completed_level":)") + mark +
+               R"(}],"level_save_datas":[)" + record + data + "}}" + (tail.empty() ? rest : tail);
+    };
+    const std::string plain = R"("hints_placed":[1],"rotate_counts":[0,5])";
+    const std::vector<RangeCase> cases = {
+        {"values in range", file("7", plain), 7, 2, false, {1}, {0, 5}},
+        {"mark int max", file("2147483647", plain), -1, 2, false, {1}, {0, 5}},
+        {"mark past int", file("2147483648", plain), -1, 2, false, {1}, {0, 5}},
+        {"mark unsigned max", file("18446744073709551615", plain), -1, 2, false, {1}, {0, 5}},
+        {"mark past the pack", file("60", plain), -1, 2, false, {1}, {0, 5}},
+        {"mark negative", file("-1", plain), -1, 2, false, {1}, {0, 5}},
+        {"mark as float", file("7.5", plain), -1, 2, false, {1}, {0, 5}},
+        {"ad count huge", file("7", plain, R"(],"num_levels_till_ad":1e300,"last_ad_timestamp":1.7e12})"), 7, 3,
+         false, {1}, {0, 5}},
+        {"ad count past int", file("7", plain, R"(],"num_levels_till_ad":4294967298,"last_ad_timestamp":1.7e12})"),
+         7, 3, false, {1}, {0, 5}},
+        {"time stamp far away", file("7", plain, R"(],"num_levels_till_ad":2,"last_ad_timestamp":1e300})"), 7,
+         2, true, {1}, {0, 5}},
+        {"time stamp negative", file("7", plain, R"(],"num_levels_till_ad":2,"last_ad_timestamp":-5})"), 7, 2,
+         true, {1}, {0, 5}},
+        {"hints repeated or not of a piece",
+         file("7", R"("hints_placed":[1,1,0,1,2,-1,4294967296,18446744073709551615,0],"rotate_counts":[0,5])"), 7,
+         2, false, {1, 0}, {0, 5}},
+        {"turns outside six steps", file("7", R"("hints_placed":[],"rotate_counts":[6,-1])"), 7, 2, false, {},
+         {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        WriteFile(tmp.path / "SaveFiles" / "game.json", c.file);
+        SessionWorld w(tmp.path);
+        auto mark = w.game->packLastCompletedLevel.find("3");
+        EXPECT_EQ(mark == w.game->packLastCompletedLevel.end() ? -1 : mark->second, c.mark);
+        EXPECT_EQ(w.game->GetNumTotalCompletedLevels(), c.mark + 1);
+        EXPECT_EQ(w.game->NumLevelsTillAd, c.tillAd);
+        EXPECT_EQ(w.game->LastAdTimestamp != 1.7e12, c.nowStamp);
+        EXPECT_GT(w.game->LastAdTimestamp, 1.6e12);
+        const auto& r = *w.game->levelSaveDatas.at("1_0");
+        EXPECT_EQ(r.hintsPlaced, c.hints);
+        EXPECT_EQ(r.rotateCounts, c.turns);
+    }
+}
+
+TEST(ProgressSave, AVeryLongHintListStartsTheLevelWithEachHintOnce) {
+    TempFolder tmp;
+    std::string hints;
+    for (int i = 0; i < 10000; ++i) hints += (i ? "," : "") + std::to_string(i % 3);
+    WriteFile(tmp.path / "SaveFiles" / "game.json",
+              R"({"unlocked_packs":[],"last_completed":[],"level_save_datas":[{"id":"1_0","data":)"
+              R"({"placed_cell_positions":"-1,-1,-1,-1","hints_placed":[)" +
+                  hints + R"(],"rotate_counts":[0,0]}}],"num_levels_till_ad":2,"last_ad_timestamp":1.7e12})");
+    SessionWorld w(tmp.path, /*withBoard=*/true);
+    engine::art::LoadInto(*w.app);
+    PackInfo& pack = w.AddPack("1", Levels(1, TWO_PIECES));
+    w.Play(pack, 0);
+    w.runner->Step(3);
+    EXPECT_EQ(w.game->ActiveLevelSaveData->hintsPlaced, (std::vector<int>{0, 1}));
+    EXPECT_EQ(w.gameScreen->gameArea.Get()->hintShapeObjects.size(), 2u);
+}

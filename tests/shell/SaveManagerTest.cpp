@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -97,19 +98,68 @@ TEST_F(SaveTest, ScrambledFileIsUnreadableOnDiskAndLoadsBack) {
     EXPECT_EQ(MakeNotes().note, "secret");
 }
 
-TEST_F(SaveTest, NothingIsLoadedBeforeTheFirstCompletedStart) {
+TEST_F(SaveTest, AFileIsReadEvenWhenThePreferencesWereLost) {
     MakeNotes().count = 3;
     saves->Save();
     ASSERT_TRUE(std::filesystem::exists(NotesFile()));
-    RestartApp();
-    MakeServices();  // "LastLoginDateTime" is still set: loads
-    EXPECT_TRUE(MakeNotes().loadedFromFile);
+    EXPECT_TRUE(saves->HasStoredSaves());
+    // The preferences are gone (a damaged store made afresh): the save is still the player's.
     app->GetPrefs().DeleteKey(SaveManager::LAST_LOGIN_PREF);
     RestartApp();
     MakeServices();
-    auto& fresh = MakeNotes();
-    EXPECT_FALSE(fresh.loadedFromFile);
-    EXPECT_EQ(fresh.count, 0);
+    auto& again = MakeNotes();
+    EXPECT_TRUE(again.loadedFromFile);
+    EXPECT_EQ(again.count, 3);
+    EXPECT_TRUE(saves->HasStoredSaves());
+}
+
+TEST_F(SaveTest, TemporariesOfKilledWritesAreRemovedAtStart) {
+    const auto folder = dir / "SaveFiles";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"game.json.tmp4242_0", "notes.json.tmp17_3", "game.json.tmp"})
+        std::ofstream(folder / name) << "{\"half";
+    std::ofstream(folder / "notes.json") << "{\"count\":4}";
+    std::ofstream(folder / "keep.txt") << "x";
+    RestartApp();
+    MakeServices();
+    EXPECT_EQ(MakeNotes().count, 4);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"keep.txt", "notes.json"}));
+}
+
+TEST_F(SaveTest, SettingTheWallClockBackDoesNotStopAutomaticSaves) {
+    saves->saveInterval = 5;
+    auto& notes = MakeNotes();
+    Frame();
+    app->GetClock().AdvanceWallClock(-std::chrono::hours(24));
+    notes.count = 21;
+    Frame(60 * 6);
+    EXPECT_NE(ReadNotes().find("\"count\":21"), std::string::npos);
+    app->GetClock().AdvanceWallClock(std::chrono::hours(48));  // and forward: no burst of saves
+    notes.count = 22;
+    Frame();
+    EXPECT_EQ(ReadNotes().find("\"count\":22"), std::string::npos);
+}
+
+TEST_F(SaveTest, AFolderThatCannotBeWrittenIsSaidOnceAndPlayGoesOn) {
+    auto& notes = MakeNotes();
+    notes.count = 2;
+    saves->Save();
+    // The save folder cannot take files any more (a plain file stands where it was).
+    std::filesystem::remove_all(dir / "SaveFiles");
+    std::ofstream(dir / "SaveFiles") << "not a folder";
+    testing::internal::CaptureStderr();
+    notes.count = 3;
+    saves->Save();
+    saves->Save(&notes);
+    Frame(3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("cannot write SaveFiles/notes.json"), std::string::npos) << err;
+    EXPECT_EQ(notes.count, 3);
 }
 
 TEST_F(SaveTest, AtomicWriteLeavesNoTemporaryAndKeepsTheOldFileOnFailure) {
