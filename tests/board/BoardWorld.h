@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/GameArea.h"
+#include "board/GameScreen.h"
 #include "board/HexGeometry.h"
 #include "board/Tile.h"
 #include "economy/PlayerDataManager.h"
@@ -67,13 +68,12 @@ public:
         screen.Stretch();
         area = &GameArea::Create(screen);
         area->Initialize();
-        GameArea::inputLock = false;
+        GameScreen::ConnectBoardToSession(*area);
         runner->Step(2);
     }
     ~BoardWorld() {
         runner.reset();
         app.reset();
-        GameArea::inputLock = false;
     }
 
     PackInfo& AddPack(const std::vector<std::string>& levels, const std::vector<std::string>& obstacles = {},
@@ -90,10 +90,12 @@ public:
     void Play(PackInfo& pack, int index) {
         game->StartLevel(&pack, pack.LevelDatas()[static_cast<std::size_t>(index)].get(),
                          pack.ObstacleDatas()[static_cast<std::size_t>(index)].get());
-        Setup();
+        Setup(false);
     }
-    void Setup() {
-        area->SetupLevel(*game->ActiveLevelData, *game->ActiveLevelSaveData, game->ActiveLevelObstacleData);
+    // Sets the board up again for the active level, as a reset does unless told otherwise.
+    void Setup(bool afterReset = true) {
+        area->SetupLevel(*game->ActiveLevelData, *game->ActiveLevelSaveData, game->ActiveLevelObstacleData,
+                         GameScreen::SessionBoardConfig(*game, afterReset));
         runner->Step(1);
     }
 

@@ -97,7 +97,7 @@ TEST_F(GameAreaTest, HoldingAreaLayoutRingsAndCentring) {
     PackInfo& pack = w->AddPack({ONE_CELL_PAIR});
     w->Play(pack, 0);
     GameArea& a = Area();
-    const int h = GameArea::MARKER_BOARD_HEIGHT;
+    const int h = Area().Config().holdingHeight;
     ASSERT_EQ(h, 13);
     ASSERT_EQ(a.markerGridTiles.size(), 13u);
     ASSERT_EQ(a.markerGridTiles[0].size(), 20u);
@@ -137,7 +137,7 @@ TEST_F(GameAreaTest, AFullBottomRowMovesOnToTheNextFreeRow) {
     // the row above is all ring, so the tenth starts the third row from the bottom.
     PackInfo& pack = w->AddPack({"1,10,2,3,4,5,6,7,8,9,10,11"});
     w->Play(pack, 0);
-    const int h = GameArea::MARKER_BOARD_HEIGHT;
+    const int h = Area().Config().holdingHeight;
     for (int i = 0; i < 9; ++i) EXPECT_EQ(w->Piece(i).markerCellPosition, CellPos(2 * i, h - 1)) << i;
     EXPECT_EQ(w->Piece(9).markerCellPosition, CellPos(0, h - 3));
 }
@@ -286,7 +286,8 @@ TEST_F(GameAreaTest, RotatePackPressWaitAndTaps) {
     PackInfo& pack = w->AddPack({SMALL}, {}, true);
     w->Play(pack, 0);
     GameArea& a = Area();
-    EXPECT_EQ(GameArea::MARKER_BOARD_HEIGHT, 12);
+    EXPECT_EQ(a.Config().holdingHeight, 12);
+    EXPECT_EQ(a.markerGridTiles.size(), 12u);
     ShapeObject& p1 = w->Piece(1);
     const std::vector<CellPos> firstCells = p1.shape->cellPositions;
     const int firstCount = p1.shape->RotateCount();
@@ -405,7 +406,7 @@ TEST_F(GameAreaTest, CompletedLevelWithObstaclesOpensReadOnly) {
     ASSERT_TRUE(w->game->IsLevelCompleted(*pack.LevelDatas()[0]));
 
     w->Play(pack, 0);
-    EXPECT_TRUE(GameArea::inputLock);
+    EXPECT_TRUE(Area().InputLocked());
     EXPECT_TRUE(w->Piece(0).isOnGrid);
     ShapeObject& obstaclePiece = w->Piece(1);
     EXPECT_FALSE(w->DragHomeTo(obstaclePiece, {2, 0}));
@@ -413,7 +414,7 @@ TEST_F(GameAreaTest, CompletedLevelWithObstaclesOpensReadOnly) {
     EXPECT_TRUE(Area().hintShapeObjects.empty());
     // The next setup (a reset) accepts moves again.
     w->Setup();
-    EXPECT_FALSE(GameArea::inputLock);
+    EXPECT_FALSE(Area().InputLocked());
     EXPECT_TRUE(w->DragHomeTo(w->Piece(1), {2, 0}));
 }
 

@@ -166,7 +166,7 @@ TEST_F(GameScreenTest, ResetOpensAReadOnlyLevelForPlay) {
     w->runner->StepSeconds(1.5);
     Plover::PopupManager::Instance().CloseAllPopup(false);
     Start(&pack, 0);
-    ASSERT_TRUE(GameArea::inputLock);
+    ASSERT_TRUE(Area().InputLocked());
     EXPECT_TRUE(Area().FindShapeObject(0)->isOnGrid);
     // No hint is charged on a read-only board.
     player().AddCoin(50 - player().Coin());
@@ -174,7 +174,7 @@ TEST_F(GameScreenTest, ResetOpensAReadOnlyLevelForPlay) {
     EXPECT_EQ(player().Coin(), 50);
 
     screen->OnResetClicked();
-    EXPECT_FALSE(GameArea::inputLock);
+    EXPECT_FALSE(Area().InputLocked());
     EXPECT_FALSE(Area().FindShapeObject(0)->isOnGrid);
     EXPECT_TRUE(w->DragHomeTo(*Area().FindShapeObject(1), {1, 0}));
 }
