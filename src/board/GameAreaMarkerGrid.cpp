@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <unordered_map>
 
 #include "board/GameArea.h"
@@ -243,11 +244,16 @@ void GameArea::CheckCollidedTileExist() {
             const engine::Vec2 p = screen[j][k];
             buckets[key(bucketOf(p.x), bucketOf(p.y))].push_back({j, k, p});
         }
-    std::vector<std::pair<std::size_t, std::size_t>> firstHit;  // (piece, its first close tile)
+    // Per tile: the pieces with a close tile, each with its first such tile (stamped, so that
+    // nothing is cleared between tiles).
+    std::vector<std::size_t> seenAt(half, SIZE_MAX);
+    std::vector<std::size_t> firstClose(half, 0);
+    std::vector<std::size_t> hitPieces;
+    std::size_t stamp = 0;
     for (std::size_t i = 0; i < resting.size(); ++i)
-        for (std::size_t k = 0; k < screen[i].size(); ++k) {
+        for (std::size_t k = 0; k < screen[i].size(); ++k, ++stamp) {
             const engine::Vec2 p = screen[i][k];
-            firstHit.clear();
+            hitPieces.clear();
             const std::int64_t bx = bucketOf(p.x), by = bucketOf(p.y);
             for (std::int64_t dy = -1; dy <= 1; ++dy)
                 for (std::int64_t dx = -1; dx <= 1; ++dx) {
@@ -255,17 +261,18 @@ void GameArea::CheckCollidedTileExist() {
                     if (it == buckets.end()) continue;
                     for (const Entry& e : it->second) {
                         if (e.piece == i || engine::Vec2::Distance(p, e.at) >= OVERLAP_PIXELS) continue;
-                        auto hit = std::find_if(firstHit.begin(), firstHit.end(),
-                                                [&](const auto& h) { return h.first == e.piece; });
-                        if (hit == firstHit.end())
-                            firstHit.emplace_back(e.piece, e.tile);
-                        else
-                            hit->second = std::min(hit->second, e.tile);
+                        if (seenAt[e.piece] != stamp) {
+                            seenAt[e.piece] = stamp;
+                            firstClose[e.piece] = e.tile;
+                            hitPieces.push_back(e.piece);
+                        } else {
+                            firstClose[e.piece] = std::min(firstClose[e.piece], e.tile);
+                        }
                     }
                 }
-            if (firstHit.empty()) continue;
+            if (hitPieces.empty()) continue;
             if (Tile* t = resting[i]->tiles[k]; t->tileBkg) t->tileBkg->SetColor(dimColor);
-            for (const auto& [piece, tile] : firstHit)
-                if (Tile* u = resting[piece]->tiles[tile]; u->tileBkg) u->tileBkg->SetColor(dimColor);
+            for (std::size_t piece : hitPieces)
+                if (Tile* u = resting[piece]->tiles[firstClose[piece]]; u->tileBkg) u->tileBkg->SetColor(dimColor);
         }
 }

@@ -14,7 +14,8 @@ constexpr bool Fits32(std::int64_t v) {
 }  // namespace
 
 std::optional<CellPos> FromAxial(const Axial& a) {
-    if (!Fits32(a.q) || !Fits32(a.r)) return std::nullopt;
+    if (!Fits32(a.q) || a.r < INT32_MIN - (std::int64_t{1} << 31) || a.r > INT32_MAX + (std::int64_t{1} << 31))
+        return std::nullopt;
     const std::int64_t y = a.r + FloorHalf(a.q);
     if (!Fits32(y)) return std::nullopt;
     return CellPos(static_cast<std::int32_t>(a.q), static_cast<std::int32_t>(y));

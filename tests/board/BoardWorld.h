@@ -126,6 +126,8 @@ public:
     bool DragFromTo(engine::Vec2 from, ShapeObject& so, const CellPos& target, int id = 0) {
         runner->PointerDown(id, from.x, from.y);
         runner->Step(1);
+        // In rotate packs a press becomes a drag once it has been held for a moment.
+        if (area->Config().rotateMode) runner->StepSeconds(0.25);
         if (area->activeShapeObject != &so) {
             runner->PointerUp(id, from.x, from.y);
             runner->Step(1);

@@ -3,6 +3,8 @@
 // of rotate packs, hints, the completion scatter and rebuilding the board.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <cmath>
 
 #include "BoardWorld.h"
@@ -497,6 +499,163 @@ TEST(HintPulseTest, OpacityFollowsTheCurveBackAndForth) {
     pulse.Configure(group, 0.2f, 0.8f, engine::Curve::Linear(), 1.0f);
     w.runner->StepSeconds(1.5);
     EXPECT_NEAR(group.Alpha(), 0.5f, 0.03f);
+}
+
+}  // namespace
+
+namespace {
+
+class BoardRulesInPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override { w = std::make_unique<BoardWorld>(tmp.path); }
+    void TearDown() override { w.reset(); }
+    GameArea& Area() { return *w->area; }
+
+    BoardTempFolder tmp;
+    std::unique_ptr<BoardWorld> w;
+};
+
+TEST_F(BoardRulesInPlayTest, MoreObstaclePiecesThanLevelPiecesKeepTheirOwnNumbers) {
+    PackInfo& pack = w->AddPack({"1,3,2,-1,-1"}, {"1,3,-1,2,3"});
+    w->Play(pack, 0);
+    ShapeObject* first = Area().FindShapeObject(1);
+    ShapeObject* second = Area().FindShapeObject(2);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->isObstacle && second->isObstacle);
+    EXPECT_EQ(Area().Board().Find(2)->obstacle, true);
+    // The second obstacle piece is saved in its own slot and restored as itself.
+    ASSERT_TRUE(w->DragHomeTo(*second, {0, 0}));
+    EXPECT_EQ(w->Recorded(2), CellPos(0, 0));
+    EXPECT_EQ(w->Recorded(1), std::nullopt);
+    w->Setup();
+    EXPECT_TRUE(w->Piece(2).isOnGrid);
+    EXPECT_FALSE(w->Piece(1).isOnGrid);
+    EXPECT_EQ(Area().Board().OccupantAt({0, 0}), 2);
+    // The shared level data is left as it was: setting up again changes no number.
+    EXPECT_EQ(pack.ObstacleDatas()[0]->Shapes()[0].index, 0);
+    EXPECT_EQ(pack.ObstacleDatas()[0]->Shapes()[1].index, 1);
+}
+
+TEST_F(BoardRulesInPlayTest, AStoredPlacementThatNoLongerFitsIsClearedFromTheRecord) {
+    PackInfo& pack = w->AddPack({SMALL});
+    struct Case {
+        const char* what;
+        std::vector<std::optional<CellPos>> stored;
+        std::vector<bool> onBoard;
+    };
+    const Case cases[] = {
+        {"a block at the stored cell", {CellPos{2, 0}, CellPos{3, 0}}, {false, true}},
+        {"another piece at the stored cells", {CellPos{0, 1}, CellPos{1, 0}}, {true, false}},
+        {"a coordinate no board has", {CellPos{INT_MIN, INT_MIN}, CellPos{3, 0}}, {false, true}},
+    };
+    for (const Case& c : cases) {
+        w->game->StartLevel(&pack, pack.LevelDatas()[0].get(), pack.ObstacleDatas()[0].get());
+        w->game->ActiveLevelSaveData->placedCellPositions = c.stored;
+        w->Setup();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(w->Piece(i).isOnGrid, c.onBoard[static_cast<std::size_t>(i)]) << c.what << " " << i;
+            // The record says what the board shows, so the level is not judged complete.
+            EXPECT_EQ(w->Recorded(i).has_value(), c.onBoard[static_cast<std::size_t>(i)]) << c.what << " " << i;
+        }
+        EXPECT_FALSE(w->game->CheckActiveLevelCompleted()) << c.what;
+    }
+}
+
+TEST_F(BoardRulesInPlayTest, SavedTurnsOfAnOrdinaryPackAreIgnored) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->game->StartLevel(&pack, pack.LevelDatas()[0].get(), pack.ObstacleDatas()[0].get());
+    w->game->ActiveLevelSaveData->rotateCounts = {3, 2};
+    w->Setup();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(w->Piece(i).shape->RotateCount(), 0) << i;
+        EXPECT_EQ(w->Piece(i).shape->cellPositions, w->Piece(i).shape->originCellPositions) << i;
+    }
+    // So the level can still be solved at its solution cells.
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(1), {3, 0}));
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+    EXPECT_TRUE(w->game->IsCompletionRunning());
+}
+
+TEST_F(BoardRulesInPlayTest, ATapOnAPieceFlyingHomeTurnsItAndEndsTheFlight) {
+    PackInfo& pack = w->AddPack({SMALL}, {}, true);
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    ShapeObject& p1 = w->Piece(1);
+    const int turns = p1.shape->RotateCount();
+    // Finger 0 drags piece 1 over the block ...
+    const engine::Vec2 home = w->HomeScreen(p1);
+    w->runner->PointerDown(0, home.x, home.y);
+    w->runner->StepSeconds(0.25);
+    ASSERT_EQ(a.activeShapeObject, &p1);
+    const engine::Vec2 block = w->CellScreen({2, 0}) - (w->Screen(p1.FirstTile()->GetNode()) - home);
+    w->MoveTo(home, block);
+    // ... finger 1 presses its home, finger 0 lets go (the piece flies home), finger 1 lets go.
+    w->runner->PointerDown(1, home.x, home.y);
+    w->runner->Step(1);
+    w->runner->PointerUp(0, block.x, block.y);
+    w->runner->Step(1);
+    ASSERT_TRUE(a.animating);
+    w->runner->PointerUp(1, home.x, home.y);
+    w->runner->Step(1);
+    EXPECT_EQ(p1.shape->RotateCount(), (turns + 1) % 6);
+    EXPECT_FALSE(a.animating);
+    EXPECT_FALSE(p1.flying);
+    w->runner->StepSeconds(0.3);
+    EXPECT_FALSE(a.animating);
+    EXPECT_EQ(p1.Container()->Parent(), p1.shapeContainerMarker.Get());
+    // The board still takes presses.
+    EXPECT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+    EXPECT_EQ(w->Recorded(0), CellPos(0, 0));
+}
+
+TEST_F(BoardRulesInPlayTest, ACompletedRotateLevelShownReadOnlyTurnsNothing) {
+    PackInfo& pack = w->AddPack({"1,3,2,-1,-1"}, {"1,3,-1,2,-1"}, true);
+    w->Play(pack, 0);
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+    w->runner->StepSeconds(1.5);
+    ASSERT_TRUE(w->game->IsLevelCompleted(*pack.LevelDatas()[0]));
+
+    w->Play(pack, 0);
+    ASSERT_TRUE(Area().InputLocked());
+    ShapeObject& obstacle = w->Piece(1);
+    const auto cells = obstacle.shape->cellPositions;
+    const int turns = obstacle.shape->RotateCount();
+    w->Tap(w->HomeScreen(obstacle));
+    w->runner->StepSeconds(0.3);
+    EXPECT_EQ(obstacle.shape->RotateCount(), turns);
+    EXPECT_EQ(obstacle.shape->cellPositions, cells);
+    EXPECT_EQ(Area().Board().Find(1)->turns, turns);
+}
+
+TEST_F(BoardRulesInPlayTest, AnUnparseableLevelLeavesTheBoardAsItWas) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->Play(pack, 0);
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(1), {3, 0}));
+    const std::size_t pieces = Area().shapeObjects.size();
+    for (const char* text : {"2,2,1", "1,4,1,2,3,-2", "x"}) {
+        LevelData broken(text, "1", 0);
+        LevelSaveData record;
+        EXPECT_FALSE(Area().SetupLevel(broken, record, nullptr, BoardConfig{})) << text;
+        EXPECT_EQ(Area().shapeObjects.size(), pieces) << text;
+        EXPECT_EQ(Area().activeLevelData, w->game->ActiveLevelData) << text;
+        EXPECT_TRUE(w->Piece(1).isOnGrid) << text;
+    }
+    // And it still plays.
+    EXPECT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+}
+
+TEST_F(BoardRulesInPlayTest, ALargeLevelIsSetUpQuickly) {
+    // 100 x 100 cells, 10,000 one-cell pieces: the holding area takes what fits, every tile of a
+    // resting piece is checked for overlap, and nothing may scan all pairs.
+    std::string text = "100,100";
+    for (int i = 0; i < 10000; ++i) text += "," + std::to_string(i + 2);
+    PackInfo& pack = w->AddPack({text});
+    const auto start = std::chrono::steady_clock::now();
+    w->Play(pack, 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Area().shapeObjects.size(), 10000u);
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 }  // namespace
