@@ -40,8 +40,6 @@ void GameArea::PlaySound(const std::string& id) {
 
 // --- construction --------------------------------------------------------------------------------
 
-void GameArea::Start() {}
-
 void GameArea::Initialize() {
     if (initialized) return;
     initialized = true;

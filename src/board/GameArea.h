@@ -179,7 +179,6 @@ public:
     bool OnDrag(const engine::PointerEvent& eventData) override;
     void OnPointerUp(const engine::PointerEvent& eventData) override;
     void FixedUpdate() override;
-    void Start() override;
     void OnDestroy() override;
 
     // --- hints and completion ---------------------------------------------------------------------

@@ -69,9 +69,12 @@ TEST_F(GameAreaTest, BoardCellsAndRebuilding) {
     GameArea& a = Area();
     EXPECT_EQ(a.GridTileAt({0, 2}), nullptr);  // blank: nothing at all
     ASSERT_NE(a.GridTileAt({2, 0}), nullptr);
+    EXPECT_EQ(a.Board().TypeAt({2, 0}), LevelData::CellType::Block);
     EXPECT_FALSE(a.GridTileAt({2, 0})->placeable);
     EXPECT_TRUE(a.GridTileAt({2, 0})->tileBorder.Get());
     EXPECT_EQ(a.GridTileAt({2, 0})->tile->Parent(), a.PlacedShapesContainer());
+    EXPECT_EQ(a.Board().TypeAt({1, 1}), LevelData::CellType::Normal);
+    EXPECT_EQ(a.Board().OccupantAt({1, 1}), std::nullopt);
     EXPECT_TRUE(a.GridTileAt({1, 1})->CanPlaceShapeTile());
     // Cell (1,0) lies half a row below (0,0) and 0.75 cells to the right.
     const engine::Vec2 d =
@@ -106,8 +109,12 @@ TEST_F(GameAreaTest, HoldingAreaLayoutRingsAndCentring) {
     EXPECT_EQ(a.markerGridTiles[7][3].tile->Name(), "3, 7");
     EXPECT_EQ(w->Piece(0).markerCellPosition, CellPos(0, h - 1));
     EXPECT_EQ(w->Piece(1).markerCellPosition, CellPos(2, h - 1));
-    EXPECT_FALSE(a.markerGridTiles[h - 2][0].placeable);  // the ring above the first piece
-    EXPECT_FALSE(a.markerGridTiles[h - 1][1].placeable);
+    EXPECT_FALSE(a.Holding().IsUsable({0, h - 2}));  // the ring above the first piece
+    EXPECT_FALSE(a.Holding().IsUsable({1, h - 1}));
+    EXPECT_TRUE(a.Holding().IsUsable({0, h - 3}));
+    EXPECT_EQ(a.Holding().CoveredBy({0, h - 1}), 0);
+    // The drawn marker cells show the same.
+    EXPECT_FALSE(a.markerGridTiles[h - 2][0].placeable);
     EXPECT_TRUE(a.markerGridTiles[h - 3][0].placeable);
 
     // Used columns 0 and 2 of the bottom row: right = 17, left = 0, top = 12 free rows.
@@ -152,8 +159,8 @@ TEST_F(GameAreaTest, ValidDropsSnapAndAreRecorded) {
     ASSERT_TRUE(w->DragHomeTo(p1, {3, 0}));
     EXPECT_TRUE(p1.isOnGrid);
     EXPECT_EQ(w->Recorded(1), CellPos(3, 0));
-    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, &p1);
-    EXPECT_EQ(a.GridTileAt({3, 1})->placedShape, &p1);
+    EXPECT_EQ(a.Board().OccupantAt({3, 0}), 1);
+    EXPECT_EQ(a.Board().OccupantAt({3, 1}), 1);
     EXPECT_EQ(p1.Container()->Parent(), a.PlacedShapesContainer());
     // Snapped: its first tile exactly on the cell, at board scale.
     EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.FirstTile()->GetNode()), w->CellScreen({3, 0})), 0.0f,
@@ -166,7 +173,7 @@ TEST_F(GameAreaTest, ValidDropsSnapAndAreRecorded) {
     ShapeObject& p0 = w->Piece(0);
     ASSERT_TRUE(w->DragHomeTo(p0, {1, 1}));
     EXPECT_EQ(w->Recorded(0), CellPos(1, 1));
-    EXPECT_EQ(a.GridTileAt({2, 2})->placedShape, &p0);
+    EXPECT_EQ(a.Board().OccupantAt({2, 2}), 0);
 }
 
 TEST_F(GameAreaTest, InvalidDropsFlyHome) {
@@ -199,7 +206,7 @@ TEST_F(GameAreaTest, InvalidDropsFlyHome) {
         EXPECT_NEAR(p0.Container()->LocalScale().x, 0.18f, 1e-4f) << c.what;
         EXPECT_NEAR(p0.Container()->LocalPosition().Length(), 0.0f, 1e-3f) << c.what;
     }
-    EXPECT_EQ(a.GridTileAt({1, 1})->placedShape, nullptr);
+    EXPECT_EQ(a.Board().OccupantAt({1, 1}), std::nullopt);
 }
 
 TEST_F(GameAreaTest, PickingFromTheBoard) {
@@ -220,8 +227,8 @@ TEST_F(GameAreaTest, PickingFromTheBoard) {
     w->runner->PointerDown(0, from.x, from.y);
     w->runner->Step(1);
     ASSERT_EQ(a.activeShapeObject, &p1);
-    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, nullptr);
-    EXPECT_EQ(a.GridTileAt({3, 1})->placedShape, nullptr);
+    EXPECT_EQ(a.Board().OccupantAt({3, 0}), std::nullopt);
+    EXPECT_EQ(a.Board().OccupantAt({3, 1}), std::nullopt);
     EXPECT_TRUE(p1.isOnGrid);  // until it lands or flies home
     const engine::Vec2 to = w->CellScreen({3, 0}) - (w->Screen(p1.FirstTile()->GetNode()) - from);
     w->MoveTo(from, to);
@@ -234,8 +241,8 @@ TEST_F(GameAreaTest, PickingFromTheBoard) {
     EXPECT_EQ(w->Recorded(1), CellPos(3, 0));
     ASSERT_TRUE(w->DragFromTo(w->CellScreen({3, 0}), p1, {1, 1}));
     EXPECT_EQ(w->Recorded(1), CellPos(1, 1));
-    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, nullptr);
-    EXPECT_EQ(a.GridTileAt({1, 2})->placedShape, &p1);
+    EXPECT_EQ(a.Board().OccupantAt({3, 0}), std::nullopt);
+    EXPECT_EQ(a.Board().OccupantAt({1, 2}), 1);
 
     // A press in the holding area nearest to the home of a piece on the board picks nothing.
     w->Tap(w->HomeScreen(p1));
@@ -377,7 +384,7 @@ TEST_F(GameAreaTest, SavedProgressIsRestored) {
     w->Setup();
     GameArea& a = Area();
     EXPECT_TRUE(w->Piece(0).isOnGrid);
-    EXPECT_EQ(a.GridTileAt({2, 2})->placedShape, &w->Piece(0));
+    EXPECT_EQ(a.Board().OccupantAt({2, 2}), 0);
     // The saved piece's silhouette stays in the holding area.
     EXPECT_EQ(w->Piece(0).backGround->Container()->Parent(), a.shapeMarkerBackTileContainer.Get());
     ShapeObject& p1 = w->Piece(1);
@@ -395,7 +402,7 @@ TEST_F(GameAreaTest, SavedProgressIsRestored) {
                 0.01f);
     EXPECT_EQ(hint.Container()->Parent(), a.PlacedHintsContainer());
     // A hint never blocks a placement.
-    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, nullptr);
+    EXPECT_EQ(a.Board().OccupantAt({3, 0}), std::nullopt);
 }
 
 TEST_F(GameAreaTest, CompletedLevelWithObstaclesOpensReadOnly) {
