@@ -251,11 +251,7 @@ void GameArea::CreateShapes(LevelData& levelData, LevelData* /*obstacleData*/) {
     const int n = board.LevelPieceCount();
     const int total = static_cast<int>(board.Pieces().size());
     if (total == 0) return;
-    const int startIndex = n > 0 ? levelData.LevelIndex() % n : 0;
-    std::vector<int> order;
-    order.reserve(static_cast<std::size_t>(total));
-    for (int k = startIndex; k < total; ++k) order.push_back(k);
-    for (int k = 0; k < startIndex; ++k) order.push_back(k);
+    const std::vector<int> order = HoldingLayout::HoldingOrder(n, total - n, levelData.LevelIndex());
     pieceByIndex.assign(static_cast<std::size_t>(total), nullptr);
 
     engine::Node* holding = shapeMarkerTileContainer.Get();

@@ -217,8 +217,7 @@ int RotateAnchorIndex(const std::vector<CellPos>& cells) {
 
 std::vector<CellPos> RotateCells(const std::vector<CellPos>& cells, int count) {
     if (count == 0 || cells.empty()) return cells;
-    const int a = cells[static_cast<std::size_t>(RotateAnchorIndex(cells))].x;
-    const int e = a - (a & 1) * (a >= 0 ? 1 : -1);
+    const int e = PivotColumn(cells[static_cast<std::size_t>(RotateAnchorIndex(cells))].x);
     std::vector<CellPos> out;
     out.reserve(cells.size());
     for (const CellPos& cell : cells) {

@@ -130,6 +130,11 @@ struct ShapeLayout {
 // (by x, stable) gives the column, then the middle cell of that column (by y, stable); -1 when
 // there are no cells.
 [[nodiscard]] int RotateAnchorIndex(const std::vector<CellPos>& cells);
+// The column a piece turns about: the anchor's column when it is even, else the next even column
+// toward zero.
+[[nodiscard]] constexpr int PivotColumn(int anchorX) {
+    return anchorX - (anchorX & 1) * (anchorX >= 0 ? 1 : -1);
+}
 // The cells turned count sixth-turns clockwise about the even column at or next to the anchor's
 // column toward zero (shifting by an even number of columns keeps every parity).
 [[nodiscard]] std::vector<CellPos> RotateCells(const std::vector<CellPos>& cells, int count);

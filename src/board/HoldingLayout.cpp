@@ -89,3 +89,39 @@ std::vector<std::optional<CellPos>> HoldingLayout::LayOut(const std::vector<std:
     }
     return homes;
 }
+
+std::vector<int> HoldingLayout::HoldingOrder(int levelPieces, int obstaclePieces, int levelIndex) {
+    const int n = std::max(0, levelPieces);
+    const int total = n + std::max(0, obstaclePieces);
+    const int start = n > 0 ? ((levelIndex % n) + n) % n : 0;
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(total));
+    for (int k = start; k < total; ++k) order.push_back(k);
+    for (int k = 0; k < start; ++k) order.push_back(k);
+    return order;
+}
+
+std::vector<std::vector<CellPos>> HoldingLayout::PiecesInHoldingOrder(
+    const std::vector<std::vector<CellPos>>& levelPieces, const std::vector<std::vector<CellPos>>& obstaclePieces,
+    int levelIndex, bool rotatePack) {
+    const int n = static_cast<int>(levelPieces.size());
+    std::vector<std::vector<CellPos>> ordered;
+    for (int k : HoldingOrder(n, static_cast<int>(obstaclePieces.size()), levelIndex)) {
+        if (k >= n) {
+            ordered.push_back(obstaclePieces[static_cast<std::size_t>(k - n)]);
+            continue;
+        }
+        const auto& cells = levelPieces[static_cast<std::size_t>(k)];
+        const int turns = static_cast<int>((static_cast<long long>(levelIndex) * k) % 6);
+        ordered.push_back(rotatePack && turns != 0 ? HexGeometry::RotateCells(cells, turns) : cells);
+    }
+    return ordered;
+}
+
+bool HoldingLayout::AllPiecesFit(const std::vector<std::vector<CellPos>>& levelPieces,
+                                 const std::vector<std::vector<CellPos>>& obstaclePieces, int levelIndex,
+                                 bool rotatePack) {
+    const auto homes = LayOut(PiecesInHoldingOrder(levelPieces, obstaclePieces, levelIndex, rotatePack), WIDTH,
+                              HeightFor(rotatePack));
+    return std::all_of(homes.begin(), homes.end(), [](const auto& home) { return home.has_value(); });
+}

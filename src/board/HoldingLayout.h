@@ -5,6 +5,8 @@
 
 #include "board/CellPos.h"
 
+#include <cstddef>
+
 // The holding area's rules as plain arithmetic: a hidden grid of marker cells on which every
 // piece is hung by its rotate anchor at the first cell where it fits, scanning from the bottom
 // row up to row 1 and from column 0 to width - 3, and keeps a ring of unusable cells around it so
@@ -55,6 +57,21 @@ public:
     // when it found no room.
     [[nodiscard]] static std::vector<std::optional<CellPos>> LayOut(const std::vector<std::vector<CellPos>>& pieces,
                                                                     int width, int height);
+
+    // The order pieces are laid out in (and drawn in): with n level pieces and m obstacle pieces,
+    // the numbers levelIndex % n .. n + m - 1, then 0 .. levelIndex % n - 1, so that the first
+    // piece shown changes from level to level.
+    [[nodiscard]] static std::vector<int> HoldingOrder(int levelPieces, int obstaclePieces, int levelIndex);
+    // The pieces of a level (each given by its cells, by number) as the board hands them to the
+    // holding area: in holding order, and in rotate packs each level piece k turned by its start
+    // turns, (levelIndex x k) mod 6.
+    [[nodiscard]] static std::vector<std::vector<CellPos>> PiecesInHoldingOrder(
+        const std::vector<std::vector<CellPos>>& levelPieces, const std::vector<std::vector<CellPos>>& obstaclePieces,
+        int levelIndex, bool rotatePack);
+    // Whether every piece of a level finds its own place in the holding area of its pack.
+    [[nodiscard]] static bool AllPiecesFit(const std::vector<std::vector<CellPos>>& levelPieces,
+                                           const std::vector<std::vector<CellPos>>& obstaclePieces, int levelIndex,
+                                           bool rotatePack);
 
 private:
     [[nodiscard]] std::size_t At(const CellPos& c) const {

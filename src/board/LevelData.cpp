@@ -126,8 +126,7 @@ void LevelData::Shape::SetCells(std::vector<CellPos> cells) {
 void LevelData::Shape::RotateCells(int count) {
     if (count == 0 || cellPositions.empty()) return;
     if (rotateAnchorIndex < 0) FindRotateAnchor();
-    const int a = cellPositions[static_cast<std::size_t>(rotateAnchorIndex)].x;
-    const int e = a - (a & 1) * (a >= 0 ? 1 : -1);
+    const int e = HexGeometry::PivotColumn(cellPositions[static_cast<std::size_t>(rotateAnchorIndex)].x);
     SetCells(HexGeometry::RotateCells(cellPositions, count));
     // The bounds are kept relative to the pivot column, as the turn computes them.
     bounds.xMin -= e;
