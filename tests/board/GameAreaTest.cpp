@@ -654,15 +654,52 @@ TEST_F(BoardRulesInPlayTest, AnUnparseableLevelLeavesTheBoardAsItWas) {
 
 TEST_F(BoardRulesInPlayTest, ALargeLevelIsSetUpQuickly) {
     // 100 x 100 cells, 10,000 one-cell pieces: the holding area takes what fits, every tile of a
-    // resting piece is checked for overlap, and nothing may scan all pairs.
-    std::string text = "100,100";
-    for (int i = 0; i < 10000; ++i) text += "," + std::to_string(i + 2);
+    // resting piece is checked for overlap (most of them rest on the same spot), and nothing may
+    // scan all pairs. Unoptimised and sanitizer builds run a smaller board without the clock.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+    constexpr int SIDE = 100;
+    constexpr bool TIMED = true;
+#else
+    constexpr int SIDE = 30;
+    constexpr bool TIMED = false;
+#endif
+    std::string text = std::to_string(SIDE) + "," + std::to_string(SIDE);
+    for (int i = 0; i < SIDE * SIDE; ++i) text += "," + std::to_string(i + 2);
     PackInfo& pack = w->AddPack({text});
     const auto start = std::chrono::steady_clock::now();
     w->Play(pack, 0);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(Area().shapeObjects.size(), 10000u);
-    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(Area().shapeObjects.size(), static_cast<std::size_t>(SIDE * SIDE));
+    if (TIMED) {
+        EXPECT_LT(took, std::chrono::seconds(5));
+    }
+    // A drop on such a board answers at once as well.
+    const auto dropStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(w->DragHomeTo(*Area().shapeObjects.front(), Area().shapeObjects.front()->shape->originCellPositions[0]));
+    if (TIMED) {
+        EXPECT_LT(std::chrono::steady_clock::now() - dropStart, std::chrono::seconds(2));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoardSignalTest, EveryDropIsReportedWithItsCellOrNone) {
+    BoardTempFolder tmp;
+    BoardWorld w(tmp.path);
+    std::vector<std::pair<int, std::optional<CellPos>>> heard;
+    w.area->shapePlaced.AddListener([&heard](const LevelData::Shape& shape, const std::optional<CellPos>& cell) {
+        heard.emplace_back(shape.index, cell);
+    });
+    PackInfo& pack = w.AddPack({SMALL});
+    w.Play(pack, 0);
+    ASSERT_TRUE(w.DragHomeTo(w.Piece(1), {3, 0}));
+    ASSERT_TRUE(w.DragHomeTo(w.Piece(0), {2, 0}));  // on the block: back home
+    w.runner->StepSeconds(0.3);
+    ASSERT_TRUE(w.DragFromTo(w.CellScreen({3, 0}), w.Piece(1), {1, 1}));
+    using Heard = std::pair<int, std::optional<CellPos>>;
+    EXPECT_EQ(heard, (std::vector<Heard>{{1, CellPos{3, 0}}, {0, std::nullopt}, {1, CellPos{1, 1}}}));
 }
 
 }  // namespace
