@@ -132,23 +132,15 @@ void GameArea::ShapePlacedOnMarkerGrid(ShapeObject& so, const CellPos& gridCellP
 void GameArea::UpdateMarkerGrid() {
     engine::Node* layer = shapeMarkerTileContainer.Get();
     if (!layer) return;
-    const int rows = static_cast<int>(markerGridTiles.size());
-    const int cols = rows ? static_cast<int>(markerGridTiles.front().size()) : 0;
     for (auto& so : shapeObjects) {
         engine::Node* marker = so->shapeContainerMarker.Get();
         if (marker) marker->SetParent(layer, false);
         const std::optional<CellPos> anchor = so->shape ? so->shape->RotateAnchor() : std::nullopt;
         if (!anchor) continue;
-        // The first cell that fits, from the bottom row up (the layout's own rule).
-        const CellPos* found = nullptr;
-        CellPos cell;
-        for (int y = rows - 1; y >= 1 && !found; --y)
-            for (int x = 0; x < cols - 2 && !found; ++x)
-                if (holding.CanHang(so->shape->cellPositions, *anchor, {x, y})) {
-                    cell = {x, y};
-                    found = &cell;
-                }
+        // The layout decides the cell; the piece is then drawn hanging there.
+        const std::optional<CellPos> found = holding.HangFirstFit(so->shape->cellPositions, *anchor, so->shape->index);
         if (!found) continue;
+        const CellPos cell = *found;
         MoveShapeToMarkerGrid(*so, cell);
         if (marker)
             if (engine::Node* c = so->Container()) marker->SetLocalPosition(CentreIn(*c, *layer));
