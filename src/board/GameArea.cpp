@@ -14,7 +14,6 @@
 #include "engine/Tweens.h"
 #include "engine/VisibilityGroup.h"
 #include "engine/World.h"
-#include "progression/LevelSaveData.h"
 #include "shell/GameEventManager.h"
 #include "shell/SoundManager.h"
 
@@ -107,7 +106,7 @@ engine::Vec2 GameArea::GetHexagonTileSize(const LevelData& levelData) const {
     return ToVec(HexGeometry::HexagonTileSize({size.x, size.y}, levelData, maxCellSize));
 }
 
-bool GameArea::SetupLevel(LevelData& levelData, const LevelSaveData& levelSaveData, LevelData* obstacleData,
+bool GameArea::SetupLevel(LevelData& levelData, const BoardRecord& record, LevelData* obstacleData,
                           const BoardConfig& boardConfig) {
     // A level that cannot be parsed leaves the board as it was: the caller says why.
     if (!levelData.ParseLevelFile() || (obstacleData && !obstacleData->ParseLevelFile())) return false;
@@ -120,13 +119,13 @@ bool GameArea::SetupLevel(LevelData& levelData, const LevelSaveData& levelSaveDa
     // The rules first: turns (rotate packs only) and the saved placements that still fit.
     board = BoardState(levelData, obstacleData);
     const std::vector<int> refused =
-        board.Restore(levelSaveData.placedCellPositions, levelSaveData.rotateCounts, config.rotateMode);
+        board.Restore(record.placed, record.turns, config.rotateMode);
 
     CreateGrid(levelData);
     CreateMarkerGrid(levelData);
     CreateShapes(levelData, obstacleData);
     UpdateMarkerGrid();
-    for (int hint : levelSaveData.hintsPlaced) DisplayHint(hint);
+    for (int hint : record.hints) DisplayHint(hint);
     for (const BoardState::Piece& piece : board.Pieces())
         if (piece.placedAt)
             if (ShapeObject* so = FindShapeObject(piece.index)) MoveShapeToGrid(*so, *piece.placedAt);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/BoardConfig.h"
+#include "board/BoardRecord.h"
 #include "board/BoardState.h"
 #include "board/CellPos.h"
 #include "board/HoldingLayout.h"
@@ -25,7 +26,6 @@
 #include "shell/EventArg.h"
 #include "shell/ObjectPool.h"
 
-class LevelSaveData;
 class Tile;
 
 // The drawn board of the game screen: the board cells, the holding area with its hidden marker
@@ -126,7 +126,7 @@ public:
     [[nodiscard]] bool IsInitialized() const { return initialized; }
     // Builds the board for a level from its record. Answers false, leaving the board as it was,
     // when a level text cannot be parsed.
-    bool SetupLevel(LevelData& levelData, const LevelSaveData& levelSaveData, LevelData* obstacleData,
+    bool SetupLevel(LevelData& levelData, const BoardRecord& record, LevelData* obstacleData,
                     const BoardConfig& config);
     [[nodiscard]] const BoardConfig& Config() const { return config; }
     [[nodiscard]] bool InputLocked() const { return config.inputLock; }

@@ -100,6 +100,10 @@ void GameScreen::ConnectBoardToSession(GameArea& area) {
     });
 }
 
+BoardRecord GameScreen::RecordOf(const LevelSaveData& record) {
+    return {record.placedCellPositions, record.rotateCounts, record.hintsPlaced};
+}
+
 BoardConfig GameScreen::SessionBoardConfig(const GameManager& gm, bool afterReset) {
     BoardConfig config;
     config.rotateMode = gm.ActivePackInfo && gm.ActivePackInfo->IsRotateModePack;
@@ -117,7 +121,7 @@ bool GameScreen::SetupGameArea(bool afterReset) {
     GameArea* area = gameArea.Get();
     if (!gm || !area || !gm->IsLevelDataAvailable()) return false;
     LevelData& level = *gm->ActiveLevelData;
-    if (area->SetupLevel(level, *gm->ActiveLevelSaveData, gm->ActiveLevelObstacleData,
+    if (area->SetupLevel(level, RecordOf(*gm->ActiveLevelSaveData), gm->ActiveLevelObstacleData,
                          SessionBoardConfig(*gm, afterReset)))
         return true;
     // A damaged level: say so, and go back to where the player came from.

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "board/BoardConfig.h"
+#include "board/BoardRecord.h"
 #include "engine/Object.h"
 #include "shell/EventArg.h"
 #include "shell/Screen.h"
 
 class GameArea;
 class GameManager;
+class LevelSaveData;
 namespace engine {
 class Node;
 class Text;
@@ -54,6 +56,8 @@ public:
     bool SetupGameArea(bool afterReset = false);
     // The board settings of the session's active level.
     [[nodiscard]] static BoardConfig SessionBoardConfig(const GameManager& session, bool afterReset);
+    // What the session's record of a level holds for the board.
+    [[nodiscard]] static BoardRecord RecordOf(const LevelSaveData& record);
     // Reports the board's placements to the session.
     static void ConnectBoardToSession(GameArea& area);
     void ShowUseCoinEffect();

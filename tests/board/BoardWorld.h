@@ -94,7 +94,8 @@ public:
     }
     // Sets the board up again for the active level, as a reset does unless told otherwise.
     void Setup(bool afterReset = true) {
-        area->SetupLevel(*game->ActiveLevelData, *game->ActiveLevelSaveData, game->ActiveLevelObstacleData,
+        area->SetupLevel(*game->ActiveLevelData, GameScreen::RecordOf(*game->ActiveLevelSaveData),
+                         game->ActiveLevelObstacleData,
                          GameScreen::SessionBoardConfig(*game, afterReset));
         runner->Step(1);
     }

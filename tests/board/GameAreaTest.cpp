@@ -642,8 +642,7 @@ TEST_F(BoardRulesInPlayTest, AnUnparseableLevelLeavesTheBoardAsItWas) {
     const std::size_t pieces = Area().shapeObjects.size();
     for (const char* text : {"2,2,1", "1,4,1,2,3,-2", "x"}) {
         LevelData broken(text, "1", 0);
-        LevelSaveData record;
-        EXPECT_FALSE(Area().SetupLevel(broken, record, nullptr, BoardConfig{})) << text;
+        EXPECT_FALSE(Area().SetupLevel(broken, BoardRecord{}, nullptr, BoardConfig{})) << text;
         EXPECT_EQ(Area().shapeObjects.size(), pieces) << text;
         EXPECT_EQ(Area().activeLevelData, w->game->ActiveLevelData) << text;
         EXPECT_TRUE(w->Piece(1).isOnGrid) << text;
