@@ -248,14 +248,17 @@ void PopupLevelComplete::OnShow(const EventData& inData, PopupClosed onClose) {
         setText(textNextStage, "BUTTON_NEXT", "Next");
     }
     if (engine::Text* d = desc.Get()) {
-        // No word left alone on a line: the lines are broken evenly here.
-        const float maxWidth = d->GetNode().SizeDelta().x;
+        // No word left alone on a line: the lines are broken evenly here, measured in canvas units
+        // with room for the rounding of the font to screen pixels; the label then keeps these
+        // lines (shrinking the font a little rather than wrapping again).
+        const float maxWidth = d->GetNode().SizeDelta().x * 0.94f;
         d->SetText(BreakLines(d->GetText(), maxWidth, [d](const std::string& line) {
             engine::App* app = engine::App::CurrentOrNull();
             if (!app) return 0.0f;
             const int px = std::max(1, static_cast<int>(std::lround(d->FontSize())));
             return static_cast<float>(app->GetFonts().Measure(line, px, d->Bold(), 0).first);
         }));
+        d->SetWrap(false);
     }
     if (auto* c = imgCrown.Get()) c->SetActive(isLastLevelOfPack);
     // The gift was credited by the level session with the progress that earned it (every 20
