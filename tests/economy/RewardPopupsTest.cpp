@@ -197,8 +197,10 @@ TEST_F(RewardPopups, LevelCompleteShowsTheGiftTheSessionPaid) {
         EXPECT_GT(buttons.first, card.first);
         gapsAboveButtons.push_back(above.first - buttons.second);
         EXPECT_LE(above.first - buttons.second, 110.0f);
-        if (c.gift) EXPECT_NEAR(bar.first - Span(*popup->groupGiftDesc.Get(), frame).second,
-                                above.first - buttons.second, 2.0f);
+        if (c.gift) {
+            EXPECT_NEAR(bar.first - Span(*popup->groupGiftDesc.Get(), frame).second,
+                        above.first - buttons.second, 2.0f);
+        }
 
         // The sunburst of the clear effect turns behind the card, not over its texts.
         bool behind = false;
@@ -208,8 +210,9 @@ TEST_F(RewardPopups, LevelCompleteShowsTheGiftTheSessionPaid) {
                          n->SiblingIndex() < popup->card->SiblingIndex();
         EXPECT_TRUE(behind);
 
-        if (c.picture)
+        if (c.picture) {
             EXPECT_TRUE(runner->Screenshot((folder ? std::filesystem::path(folder) : dir) / c.picture));
+        }
         TapNamed("next_level");
         EXPECT_EQ(closedAction, "next_level");
         EXPECT_FALSE(closedCancelled);
