@@ -7,8 +7,8 @@
 
 #include "board/EffectManager.h"
 #include "engine/App.h"
-#include "engine/Fonts.h"
 #include "engine/Button.h"
+#include "engine/Fonts.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"

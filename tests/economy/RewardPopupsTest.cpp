@@ -171,8 +171,8 @@ TEST_F(RewardPopups, LevelCompleteShowsTheGiftTheSessionPaid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture ? c.picture : "last");
         getCoin = 0;
-        auto* popup = Open<PopupLevelComplete>(PopupType::PopupLevelComplete,
-                                               {c.last, true, c.gift, 19, 20, 20, 20});
+        auto* popup =
+            Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {c.last, true, c.gift, 19, 20, 20, 20});
         ASSERT_NE(popup, nullptr);
         // The level session credits the gift; the popup showing it must not pay a second time.
         EXPECT_EQ(player.Coin(), coins);
@@ -206,8 +206,8 @@ TEST_F(RewardPopups, LevelCompleteShowsTheGiftTheSessionPaid) {
         bool behind = false;
         for (const auto& weak : popup->effectObjects)
             if (const engine::Node* n = weak.Get(); n && n->Name() == "Game_Clear")
-                behind = n->Parent() == popup->card->Parent() &&
-                         n->SiblingIndex() < popup->card->SiblingIndex();
+                behind =
+                    n->Parent() == popup->card->Parent() && n->SiblingIndex() < popup->card->SiblingIndex();
         EXPECT_TRUE(behind);
 
         if (c.picture) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "SessionWorld.h"
+#include "analytics/FBAppEvent.h"
 #include "engine/Prefs.h"
+#include "progression/SessionServices.h"
 #include "server/GameOptions.h"
 
 namespace {
@@ -22,7 +24,8 @@ struct Stored {
 };
 Stored Read(SessionWorld& w) {
     auto it = w.game->packLastCompletedLevel.find("1");
-    return {PlayerDataManager::Instance().Coin(), it == w.game->packLastCompletedLevel.end() ? -1 : it->second};
+    return {PlayerDataManager::Instance().Coin(),
+            it == w.game->packLastCompletedLevel.end() ? -1 : it->second};
 }
 
 enum class KillAt {
@@ -45,8 +48,7 @@ TEST(LevelFinish, AKillNeverPaysTheGiftTwiceNorLosesItsMark) {
     const KillCase cases[] = {
         {KillAt::BeforeTheSaveFile, {0, 18}},  // nothing reached the file: the level is still to do
         {KillAt::FinalDrop, {20, 19}},         // the gift due is paid at the start
-        {KillAt::PopupOpen, {20, 19}},
-        {KillAt::AfterIntervalSave, {20, 19}},
+        {KillAt::PopupOpen, {20, 19}},        {KillAt::AfterIntervalSave, {20, 19}},
         {KillAt::NormalQuit, {20, 19}},
     };
     for (const auto& c : cases) {
@@ -105,9 +107,9 @@ TEST(LevelFinish, ADamagedGiftNoteIsDroppedWithoutPaying) {
     auto w = std::make_unique<SessionWorld>(tmp.path);
     w->game->packLastCompletedLevel["1"] = 19;
     w->Stop();
-    for (const char* note : {"{", R"({"pack_id":"1","levels":20,"coins":-5})",
-                             R"({"pack_id":"1","levels":"20","coins":20})",
-                             R"({"pack_id":"1","levels":20,"coins":1e300})"}) {
+    for (const char* note :
+         {"{", R"({"pack_id":"1","levels":20,"coins":-5})", R"({"pack_id":"1","levels":"20","coins":20})",
+          R"({"pack_id":"1","levels":20,"coins":1e300})"}) {
         SCOPED_TRACE(note);
         {
             engine::Prefs prefs(tmp.path / "prefs.sqlite");
@@ -138,7 +140,8 @@ TEST(LevelFinish, NothingTakesInputUntilThePopupIsOpen) {
     w.Solve();  // the final drop
     // During the wait: the bar's reset, hint and back buttons, then a second solve and the
     // session's own reset and hint.
-    for (engine::Node* button : {w.bar->buttonReset.Get(), w.bar->buttonHint.Get(), w.bar->backButton.Get()}) {
+    for (engine::Node* button :
+         {w.bar->buttonReset.Get(), w.bar->buttonHint.Get(), w.bar->backButton.Get()}) {
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->ActiveInHierarchy());
         const auto p = w.runner->ScreenPointOf(*button);
@@ -171,4 +174,34 @@ TEST(LevelFinish, NothingTakesInputUntilThePopupIsOpen) {
     w.runner->Tap(p.x, p.y);
     w.runner->Step(2);
     EXPECT_EQ(screens.CurrentScreenId(), "pack_levels");
+}
+
+TEST(LevelFinish, LeavingASolvedLevelIsNoFailure) {
+    GameOptions::Clear();
+    FBAppEvent::Reset();
+    TempFolder tmp;
+    SessionWorld w(tmp.path);
+    w.app->GetPrefs().SetString("pue_5", "true");
+    PlayerDataManager::Instance().IsFirstAppInstall = false;
+    ScreenManager& screens = *ScreenManager::Instance();
+    SessionServices::Install(w.app->GetWorld().Root(0), screens);
+    PackInfo& pack = w.AddPack("1", std::vector<std::string>(3, TWO_PIECES));
+    screens.Show("pack_levels");
+
+    // The device back key while the solved level waits for its popup.
+    w.Play(pack, 0);
+    w.Solve();
+    w.runner->Back();
+    w.runner->StepSeconds(1.1);
+    EXPECT_TRUE(w.game->sessionLevelFailCount.empty());
+    EXPECT_EQ(FBAppEvent::Count("LEVEL_FAILED"), 0);
+    ASSERT_NE(w.LevelCompletePopup(), nullptr);
+    w.LevelCompletePopup()->Choose("back_to_level_list");
+
+    // Leaving a level before it is solved is one.
+    w.Play(pack, 1);
+    w.runner->Back();
+    w.runner->Step(2);
+    EXPECT_EQ(w.game->sessionLevelFailCount["1_1"], 1);
+    EXPECT_EQ(FBAppEvent::Count("LEVEL_FAILED"), 1);
 }

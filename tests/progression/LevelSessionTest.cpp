@@ -112,9 +112,9 @@ struct GiftCase {
 TEST_F(LevelSession, CompletionGiftValues) {
     // In this order on one pack: each gift is paid once, whatever happens to the marks.
     const GiftCase cases[] = {
-        {-1, 19, true, true, 0, 20},    // the 20th level of the pack: a gift
-        {18, 19, true, false, 19, 20},  // the same progress again (a lost mark): paid already
-        {19, 20, true, false, 20, 21},  // the 21st: none
+        {-1, 19, true, true, 0, 20},     // the 20th level of the pack: a gift
+        {18, 19, true, false, 19, 20},   // the same progress again (a lost mark): paid already
+        {19, 20, true, false, 20, 21},   // the 21st: none
         {25, 19, false, false, 26, 20},  // a replay: nothing new
         {-1, 59, true, true, 0, 60},     // the pack's last level, first time
         {59, 59, false, false, 60, 60},  // and replayed: no second pack gift
