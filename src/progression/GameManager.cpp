@@ -101,6 +101,22 @@ void GameManager::OnInitialize() {
     gameServices.Activate();
 }
 
+void GameManager::Start() {
+    GameEventManager::Listen("UsedHintCount", EventHandler::Bind(this, &GameManager::OnHintUsed));
+}
+
+void GameManager::OnDestroy() {
+    if (GameEventManager* bus = GameEventManager::Instance())
+        bus->UnRegisterEventHandler("UsedHintCount", EventHandler::Bind(this, &GameManager::OnHintUsed));
+    SaveableManager<GameManager>::OnDestroy();
+}
+
+void GameManager::OnHintUsed(const std::string& /*eventId*/, const EventData& /*data*/) {
+    // The coins or the hint item are spent already; the hint they paid for must not wait for the
+    // next interval save.
+    SaveProgressNow();
+}
+
 GameManager::TimePoint GameManager::LocalNow() const {
     if (engine::App* app = engine::App::CurrentOrNull()) return app->GetClock().LocalNow();
     return std::chrono::system_clock::now();
@@ -441,7 +457,8 @@ void GameManager::StopCompletionSequence() {
 }
 
 void GameManager::SaveProgressNow() {
-    if (IsEditMode()) return;
+    // Only the registered instance owns the file.
+    if (IsEditMode() || Instance() != this) return;
     if (SaveManager* saves = SaveManager::Instance()) (void)saves->Save(this);
 }
 

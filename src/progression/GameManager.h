@@ -114,6 +114,8 @@ public:
 
     void OnAppPause() override;
     void OnAppResume() override;
+    void Start() override;
+    void OnDestroy() override;
 
     // --- progress (saved) -----------------------------------------------------------------------
     std::map<std::string, int> packLastCompletedLevel;
@@ -177,6 +179,9 @@ private:
     void StopCompletionSequence();
     // Writes the save file at once (progress that must not wait for the next interval).
     void SaveProgressNow();
+
+    // A hint was paid for and recorded: the record reaches the save file at once.
+    void OnHintUsed(const std::string& eventId, const EventData& data);
 
     engine::Routine CompletionSequence();
     engine::Routine ClearTimeCounter();

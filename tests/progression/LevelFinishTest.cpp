@@ -205,3 +205,25 @@ TEST(LevelFinish, LeavingASolvedLevelIsNoFailure) {
     EXPECT_EQ(w.game->sessionLevelFailCount["1_1"], 1);
     EXPECT_EQ(FBAppEvent::Count("LEVEL_FAILED"), 1);
 }
+
+TEST(LevelFinish, APaidHintIsSavedWithItsPayment) {
+    GameOptions::Clear();
+    TempFolder tmp;
+    auto w = std::make_unique<SessionWorld>(tmp.path, /*withBoard=*/true);
+    PackInfo& pack = w->AddPack("1", std::vector<std::string>(1, TWO_PIECES));
+    ScreenManager::Instance()->Show("pack_levels");
+    w->Play(pack, 0);
+    w->runner->Step(2);
+    PlayerDataManager::Instance().AddCoin(100);
+    w->gameScreen->OnHintClicked(false);
+    ASSERT_EQ(PlayerDataManager::Instance().Coin(), 75);
+    const std::vector<int> hinted = w->game->ActiveLevelSaveData->hintsPlaced;
+    ASSERT_EQ(hinted.size(), 1u);
+
+    w->Kill();  // long before the next interval save
+    w->Start();
+    PackInfo& again = w->AddPack("1", std::vector<std::string>(1, TWO_PIECES));
+    w->Play(again, 0);
+    EXPECT_EQ(PlayerDataManager::Instance().Coin(), 75);
+    EXPECT_EQ(w->game->ActiveLevelSaveData->hintsPlaced, hinted);
+}
