@@ -12,6 +12,7 @@
 #include <string>
 
 #include "board/GameArea.h"
+#include "board/GameScreen.h"
 #include "board/LevelData.h"
 #include "engine/App.h"
 #include "engine/DrawList.h"
@@ -47,7 +48,8 @@ struct BoardBench {
     GameArea* area = nullptr;
     LevelData level{LevelText(false), "1", 3};
     LevelData obstacle{LevelText(true), "1", 3};
-    std::unique_ptr<LevelSaveData> save;
+    BoardRecord save;
+    BoardConfig boardConfig{20, 13, false, 3, false};
 
     explicit BoardBench(bool withBoard) {
         engine::AppConfig config;
@@ -59,12 +61,10 @@ struct BoardBench {
         engine::Node& root = app->GetWorld().CreateRoot("game");
         root.Stretch();
         if (!withBoard) return;
-        GameArea::MARKER_BOARD_WIDTH = 20;
-        GameArea::MARKER_BOARD_HEIGHT = 13;
         area = &GameArea::Create(root);
         area->Initialize();
-        save = std::make_unique<LevelSaveData>(level, &obstacle, false);
-        area->SetupLevel(level, *save, &obstacle);
+        save = GameScreen::RecordOf(LevelSaveData(level, &obstacle, false));
+        area->SetupLevel(level, save, &obstacle, boardConfig);
         for (int i = 0; i < 5; ++i) app->Frame(FRAME_TICKS);
     }
     void Queue(engine::InputEvent::Type type, engine::Vec2 at) {
@@ -90,7 +90,7 @@ void BM_EmptyFrame(benchmark::State& state) {
 void BM_SetupLevel(benchmark::State& state) {
     BoardBench b(true);
     for (auto _ : state) {
-        b.area->SetupLevel(b.level, *b.save, &b.obstacle);
+        b.area->SetupLevel(b.level, b.save, &b.obstacle, b.boardConfig);
         state.PauseTiming();
         b.app->Frame(FRAME_TICKS);  // the old containers go at the end of a frame
         state.ResumeTiming();

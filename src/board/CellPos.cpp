@@ -1,11 +1,6 @@
 #include "board/CellPos.h"
 
-namespace {
-// Floor division by two, also for negative columns.
-constexpr std::int32_t HalfFloor(std::int32_t v) {
-    return v >> 1;
-}
-}  // namespace
+#include "board/HexGeometry.h"
 
 std::string CellPos::ToString() const {
     std::string text;
@@ -19,11 +14,10 @@ std::string CellPos::ToString() const {
 }
 
 CellPos CellPos::Rotated(const CellPos& p) {
-    // Offset -> axial: q = x, r = y - floor(x/2); the turn maps (q, r) to (-r, q + r).
-    const std::int32_t t = p.y - HalfFloor(p.x);
-    const std::int32_t nx = -t;
-    const std::int32_t ny = t + p.x + HalfFloor(nx);
-    return {nx, ny};
+    // In axial coordinates the turn maps (q, r) to (-r, q + r). Cells of real levels stay far from
+    // the 32-bit limits; a turn that would leave them keeps the cell where it is.
+    const HexGeometry::Axial a = HexGeometry::ToAxial(p);
+    return HexGeometry::FromAxial({-a.r, a.q + a.r}).value_or(p);
 }
 
 void CellPos::Rotate() {

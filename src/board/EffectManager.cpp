@@ -1,10 +1,10 @@
 #include "board/EffectManager.h"
 
 #include "board/Effects.h"
+#include "board/PieceColors.h"
 #include "engine/App.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
-#include "engine/art/SpriteFactory.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ EffectPlayer& Player(engine::Node& root, EffectPlayer::Kind kind) {
 }
 
 engine::Color ShapeColor(std::size_t i) {
-    return engine::Color::FromHex(engine::art::SHAPE_COLORS[i % engine::art::SHAPE_COLORS.size()], true);
+    return PieceColors::Colors()[i % PieceColors::Colors().size()];
 }
 
 }  // namespace

@@ -14,9 +14,6 @@
 #include "engine/Tweens.h"
 #include "engine/VisibilityGroup.h"
 #include "engine/World.h"
-#include "progression/GameManager.h"
-#include "progression/LevelSaveData.h"
-#include "progression/PackInfo.h"
 #include "shell/GameEventManager.h"
 #include "shell/SoundManager.h"
 
@@ -34,59 +31,17 @@ engine::Vec2 CentreIn(const engine::Node& node, const engine::Node& space) {
     return space.WorldToLocal(node.LocalToWorld({0.0f, 0.0f}));
 }
 
-engine::Color ParseHexColor(const std::string& text) {
-    std::uint32_t v = 0;
-    for (char c : text) {
-        if (c == '#') continue;
-        v <<= 4;
-        if (c >= '0' && c <= '9')
-            v |= static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            v |= static_cast<std::uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            v |= static_cast<std::uint32_t>(c - 'A' + 10);
-    }
-    return engine::Color::FromHex(v);
-}
-
 }  // namespace
-
-const std::vector<std::string> GameArea::SHAPE_COLOR_TEXTS = {"#ce280d", "#1a976b", "#983cc5", "#e45d1b",
-                                                              "#0194c5", "#ce2486", "#f3b204", "#2b4fc1",
-                                                              "#6ea827", "#7e40ff"};
 
 void GameArea::PlaySound(const std::string& id) {
     if (SoundManager* sounds = SoundManager::Instance()) sounds->Play(id);
 }
 
-bool GameArea::IsRotateModePack() const {
-    const GameManager* gm = GameManager::Instance();
-    return gm && gm->ActivePackInfo && gm->ActivePackInfo->IsRotateModePack;
-}
-
-int GameArea::ColorLevelIndex() const {
-    return colorLevelIndex;
-}
-
-void GameArea::UpdateColorLevelIndex() {
-    // Looked up once per setup: the piece colours follow the level the session plays.
-    if (const GameManager* gm = GameManager::Instance(); gm && gm->ActiveLevelData)
-        colorLevelIndex = gm->ActiveLevelData->LevelIndex();
-    else
-        colorLevelIndex = activeLevelData ? activeLevelData->LevelIndex() : 0;
-}
-
 // --- construction --------------------------------------------------------------------------------
-
-void GameArea::Start() {
-    shapeColors.clear();
-    for (const auto& text : SHAPE_COLOR_TEXTS) shapeColors.push_back(ParseHexColor(text));
-}
 
 void GameArea::Initialize() {
     if (initialized) return;
     initialized = true;
-    if (shapeColors.empty()) Start();
     shapeObjects.clear();
     shapeObjectBackgrounds.clear();
     hintShapeObjects.clear();
@@ -151,39 +106,34 @@ engine::Vec2 GameArea::GetHexagonTileSize(const LevelData& levelData) const {
     return ToVec(HexGeometry::HexagonTileSize({size.x, size.y}, levelData, maxCellSize));
 }
 
-void GameArea::SetupLevel(LevelData& levelData, const LevelSaveData& levelSaveData, LevelData* obstacleData) {
+bool GameArea::SetupLevel(LevelData& levelData, const BoardRecord& record, LevelData* obstacleData,
+                          const BoardConfig& boardConfig) {
+    // A level that cannot be parsed leaves the board as it was: the caller says why.
+    if (!levelData.ParseLevelFile() || (obstacleData && !obstacleData->ParseLevelFile())) return false;
     if (!initialized) Initialize();
-    const GameManager* gm = GameManager::Instance();
-    if (inputLock) {
-        inputLock = false;
-    } else if (obstacleData) {
-        inputLock = gm && gm->IsLevelCompleted(levelData);
-    }
     Clear();
+    config = boardConfig;
     activeLevelData = &levelData;
     activeObstacleData = obstacleData;
-    UpdateColorLevelIndex();
+
+    // The rules first: turns (rotate packs only) and the saved placements that still fit.
+    board = BoardState(levelData, obstacleData);
+    const std::vector<int> refused =
+        board.Restore(record.placed, record.turns, config.rotateMode);
 
     CreateGrid(levelData);
     CreateMarkerGrid(levelData);
     CreateShapes(levelData, obstacleData);
-
-    const auto& placed = levelSaveData.placedCellPositions;
-    std::vector<std::pair<ShapeObject*, CellPos>> moves;
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        ShapeObject* so = FindShapeObject(static_cast<int>(i));
-        if (!so) continue;
-        so->RotateTo(i < levelSaveData.rotateCounts.size() ? levelSaveData.rotateCounts[i] : 0);
-        if (placed[i]) moves.emplace_back(so, *placed[i]);
-        if (so->backGround) so->backGround->UpdatePosition();
-    }
     UpdateMarkerGrid();
-    for (int hint : levelSaveData.hintsPlaced) DisplayHint(hint);
-    for (auto& [so, cell] : moves) {
-        // A record that does not fit this board (a damaged save) leaves the piece at home.
-        if (CanPlaceActiveShapeOnGridAt(*so, cell)) MoveShapeToGrid(*so, cell);
-    }
+    for (int hint : record.hints) DisplayHint(hint);
+    for (const BoardState::Piece& piece : board.Pieces())
+        if (piece.placedAt)
+            if (ShapeObject* so = FindShapeObject(piece.index)) MoveShapeToGrid(*so, *piece.placedAt);
     CheckCollidedTileExist();
+    // A stored placement the board refused leaves its piece at home; the record must say so too.
+    for (int index : refused)
+        if (ShapeObject* so = FindShapeObject(index)) shapePlaced.Invoke(*so->shape, std::nullopt);
+    return true;
 }
 
 void GameArea::ReturnShapeObjectTiles(ShapeObject& so) {
@@ -235,9 +185,12 @@ void GameArea::Clear() {
     shapeObjects.clear();
     shapeObjectBackgrounds.clear();
     hintShapeObjects.clear();
+    pieceShapes.clear();
+    pieceByIndex.clear();
     gridTiles.clear();
     markerGridTiles.clear();
     // A flight home that was cut short never reaches its end, so its flag is cleared here.
+    flightsInAir = 0;
     animating = false;
 }
 
@@ -293,25 +246,26 @@ void GameArea::CreateGrid(LevelData& levelData) {
         }
 }
 
-void GameArea::CreateShapes(LevelData& levelData, LevelData* obstacleData) {
-    auto& levelShapes = levelData.Shapes();
-    const int n = static_cast<int>(levelShapes.size());
-    const int m = obstacleData ? static_cast<int>(obstacleData->Shapes().size()) : 0;
-    if (n + m == 0) return;
-    const int startIndex = n > 0 ? levelData.LevelIndex() % n : 0;
-    std::vector<int> order;
-    for (int k = startIndex; k < n + m; ++k) order.push_back(k);
-    for (int k = 0; k < startIndex; ++k) order.push_back(k);
+void GameArea::CreateShapes(LevelData& levelData, LevelData* /*obstacleData*/) {
+    const int n = board.LevelPieceCount();
+    const int total = static_cast<int>(board.Pieces().size());
+    if (total == 0) return;
+    const std::vector<int> order = HoldingLayout::HoldingOrder(n, total - n, levelData.LevelIndex());
+    pieceByIndex.assign(static_cast<std::size_t>(total), nullptr);
 
     engine::Node* holding = shapeMarkerTileContainer.Get();
     for (int k : order) {
-        const bool obstacle = k >= n;
-        LevelData& owner = obstacle ? *obstacleData : levelData;
-        LevelData::Shape& s = obstacle ? obstacleData->Shapes()[static_cast<std::size_t>(k - n)]
-                                       : levelShapes[static_cast<std::size_t>(k)];
-        auto piece = CreateShape(owner, s, true, obstacle, obstacle ? n : 0);
+        const BoardState::Piece& model = *board.Find(k);
+        if (model.cells.empty()) continue;
+        // The drawn copy of the piece: its number, solution and current cells as the rules hold them.
+        LevelData::Shape& s = pieceShapes.emplace_back();
+        s.index = model.index;
+        s.originCellPositions = model.solution;
+        s.SetCells(model.cells);
+        s.SetRotateCount(model.turns);
+        auto piece = CreateShape(levelData, s, true, model.obstacle);
         // Silhouettes never show an outline, so they get none.
-        auto silhouette = CreateShape(owner, s, true, obstacle, 0, nullptr, false);
+        auto silhouette = CreateShape(levelData, s, true, model.obstacle, 0, nullptr, false);
         piece->backGround = silhouette.get();
         engine::Node& marker = holding->CreateChild("shape_marker");
         marker.SetSize({0.0f, 0.0f});
@@ -319,20 +273,19 @@ void GameArea::CreateShapes(LevelData& levelData, LevelData* obstacleData) {
         piece->shapeContainerMarker = &marker;
         silhouette->shapeContainerMarker = &marker;
         piece->Init();
+        pieceByIndex[static_cast<std::size_t>(k)] = piece.get();
         shapeObjects.push_back(std::move(piece));
         shapeObjectBackgrounds.push_back(std::move(silhouette));
     }
 }
 
 std::unique_ptr<ShapeObject> GameArea::CreateShape(LevelData& /*levelData*/, LevelData::Shape& shape,
-                                                   bool isActiveShape, bool isObstacle, int shapeLength,
+                                                   bool isActiveShape, bool isObstacle, int /*shapeLength*/,
                                                    engine::Node* parent, bool withOutlines) {
     auto so = std::make_unique<ShapeObject>();
     so->shape = &shape;
     so->isActiveShape = isActiveShape;
     so->isObstacle = isObstacle;
-    // Obstacle pieces are numbered after the level's own pieces, in the shared data itself.
-    if (isObstacle && shape.index < shapeLength) shape.index += shapeLength;
     BuildShape(*so, parent ? *parent : *shapeMarkerTileContainer.Get(), withOutlines);
     return so;
 }
@@ -369,10 +322,7 @@ void GameArea::BuildShape(ShapeObject& so, engine::Node& parent, bool withOutlin
 void GameArea::SetShapeTileColor(ShapeObject& so) {
     const engine::Sprite* sprite = nullptr;
     if (!tileImages.empty()) {
-        const int colors =
-            static_cast<int>(shapeColors.empty() ? SHAPE_COLOR_TEXTS.size() : shapeColors.size());
-        int i = (so.shape->index + 4 * ColorLevelIndex()) % colors;
-        if (i < 0) i += colors;
+        const int i = PieceColors::SlotFor(so.shape->index, config.colorIndex);
         sprite = tileImages[static_cast<std::size_t>(i) % tileImages.size()];
     }
     for (Tile* t : so.tiles)
@@ -383,9 +333,8 @@ void GameArea::SetShapeTileColor(ShapeObject& so) {
 }
 
 ShapeObject* GameArea::FindShapeObject(int shapeIndex) const {
-    for (const auto& so : shapeObjects)
-        if (so->shape && so->shape->index == shapeIndex) return so.get();
-    return nullptr;
+    if (shapeIndex < 0 || static_cast<std::size_t>(shapeIndex) >= pieceByIndex.size()) return nullptr;
+    return pieceByIndex[static_cast<std::size_t>(shapeIndex)];
 }
 
 // --- mapping -------------------------------------------------------------------------------------
@@ -432,20 +381,31 @@ std::optional<std::vector<GameArea::GridTile*>> GameArea::GetShapeMarkerGridTile
 }
 
 GameArea::GridTile* GameArea::NearestGridTile(engine::Vec2 local) {
-    GridTile* best = nullptr;
-    float bestDistance = std::numeric_limits<float>::max();
-    for (auto& row : gridTiles)
-        for (auto& cell : row) {
-            if (!cell) continue;
-            const engine::Node* t = cell->tile.Get();
-            if (!t) continue;
-            const float d = engine::Vec2::Distance(t->LocalPosition(), local);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = &*cell;
+    if (gridTiles.empty() || !activeLevelData) return nullptr;
+    // Tiles sit at their grid positions less the grid's centre: undo that, then round.
+    engine::Vec2 offset{};
+    const engine::Vec2 size = GetHexagonTileSize(*activeLevelData);
+    const HexGeometry::Layout layout{{size.x, size.y}, false};
+    bool found = false;
+    for (auto& row : gridTiles) {
+        for (auto& cell : row)
+            if (cell && cell->tile.Get()) {
+                const auto p = HexGeometry::CellPosition(layout, cell->cellPos);
+                offset = cell->tile->LocalPosition() - engine::Vec2{p.x, p.y};
+                found = true;
+                break;
             }
-        }
-    return best;
+        if (found) break;
+    }
+    if (!found) return nullptr;
+    const int rows = static_cast<int>(gridTiles.size());
+    const int cols = static_cast<int>(gridTiles.front().size());
+    const auto cell = HexGeometry::NearestCell(layout, {local.x - offset.x, local.y - offset.y}, cols, rows,
+                                               [this](const CellPos& c) {
+                                                   const GridTile* g = GridTileAt(c);
+                                                   return g && g->tile.Get();
+                                               });
+    return cell ? GridTileAt(*cell) : nullptr;
 }
 
 // --- placing -------------------------------------------------------------------------------------
@@ -457,11 +417,11 @@ engine::Vec2 GameArea::FirstTileIn(const ShapeObject& so, const engine::Node& sp
 }
 
 bool GameArea::CanPlaceActiveShapeOnGridAt(const ShapeObject& so, const CellPos& cellPos) {
-    if (!so.shape || so.shape->cellPositions.empty()) return false;
-    auto cells = GetShapeGridTiles(so, so.shape->Anchor(), cellPos);
-    if (!cells) return false;
-    return std::all_of(cells->begin(), cells->end(),
-                       [](const GridTile* g) { return g && g->CanPlaceShapeTile(); });
+    if (!so.shape || so.shape->cellPositions.empty() || !activeLevelData) return false;
+    // The piece being dragged is off the board while it is held, so its own cells are free.
+    const BoardState::Piece* model = board.Find(so.shape->index);
+    if (!model || model->placedAt) return false;
+    return board.CanPlace(so.shape->index, cellPos);
 }
 
 std::optional<CellPos> GameArea::TryGetValidGridCellPos(const ShapeObject& so) {
@@ -490,6 +450,7 @@ void GameArea::MoveShapeToGrid(ShapeObject& so, const CellPos& gridCellPos) {
 }
 
 void GameArea::ShapePlacedOnGrid(ShapeObject& so, const CellPos& gridCellPos) {
+    board.Place(so.shape->index, gridCellPos);
     auto cells = GetShapeGridTiles(so, so.shape->Anchor(), gridCellPos);
     if (!cells) return;
     for (std::size_t i = 0; i < cells->size(); ++i)
@@ -504,6 +465,7 @@ void GameArea::RemoveShapeFromGrid(ShapeObject& so, const CellPos& gridCellPos) 
     GridTile* pressed = GridTileAt(gridCellPos);
     if (!pressed) return;
     auto cells = GetShapeGridTiles(so, pressed->placedShapeTilePos, gridCellPos);
+    if (so.shape) board.Remove(so.shape->index);
     if (!cells) return;
     for (GridTile* g : *cells)
         if (g && g->placedShape == &so) g->placedShape = nullptr;

@@ -1,12 +1,18 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "board/BoardConfig.h"
+#include "board/BoardRecord.h"
+#include "board/BoardState.h"
 #include "board/CellPos.h"
+#include "board/HoldingLayout.h"
 #include "board/LevelData.h"
+#include "board/PieceColors.h"
 #include "board/ShapeObject.h"
 #include "engine/Behaviour.h"
 #include "engine/Color.h"
@@ -14,31 +20,36 @@
 #include "engine/Node.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "engine/Signal.h"
 #include "engine/Sprite.h"
 #include "engine/Vec2.h"
 #include "shell/EventArg.h"
 #include "shell/ObjectPool.h"
 
-class LevelSaveData;
 class Tile;
 
-// The board of the game screen: the board cells, the holding area with its hidden marker grid,
-// the pieces and their silhouettes, dragging and placing, turning in rotate packs, hints and the
-// scatter when the level is solved. It owns the drawn objects of the active level only.
+// The drawn board of the game screen: the board cells, the holding area with its hidden marker
+// grid, the pieces and their silhouettes, dragging, the flight home, hints and the scatter when
+// the level is solved. The rules live in a BoardState (which drop is legal, what lies where) and a
+// HoldingLayout (where each piece rests); this component asks them and draws what they say. It
+// owns the drawn objects of the active level only, and reports every placement through
+// shapePlaced.
 //
 // Layout (all children of the component's node, which receives the pointer over its area):
 // gridContainer holds the board layers; shapeMarkerBackTileContainer and shapeMarkerTileContainer
 // are the holding area's layers (silhouettes behind, marker cells and resting pieces in front).
 class GameArea : public engine::Behaviour {
 public:
-    // The holding area's size in cells; the level flow sets it at every level start.
-    static inline int MARKER_BOARD_WIDTH = 20;
-    static inline int MARKER_BOARD_HEIGHT = 10;
-    // No drag and no hint while set (a completed level shown read-only).
-    static inline bool inputLock = false;
-    // The ten piece colours, rebuilt when a board starts.
-    static inline std::vector<engine::Color> shapeColors;
-    static const std::vector<std::string> SHAPE_COLOR_TEXTS;
+    // Older names kept for callers that have not moved to BoardConfig and PieceColors yet. The
+    // board itself reads none of them: the holding size comes with BoardConfig.
+    static inline int MARKER_BOARD_WIDTH = HoldingLayout::WIDTH;
+    static inline int MARKER_BOARD_HEIGHT = HoldingLayout::HEIGHT;
+    static inline const std::vector<engine::Color>& shapeColors = PieceColors::Colors();
+
+    // A piece was dropped on the board at the cell of its Anchor, or left it (none); also sent
+    // with none for a saved placement that no longer fits. The listener may complete the level
+    // (and scatter the board) before it returns.
+    engine::Signal<const LevelData::Shape&, const std::optional<CellPos>&> shapePlaced;
 
     // One set of object templates; each builds one object under the given parent.
     struct TilePrefabs {
@@ -113,7 +124,15 @@ public:
     // --- construction -----------------------------------------------------------------------------
     void Initialize();
     [[nodiscard]] bool IsInitialized() const { return initialized; }
-    void SetupLevel(LevelData& levelData, const LevelSaveData& levelSaveData, LevelData* obstacleData);
+    // Builds the board for a level from its record. Answers false, leaving the board as it was,
+    // when a level text cannot be parsed.
+    bool SetupLevel(LevelData& levelData, const BoardRecord& record, LevelData* obstacleData,
+                    const BoardConfig& config);
+    [[nodiscard]] const BoardConfig& Config() const { return config; }
+    [[nodiscard]] bool InputLocked() const { return config.inputLock; }
+    // The rules of the board being shown.
+    [[nodiscard]] const BoardState& Board() const { return board; }
+    [[nodiscard]] const HoldingLayout& Holding() const { return holding; }
     void Clear();
     void CreateGrid(LevelData& levelData);
     void CreateShapes(LevelData& levelData, LevelData* obstacleData);
@@ -160,7 +179,6 @@ public:
     bool OnDrag(const engine::PointerEvent& eventData) override;
     void OnPointerUp(const engine::PointerEvent& eventData) override;
     void FixedUpdate() override;
-    void Start() override;
     void OnDestroy() override;
 
     // --- hints and completion ---------------------------------------------------------------------
@@ -194,9 +212,9 @@ private:
     void BuildShape(ShapeObject& shapeObject, engine::Node& parent, bool withOutlines = true);
     void ReturnShapeObjectTiles(ShapeObject& shapeObject);
     void DestroyShapeObject(ShapeObject& shapeObject, bool destroyMarker);
-    [[nodiscard]] bool IsRotateModePack() const;
-    [[nodiscard]] int ColorLevelIndex() const;
-    void UpdateColorLevelIndex();
+    void BeginFlight(ShapeObject& shapeObject);
+    void EndFlight(ShapeObject& shapeObject);
+    void SyncMarkerCells(const std::vector<CellPos>& cells);
     [[nodiscard]] engine::Vec2 FirstTileIn(const ShapeObject& shapeObject, const engine::Node& space) const;
     static void PlaySound(const std::string& id);
 
@@ -217,7 +235,14 @@ private:
     bool pressPending = false;
     int pendingPointerId = 0;
     LevelData* activeObstacleData = nullptr;
-    int colorLevelIndex = 0;
+    BoardConfig config;
+    BoardState board;
+    HoldingLayout holding;
+    // The drawn pieces' own data (a piece and its silhouette share one), and the pieces by number.
+    std::deque<LevelData::Shape> pieceShapes;
+    std::vector<ShapeObject*> pieceByIndex;
+    // Pieces on their way home.
+    int flightsInAir = 0;
     // The marker cell tiles in use, kept from one grid to the next.
     std::vector<engine::Weak<engine::Node>> markerTiles;
 };

@@ -10,7 +10,6 @@
 #include "engine/Tweens.h"
 #include "engine/VisibilityGroup.h"
 #include "engine/World.h"
-#include "progression/GameManager.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ engine::Vec2 CentreIn(const engine::Node& node, const engine::Node& space) {
 bool GameArea::OnPointerDown(const engine::PointerEvent& eventData) {
     if (animating) return true;
     if (pressPending) return true;  // one press waits at a time
-    const float wait = IsRotateModePack() ? ROTATE_PRESS_WAIT : 0.0f;
+    const float wait = config.rotateMode ? ROTATE_PRESS_WAIT : 0.0f;
     pendingPointerId = eventData.pointerId;
     dragCoroutine = StartRoutine(TryStartDrag(eventData, wait));
     return true;
@@ -52,7 +51,7 @@ engine::Routine GameArea::TryStartDrag(engine::PointerEvent eventData, float wai
     }
     pressPending = false;
     dragCoroutine.Reset();
-    if (isPointerActive || !activeLevelData || inputLock) co_return;
+    if (isPointerActive || !activeLevelData || config.inputLock) co_return;
 
     isPointerActive = true;
     activePointerId = eventData.pointerId;
@@ -82,8 +81,11 @@ bool GameArea::TryStartDraggingShapeOnGrid(engine::Vec2 screen) {
     engine::Node* layer = emptyTileContainer.Get();
     if (!layer) return false;
     GridTile* nearest = NearestGridTile(layer->ScreenToLocal(screen));
-    if (!nearest || !nearest->placedShape) return false;
-    ShapeObject& so = *nearest->placedShape;
+    if (!nearest) return false;
+    const std::optional<int> covering = board.OccupantAt(nearest->cellPos);
+    ShapeObject* picked = covering ? FindShapeObject(*covering) : nullptr;
+    if (!picked) return false;
+    ShapeObject& so = *picked;
     RemoveShapeFromGrid(so, nearest->cellPos);
     SetShapeObjectAsActive(so, screen);
     return true;
@@ -149,7 +151,7 @@ void GameArea::FixedUpdate() {
 
 bool GameArea::OnDrag(const engine::PointerEvent& eventData) {
     if (animating || !isPointerActive || eventData.pointerId != activePointerId || !activeShapeObject ||
-        inputLock)
+        config.inputLock)
         return true;
     PlaceActiveShapeAt(eventData.position, false);
     const std::optional<CellPos> cell = TryGetValidGridCellPos(*activeShapeObject);
@@ -175,7 +177,7 @@ void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
         dragCoroutine.Reset();
         pressPending = false;
         engine::Node* holding = shapeMarkerTileContainer.Get();
-        if (IsRotateModePack() && holding && holding->ContainsScreenPoint(eventData.position))
+        if (config.rotateMode && holding && holding->ContainsScreenPoint(eventData.position))
             TapRotate(eventData.position);
     }
     if (!isPointerActive || eventData.pointerId != activePointerId) return;
@@ -188,7 +190,7 @@ void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
             MoveToShapeMarker(*so, true, false);
         activeShapeObject = nullptr;
         // The report may complete the level (and scatter the board) before it returns.
-        if (GameManager* gm = GameManager::Instance()) gm->SetShapePlaced(*so->shape, cell);
+        shapePlaced.Invoke(*so->shape, cell);
         ReleasePlacement();
         PlaySound("put");
     }
@@ -197,11 +199,14 @@ void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
 }
 
 void GameArea::TapRotate(engine::Vec2 screen) {
+    // A board shown read-only turns nothing.
+    if (config.inputLock || !activeLevelData) return;
     ShapeObject* so = NearestRestingHome(screen);
-    if (!so || so->isOnGrid) return;
+    if (!so || so->isOnGrid || !so->shape) return;
+    if (!board.Rotate(so->shape->index, 1)) return;
     PlaySound("put");
-    so->Rotate(1);
-    so->shape->SetRotateCount(so->shape->RotateCount() + 1);
+    const BoardState::Piece& model = *board.Find(so->shape->index);
+    so->ShowCells(model.cells, model.turns);
     engine::Node* marker = so->shapeContainerMarker.Get();
     engine::Node* holding = shapeMarkerTileContainer.Get();
     if (so->markerCellPosition && marker && holding) {

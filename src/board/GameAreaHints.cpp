@@ -13,7 +13,7 @@
 // --- hints and completion ------------------------------------------------------------------------
 
 void GameArea::DisplayHint(int shapeIndex) {
-    if (inputLock || !activeLevelData || !placedHintsContainer.Get()) return;
+    if (config.inputLock || !activeLevelData || !placedHintsContainer.Get()) return;
     const auto& shapes = activeLevelData->Shapes();
     auto it = std::find_if(shapes.begin(), shapes.end(),
                            [shapeIndex](const auto& s) { return s.index == shapeIndex; });

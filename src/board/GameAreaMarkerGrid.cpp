@@ -2,6 +2,9 @@
 // a free ring around each, the centring of the layout, the flight home and the overlap tint.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstddef>
+#include <unordered_map>
 
 #include "board/GameArea.h"
 #include "board/HexGeometry.h"
@@ -30,8 +33,9 @@ void GameArea::CreateMarkerGrid(LevelData& /*levelData*/) {
     engine::Node* layer = shapeMarkerTileContainer.Get();
     if (!layer) return;
     const HexGeometry::Vec2 size = HexGeometry::MARKER_TILE_SIZE;
-    const int rows = std::max(0, MARKER_BOARD_HEIGHT);
-    const int cols = std::max(0, MARKER_BOARD_WIDTH);
+    holding = HoldingLayout(config.holdingWidth, config.holdingHeight);
+    const int rows = holding.Height();
+    const int cols = holding.Width();
     markerGridTiles.assign(static_cast<std::size_t>(rows), {});
     std::vector<HexGeometry::Vec2> positions;
     positions.reserve(static_cast<std::size_t>(rows * cols));
@@ -79,10 +83,21 @@ bool GameArea::CanPlaceShapeOnGridAt(const ShapeObject& so, const CellPos& cellP
     if (!so.shape) return false;
     const std::optional<CellPos> anchor = so.shape->RotateAnchor();
     if (!anchor) return false;
-    auto cells = const_cast<GameArea*>(this)->GetShapeMarkerGridTiles(so, *anchor, cellPos);
-    if (!cells) return false;
-    return std::all_of(cells->begin(), cells->end(),
-                       [](const GridTile* g) { return g && g->CanPlaceShapeTile(); });
+    return holding.CanHang(so.shape->cellPositions, *anchor, cellPos);
+}
+
+void GameArea::SyncMarkerCells(const std::vector<CellPos>& cells) {
+    auto sync = [this](const CellPos& c) {
+        GridTile* g = MarkerGridTileAt(c);
+        if (!g) return;
+        const std::optional<int> piece = holding.CoveredBy(c);
+        g->placedShape = piece ? FindShapeObject(*piece) : nullptr;
+        g->placeable = piece || holding.IsUsable(c);
+    };
+    for (const CellPos& c : cells) {
+        sync(c);
+        for (const CellPos& n : HexGeometry::Neighbours(c, holding.Width(), holding.Height())) sync(n);
+    }
 }
 
 void GameArea::MoveShapeToMarkerGrid(ShapeObject& so, const CellPos& gridCellPos) {
@@ -104,41 +119,32 @@ void GameArea::MoveShapeToMarkerGrid(ShapeObject& so, const CellPos& gridCellPos
 void GameArea::ShapePlacedOnMarkerGrid(ShapeObject& so, const CellPos& gridCellPos) {
     const std::optional<CellPos> anchor = so.shape ? so.shape->RotateAnchor() : std::nullopt;
     if (!anchor) return;
-    auto cells = GetShapeMarkerGridTiles(so, *anchor, gridCellPos);
-    if (!cells) return;
-    const int rows = static_cast<int>(markerGridTiles.size());
-    const int cols = rows ? static_cast<int>(markerGridTiles.front().size()) : 0;
-    for (std::size_t i = 0; i < cells->size(); ++i) {
-        GridTile* g = (*cells)[i];
-        if (!g) continue;
-        g->placedShape = &so;
-        g->placedShapeTilePos = so.shape->cellPositions[i];
-        // A free ring around every piece keeps the resting pieces apart.
-        for (const CellPos& n : HexGeometry::Neighbours(g->cellPos, cols, rows))
-            if (GridTile* ring = MarkerGridTileAt(n); ring && !ring->placedShape) ring->placeable = false;
-    }
+    const auto cells = holding.Map(so.shape->cellPositions, *anchor, gridCellPos);
+    if (!cells || !holding.Hang(so.shape->cellPositions, *anchor, gridCellPos, so.shape->index)) return;
+    SyncMarkerCells(*cells);
+    for (std::size_t i = 0; i < cells->size(); ++i)
+        if (GridTile* g = MarkerGridTileAt((*cells)[i])) {
+            g->placedShape = &so;
+            g->placedShapeTilePos = so.shape->cellPositions[i];
+        }
 }
 
 void GameArea::UpdateMarkerGrid() {
     engine::Node* layer = shapeMarkerTileContainer.Get();
     if (!layer) return;
-    const int rows = static_cast<int>(markerGridTiles.size());
-    const int cols = rows ? static_cast<int>(markerGridTiles.front().size()) : 0;
     for (auto& so : shapeObjects) {
         engine::Node* marker = so->shapeContainerMarker.Get();
         if (marker) marker->SetParent(layer, false);
-        bool placed = false;
-        // From the bottom row up, never in row 0 nor in the two last columns.
-        for (int y = rows - 1; y >= 1 && !placed; --y)
-            for (int x = 0; x < cols - 2 && !placed; ++x) {
-                const CellPos cell{x, y};
-                if (!CanPlaceShapeOnGridAt(*so, cell)) continue;
-                MoveShapeToMarkerGrid(*so, cell);
-                if (marker)
-                    if (engine::Node* c = so->Container()) marker->SetLocalPosition(CentreIn(*c, *layer));
-                so->markerCellPosition = cell;
-                placed = true;
-            }
+        const std::optional<CellPos> anchor = so->shape ? so->shape->RotateAnchor() : std::nullopt;
+        if (!anchor) continue;
+        // The layout decides the cell; the piece is then drawn hanging there.
+        const std::optional<CellPos> found = holding.HangFirstFit(so->shape->cellPositions, *anchor, so->shape->index);
+        if (!found) continue;
+        const CellPos cell = *found;
+        MoveShapeToMarkerGrid(*so, cell);
+        if (marker)
+            if (engine::Node* c = so->Container()) marker->SetLocalPosition(CentreIn(*c, *layer));
+        so->markerCellPosition = cell;
     }
     TrimMarkerGrid();
     for (auto& bg : shapeObjectBackgrounds) MoveToShapeMarker(*bg, false, true);
@@ -146,28 +152,8 @@ void GameArea::UpdateMarkerGrid() {
 }
 
 void GameArea::TrimMarkerGrid() {
-    const int rows = static_cast<int>(markerGridTiles.size());
-    const int cols = rows ? static_cast<int>(markerGridTiles.front().size()) : 0;
-    auto used = [this](int x, int y) {
-        return markerGridTiles[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)].placedShape !=
-               nullptr;
-    };
-    auto rowUsed = [&](int y) {
-        for (int x = 0; x < cols; ++x)
-            if (used(x, y)) return true;
-        return false;
-    };
-    auto columnUsed = [&](int x) {
-        for (int y = 0; y < rows; ++y)
-            if (used(x, y)) return true;
-        return false;
-    };
-    int top = 0;
-    for (int y = 0; y < rows && !rowUsed(y); ++y) ++top;
-    int right = 0;
-    for (int x = cols - 1; x >= 1 && !columnUsed(x); --x) ++right;
-    int left = 0;
-    for (int x = 0; x < cols && !columnUsed(x); ++x) ++left;
+    const HoldingLayout::Margins m = holding.FreeMargins();
+    const int top = m.top, left = m.left, right = m.right;
 
     const HexGeometry::Vec2 cell = HexGeometry::MARKER_TILE_SIZE;
     const engine::Vec2 shift{static_cast<float>(right - left) * TRIM_COLUMN_FACTOR * cell.x * 0.5f,
@@ -186,23 +172,38 @@ void GameArea::MoveToShapeMarker(ShapeObject& so, bool animate, bool isBackGroun
     container->SetParent(marker, true);
     engine::KillTweens(*container);
     container->SetRotation(0.0f);
+    // Whatever happens now replaces a flight still under way, which must end with it.
+    if (so.flying) EndFlight(so);
     if (!animate) {
         container->SetLocalPosition({0.0f, 0.0f});
         container->SetLocalScale(MARKER_SCALE);
     } else {
-        animating = true;
+        BeginFlight(so);
         engine::TweenLocalPosition(*container, {0.0f, 0.0f}, HOME_FLIGHT_SECONDS)
             .SetEase(engine::Ease::OutCirc);
+        ShapeObject* flyer = &so;
         engine::TweenScale(*container, MARKER_SCALE, HOME_FLIGHT_SECONDS)
             .SetEase(engine::Ease::OutCirc)
-            .OnComplete([this] {
-                animating = false;
+            .OnComplete([this, flyer] {
+                if (flyer->flying) EndFlight(*flyer);
                 CheckCollidedTileExist();
             });
     }
     so.isOnGrid = false;
     if (isBackGround)
         if (engine::Node* back = shapeMarkerBackTileContainer.Get()) container->SetParent(back, true);
+}
+
+void GameArea::BeginFlight(ShapeObject& so) {
+    so.flying = true;
+    ++flightsInAir;
+    animating = true;
+}
+
+void GameArea::EndFlight(ShapeObject& so) {
+    so.flying = false;
+    flightsInAir = std::max(0, flightsInAir - 1);
+    animating = flightsInAir > 0;
 }
 
 void GameArea::CheckCollidedTileExist() {
@@ -212,21 +213,58 @@ void GameArea::CheckCollidedTileExist() {
             if (t->tileBkg) t->tileBkg->SetColor(engine::Color::White());
         if (!so->isOnGrid && so.get() != activeShapeObject) resting.push_back(so.get());
     }
+    // A tile of a resting piece is dimmed when a tile of one of the first half of the resting
+    // pieces (another piece) lies within OVERLAP_PIXELS; of that piece, the first such tile is
+    // dimmed as well. The tiles of that first half go into buckets of OVERLAP_PIXELS, so each
+    // tile looks at the nine buckets around it only.
     const auto half = static_cast<std::size_t>(std::ceil(static_cast<double>(resting.size()) * 0.5));
-    for (ShapeObject* p : resting)
-        for (std::size_t j = 0; j < half; ++j) {
-            ShapeObject* q = resting[j];
-            if (q == p) continue;
-            for (Tile* t : p->tiles) {
-                const engine::Vec2 ts = t->GetNode().LocalToScreen({0.0f, 0.0f});
-                for (Tile* u : q->tiles) {
-                    if (engine::Vec2::Distance(ts, u->GetNode().LocalToScreen({0.0f, 0.0f})) >=
-                        OVERLAP_PIXELS)
-                        continue;
-                    if (t->tileBkg) t->tileBkg->SetColor(dimColor);
-                    if (u->tileBkg) u->tileBkg->SetColor(dimColor);
-                    break;
+    struct Entry {
+        std::size_t piece;
+        std::size_t tile;
+        engine::Vec2 at;
+    };
+    auto key = [](std::int64_t bx, std::int64_t by) { return (bx << 32) ^ (by & 0xffffffff); };
+    auto bucketOf = [](float v) { return static_cast<std::int64_t>(std::floor(v / OVERLAP_PIXELS)); };
+    std::unordered_map<std::int64_t, std::vector<Entry>> buckets;
+    std::vector<std::vector<engine::Vec2>> screen(resting.size());
+    for (std::size_t i = 0; i < resting.size(); ++i) {
+        screen[i].reserve(resting[i]->tiles.size());
+        for (Tile* t : resting[i]->tiles) screen[i].push_back(t->GetNode().LocalToScreen({0.0f, 0.0f}));
+    }
+    for (std::size_t j = 0; j < half; ++j)
+        for (std::size_t k = 0; k < screen[j].size(); ++k) {
+            const engine::Vec2 p = screen[j][k];
+            buckets[key(bucketOf(p.x), bucketOf(p.y))].push_back({j, k, p});
+        }
+    // Per tile: the pieces with a close tile, each with its first such tile (stamped, so that
+    // nothing is cleared between tiles).
+    std::vector<std::size_t> seenAt(half, SIZE_MAX);
+    std::vector<std::size_t> firstClose(half, 0);
+    std::vector<std::size_t> hitPieces;
+    std::size_t stamp = 0;
+    for (std::size_t i = 0; i < resting.size(); ++i)
+        for (std::size_t k = 0; k < screen[i].size(); ++k, ++stamp) {
+            const engine::Vec2 p = screen[i][k];
+            hitPieces.clear();
+            const std::int64_t bx = bucketOf(p.x), by = bucketOf(p.y);
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dx = -1; dx <= 1; ++dx) {
+                    auto it = buckets.find(key(bx + dx, by + dy));
+                    if (it == buckets.end()) continue;
+                    for (const Entry& e : it->second) {
+                        if (e.piece == i || engine::Vec2::Distance(p, e.at) >= OVERLAP_PIXELS) continue;
+                        if (seenAt[e.piece] != stamp) {
+                            seenAt[e.piece] = stamp;
+                            firstClose[e.piece] = e.tile;
+                            hitPieces.push_back(e.piece);
+                        } else {
+                            firstClose[e.piece] = std::min(firstClose[e.piece], e.tile);
+                        }
+                    }
                 }
-            }
+            if (hitPieces.empty()) continue;
+            if (Tile* t = resting[i]->tiles[k]; t->tileBkg) t->tileBkg->SetColor(dimColor);
+            for (std::size_t piece : hitPieces)
+                if (Tile* u = resting[piece]->tiles[firstClose[piece]]; u->tileBkg) u->tileBkg->SetColor(dimColor);
         }
 }

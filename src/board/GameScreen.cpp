@@ -1,5 +1,7 @@
 #include "board/GameScreen.h"
 
+#include <cstdio>
+
 #include "analytics/FBAppEvent.h"
 #include "board/GameArea.h"
 #include "economy/HintPayment.h"
@@ -9,7 +11,10 @@
 #include "progression/BottomUI.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
+#include "progression/PackInfo.h"
 #include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+#include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
 
@@ -25,6 +30,7 @@ GameScreen& GameScreen::Build(engine::Node& parent) {
     engine::Node& node = parent.CreateChild("game");
     node.Stretch();
     GameArea& area = GameArea::Create(node);
+    ConnectBoardToSession(area);
     engine::Text& title = UiBuild::Label(node, "", 44, {600, 64}, {0, 480}, UiBuild::TEXT_LIGHT, true);
     auto& screen = node.AddComponent<GameScreen>();
     screen.id = "game";
@@ -79,33 +85,69 @@ void GameScreen::OnLevelStarted(const std::string& /*eventId*/, const EventData&
         else
             title->SetText("Daily Mission");
     }
-    GameArea::inputLock = false;
-    SetupGameArea();
-    GameEventManager::Send("SetupGameAreaFinished");
+    if (SetupGameArea()) GameEventManager::Send("SetupGameAreaFinished");
 }
 
 void GameScreen::OnLevelReset(const std::string& /*eventId*/, const EventData& /*data*/) {
     OnResetClicked();
 }
 
-void GameScreen::SetupGameArea() {
+// Adapter until the session connects to the board's signal itself: the board reports every
+// placement through GameArea::shapePlaced, and this forwards it to GameManager::SetShapePlaced.
+void GameScreen::ConnectBoardToSession(GameArea& area) {
+    area.shapePlaced.AddListener([](const LevelData::Shape& shape, const std::optional<CellPos>& cell) {
+        if (GameManager* gm = GameManager::Instance()) gm->SetShapePlaced(shape, cell);
+    });
+}
+
+BoardRecord GameScreen::RecordOf(const LevelSaveData& record) {
+    return {record.placedCellPositions, record.rotateCounts, record.hintsPlaced};
+}
+
+BoardConfig GameScreen::SessionBoardConfig(const GameManager& gm, bool afterReset) {
+    BoardConfig config;
+    config.rotateMode = gm.ActivePackInfo && gm.ActivePackInfo->IsRotateModePack;
+    config.holdingWidth = HoldingLayout::WIDTH;
+    config.holdingHeight = HoldingLayout::HeightFor(config.rotateMode);
+    config.colorIndex = gm.ActiveLevelData ? gm.ActiveLevelData->LevelIndex() : 0;
+    // A completed level of a pack opens read-only, showing its solution, until it is reset.
+    config.inputLock = !afterReset && gm.ActiveLevelData && gm.ActiveLevelObstacleData &&
+                       gm.IsLevelCompleted(*gm.ActiveLevelData);
+    return config;
+}
+
+bool GameScreen::SetupGameArea(bool afterReset) {
     GameManager* gm = GameManager::Instance();
     GameArea* area = gameArea.Get();
-    if (!gm || !area || !gm->IsLevelDataAvailable()) return;
-    area->SetupLevel(*gm->ActiveLevelData, *gm->ActiveLevelSaveData, gm->ActiveLevelObstacleData);
+    if (!gm || !area || !gm->IsLevelDataAvailable()) return false;
+    LevelData& level = *gm->ActiveLevelData;
+    if (area->SetupLevel(level, RecordOf(*gm->ActiveLevelSaveData), gm->ActiveLevelObstacleData,
+                         SessionBoardConfig(*gm, afterReset)))
+        return true;
+    // A damaged level: say so, and go back to where the player came from.
+    const std::string problem =
+        !level.ParseError().empty()
+            ? level.ParseError()
+            : (gm->ActiveLevelObstacleData ? gm->ActiveLevelObstacleData->ParseError() : std::string());
+    std::fprintf(stderr, "tessara: level %s cannot be played: %s\n", level.Id().c_str(), problem.c_str());
+    if (Plover::PopupManager::Exists())
+        Plover::PopupManager::Instance().OpenCommonPopup(PopupType::PopupCommonAlarm, "LEVEL UNAVAILABLE",
+                                "This level is damaged and cannot be played. Please try another level.");
+    if (ScreenManager* screens = ScreenManager::Instance(); screens && screens->CurrentScreenId() == "game")
+        screens->Back();
+    return false;
 }
 
 void GameScreen::OnResetClicked() {
     PlayClick();
     if (GameManager* gm = GameManager::Instance()) gm->ResetActiveLevel();
-    SetupGameArea();
-    GameArea::inputLock = false;
+    SetupGameArea(true);
 }
 
 void GameScreen::OnHintClicked(bool adReward) {
     PlayClick();
     // A board shown read-only draws no hint, so it must not charge for one either.
-    if (GameArea::inputLock) return;
+    if (const GameArea* area = gameArea.Get(); area && area->InputLocked()) return;
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     int piece = -1;

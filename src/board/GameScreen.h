@@ -3,11 +3,15 @@
 #include <functional>
 #include <string>
 
+#include "board/BoardConfig.h"
+#include "board/BoardRecord.h"
 #include "engine/Object.h"
 #include "shell/EventArg.h"
 #include "shell/Screen.h"
 
 class GameArea;
+class GameManager;
+class LevelSaveData;
 namespace engine {
 class Node;
 class Text;
@@ -46,7 +50,16 @@ public:
     void OnResetClicked();
     void OnHintClicked(bool adReward);
     void UseHint(int shapeIndex);
-    void SetupGameArea();
+    // Sets the board up for the session's active level; afterReset opens even a completed level
+    // for play. A level text that cannot be parsed leaves the board and the screen as they were
+    // and shows a message instead. Answers whether the board was set up.
+    bool SetupGameArea(bool afterReset = false);
+    // The board settings of the session's active level.
+    [[nodiscard]] static BoardConfig SessionBoardConfig(const GameManager& session, bool afterReset);
+    // What the session's record of a level holds for the board.
+    [[nodiscard]] static BoardRecord RecordOf(const LevelSaveData& record);
+    // Reports the board's placements to the session.
+    static void ConnectBoardToSession(GameArea& area);
     void ShowUseCoinEffect();
     // Hooks the bottom bar's hint and reset buttons (and the coin effect's start) to this screen.
     void ConnectBottomBar();

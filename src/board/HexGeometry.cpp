@@ -1,15 +1,25 @@
 #include "board/HexGeometry.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <climits>
+#include <cmath>
+#include <numeric>
 
 namespace HexGeometry {
 
 namespace {
-constexpr bool IsOdd(int v) {
-    return (std::abs(v) % 2) == 1;
+constexpr bool Fits32(std::int64_t v) {
+    return v >= INT32_MIN && v <= INT32_MAX;
 }
 }  // namespace
+
+std::optional<CellPos> FromAxial(const Axial& a) {
+    if (!Fits32(a.q) || a.r < INT32_MIN - (std::int64_t{1} << 31) || a.r > INT32_MAX + (std::int64_t{1} << 31))
+        return std::nullopt;
+    const std::int64_t y = a.r + FloorHalf(a.q);
+    if (!Fits32(y)) return std::nullopt;
+    return CellPos(static_cast<std::int32_t>(a.q), static_cast<std::int32_t>(y));
+}
 
 void Bounds::Encapsulate(Vec2 centre, Vec2 size) {
     const float l = centre.x - size.x * 0.5f, r = centre.x + size.x * 0.5f;
@@ -36,11 +46,11 @@ Vec2 Bounds::Centre() const {
 Vec2 HexagonTileSize(Vec2 container, int rows, int cols, float maxCellSize) {
     const float rowSpan = static_cast<float>(rows) + 0.5f;
     const float hFit = std::min(maxCellSize, container.y / rowSpan);
-    float w = std::min(maxCellSize, container.x / (static_cast<float>(cols) + 0.25f) * 1.3333334f);
-    float h = w * 0.8660254f;
+    float w = std::min(maxCellSize, container.x / (static_cast<float>(cols) + 0.25f) / COLUMN_PITCH);
+    float h = w * SQRT3_OVER_2;
     if (container.y < h * rowSpan) {
         h = hFit;
-        w = hFit * 1.1547005f;
+        w = hFit * TWO_OVER_SQRT3;
     }
     return {std::clamp(w, 0.0f, MAX_TILE_WIDTH), std::clamp(h, 0.0f, MAX_TILE_HEIGHT)};
 }
@@ -53,12 +63,71 @@ Vec2 HexagonTilePosition(int x, int y, Vec2 tileSize, bool isVert) {
     const float w = tileSize.x, h = tileSize.y;
     if (isVert) {
         Vec2 p{static_cast<float>(x) * w, -static_cast<float>(y) * h * 0.75f};
-        if (y % 2 == 1) p.x += w * 0.5f;
+        if (IsOdd(y)) p.x += w * 0.5f;
         return p;
     }
-    Vec2 p{static_cast<float>(x) * w * 0.75f, -static_cast<float>(y) * h};
-    if (x % 2 == 1) p.y -= h * 0.5f;
+    Vec2 p{static_cast<float>(x) * w * COLUMN_PITCH, -static_cast<float>(y) * h};
+    if (IsOdd(x)) p.y -= h * 0.5f;
     return p;
+}
+
+std::optional<CellPos> PixelToCell(const Layout& layout, Vec2 point) {
+    const float w = layout.tileSize.x, h = layout.tileSize.y;
+    if (!(w > 0.0f) || !(h > 0.0f) || layout.isVert) return std::nullopt;
+    // Fractional column and row (the row counted with the half-row drop of odd columns), then
+    // fractional axial coordinates, rounded as cube coordinates.
+    const double u = static_cast<double>(point.x) / (static_cast<double>(w) * COLUMN_PITCH);
+    const double v = -static_cast<double>(point.y) / static_cast<double>(h);
+    const double q = u;
+    const double r = v - u / 2.0;
+    const double s = -q - r;
+    if (!std::isfinite(q) || !std::isfinite(r) || std::abs(q) > 1e9 || std::abs(r) > 1e9) return std::nullopt;
+    double rq = std::round(q), rr = std::round(r), rs = std::round(s);
+    const double dq = std::abs(rq - q), dr = std::abs(rr - r), ds = std::abs(rs - s);
+    if (dq > dr && dq > ds)
+        rq = -rr - rs;
+    else if (dr > ds)
+        rr = -rq - rs;
+    return FromAxial({static_cast<std::int64_t>(rq), static_cast<std::int64_t>(rr)});
+}
+
+std::optional<CellPos> NearestCell(const Layout& layout, Vec2 point, int width, int height,
+                                   const std::function<bool(const CellPos&)>& exists) {
+    auto inGrid = [&](std::int64_t x, std::int64_t y) { return x >= 0 && y >= 0 && x < width && y < height; };
+    auto distance2 = [&](const CellPos& c) {
+        const Vec2 p = CellPosition(layout, c);
+        const double dx = static_cast<double>(p.x) - point.x, dy = static_cast<double>(p.y) - point.y;
+        return dx * dx + dy * dy;
+    };
+    std::optional<CellPos> best;
+    double bestDistance = 0.0;
+    auto consider = [&](const CellPos& c) {
+        if (!exists(c)) return;
+        const double d = distance2(c);
+        const bool earlier = best && (c.y < best->y || (c.y == best->y && c.x < best->x));
+        if (!best || d < bestDistance || (d == bestDistance && earlier)) {
+            best = c;
+            bestDistance = d;
+        }
+    };
+    // Cells within a few columns and rows of the rounded cell; an existing cell found there is
+    // nearer than any cell outside that window.
+    constexpr int REACH = 3;
+    if (const auto centre = PixelToCell(layout, point)) {
+        for (std::int64_t y = std::int64_t{centre->y} - REACH; y <= std::int64_t{centre->y} + REACH; ++y)
+            for (std::int64_t x = std::int64_t{centre->x} - REACH; x <= std::int64_t{centre->x} + REACH; ++x)
+                if (inGrid(x, y)) consider({static_cast<int>(x), static_cast<int>(y)});
+        if (best) {
+            // Exact only when the winner is at least one cell inside the window.
+            const Vec2 size = layout.tileSize;
+            const double margin = static_cast<double>(std::min(size.x * COLUMN_PITCH, size.y)) * (REACH - 1);
+            if (bestDistance <= margin * margin) return best;
+        }
+    }
+    best.reset();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) consider({x, y});
+    return best;
 }
 
 Vec2 GridCentre(const std::vector<Vec2>& positions, Vec2 cellSize) {
@@ -112,12 +181,14 @@ std::optional<std::vector<CellPos>> MapShapeOntoGrid(const std::vector<CellPos>&
                                                      int width, int height, bool isVert) {
     std::vector<CellPos> out;
     out.reserve(cells.size());
+    // A stored target can be any 32-bit value: reject it before any sum can overflow.
+    if (target.x < 0 || target.y < 0 || target.x >= width || target.y >= height) return std::nullopt;
     const bool flip = isVert ? IsOdd(anchorPos.y) != IsOdd(target.y) : IsOdd(anchorPos.x) != IsOdd(target.x);
     for (const CellPos& c : cells) {
-        const int dx = c.x - anchorPos.x;
-        const int dy = c.y - anchorPos.y;
-        int column = target.x + dx;
-        int row = target.y + dy;
+        const std::int64_t dx = std::int64_t{c.x} - anchorPos.x;
+        const std::int64_t dy = std::int64_t{c.y} - anchorPos.y;
+        std::int64_t column = target.x + dx;
+        std::int64_t row = target.y + dy;
         if (flip) {
             if (isVert) {
                 if (IsOdd(dy)) column += IsOdd(anchorPos.y) ? -1 : 1;
@@ -126,13 +197,39 @@ std::optional<std::vector<CellPos>> MapShapeOntoGrid(const std::vector<CellPos>&
             }
         }
         if (column < 0 || row < 0 || column >= width || row >= height) return std::nullopt;
-        out.emplace_back(column, row);
+        out.emplace_back(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row));
+    }
+    return out;
+}
+
+int RotateAnchorIndex(const std::vector<CellPos>& cells) {
+    if (cells.empty()) return -1;
+    std::vector<int> order(cells.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cells[a].x < cells[b].x; });
+    const int column = cells[order[order.size() / 2]].x;
+    std::vector<int> inColumn;
+    for (int i : order)
+        if (cells[i].x == column) inColumn.push_back(i);
+    std::stable_sort(inColumn.begin(), inColumn.end(), [&](int a, int b) { return cells[a].y < cells[b].y; });
+    return inColumn[inColumn.size() / 2];
+}
+
+std::vector<CellPos> RotateCells(const std::vector<CellPos>& cells, int count) {
+    if (count == 0 || cells.empty()) return cells;
+    const int e = PivotColumn(cells[static_cast<std::size_t>(RotateAnchorIndex(cells))].x);
+    std::vector<CellPos> out;
+    out.reserve(cells.size());
+    for (const CellPos& cell : cells) {
+        CellPos p(cell.x - e, cell.y);
+        for (int i = 0; i < count; ++i) p.Rotate();
+        out.emplace_back(p.x + e, p.y);
     }
     return out;
 }
 
 std::array<CellPos, 6> AllNeighbours(const CellPos& cell) {
-    const auto& offsets = (cell.x & 1) ? neighborhoodOdd : neighborhoodEven;
+    const auto& offsets = IsOdd(cell.x) ? neighborhoodOdd : neighborhoodEven;
     std::array<CellPos, 6> out;
     for (std::size_t i = 0; i < 6; ++i) out[i] = {cell.x + offsets[i].x, cell.y + offsets[i].y};
     return out;

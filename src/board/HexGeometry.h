@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,40 @@ struct Vec2 {
     float x = 0.0f;
     float y = 0.0f;
     [[nodiscard]] bool operator==(const Vec2&) const = default;
+};
+
+// A flat-topped hexagon is sqrt(3)/2 as high as it is wide; columns step by three quarters of a width.
+inline constexpr float SQRT3_OVER_2 = 0.8660254f;
+inline constexpr float TWO_OVER_SQRT3 = 1.1547005f;
+inline constexpr float COLUMN_PITCH = 0.75f;
+
+// Whether a column (or, in the row-offset variant, a row) is odd; right for negative values too.
+[[nodiscard]] constexpr bool IsOdd(std::int64_t v) {
+    return (v & 1) != 0;
+}
+// Floor of v / 2, also for negative values.
+[[nodiscard]] constexpr std::int64_t FloorHalf(std::int64_t v) {
+    return v >> 1;
+}
+
+// Axial coordinates of a cell: q = column, r = row - floor(column / 2). A translation of the hex
+// grid is a plain vector addition here, which the offset coordinates lack. 64-bit, so that any
+// stored 32-bit coordinate converts without overflow.
+struct Axial {
+    std::int64_t q = 0;
+    std::int64_t r = 0;
+    [[nodiscard]] bool operator==(const Axial&) const = default;
+};
+[[nodiscard]] constexpr Axial ToAxial(const CellPos& c) {
+    return {c.x, static_cast<std::int64_t>(c.y) - FloorHalf(c.x)};
+}
+// The offset cell of an axial pair; none when it does not fit 32-bit coordinates.
+[[nodiscard]] std::optional<CellPos> FromAxial(const Axial& a);
+
+// How a grid is drawn: the cell size and the offset variant (false: odd columns half a row lower).
+struct Layout {
+    Vec2 tileSize{};
+    bool isVert = false;
 };
 
 // The piece tile template (a flat-topped hexagon).
@@ -52,6 +88,17 @@ struct Bounds {
 
 // Position of grid cell (x, y) before centring.
 [[nodiscard]] Vec2 HexagonTilePosition(int x, int y, Vec2 tileSize, bool isVert = false);
+[[nodiscard]] inline Vec2 CellPosition(const Layout& layout, const CellPos& c) {
+    return HexagonTilePosition(c.x, c.y, layout.tileSize, layout.isVert);
+}
+// The cell whose drawn hexagon (at CellPosition, uncentred) contains point, by rounding in axial
+// coordinates (column-offset layout); none for a degenerate layout or a point far off any grid.
+[[nodiscard]] std::optional<CellPos> PixelToCell(const Layout& layout, Vec2 point);
+// The existing cell of a width x height grid whose position is nearest to point (the first in
+// reading order wins a tie); none when no cell exists. Looks around the rounded cell first and
+// scans the grid only when nothing exists nearby.
+[[nodiscard]] std::optional<CellPos> NearestCell(const Layout& layout, Vec2 point, int width, int height,
+                                                 const std::function<bool(const CellPos&)>& exists);
 
 // The centre of the cells' covering rectangle; subtract it from every position to centre a grid.
 [[nodiscard]] Vec2 GridCentre(const std::vector<Vec2>& positions, Vec2 cellSize);
@@ -78,6 +125,19 @@ struct ShapeLayout {
                                                                    const CellPos& anchorPos,
                                                                    const CellPos& target, int width,
                                                                    int height, bool isVert = false);
+
+// The cell that anchors a piece in the holding area and that it turns about: the middle cell
+// (by x, stable) gives the column, then the middle cell of that column (by y, stable); -1 when
+// there are no cells.
+[[nodiscard]] int RotateAnchorIndex(const std::vector<CellPos>& cells);
+// The column a piece turns about: the anchor's column when it is even, else the next even column
+// toward zero.
+[[nodiscard]] constexpr int PivotColumn(int anchorX) {
+    return anchorX - (anchorX & 1) * (anchorX >= 0 ? 1 : -1);
+}
+// The cells turned count sixth-turns clockwise about the even column at or next to the anchor's
+// column toward zero (shifting by an even number of columns keeps every parity).
+[[nodiscard]] std::vector<CellPos> RotateCells(const std::vector<CellPos>& cells, int count);
 
 // The neighbours of a cell, clockwise from the one above, without those outside the grid.
 [[nodiscard]] std::vector<CellPos> Neighbours(const CellPos& cell, int width, int height);

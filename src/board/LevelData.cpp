@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstdint>
 #include <numeric>
+#include <unordered_map>
+
+#include "board/HexGeometry.h"
 
 namespace {
 
@@ -76,6 +79,14 @@ bool CheckHeader(const std::vector<int>& values, std::string& error) {
                 std::to_string(needed);
         return false;
     }
+    // -1 is a free cell, 0 no cell, 1 a block and 2 on pieces: anything below -1 would be a piece
+    // with a negative number that no save slot can hold.
+    for (std::int64_t i = 2; i < needed; ++i)
+        if (values[static_cast<std::size_t>(i)] < -1) {
+            error = "level text: value " + std::to_string(i) + " (" +
+                    std::to_string(values[static_cast<std::size_t>(i)]) + ") is not a cell code";
+            return false;
+        }
     return true;
 }
 
@@ -94,39 +105,31 @@ std::optional<CellPos> LevelData::Shape::RotateAnchor() const {
 }
 
 void LevelData::Shape::FindRotateAnchor() {
-    rotateAnchorIndex = -1;
-    if (cellPositions.empty()) return;
-    std::vector<int> order(cellPositions.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return cellPositions[a].x < cellPositions[b].x; });
-    const int column = cellPositions[order[order.size() / 2]].x;
-    std::vector<int> inColumn;
-    for (int i : order)
-        if (cellPositions[i].x == column) inColumn.push_back(i);
-    std::stable_sort(inColumn.begin(), inColumn.end(),
-                     [&](int a, int b) { return cellPositions[a].y < cellPositions[b].y; });
-    rotateAnchorIndex = inColumn[inColumn.size() / 2];
+    rotateAnchorIndex = HexGeometry::RotateAnchorIndex(cellPositions);
+}
+
+void LevelData::Shape::SetCells(std::vector<CellPos> cells) {
+    cellPositions = std::move(cells);
+    if (!cellPositions.empty()) {
+        int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+        for (const CellPos& p : cellPositions) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        bounds = {minX, minY, maxX - minX + 1, maxY - minY + 1};
+    }
+    FindRotateAnchor();
 }
 
 void LevelData::Shape::RotateCells(int count) {
     if (count == 0 || cellPositions.empty()) return;
     if (rotateAnchorIndex < 0) FindRotateAnchor();
-    const int a = cellPositions[static_cast<std::size_t>(rotateAnchorIndex)].x;
-    // Pivot on an even column so that shifting keeps every column's parity.
-    const int e = a - (a & 1) * (a >= 0 ? 1 : -1);
-    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
-    for (CellPos& cell : cellPositions) {
-        CellPos p(cell.x - e, cell.y);
-        for (int i = 0; i < count; ++i) p.Rotate();
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-        cell = CellPos(p.x + e, p.y);
-    }
-    bounds = {minX, minY, maxX - minX + 1, maxY - minY + 1};
-    FindRotateAnchor();
+    const int e = HexGeometry::PivotColumn(cellPositions[static_cast<std::size_t>(rotateAnchorIndex)].x);
+    SetCells(HexGeometry::RotateCells(cellPositions, count));
+    // The bounds are kept relative to the pivot column, as the turn computes them.
+    bounds.xMin -= e;
 }
 
 LevelData::Shape LevelData::Shape::Clone() const {
@@ -183,6 +186,7 @@ bool LevelData::ParseLevelFile() const {
         std::vector<CellPos> cells;
     };
     std::vector<Found> found;  // first-seen order
+    std::unordered_map<int, std::size_t> foundAt;
     std::vector<std::vector<CellType>> grid(static_cast<std::size_t>(rows));
     for (int y = 0; y < rows; ++y) {
         auto& row = grid[static_cast<std::size_t>(y)];
@@ -199,11 +203,9 @@ bool LevelData::ParseLevelFile() const {
             }
             row.push_back(CellType::Normal);
             if (c == -1) continue;
-            auto it = std::find_if(found.begin(), found.end(), [c](const Found& f) { return f.code == c; });
-            if (it == found.end()) {
-                found.push_back(Found{c, INT_MAX, INT_MAX, INT_MIN, INT_MIN, {}});
-                it = std::prev(found.end());
-            }
+            auto [slot, isNew] = foundAt.try_emplace(c, found.size());
+            if (isNew) found.push_back(Found{c, INT_MAX, INT_MAX, INT_MIN, INT_MIN, {}});
+            Found* it = &found[slot->second];
             it->minX = std::min(it->minX, x);
             it->minY = std::min(it->minY, y);
             it->maxX = std::max(it->maxX, x);

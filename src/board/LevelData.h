@@ -48,6 +48,8 @@ public:
 
         // Recomputes RotateAnchor from the current cells: the middle cell of the middle column.
         void FindRotateAnchor();
+        // Replaces the current cells, then recomputes bounds and RotateAnchor.
+        void SetCells(std::vector<CellPos> cells);
         // Turns the cells count sixth-turns clockwise about the even column nearest the anchor,
         // then recomputes bounds and RotateAnchor. rotateCount is left alone.
         void RotateCells(int count);

@@ -82,6 +82,14 @@ void ShapeObject::Rotate(int count) {
     UpdatePosition();
 }
 
+void ShapeObject::ShowCells(const std::vector<CellPos>& cells, int turns) {
+    if (!shape) return;
+    shape->SetCells(cells);
+    shape->SetRotateCount(turns);
+    RefreshRotateAnchorTile();
+    UpdatePosition();
+}
+
 void ShapeObject::RotateTo(int value) {
     if (!shape) return;
     const int r = shape->RotateCount();

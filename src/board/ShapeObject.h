@@ -27,6 +27,8 @@ public:
     bool isOnGrid = false;
     bool isActiveShape = true;
     bool isObstacle = false;
+    // On its way home (the board clears it when the flight ends or is cut short).
+    bool flying = false;
     ShapeObject* backGround = nullptr;
 
     ShapeObject() = default;
@@ -50,6 +52,8 @@ public:
     void Rotate(int count);
     // Brings the piece to value sixth-turns from the level text's orientation.
     void RotateTo(int value);
+    // Shows the piece with the given cells and turn count (as the board's rules hold them).
+    void ShowCells(const std::vector<CellPos>& cells, int turns);
     // Re-lays tiles and outlines from the current cells, then centres them.
     void UpdatePosition();
     // Sizes the container to its tiles and centres them on its origin.

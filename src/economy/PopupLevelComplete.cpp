@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "board/EffectManager.h"
-#include "economy/PlayerDataManager.h"
+#include "engine/App.h"
 #include "engine/Button.h"
+#include "engine/Fonts.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -19,9 +21,66 @@
 
 namespace {
 
-constexpr float ROW_Y = -330.0f;
-constexpr float ROW_Y_WITH_GIFT = -426.0f;
+// Where things sit on the card (its top edge at CARD_TOP); the card ends MARGIN below the buttons,
+// and the whole body is moved so that the card sits in the middle of the screen.
 constexpr float CARD_TOP = 440.0f;
+constexpr float CARD_WIDTH = 620.0f;
+constexpr float BURST_Y = 300.0f;
+constexpr float DESC_WIDTH = 540.0f;
+constexpr float GIFT_Y = -220.0f;
+constexpr float ROW_Y = -220.0f;  // without a gift the buttons take the gift row's place
+constexpr float ROW_Y_WITH_GIFT = -426.0f;
+constexpr float MARGIN = 86.0f;
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = text.find(' ', at);
+        const std::size_t stop = space == std::string::npos ? text.size() : space;
+        if (stop > at) words.push_back(text.substr(at, stop - at));
+        at = stop + 1;
+    }
+    return words;
+}
+
+// Words filled into lines no wider than maxWidth (a word wider than that gets a line of its own).
+std::vector<std::string> Fill(const std::vector<std::string>& words, float maxWidth,
+                              const std::function<float(const std::string&)>& width) {
+    std::vector<std::string> lines;
+    for (const auto& word : words) {
+        if (!lines.empty() && width(lines.back() + " " + word) <= maxWidth)
+            lines.back() += " " + word;
+        else
+            lines.push_back(word);
+    }
+    return lines;
+}
+
+// The narrowest filling with as few lines as the full width allows: lines of even length.
+std::vector<std::string> Balance(const std::vector<std::string>& words, float maxWidth,
+                                 const std::function<float(const std::string&)>& width) {
+    std::vector<std::string> best = Fill(words, maxWidth, width);
+    float low = 0.0f;
+    float high = maxWidth;
+    for (int i = 0; i < 24 && high - low > 0.5f; ++i) {
+        const float mid = (low + high) / 2.0f;
+        auto lines = Fill(words, mid, width);
+        if (lines.size() <= best.size()) {
+            best = std::move(lines);
+            high = mid;
+        } else {
+            low = mid;
+        }
+    }
+    return best;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += (out.empty() ? "" : "\n") + line;
+    return out;
+}
 
 }  // namespace
 
@@ -36,6 +95,29 @@ std::string PopupLevelComplete::FormatPercent(float percent) {
     return text;
 }
 
+std::string PopupLevelComplete::BreakLines(const std::string& text, float maxWidth,
+                                           const std::function<float(const std::string&)>& width) {
+    if (text.find('\n') != std::string::npos || width(text) <= maxWidth) return text;
+    const auto all = Words(text);
+    const std::size_t fewest = Fill(all, maxWidth, width).size();
+    // A text of several sentences that fit a line each breaks between them when that needs no
+    // more lines than filling would.
+    std::vector<std::vector<std::string>> sentences(1);
+    for (const auto& word : all) {
+        sentences.back().push_back(word);
+        const char last = word.back();
+        if (last == '.' || last == '!' || last == '?') sentences.emplace_back();
+    }
+    if (sentences.back().empty()) sentences.pop_back();
+    if (sentences.size() > 1) {
+        std::vector<std::string> lines;
+        for (const auto& sentence : sentences)
+            for (auto& line : Balance(sentence, maxWidth, width)) lines.push_back(std::move(line));
+        if (lines.size() <= fewest) return Join(lines);
+    }
+    return Join(Balance(all, maxWidth, width));
+}
+
 engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     engine::Node& root = UiBuild::FullScreen(parent, "PopupLevelComplete");
     PopupLevelComplete& popup = root.AddComponent<PopupLevelComplete>();
@@ -43,8 +125,11 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     popup.UseClosingByBlocker = false;
     popup.DisableBackKey = true;
 
+    engine::Node& body = UiBuild::Place(root.CreateChild("Body"), {CARD_WIDTH, 0}, {0, 0});
+    popup.body = &body;
+
     // A slowly turning burst of light behind the card.
-    engine::Node& burst = UiBuild::Place(root.CreateChild("EffBurst"), {760, 760}, {0, 300});
+    engine::Node& burst = UiBuild::Place(body.CreateChild("EffBurst"), {760, 760}, {0, BURST_Y});
     auto& burstImage = burst.AddComponent<engine::Image>();
     burstImage.SetSprite("burst");
     burstImage.SetColor(NavigationScreens::GOLD.WithAlpha(0.55f));
@@ -52,28 +137,30 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     engine::TweenRotation(burst, -360, 12, engine::RotateMode::FullTurn)
         .SetEase(engine::Ease::Linear)
         .SetLoops(-1);
-    popup.effectObjects.emplace_back(&burst);
+    popup.burst = &burst;
 
-    engine::Node& cardNode = UiBuild::Panel(root, {620, 840}, {0, 20});
+    engine::Node& cardNode = UiBuild::Panel(body, {CARD_WIDTH, 840}, {0, 20});
     cardNode.SetName("Card");
     popup.card = &cardNode;
 
-    engine::Node& banner = UiBuild::Place(root.CreateChild("Banner"), {600, 124}, {0, CARD_TOP - 10});
+    engine::Node& banner = UiBuild::Place(body.CreateChild("Banner"), {600, 124}, {0, CARD_TOP - 10});
     auto& bannerImage = banner.AddComponent<engine::Image>();
     bannerImage.SetSprite("banner");
     bannerImage.SetColor(UiBuild::SUCCESS);
     bannerImage.SetRaycastTarget(false);
     popup.title = &UiBuild::Label(banner, "", 46, {470, 80}, {0, 10}, UiBuild::TEXT_LIGHT, true);
 
-    UiBuild::Icon(root, "icon_star", {150, 150}, {0, 280}, NavigationScreens::GOLD).GetNode().SetName("Star");
+    UiBuild::Icon(body, "icon_star", {150, 150}, {0, 280}, NavigationScreens::GOLD).GetNode().SetName("Star");
     popup.imgCrown =
-        &UiBuild::Icon(root, "icon_crown", {150, 150}, {0, 280}, NavigationScreens::GOLD).GetNode();
-    popup.desc = &UiBuild::Label(root, "", 30, {540, 80}, {0, 160}, UiBuild::TEXT_DARK);
+        &UiBuild::Icon(body, "icon_crown", {150, 150}, {0, 280}, NavigationScreens::GOLD).GetNode();
+    popup.desc = &UiBuild::Label(body, "", 30, {DESC_WIDTH, 80}, {0, 160}, UiBuild::TEXT_DARK);
 
-    UiBuild::Label(root, "PACK PROGRESS", 24, {400, 34}, {0, 90}, UiBuild::SECONDARY, true);
-    popup.progressText = &UiBuild::Label(root, "0.0%", 68, {400, 90}, {0, 30}, UiBuild::PRIMARY, true);
+    UiBuild::Label(body, "PACK PROGRESS", 24, {400, 34}, {0, 90}, UiBuild::SECONDARY, true)
+        .GetNode()
+        .SetName("ProgressTitle");
+    popup.progressText = &UiBuild::Label(body, "0.0%", 68, {400, 90}, {0, 30}, UiBuild::PRIMARY, true);
     popup.progressText->GetNode().SetName("ProgressText");
-    engine::Node& bar = UiBuild::Place(root.CreateChild("ProgressBar"), {460, 34}, {0, -50});
+    engine::Node& bar = UiBuild::Place(body.CreateChild("ProgressBar"), {460, 34}, {0, -50});
     auto& track = bar.AddComponent<engine::Image>();
     track.SetSprite("bar");
     track.SetColor(UiBuild::SECONDARY.WithAlpha(0.3f));
@@ -86,7 +173,7 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     fillImage.SetRaycastTarget(false);
     popup.progressFill = &fillImage;
 
-    engine::Node& gift = UiBuild::Place(root.CreateChild("GiftRow"), {460, 110}, {0, -210});
+    engine::Node& gift = UiBuild::Place(body.CreateChild("GiftRow"), {460, 110}, {0, GIFT_Y});
     auto& giftBg = gift.AddComponent<engine::Image>();
     giftBg.SetSprite("bar");
     giftBg.SetColor(NavigationScreens::GOLD.WithAlpha(0.25f));
@@ -97,7 +184,7 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     popup.giftAmountText->GetNode().SetName("GiftAmount");
     popup.groupGiftDesc = &gift;
 
-    engine::Node& row = UiBuild::Place(root.CreateChild("Buttons"), {600, 110}, {0, ROW_Y});
+    engine::Node& row = UiBuild::Place(body.CreateChild("Buttons"), {600, 110}, {0, ROW_Y});
     popup.groupButtons = &row;
     engine::Weak<PopupLevelComplete> weak(&popup);
     auto choose = [weak](const char* action) {
@@ -131,12 +218,23 @@ void PopupLevelComplete::OnShow(const EventData& inData, PopupClosed onClose) {
 
     NavigationScreens::PlaySound("complete");
     Popup::OnShow(inData, std::move(onClose));
-    if (EffectManager* effects = EffectManager::Instance())
-        for (const char* name : {"EffRibbonFireworks", "Game_Clear"})
-            if (engine::Node* fx = effects->CreateEffect(name)) effectObjects.emplace_back(fx);
+    effectObjects.clear();
+    if (engine::Node* b = burst.Get()) effectObjects.emplace_back(b);
+    if (EffectManager* effects = EffectManager::Instance()) {
+        if (engine::Node* fx = effects->CreateEffect("EffRibbonFireworks")) effectObjects.emplace_back(fx);
+        if (engine::Node* fx = effects->CreateEffect("Game_Clear")) {
+            // Its sunburst turns behind the card, where it cannot wash out the texts; it goes back
+            // to its pool when the popup closes.
+            if (engine::Node* b = body.Get(); b && card.Get()) {
+                fx->SetParent(b, false);
+                fx->SetSiblingIndex(card->SiblingIndex() - 1);  // below the card's shadow
+                fx->SetAnchoredPosition({0, BURST_Y});
+            }
+            effectObjects.emplace_back(fx);
+        }
+    }
     GameEventManager::Send("GetStar");
 
-    bool giftShown = false;
     auto setText = [](engine::Weak<engine::Text>& label, std::string_view key, std::string_view fallback) {
         if (engine::Text* t = label.Get()) t->SetText(NavigationScreens::Text(key, fallback));
     };
@@ -144,37 +242,51 @@ void PopupLevelComplete::OnShow(const EventData& inData, PopupClosed onClose) {
         setText(title, "TITLE_PACK_COMPLETE", "Pack Complete!");
         setText(desc, "DESC_PACK_COMPLETE", "You finished every level of this pack.");
         setText(textNextStage, "BUTTON_OK", "OK");
-        giftShown = true;
-        if (auto* c = imgCrown.Get()) c->SetActive(true);
-        GiveCoin(giftAmount);
     } else {
         setText(title, "TITLE_LEVEL_COMPLETE", "Level Complete!");
         setText(desc, "DESC_LEVEL_COMPLETE", "Well done! Ready for the next one?");
         setText(textNextStage, "BUTTON_NEXT", "Next");
-        if (auto* c = imgCrown.Get()) c->SetActive(false);
-        if (giftAwarded) {
-            giftShown = true;
-            GiveCoin(giftAmount);
-        }
     }
-    if (auto* g = groupGiftDesc.Get()) g->SetActive(giftShown);
-    const float rowY = giftShown ? ROW_Y_WITH_GIFT : ROW_Y;
-    if (auto* r = groupButtons.Get()) r->SetAnchoredPosition({0, rowY});
-    if (auto* c = card.Get()) {
-        // The card reaches from under the banner to just below the buttons.
-        const float bottom = rowY - 86.0f;
-        c->SetSizeDelta({620, CARD_TOP - bottom});
-        c->SetAnchoredPosition({0, (CARD_TOP + bottom) / 2});
-        if (engine::Node* shadow = GetNode().FindChild("PanelShadow")) {
-            shadow->SetSizeDelta(c->SizeDelta() + engine::Vec2{56, 56});
-            shadow->SetAnchoredPosition(c->AnchoredPosition() + engine::Vec2{0, -10});
-        }
+    if (engine::Text* d = desc.Get()) {
+        // No word left alone on a line: the lines are broken evenly here, measured in canvas units
+        // with room for the rounding of the font to screen pixels; the label then keeps these
+        // lines (shrinking the font a little rather than wrapping again).
+        const float maxWidth = d->GetNode().SizeDelta().x * 0.94f;
+        d->SetText(BreakLines(d->GetText(), maxWidth, [d](const std::string& line) {
+            engine::App* app = engine::App::CurrentOrNull();
+            if (!app) return 0.0f;
+            const int px = std::max(1, static_cast<int>(std::lround(d->FontSize())));
+            return static_cast<float>(app->GetFonts().Measure(line, px, d->Bold(), 0).first);
+        }));
+        d->SetWrap(false);
     }
+    if (auto* c = imgCrown.Get()) c->SetActive(isLastLevelOfPack);
+    // The gift was credited by the level session with the progress that earned it (every 20
+    // levels, and the pack's last level, on their first completion); here it is shown.
+    if (giftAwarded) GiveCoin(giftAmount);
+    Layout(giftAwarded);
     UpdateProgress(from, to, giftProgressed, giftAwarded, giftAmount);
 }
 
+void PopupLevelComplete::Layout(bool giftShown) {
+    if (auto* g = groupGiftDesc.Get()) g->SetActive(giftShown);
+    const float rowY = giftShown ? ROW_Y_WITH_GIFT : ROW_Y;
+    if (auto* r = groupButtons.Get()) r->SetAnchoredPosition({0, rowY});
+    // The card reaches from under the banner to just below the buttons.
+    const float bottom = rowY - MARGIN;
+    if (auto* c = card.Get()) {
+        c->SetSizeDelta({CARD_WIDTH, CARD_TOP - bottom});
+        c->SetAnchoredPosition({0, (CARD_TOP + bottom) / 2});
+        if (engine::Node* b = body.Get())
+            if (engine::Node* shadow = b->FindChild("PanelShadow")) {
+                shadow->SetSizeDelta(c->SizeDelta() + engine::Vec2{56, 56});
+                shadow->SetAnchoredPosition(c->AnchoredPosition() + engine::Vec2{0, -10});
+            }
+    }
+    if (auto* b = body.Get()) b->SetAnchoredPosition({0, -(CARD_TOP + bottom) / 2});
+}
+
 void PopupLevelComplete::GiveCoin(int giftAmount) {
-    PlayerDataManager::Instance().AddCoin(giftAmount);
     GameEventManager::Send("GetCoin");
     if (auto* t = giftAmountText.Get()) t->SetText("X" + std::to_string(giftAmount));
 }

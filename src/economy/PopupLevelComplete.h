@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,10 @@ class Text;
 }  // namespace engine
 
 // The popup after a solved level: title, the pack's progress creeping up to its new percentage,
-// the coin gift (every 20 levels of progress, and at the end of a pack) and the choices
-// "next_level", "retry_level" and "back_to_level_list", reported to the close callback as
-// [action]. Data: [isLastLevelOfPack, progressed, awarded, from, to, levelsPerGift, coinsPerGift].
+// the coin gift and the choices "next_level", "retry_level" and "back_to_level_list", reported to
+// the close callback as [action]. Data: [isLastLevelOfPack, progressed, awarded, from, to,
+// levelsPerGift, coinsPerGift]; awarded says the level session has just credited coinsPerGift
+// (it pays the gift together with the progress that earned it, so the popup never pays).
 class PopupLevelComplete : public Popup {
 public:
     engine::Weak<engine::Text> title;
@@ -33,6 +35,9 @@ public:
     engine::Weak<engine::Text> giftAmountText;
     engine::Weak<engine::Node> imgCrown;
     engine::Weak<engine::Node> card;
+    // Everything on and around the card; placed so that the card is centred.
+    engine::Weak<engine::Node> body;
+    engine::Weak<engine::Node> burst;
     std::vector<engine::Weak<engine::Node>> effectObjects;
     float packCompleteProgress = 0;
 
@@ -41,8 +46,15 @@ public:
 
     // The label's text for a percentage: one decimal and "%".
     [[nodiscard]] static std::string FormatPercent(float percent);
+    // The text with line breaks so that it fits maxWidth in as few lines as plain filling needs,
+    // with lines of even length (so no word is left alone on the last line); sentences that fit
+    // a line each are kept on lines of their own when that costs no extra line. width measures
+    // one line.
+    [[nodiscard]] static std::string BreakLines(const std::string& text, float maxWidth,
+                                                const std::function<float(const std::string&)>& width);
 
     void OnShow(const EventData& inData, PopupClosed onClose) override;
+    // Shows the gift the level session credited: "X{n}" and "GetCoin" for the bars.
     void GiveCoin(int giftAmount);
     void UpdateProgress(int from, int to, bool giftProgressed, bool giftAwarded, int giftAmount);
     void OnEventClose() override;
@@ -57,6 +69,7 @@ public:
 private:
     engine::Routine ProgressAnimation(float start, float end, bool giftProgressed);
     void ShowPercent(float percent);
+    void Layout(bool giftShown);
 
     engine::RoutineHandle progressRoutine;
     float shownPercent = 0;

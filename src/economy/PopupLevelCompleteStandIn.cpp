@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -36,10 +35,8 @@ void PopupLevelCompleteStandIn::OnShow(const EventData& inData, PopupClosed onCl
 
     if (SoundManager* sounds = SoundManager::Instance()) sounds->Play("complete");
     GameEventManager::Send("GetStar");
-    if (isLastLevelOfPack || giftAwarded) {
-        PlayerDataManager::Instance().AddCoin(giftAmount);
-        GameEventManager::Send("GetCoin");
-    }
+    // The level session credited the gift before opening; this shows it.
+    if (giftAwarded) GameEventManager::Send("GetCoin");
     Layout();
 }
 
@@ -53,7 +50,7 @@ void PopupLevelCompleteStandIn::Layout() {
     char progress[32];
     std::snprintf(progress, sizeof progress, "%.1f%%", shown * 100.0 / 60.0);
     UiBuild::Label(card, progress, 40, {560, 60}, {0, 140});
-    if (isLastLevelOfPack || giftAwarded)
+    if (giftAwarded)
         UiBuild::Label(card, "X" + std::to_string(giftAmount), 44, {560, 60}, {0, 70}, UiBuild::ACCENT, true);
     nextButton = &UiBuild::ButtonWithLabel(card, isLastLevelOfPack ? "OK" : "Next", {400, 96}, {0, -40},
                                            UiBuild::PRIMARY, [this] { Choose("next_level"); });

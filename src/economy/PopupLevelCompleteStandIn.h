@@ -12,9 +12,9 @@ class Button;
 class Node;
 }  // namespace engine
 
-// A plain level-complete popup: the title, the pack progress, the coin gift when one is due, and
-// three choices ("next_level", "retry_level", "back_to_level_list") reported to the close
-// callback as [action]. Registered as the popup of type PopupLevelComplete.
+// A plain level-complete popup: the title, the pack progress, the coin gift the level session
+// credited (data[2]), and three choices ("next_level", "retry_level", "back_to_level_list")
+// reported to the close callback as [action]. Registered as the popup of type PopupLevelComplete.
 class PopupLevelCompleteStandIn : public Popup {
 public:
     // Popup data as read: [isLastLevelOfPack, progressed, awarded, from, to, levelsPerGift, coinsPerGift].

@@ -17,12 +17,10 @@ void AutoPlayer::Start() {
     StartRoutine(Play());
 }
 
-bool AutoPlayer::AtSolution(const GameManager& game, const ShapeObject& piece) {
-    if (!game.ActiveLevelSaveData) return false;
-    const auto& placed = game.ActiveLevelSaveData->placedCellPositions;
-    auto at = static_cast<std::size_t>(piece.shape->index);
-    return at < placed.size() && placed[at] == piece.shape->originCellPositions.front() &&
-           piece.shape->RotateCount() % 6 == 0;
+bool AutoPlayer::AtSolution(const GameArea& area, const ShapeObject& piece) {
+    // The board's own rules say where the piece lies and how it is turned.
+    const BoardState::Piece* model = area.Board().Find(piece.shape->index);
+    return model && !model->solution.empty() && model->placedAt == model->solution.front() && model->turns == 0;
 }
 
 engine::Vec2 AutoPlayer::ScreenCentre(const engine::Node& node) {
@@ -57,13 +55,13 @@ engine::Routine AutoPlayer::Play() {
     }
     // The level's own pieces in number order (obstacle pieces stay where they are).
     std::vector<int> indices;
-    for (const auto& shape : game->ActiveLevelData->Shapes()) indices.push_back(shape.index);
-    std::sort(indices.begin(), indices.end());
+    for (const auto& piece : area->Board().Pieces())
+        if (!piece.obstacle) indices.push_back(piece.index);
     for (int index : indices) {
         if (maxPieces >= 0 && piecesPlaced >= maxPieces) break;
         ShapeObject* piece = area->FindShapeObject(index);
         if (!piece || piece->isObstacle) continue;
-        if (piece->isOnGrid && AtSolution(*game, *piece)) continue;  // restored in place
+        if (piece->isOnGrid && AtSolution(*area, *piece)) continue;  // restored in place
         co_await TurnBack(*piece);
         co_await DragPiece(*piece);
         if (!failure.empty()) break;

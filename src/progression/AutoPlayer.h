@@ -40,7 +40,7 @@ private:
     engine::Routine DragPiece(ShapeObject& piece);
     void Queue(int type, engine::Vec2 screen);
     [[nodiscard]] static engine::Vec2 ScreenCentre(const engine::Node& node);
-    [[nodiscard]] static bool AtSolution(const GameManager& game, const ShapeObject& piece);
+    [[nodiscard]] static bool AtSolution(const GameArea& area, const ShapeObject& piece);
 
     int piecesPlaced = 0;
     std::string failure;

@@ -16,9 +16,19 @@ namespace {
 
 constexpr float BAR_Y = 80.0f;  // centre of the buttons above the bottom edge
 
+// From the final drop until the level-complete popup is open the solved level is finishing: no
+// button of the bar may leave, reset or hint it then (a second solve would count it twice).
+bool LevelFinishing() {
+    const GameManager* game = GameManager::Instance();
+    return game && game->IsCompletionRunning();
+}
+
 engine::Node& BarButton(engine::Node& strip, const std::string& name, const std::string& icon, float x,
                         engine::Color color, std::function<void()> onClick) {
-    auto& button = UiBuild::IconButton(strip, icon, {124, 124}, {x, 0}, color, std::move(onClick));
+    auto guarded = [onClick = std::move(onClick)] {
+        if (!LevelFinishing()) onClick();
+    };
+    auto& button = UiBuild::IconButton(strip, icon, {124, 124}, {x, 0}, color, std::move(guarded));
     button.GetNode().SetName(name);
     return button.GetNode();
 }

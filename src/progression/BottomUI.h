@@ -25,6 +25,7 @@ class Text;
 // | rating      | shown           | hidden                 | hidden        |
 //
 // The hint button shows the player's hint items, or the coin price "x{HINT_PRICE}" without any.
+// While a solved level waits for its level-complete popup no button of the bar does anything.
 class BottomUI : public engine::Behaviour {
 public:
     engine::Weak<engine::Node> backButton;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
@@ -20,6 +21,7 @@
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
+#include "shell/SaveManager.h"
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UIManager.h"
@@ -95,7 +97,24 @@ void GameManager::OnInitialize() {
     // The level editor keeps its own levels: no progress is loaded or saved for it.
     if (IsEditMode()) return;
     SaveableManager<GameManager>::OnInitialize();
+    SettleDueLevelGift();
     gameServices.Activate();
+}
+
+void GameManager::Start() {
+    GameEventManager::Listen("UsedHintCount", EventHandler::Bind(this, &GameManager::OnHintUsed));
+}
+
+void GameManager::OnDestroy() {
+    if (GameEventManager* bus = GameEventManager::Instance())
+        bus->UnRegisterEventHandler("UsedHintCount", EventHandler::Bind(this, &GameManager::OnHintUsed));
+    SaveableManager<GameManager>::OnDestroy();
+}
+
+void GameManager::OnHintUsed(const std::string& /*eventId*/, const EventData& /*data*/) {
+    // The coins or the hint item are spent already; the hint they paid for must not wait for the
+    // next interval save.
+    SaveProgressNow();
 }
 
 GameManager::TimePoint GameManager::LocalNow() const {
@@ -195,6 +214,7 @@ void GameManager::ShowDailyRewardPopup() {
 
 void GameManager::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
     if (!levelData) return;
+    StopCompletionSequence();
     playerMovedShape = false;
     onLevelComplete = {};
     HintUsed = false;
@@ -290,7 +310,8 @@ void GameManager::NextLevel() {
 }
 
 void GameManager::SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos) {
-    if (!IsLevelDataAvailable()) return;
+    // A solved level is finishing: a second solve must not count it twice.
+    if (!IsLevelDataAvailable() || IsCompletionRunning()) return;
     // Held here: the completion may start another level, which replaces the active record.
     std::shared_ptr<LevelSaveData> held = ActiveLevelSaveData;
     LevelSaveData& record = *held;
@@ -350,9 +371,9 @@ engine::Routine GameManager::ClearTimeCounter() {
 engine::Routine GameManager::CompletionSequence() {
     StopClearTimeCounter();
     bool progressed = false;
-    bool awarded = false;
     int from = -1;
     int to = -1;
+    std::optional<LevelGift> gift;
 
     FBAppEvent::SendLevelClear();
     GamePlayCount += 1;
@@ -369,11 +390,23 @@ engine::Routine GameManager::CompletionSequence() {
         from = c + 1;
         progressed = c < level->LevelIndex();
         to = level->LevelIndex() + 1;
-        awarded = progressed && to % GameOptions::ITEMS_PER_PAGE == 0;
+        // A gift every ITEMS_PER_PAGE levels of a pack and one for its last level, each paid once:
+        // replaying a level, or reaching the same progress again after a lost save, pays nothing.
+        const bool lastOfPack = static_cast<int>(pack->LevelDatas().size()) == to;
+        if (progressed && (to % GameOptions::ITEMS_PER_PAGE == 0 || lastOfPack)) {
+            LevelGift earned{pack->packId, to, numCoinsPerGift};
+            if (!IsLevelGiftPaid(earned)) gift = earned;
+        }
 
         if (progressed)
             NetRequestLevelComplete::Request([](const ResPacketBase*) {}, LevelGid(*pack, *level));
         SetLevelComplete(*level);
+        // The mark reaches the save file now, before anything is paid for it; the gift is noted as
+        // due first, so a stop between the file and the payment is settled at the next start.
+        if (gift)
+            if (engine::App* app = engine::App::CurrentOrNull())
+                app->GetPrefs().SetString(GIFT_DUE_PREF, LevelGiftText(*gift));
+        if (progressed) SaveProgressNow();
 
         GameEventManager::Send("LevelCompleteCount");
         GameEventManager::Send("TargetLevelComplete");
@@ -400,6 +433,8 @@ engine::Routine GameManager::CompletionSequence() {
     if (pack && level) {
         bool isLastLevelOfPack = static_cast<int>(pack->LevelDatas().size()) == level->LevelIndex() + 1;
         lastLevelFinishedWasLastOfPack = isLastLevelOfPack;
+        // Paid as the popup shows it; the popup only displays what was credited.
+        const bool awarded = gift && PayLevelGift(*gift);
         EventData data{isLastLevelOfPack, progressed, awarded, from, to, numLevelsForGift, numCoinsPerGift};
         OpenPopup(PopupType::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
             OnLevelCompletePopupClosed(cancelled, out);
@@ -410,6 +445,90 @@ engine::Routine GameManager::CompletionSequence() {
             if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
         });
     }
+}
+
+void GameManager::StopCompletionSequence() {
+    if (!completionRoutine.IsRunning()) return;
+    // Another level (or a rebuild of the packs) ends the wait for the popup; the gift earned by
+    // the solved level is paid all the same.
+    StopRoutine(completionRoutine);
+    completionRoutine.Reset();
+    SettleDueLevelGift();
+}
+
+void GameManager::SaveProgressNow() {
+    // Only the registered instance owns the file.
+    if (IsEditMode() || Instance() != this) return;
+    if (SaveManager* saves = SaveManager::Instance()) (void)saves->Save(this);
+}
+
+std::string GameManager::LevelGiftText(const LevelGift& gift) {
+    nlohmann::json text = {{"pack_id", gift.packId}, {"levels", gift.levels}, {"coins", gift.coins}};
+    return text.dump();
+}
+
+std::optional<GameManager::LevelGift> GameManager::ParseLevelGift(const std::string& text) {
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    auto pack = json.find("pack_id");
+    auto levels = json.find("levels");
+    auto coins = json.find("coins");
+    if (pack == json.end() || !pack->is_string() || levels == json.end() || !levels->is_number_integer() ||
+        coins == json.end() || !coins->is_number_integer())
+        return std::nullopt;
+    // Bounded like any stored value: a pack id of table size, a level count a pack can hold, a
+    // gift far below any balance limit.
+    const auto id = pack->get<std::string>();
+    const auto count = levels->get<long long>();
+    const auto amount = coins->get<long long>();
+    if (id.empty() || id.size() > 64 || count < 1 || count > 100000 || amount < 0 || amount > 1000000)
+        return std::nullopt;
+    return LevelGift{id, static_cast<int>(count), static_cast<int>(amount)};
+}
+
+bool GameManager::IsLevelGiftPaid(const LevelGift& gift) {
+    engine::App* app = engine::App::CurrentOrNull();
+    return app && app->GetPrefs().GetInt(GIFT_PAID_PREF_PREFIX + gift.packId, 0) >= gift.levels;
+}
+
+bool GameManager::PayLevelGift(const LevelGift& gift) {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app) return false;
+    engine::Prefs& prefs = app->GetPrefs();
+    const std::string paidKey = GIFT_PAID_PREF_PREFIX + gift.packId;
+    bool paid = false;
+    // The balance is written here rather than through AddCoin, whose event would run listeners
+    // (and their own writes) inside the transaction.
+    prefs.RunInTransaction([&] {
+        if (prefs.GetInt(paidKey, 0) < gift.levels) {
+            const long long balance =
+                static_cast<long long>(prefs.GetInt(PlayerDataManager::KEY_CURRENCY_COIN, 0)) + gift.coins;
+            prefs.SetInt(PlayerDataManager::KEY_CURRENCY_COIN,
+                         static_cast<int>(std::min<long long>(balance, std::numeric_limits<int>::max())));
+            prefs.SetInt(paidKey, gift.levels);
+            paid = true;
+        }
+        prefs.DeleteKey(GIFT_DUE_PREF);
+    });
+    if (paid && PlayerDataManager::Exists() && PlayerDataManager::Instance().IsLoaded()) {
+        PlayerDataManager::Instance().LoadCoinAmount();
+        GameEventManager::Send("CollectedCoinCount");
+    }
+    return paid;
+}
+
+void GameManager::SettleDueLevelGift() {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app || !app->GetPrefs().HasKey(GIFT_DUE_PREF)) return;
+    const auto gift = ParseLevelGift(app->GetPrefs().GetString(GIFT_DUE_PREF, ""));
+    if (gift) {
+        auto mark = packLastCompletedLevel.find(gift->packId);
+        if (mark != packLastCompletedLevel.end() && mark->second >= gift->levels - 1) {
+            PayLevelGift(*gift);
+            return;
+        }
+    }
+    app->GetPrefs().DeleteKey(GIFT_DUE_PREF);
 }
 
 void GameManager::OnLevelCompletePopupClosed(bool /*cancelled*/, const EventData& data) {
@@ -470,7 +589,7 @@ void GameManager::ContinueAfterLevelComplete() {
 }
 
 void GameManager::ResetActiveLevel() {
-    if (!IsLevelDataAvailable()) return;
+    if (!IsLevelDataAvailable() || IsCompletionRunning()) return;
     if (adViewController) {
         adViewController->resetCount += 1;
         CheckInterstitial();
@@ -482,7 +601,7 @@ void GameManager::ResetActiveLevel() {
 
 bool GameManager::TryUseHint(int& shapeIndex) {
     shapeIndex = -1;
-    if (!IsLevelDataAvailable()) return false;
+    if (!IsLevelDataAvailable() || IsCompletionRunning()) return false;
     const LevelSaveData& record = *ActiveLevelSaveData;
     std::vector<int> candidates;
     for (const auto& shape : ActiveLevelData->Shapes()) {
@@ -504,7 +623,8 @@ bool GameManager::TryUseHint(int& shapeIndex) {
 }
 
 void GameManager::OnExitLevel() {
-    if (ActiveLevelData) sessionLevelFailCount[ActiveLevelData->Id()] += 1;
+    // Leaving a level that is already solved is no failure.
+    if (ActiveLevelData && !IsCompletionRunning()) sessionLevelFailCount[ActiveLevelData->Id()] += 1;
 }
 
 void GameManager::CheckInterstitial() {
@@ -572,6 +692,7 @@ void GameManager::InitBundleInfos() {
     for (const auto& bundle : bundleInfos)
         for (const auto& pack : bundle.packInfos) activeFromBundles |= pack.get() == ActivePackInfo;
     if (ActivePackInfo && activeFromBundles) {
+        StopCompletionSequence();
         StopClearTimeCounter();
         ActivePackInfo = nullptr;
         ActiveLevelData = nullptr;

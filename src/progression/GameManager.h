@@ -44,6 +44,10 @@ public:
     using TimePoint = std::chrono::system_clock::time_point;
     static constexpr int LEVELS_PER_PACK = 60;
     static constexpr int GIFT_PERIOD = 20;
+    // Preferences of the level gifts: per pack, the highest gift paid (in completed levels of that
+    // pack), and the gift of a completion whose payment may still be due.
+    static constexpr const char* GIFT_PAID_PREF_PREFIX = "level_gift_paid_";
+    static constexpr const char* GIFT_DUE_PREF = "level_gift_due";
 
     GameManager();
     ~GameManager() override;
@@ -104,11 +108,14 @@ public:
     LocalGameServices gameServices;
     void OnPressPopupSettingsButton();
     void OnPressPopupShopButton();
-    // True while the completion sequence waits for its popup.
+    // True from the final drop until the level-complete popup is open: the level takes no more
+    // placements, resets or hints, and the bars take no input.
     [[nodiscard]] bool IsCompletionRunning() const { return completionRoutine.IsRunning(); }
 
     void OnAppPause() override;
     void OnAppResume() override;
+    void Start() override;
+    void OnDestroy() override;
 
     // --- progress (saved) -----------------------------------------------------------------------
     std::map<std::string, int> packLastCompletedLevel;
@@ -152,6 +159,30 @@ protected:
     void OnInitialize() override;
 
 private:
+    // A coin gift earned by a completion: coins for reaching `levels` completed levels of a pack.
+    struct LevelGift {
+        std::string packId;
+        int levels = 0;
+        int coins = 0;
+    };
+    [[nodiscard]] static std::optional<LevelGift> ParseLevelGift(const std::string& text);
+    [[nodiscard]] static std::string LevelGiftText(const LevelGift& gift);
+    // Whether that gift was paid already (by this or an earlier completion of the same levels).
+    [[nodiscard]] static bool IsLevelGiftPaid(const LevelGift& gift);
+    // Credits the gift unless it was paid already; the coins and the note that it was paid reach
+    // the preferences together. Answers whether coins were paid now.
+    static bool PayLevelGift(const LevelGift& gift);
+    // At start: a gift whose completion reached the save file but whose payment did not is paid
+    // now; one whose completion was lost is dropped (the level earns it again).
+    void SettleDueLevelGift();
+    // Ends a completion that still waits for its popup, without the popup.
+    void StopCompletionSequence();
+    // Writes the save file at once (progress that must not wait for the next interval).
+    void SaveProgressNow();
+
+    // A hint was paid for and recorded: the record reaches the save file at once.
+    void OnHintUsed(const std::string& eventId, const EventData& data);
+
     engine::Routine CompletionSequence();
     engine::Routine ClearTimeCounter();
     engine::Routine SubscriptionCheck();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "board/GameArea.h"
@@ -146,10 +147,15 @@ private:
         for (engine::Node* node : bundles.PackItems(bundles.page)) {
             auto* item = node->GetComponent<PackListItem>();
             if (!item || !item->Data || PackLocks::IsPackLocked(*game, *item->Data)) continue;
+            if (unopened.count(item->Data->packId)) continue;
             if (game->GetNumCompletedLevels(*item->Data) >= static_cast<int>(item->Data->LevelDatas().size()))
                 continue;
             if (engine::Node* card = node->FindChild("Card")) {
                 Tap(*card);
+                // A card that leads nowhere is not tapped again (the run then ends as stuck
+                // instead of tapping it for ever).
+                if (CurrentScreen() == "bundle" && !Plover::PopupManager::Instance().IsOpenPopupNow())
+                    unopened.insert(item->Data->packId);
                 return true;
             }
         }
@@ -221,6 +227,7 @@ private:
     std::string lastReported;
     std::string playingId;
     engine::Weak<AutoPlayer> player;
+    std::set<std::string> unopened;
 };
 
 }  // namespace

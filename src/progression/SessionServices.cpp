@@ -42,6 +42,7 @@ void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
             game->adViewController->gameToLobbyCount += 1;
             game->CheckInterstitial();
         }
-        if (game->ActivePackInfo) FBAppEvent::SendLevelFail();
+        // Leaving a solved level while it waits for its popup is no failure.
+        if (game->ActivePackInfo && !game->IsCompletionRunning()) FBAppEvent::SendLevelFail();
     };
 }

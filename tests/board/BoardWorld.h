@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/GameArea.h"
+#include "board/GameScreen.h"
 #include "board/HexGeometry.h"
 #include "board/Tile.h"
 #include "economy/PlayerDataManager.h"
@@ -67,13 +68,12 @@ public:
         screen.Stretch();
         area = &GameArea::Create(screen);
         area->Initialize();
-        GameArea::inputLock = false;
+        GameScreen::ConnectBoardToSession(*area);
         runner->Step(2);
     }
     ~BoardWorld() {
         runner.reset();
         app.reset();
-        GameArea::inputLock = false;
     }
 
     PackInfo& AddPack(const std::vector<std::string>& levels, const std::vector<std::string>& obstacles = {},
@@ -90,10 +90,13 @@ public:
     void Play(PackInfo& pack, int index) {
         game->StartLevel(&pack, pack.LevelDatas()[static_cast<std::size_t>(index)].get(),
                          pack.ObstacleDatas()[static_cast<std::size_t>(index)].get());
-        Setup();
+        Setup(false);
     }
-    void Setup() {
-        area->SetupLevel(*game->ActiveLevelData, *game->ActiveLevelSaveData, game->ActiveLevelObstacleData);
+    // Sets the board up again for the active level, as a reset does unless told otherwise.
+    void Setup(bool afterReset = true) {
+        area->SetupLevel(*game->ActiveLevelData, GameScreen::RecordOf(*game->ActiveLevelSaveData),
+                         game->ActiveLevelObstacleData,
+                         GameScreen::SessionBoardConfig(*game, afterReset));
         runner->Step(1);
     }
 
@@ -124,6 +127,8 @@ public:
     bool DragFromTo(engine::Vec2 from, ShapeObject& so, const CellPos& target, int id = 0) {
         runner->PointerDown(id, from.x, from.y);
         runner->Step(1);
+        // In rotate packs a press becomes a drag once it has been held for a moment.
+        if (area->Config().rotateMode) runner->StepSeconds(0.25);
         if (area->activeShapeObject != &so) {
             runner->PointerUp(id, from.x, from.y);
             runner->Step(1);

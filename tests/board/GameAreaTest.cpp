@@ -3,6 +3,8 @@
 // of rotate packs, hints, the completion scatter and rebuilding the board.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <cmath>
 
 #include "BoardWorld.h"
@@ -67,9 +69,12 @@ TEST_F(GameAreaTest, BoardCellsAndRebuilding) {
     GameArea& a = Area();
     EXPECT_EQ(a.GridTileAt({0, 2}), nullptr);  // blank: nothing at all
     ASSERT_NE(a.GridTileAt({2, 0}), nullptr);
+    EXPECT_EQ(a.Board().TypeAt({2, 0}), LevelData::CellType::Block);
     EXPECT_FALSE(a.GridTileAt({2, 0})->placeable);
     EXPECT_TRUE(a.GridTileAt({2, 0})->tileBorder.Get());
     EXPECT_EQ(a.GridTileAt({2, 0})->tile->Parent(), a.PlacedShapesContainer());
+    EXPECT_EQ(a.Board().TypeAt({1, 1}), LevelData::CellType::Normal);
+    EXPECT_EQ(a.Board().OccupantAt({1, 1}), std::nullopt);
     EXPECT_TRUE(a.GridTileAt({1, 1})->CanPlaceShapeTile());
     // Cell (1,0) lies half a row below (0,0) and 0.75 cells to the right.
     const engine::Vec2 d =
@@ -97,15 +102,19 @@ TEST_F(GameAreaTest, HoldingAreaLayoutRingsAndCentring) {
     PackInfo& pack = w->AddPack({ONE_CELL_PAIR});
     w->Play(pack, 0);
     GameArea& a = Area();
-    const int h = GameArea::MARKER_BOARD_HEIGHT;
+    const int h = Area().Config().holdingHeight;
     ASSERT_EQ(h, 13);
     ASSERT_EQ(a.markerGridTiles.size(), 13u);
     ASSERT_EQ(a.markerGridTiles[0].size(), 20u);
     EXPECT_EQ(a.markerGridTiles[7][3].tile->Name(), "3, 7");
     EXPECT_EQ(w->Piece(0).markerCellPosition, CellPos(0, h - 1));
     EXPECT_EQ(w->Piece(1).markerCellPosition, CellPos(2, h - 1));
-    EXPECT_FALSE(a.markerGridTiles[h - 2][0].placeable);  // the ring above the first piece
-    EXPECT_FALSE(a.markerGridTiles[h - 1][1].placeable);
+    EXPECT_FALSE(a.Holding().IsUsable({0, h - 2}));  // the ring above the first piece
+    EXPECT_FALSE(a.Holding().IsUsable({1, h - 1}));
+    EXPECT_TRUE(a.Holding().IsUsable({0, h - 3}));
+    EXPECT_EQ(a.Holding().CoveredBy({0, h - 1}), 0);
+    // The drawn marker cells show the same.
+    EXPECT_FALSE(a.markerGridTiles[h - 2][0].placeable);
     EXPECT_TRUE(a.markerGridTiles[h - 3][0].placeable);
 
     // Used columns 0 and 2 of the bottom row: right = 17, left = 0, top = 12 free rows.
@@ -137,7 +146,7 @@ TEST_F(GameAreaTest, AFullBottomRowMovesOnToTheNextFreeRow) {
     // the row above is all ring, so the tenth starts the third row from the bottom.
     PackInfo& pack = w->AddPack({"1,10,2,3,4,5,6,7,8,9,10,11"});
     w->Play(pack, 0);
-    const int h = GameArea::MARKER_BOARD_HEIGHT;
+    const int h = Area().Config().holdingHeight;
     for (int i = 0; i < 9; ++i) EXPECT_EQ(w->Piece(i).markerCellPosition, CellPos(2 * i, h - 1)) << i;
     EXPECT_EQ(w->Piece(9).markerCellPosition, CellPos(0, h - 3));
 }
@@ -150,8 +159,8 @@ TEST_F(GameAreaTest, ValidDropsSnapAndAreRecorded) {
     ASSERT_TRUE(w->DragHomeTo(p1, {3, 0}));
     EXPECT_TRUE(p1.isOnGrid);
     EXPECT_EQ(w->Recorded(1), CellPos(3, 0));
-    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, &p1);
-    EXPECT_EQ(a.GridTileAt({3, 1})->placedShape, &p1);
+    EXPECT_EQ(a.Board().OccupantAt({3, 0}), 1);
+    EXPECT_EQ(a.Board().OccupantAt({3, 1}), 1);
     EXPECT_EQ(p1.Container()->Parent(), a.PlacedShapesContainer());
     // Snapped: its first tile exactly on the cell, at board scale.
     EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.FirstTile()->GetNode()), w->CellScreen({3, 0})), 0.0f,
@@ -164,7 +173,7 @@ TEST_F(GameAreaTest, ValidDropsSnapAndAreRecorded) {
     ShapeObject& p0 = w->Piece(0);
     ASSERT_TRUE(w->DragHomeTo(p0, {1, 1}));
     EXPECT_EQ(w->Recorded(0), CellPos(1, 1));
-    EXPECT_EQ(a.GridTileAt({2, 2})->placedShape, &p0);
+    EXPECT_EQ(a.Board().OccupantAt({2, 2}), 0);
 }
 
 TEST_F(GameAreaTest, InvalidDropsFlyHome) {
@@ -197,7 +206,7 @@ TEST_F(GameAreaTest, InvalidDropsFlyHome) {
         EXPECT_NEAR(p0.Container()->LocalScale().x, 0.18f, 1e-4f) << c.what;
         EXPECT_NEAR(p0.Container()->LocalPosition().Length(), 0.0f, 1e-3f) << c.what;
     }
-    EXPECT_EQ(a.GridTileAt({1, 1})->placedShape, nullptr);
+    EXPECT_EQ(a.Board().OccupantAt({1, 1}), std::nullopt);
 }
 
 TEST_F(GameAreaTest, PickingFromTheBoard) {
@@ -218,8 +227,8 @@ TEST_F(GameAreaTest, PickingFromTheBoard) {
     w->runner->PointerDown(0, from.x, from.y);
     w->runner->Step(1);
     ASSERT_EQ(a.activeShapeObject, &p1);
-    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, nullptr);
-    EXPECT_EQ(a.GridTileAt({3, 1})->placedShape, nullptr);
+    EXPECT_EQ(a.Board().OccupantAt({3, 0}), std::nullopt);
+    EXPECT_EQ(a.Board().OccupantAt({3, 1}), std::nullopt);
     EXPECT_TRUE(p1.isOnGrid);  // until it lands or flies home
     const engine::Vec2 to = w->CellScreen({3, 0}) - (w->Screen(p1.FirstTile()->GetNode()) - from);
     w->MoveTo(from, to);
@@ -232,8 +241,8 @@ TEST_F(GameAreaTest, PickingFromTheBoard) {
     EXPECT_EQ(w->Recorded(1), CellPos(3, 0));
     ASSERT_TRUE(w->DragFromTo(w->CellScreen({3, 0}), p1, {1, 1}));
     EXPECT_EQ(w->Recorded(1), CellPos(1, 1));
-    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, nullptr);
-    EXPECT_EQ(a.GridTileAt({1, 2})->placedShape, &p1);
+    EXPECT_EQ(a.Board().OccupantAt({3, 0}), std::nullopt);
+    EXPECT_EQ(a.Board().OccupantAt({1, 2}), 1);
 
     // A press in the holding area nearest to the home of a piece on the board picks nothing.
     w->Tap(w->HomeScreen(p1));
@@ -286,7 +295,8 @@ TEST_F(GameAreaTest, RotatePackPressWaitAndTaps) {
     PackInfo& pack = w->AddPack({SMALL}, {}, true);
     w->Play(pack, 0);
     GameArea& a = Area();
-    EXPECT_EQ(GameArea::MARKER_BOARD_HEIGHT, 12);
+    EXPECT_EQ(a.Config().holdingHeight, 12);
+    EXPECT_EQ(a.markerGridTiles.size(), 12u);
     ShapeObject& p1 = w->Piece(1);
     const std::vector<CellPos> firstCells = p1.shape->cellPositions;
     const int firstCount = p1.shape->RotateCount();
@@ -374,7 +384,7 @@ TEST_F(GameAreaTest, SavedProgressIsRestored) {
     w->Setup();
     GameArea& a = Area();
     EXPECT_TRUE(w->Piece(0).isOnGrid);
-    EXPECT_EQ(a.GridTileAt({2, 2})->placedShape, &w->Piece(0));
+    EXPECT_EQ(a.Board().OccupantAt({2, 2}), 0);
     // The saved piece's silhouette stays in the holding area.
     EXPECT_EQ(w->Piece(0).backGround->Container()->Parent(), a.shapeMarkerBackTileContainer.Get());
     ShapeObject& p1 = w->Piece(1);
@@ -392,7 +402,7 @@ TEST_F(GameAreaTest, SavedProgressIsRestored) {
                 0.01f);
     EXPECT_EQ(hint.Container()->Parent(), a.PlacedHintsContainer());
     // A hint never blocks a placement.
-    EXPECT_EQ(a.GridTileAt({3, 0})->placedShape, nullptr);
+    EXPECT_EQ(a.Board().OccupantAt({3, 0}), std::nullopt);
 }
 
 TEST_F(GameAreaTest, CompletedLevelWithObstaclesOpensReadOnly) {
@@ -405,7 +415,7 @@ TEST_F(GameAreaTest, CompletedLevelWithObstaclesOpensReadOnly) {
     ASSERT_TRUE(w->game->IsLevelCompleted(*pack.LevelDatas()[0]));
 
     w->Play(pack, 0);
-    EXPECT_TRUE(GameArea::inputLock);
+    EXPECT_TRUE(Area().InputLocked());
     EXPECT_TRUE(w->Piece(0).isOnGrid);
     ShapeObject& obstaclePiece = w->Piece(1);
     EXPECT_FALSE(w->DragHomeTo(obstaclePiece, {2, 0}));
@@ -413,7 +423,7 @@ TEST_F(GameAreaTest, CompletedLevelWithObstaclesOpensReadOnly) {
     EXPECT_TRUE(Area().hintShapeObjects.empty());
     // The next setup (a reset) accepts moves again.
     w->Setup();
-    EXPECT_FALSE(GameArea::inputLock);
+    EXPECT_FALSE(Area().InputLocked());
     EXPECT_TRUE(w->DragHomeTo(w->Piece(1), {2, 0}));
 }
 
@@ -496,6 +506,199 @@ TEST(HintPulseTest, OpacityFollowsTheCurveBackAndForth) {
     pulse.Configure(group, 0.2f, 0.8f, engine::Curve::Linear(), 1.0f);
     w.runner->StepSeconds(1.5);
     EXPECT_NEAR(group.Alpha(), 0.5f, 0.03f);
+}
+
+}  // namespace
+
+namespace {
+
+class BoardRulesInPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override { w = std::make_unique<BoardWorld>(tmp.path); }
+    void TearDown() override { w.reset(); }
+    GameArea& Area() { return *w->area; }
+
+    BoardTempFolder tmp;
+    std::unique_ptr<BoardWorld> w;
+};
+
+TEST_F(BoardRulesInPlayTest, MoreObstaclePiecesThanLevelPiecesKeepTheirOwnNumbers) {
+    PackInfo& pack = w->AddPack({"1,3,2,-1,-1"}, {"1,3,-1,2,3"});
+    w->Play(pack, 0);
+    ShapeObject* first = Area().FindShapeObject(1);
+    ShapeObject* second = Area().FindShapeObject(2);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->isObstacle && second->isObstacle);
+    EXPECT_EQ(Area().Board().Find(2)->obstacle, true);
+    // The second obstacle piece is saved in its own slot and restored as itself.
+    ASSERT_TRUE(w->DragHomeTo(*second, {0, 0}));
+    EXPECT_EQ(w->Recorded(2), CellPos(0, 0));
+    EXPECT_EQ(w->Recorded(1), std::nullopt);
+    w->Setup();
+    EXPECT_TRUE(w->Piece(2).isOnGrid);
+    EXPECT_FALSE(w->Piece(1).isOnGrid);
+    EXPECT_EQ(Area().Board().OccupantAt({0, 0}), 2);
+    // The shared level data is left as it was: setting up again changes no number.
+    EXPECT_EQ(pack.ObstacleDatas()[0]->Shapes()[0].index, 0);
+    EXPECT_EQ(pack.ObstacleDatas()[0]->Shapes()[1].index, 1);
+}
+
+TEST_F(BoardRulesInPlayTest, AStoredPlacementThatNoLongerFitsIsClearedFromTheRecord) {
+    PackInfo& pack = w->AddPack({SMALL});
+    struct Case {
+        const char* what;
+        std::vector<std::optional<CellPos>> stored;
+        std::vector<bool> onBoard;
+    };
+    const Case cases[] = {
+        {"a block at the stored cell", {CellPos{2, 0}, CellPos{3, 0}}, {false, true}},
+        {"another piece at the stored cells", {CellPos{0, 1}, CellPos{1, 0}}, {true, false}},
+        {"a coordinate no board has", {CellPos{INT_MIN, INT_MIN}, CellPos{3, 0}}, {false, true}},
+    };
+    for (const Case& c : cases) {
+        w->game->StartLevel(&pack, pack.LevelDatas()[0].get(), pack.ObstacleDatas()[0].get());
+        w->game->ActiveLevelSaveData->placedCellPositions = c.stored;
+        w->Setup();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(w->Piece(i).isOnGrid, c.onBoard[static_cast<std::size_t>(i)]) << c.what << " " << i;
+            // The record says what the board shows, so the level is not judged complete.
+            EXPECT_EQ(w->Recorded(i).has_value(), c.onBoard[static_cast<std::size_t>(i)]) << c.what << " " << i;
+        }
+        EXPECT_FALSE(w->game->CheckActiveLevelCompleted()) << c.what;
+    }
+}
+
+TEST_F(BoardRulesInPlayTest, SavedTurnsOfAnOrdinaryPackAreIgnored) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->game->StartLevel(&pack, pack.LevelDatas()[0].get(), pack.ObstacleDatas()[0].get());
+    w->game->ActiveLevelSaveData->rotateCounts = {3, 2};
+    w->Setup();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(w->Piece(i).shape->RotateCount(), 0) << i;
+        EXPECT_EQ(w->Piece(i).shape->cellPositions, w->Piece(i).shape->originCellPositions) << i;
+    }
+    // So the level can still be solved at its solution cells.
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(1), {3, 0}));
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+    EXPECT_TRUE(w->game->IsCompletionRunning());
+}
+
+TEST_F(BoardRulesInPlayTest, ATapOnAPieceFlyingHomeTurnsItAndEndsTheFlight) {
+    PackInfo& pack = w->AddPack({SMALL}, {}, true);
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    ShapeObject& p1 = w->Piece(1);
+    const int turns = p1.shape->RotateCount();
+    // Finger 0 drags piece 1 over the block ...
+    const engine::Vec2 home = w->HomeScreen(p1);
+    w->runner->PointerDown(0, home.x, home.y);
+    w->runner->StepSeconds(0.25);
+    ASSERT_EQ(a.activeShapeObject, &p1);
+    const engine::Vec2 block = w->CellScreen({2, 0}) - (w->Screen(p1.FirstTile()->GetNode()) - home);
+    w->MoveTo(home, block);
+    // ... finger 1 presses its home, finger 0 lets go (the piece flies home), finger 1 lets go.
+    w->runner->PointerDown(1, home.x, home.y);
+    w->runner->Step(1);
+    w->runner->PointerUp(0, block.x, block.y);
+    w->runner->Step(1);
+    ASSERT_TRUE(a.animating);
+    w->runner->PointerUp(1, home.x, home.y);
+    w->runner->Step(1);
+    EXPECT_EQ(p1.shape->RotateCount(), (turns + 1) % 6);
+    EXPECT_FALSE(a.animating);
+    EXPECT_FALSE(p1.flying);
+    w->runner->StepSeconds(0.3);
+    EXPECT_FALSE(a.animating);
+    EXPECT_EQ(p1.Container()->Parent(), p1.shapeContainerMarker.Get());
+    // The board still takes presses.
+    EXPECT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+    EXPECT_EQ(w->Recorded(0), CellPos(0, 0));
+}
+
+TEST_F(BoardRulesInPlayTest, ACompletedRotateLevelShownReadOnlyTurnsNothing) {
+    PackInfo& pack = w->AddPack({"1,3,2,-1,-1"}, {"1,3,-1,2,-1"}, true);
+    w->Play(pack, 0);
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+    w->runner->StepSeconds(1.5);
+    ASSERT_TRUE(w->game->IsLevelCompleted(*pack.LevelDatas()[0]));
+
+    w->Play(pack, 0);
+    ASSERT_TRUE(Area().InputLocked());
+    ShapeObject& obstacle = w->Piece(1);
+    const auto cells = obstacle.shape->cellPositions;
+    const int turns = obstacle.shape->RotateCount();
+    w->Tap(w->HomeScreen(obstacle));
+    w->runner->StepSeconds(0.3);
+    EXPECT_EQ(obstacle.shape->RotateCount(), turns);
+    EXPECT_EQ(obstacle.shape->cellPositions, cells);
+    EXPECT_EQ(Area().Board().Find(1)->turns, turns);
+}
+
+TEST_F(BoardRulesInPlayTest, AnUnparseableLevelLeavesTheBoardAsItWas) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->Play(pack, 0);
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(1), {3, 0}));
+    const std::size_t pieces = Area().shapeObjects.size();
+    for (const char* text : {"2,2,1", "1,4,1,2,3,-2", "x"}) {
+        LevelData broken(text, "1", 0);
+        EXPECT_FALSE(Area().SetupLevel(broken, BoardRecord{}, nullptr, BoardConfig{})) << text;
+        EXPECT_EQ(Area().shapeObjects.size(), pieces) << text;
+        EXPECT_EQ(Area().activeLevelData, w->game->ActiveLevelData) << text;
+        EXPECT_TRUE(w->Piece(1).isOnGrid) << text;
+    }
+    // And it still plays.
+    EXPECT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
+}
+
+TEST_F(BoardRulesInPlayTest, ALargeLevelIsSetUpQuickly) {
+    // 100 x 100 cells, 10,000 one-cell pieces: the holding area takes what fits, every tile of a
+    // resting piece is checked for overlap (most of them rest on the same spot), and nothing may
+    // scan all pairs. Unoptimised and sanitizer builds run a smaller board without the clock.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+    constexpr int SIDE = 100;
+    constexpr bool TIMED = true;
+#else
+    constexpr int SIDE = 30;
+    constexpr bool TIMED = false;
+#endif
+    std::string text = std::to_string(SIDE) + "," + std::to_string(SIDE);
+    for (int i = 0; i < SIDE * SIDE; ++i) text += "," + std::to_string(i + 2);
+    PackInfo& pack = w->AddPack({text});
+    const auto start = std::chrono::steady_clock::now();
+    w->Play(pack, 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Area().shapeObjects.size(), static_cast<std::size_t>(SIDE * SIDE));
+    if (TIMED) {
+        EXPECT_LT(took, std::chrono::seconds(5));
+    }
+    // A drop on such a board answers at once as well.
+    const auto dropStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(w->DragHomeTo(*Area().shapeObjects.front(), Area().shapeObjects.front()->shape->originCellPositions[0]));
+    if (TIMED) {
+        EXPECT_LT(std::chrono::steady_clock::now() - dropStart, std::chrono::seconds(2));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoardSignalTest, EveryDropIsReportedWithItsCellOrNone) {
+    BoardTempFolder tmp;
+    BoardWorld w(tmp.path);
+    std::vector<std::pair<int, std::optional<CellPos>>> heard;
+    w.area->shapePlaced.AddListener([&heard](const LevelData::Shape& shape, const std::optional<CellPos>& cell) {
+        heard.emplace_back(shape.index, cell);
+    });
+    PackInfo& pack = w.AddPack({SMALL});
+    w.Play(pack, 0);
+    ASSERT_TRUE(w.DragHomeTo(w.Piece(1), {3, 0}));
+    ASSERT_TRUE(w.DragHomeTo(w.Piece(0), {2, 0}));  // on the block: back home
+    w.runner->StepSeconds(0.3);
+    ASSERT_TRUE(w.DragFromTo(w.CellScreen({3, 0}), w.Piece(1), {1, 1}));
+    using Heard = std::pair<int, std::optional<CellPos>>;
+    EXPECT_EQ(heard, (std::vector<Heard>{{1, CellPos{3, 0}}, {0, std::nullopt}, {1, CellPos{1, 1}}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // background with its play backdrop, and the pooled effects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "BoardWorld.h"
@@ -82,6 +83,28 @@ TEST_F(GameScreenTest, LevelStartSetsTheTitleAndBuildsTheBoard) {
     Start(nullptr, 0);
     EXPECT_EQ(screen->gameLevelText->GetText(), "Daily Mission");
     EXPECT_EQ(Area().activeLevelData, &freeLevel);
+}
+
+TEST_F(GameScreenTest, ADamagedLevelLeavesTheBoardAsItWasAndSaysWhyOnce) {
+    PackInfo& pack = w->AddPack({THREE});
+    Start(&pack, 0);
+    int finished = 0;
+    GameEventManager::Listen("SetupGameAreaFinished",
+                             EventHandler::Of(this, "finished", [&finished](const std::string&, const EventData&) {
+                                 finished += 1;
+                             }));
+    for (const char* text : {"1,3,2,3,-4", "1,3,2", "3,3,x"}) {
+        LevelData broken{text, "daily", 0};
+        testing::internal::CaptureStderr();
+        w->game->StartLevel(nullptr, &broken, nullptr);
+        w->runner->Step(1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Area().shapeObjects.size(), 3u) << text;
+        EXPECT_EQ(Area().activeLevelData, pack.LevelDatas()[0].get()) << text;
+        EXPECT_NE(said.find("cannot be played"), std::string::npos) << text;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(finished, 0) << text;
+    }
 }
 
 TEST_F(GameScreenTest, PaidHintsNeverRepeatAPieceOrShowOneAtItsPlace) {
@@ -166,7 +189,7 @@ TEST_F(GameScreenTest, ResetOpensAReadOnlyLevelForPlay) {
     w->runner->StepSeconds(1.5);
     Plover::PopupManager::Instance().CloseAllPopup(false);
     Start(&pack, 0);
-    ASSERT_TRUE(GameArea::inputLock);
+    ASSERT_TRUE(Area().InputLocked());
     EXPECT_TRUE(Area().FindShapeObject(0)->isOnGrid);
     // No hint is charged on a read-only board.
     player().AddCoin(50 - player().Coin());
@@ -174,7 +197,7 @@ TEST_F(GameScreenTest, ResetOpensAReadOnlyLevelForPlay) {
     EXPECT_EQ(player().Coin(), 50);
 
     screen->OnResetClicked();
-    EXPECT_FALSE(GameArea::inputLock);
+    EXPECT_FALSE(Area().InputLocked());
     EXPECT_FALSE(Area().FindShapeObject(0)->isOnGrid);
     EXPECT_TRUE(w->DragHomeTo(*Area().FindShapeObject(1), {1, 0}));
 }

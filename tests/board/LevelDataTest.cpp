@@ -171,6 +171,9 @@ TEST(LevelDataTest, MalformedTextsFailWithAMessage) {
         {"-1,2", "negative"},
         {"2000000000,2000000000,1", "larger"},
         {"0,2000000000", "larger"},
+        // Piece codes below -1 would make pieces with negative numbers: an unsolvable level.
+        {"1,1,-7", "not a cell code"},
+        {"1,4,1,2,3,-2", "not a cell code"},
     };
     for (const Case& c : cases) {
         LevelData level(c.text, "1", 0);
@@ -188,7 +191,7 @@ TEST(LevelDataTest, MalformedTextsFailWithAMessage) {
         EXPECT_EQ(level.Temp(), c.text);
     }
     EXPECT_EQ(LevelData::CheckText("0,0"), std::nullopt);
-    EXPECT_EQ(LevelData::CheckText("1,1,-7"), std::nullopt);
+    EXPECT_EQ(LevelData::CheckText("1,1,-1"), std::nullopt);
 }
 
 TEST(LevelDataTest, EditingOperations) {

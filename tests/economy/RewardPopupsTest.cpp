@@ -1,13 +1,15 @@
 // The reward popups on a running app: item crediting with a single "GetCoin", the level-complete
-// gift and its creeping progress label, the choices reported to the level flow, the settings
-// switches stored at once, and the rating popup opening the store page. Set
-// TESSARA_SCREENSHOT_DIR to also write the level-complete picture there.
+// gift shown (never paid) and its layout with and without it, its creeping progress label and
+// even line breaks, the choices reported to the level flow, the settings switches stored at once,
+// and the rating popup opening the store page. Set TESSARA_SCREENSHOT_DIR to also write the
+// level-complete pictures there.
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 
 #include <gtest/gtest.h>
 
+#include "board/EffectManager.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "economy/PopupLevelComplete.h"
@@ -64,6 +66,7 @@ protected:
         scene.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
         popups = &scene.CreateChild("Popups").AddComponent<Plover::PopupManager>();
         NavigationScreens::RegisterPopups(*popups);
+        EffectManager::Build(scene);  // above the popups, as in the game
         runner->Step(2);
         GameEventManager::Listen(
             "GetCoin",
@@ -144,39 +147,108 @@ TEST_F(RewardPopups, ItemCollectCreditsEveryPairWithOneGetCoin) {
     EXPECT_EQ(getCoin, 1);
 }
 
-TEST_F(RewardPopups, LevelCompleteGiftIsPaidWhenTheListOpens) {
+// The screen rectangle of a node, as (bottom, top) in canvas units of the popup.
+std::pair<float, float> Span(const engine::Node& node, const engine::Node& frame) {
+    const float y = frame.WorldToLocal(node.LocalToWorld({0, 0})).y;
+    const float half = node.Size().y / 2.0f;
+    return {y - half, y + half};
+}
+
+TEST_F(RewardPopups, LevelCompleteShowsTheGiftTheSessionPaid) {
     PlayerDataManager& player = PlayerDataManager::Instance();
     const int coins = player.Coin();
-    auto* popup =
-        Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, true, true, 19, 20, 20, 20});
-    ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(player.Coin(), coins + 20);
-    EXPECT_EQ(getCoin, 1);
-    EXPECT_EQ(popup->giftAmountText->GetText(), "X20");
-    EXPECT_TRUE(popup->groupGiftDesc->ActiveSelf());
-    EXPECT_EQ(popup->groupButtons->AnchoredPosition().y, -426.0f);
-    EXPECT_EQ(popup->title->GetText(), "Level Complete!");
-    runner->StepSeconds(3.0);
     const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
-    EXPECT_TRUE(
-        runner->Screenshot((folder ? std::filesystem::path(folder) : dir) / "screen-level-complete.png"));
+    struct Case {
+        bool last;
+        bool gift;
+        const char* picture;
+    };
+    // A gift due on a normal level, none, and a pack replayed to its end (no gift the second time).
+    const Case cases[] = {{false, true, "screen-level-complete-gift.png"},
+                          {false, false, "screen-level-complete.png"},
+                          {true, false, nullptr}};
+    std::vector<float> gapsAboveButtons;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture ? c.picture : "last");
+        getCoin = 0;
+        auto* popup =
+            Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {c.last, true, c.gift, 19, 20, 20, 20});
+        ASSERT_NE(popup, nullptr);
+        // The level session credits the gift; the popup showing it must not pay a second time.
+        EXPECT_EQ(player.Coin(), coins);
+        EXPECT_EQ(getCoin, c.gift ? 1 : 0);
+        EXPECT_EQ(popup->groupGiftDesc->ActiveSelf(), c.gift);
+        EXPECT_EQ(popup->imgCrown->ActiveSelf(), c.last);
+        if (c.gift) {
+            EXPECT_EQ(popup->giftAmountText->GetText(), "X20");
+            EXPECT_EQ(popup->groupButtons->AnchoredPosition().y, -426.0f);
+        }
+        EXPECT_EQ(popup->title->GetText(), c.last ? "Pack Complete!" : "Level Complete!");
+        runner->StepSeconds(3.0);
 
-    TapNamed("next_level");
-    EXPECT_EQ(closedAction, "next_level");
-    EXPECT_FALSE(closedCancelled);
-    EXPECT_FALSE(popups->IsOpenPopupNow());
+        const engine::Node& frame = popup->GetNode();
+        // The card is centred and holds every element, with no wide empty band above the
+        // buttons: the element above them is as close as the bar is to the gift row.
+        const auto card = Span(*popup->card.Get(), frame);
+        EXPECT_NEAR(card.first + card.second, 0.0f, 1.0f);
+        const auto buttons = Span(*popup->groupButtons.Get(), frame);
+        const auto bar = Span(*popup->progressFill->GetNode().Parent(), frame);
+        const auto above = c.gift ? Span(*popup->groupGiftDesc.Get(), frame) : bar;
+        EXPECT_GT(buttons.first, card.first);
+        gapsAboveButtons.push_back(above.first - buttons.second);
+        EXPECT_LE(above.first - buttons.second, 110.0f);
+        if (c.gift) {
+            EXPECT_NEAR(bar.first - Span(*popup->groupGiftDesc.Get(), frame).second,
+                        above.first - buttons.second, 2.0f);
+        }
 
-    // Without a gift the row is hidden and nothing is paid.
-    popup = Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, true, false, 4, 5, 20, 20});
-    ASSERT_NE(popup, nullptr);
-    EXPECT_FALSE(popup->groupGiftDesc->ActiveSelf());
-    EXPECT_EQ(player.Coin(), coins + 20);
+        // The sunburst of the clear effect turns behind the card, not over its texts.
+        bool behind = false;
+        for (const auto& weak : popup->effectObjects)
+            if (const engine::Node* n = weak.Get(); n && n->Name() == "Game_Clear")
+                behind =
+                    n->Parent() == popup->card->Parent() && n->SiblingIndex() < popup->card->SiblingIndex();
+        EXPECT_TRUE(behind);
+
+        if (c.picture) {
+            EXPECT_TRUE(runner->Screenshot((folder ? std::filesystem::path(folder) : dir) / c.picture));
+        }
+        TapNamed("next_level");
+        EXPECT_EQ(closedAction, "next_level");
+        EXPECT_FALSE(closedCancelled);
+        EXPECT_FALSE(popups->IsOpenPopupNow());
+    }
+    EXPECT_NEAR(gapsAboveButtons[0], gapsAboveButtons[1], 2.0f);
+
     for (const char* action : {"retry_level", "back_to_level_list"}) {
         if (!popups->IsOpenPopupNow())
             Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, false, false, 5, 5, 20, 20});
         TapNamed(action);
         EXPECT_EQ(closedAction, action);
     }
+}
+
+TEST(PopupLevelCompleteText, LinesBreakEvenlyWithoutALoneWord) {
+    // Ten units per character.
+    auto width = [](const std::string& line) { return static_cast<float>(line.size()) * 10.0f; };
+    struct Case {
+        const char* text;
+        float maxWidth;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"Well done! Ready for the next one?", 400, "Well done! Ready for the next one?"},  // fits
+        // Filling would leave "one?" alone; the sentences take a line each.
+        {"Well done! Ready for the next one?", 300, "Well done!\nReady for the next one?"},
+        // One sentence: two even lines instead of a full one and a lone word.
+        {"Ready for the next one?", 200, "Ready for the\nnext one?"},
+        // Sentences that need more lines than filling keep the filling's count, evenly.
+        {"Go. Go on now please.", 120, "Go. Go on\nnow please."},
+        {"Unbreakable", 50, "Unbreakable"},
+        {"Two\nlines", 10, "Two\nlines"},  // broken by the text itself
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PopupLevelComplete::BreakLines(c.text, c.maxWidth, width), c.lines) << c.text;
 }
 
 TEST_F(RewardPopups, ProgressCreepsFromItsStartOnlyWhenProgressed) {

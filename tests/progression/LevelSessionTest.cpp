@@ -104,17 +104,20 @@ struct GiftCase {
     int markBefore;  // -1: nothing completed in the pack
     int level;
     bool progressed;
-    bool awarded;
+    bool awarded;  // a gift is paid now
     int from;
     int to;
 };
 
 TEST_F(LevelSession, CompletionGiftValues) {
+    // In this order on one pack: each gift is paid once, whatever happens to the marks.
     const GiftCase cases[] = {
-        {-1, 19, true, true, 0, 20},                                    // the 20th level of the pack: a gift
-        {18, 19, true, true, 19, 20},   {19, 20, true, false, 20, 21},  // the 21st: none
-        {25, 19, false, false, 26, 20},                                 // a replay: nothing new
-        {-1, 59, true, true, 0, 60},
+        {-1, 19, true, true, 0, 20},     // the 20th level of the pack: a gift
+        {18, 19, true, false, 19, 20},   // the same progress again (a lost mark): paid already
+        {19, 20, true, false, 20, 21},   // the 21st: none
+        {25, 19, false, false, 26, 20},  // a replay: nothing new
+        {-1, 59, true, true, 0, 60},     // the pack's last level, first time
+        {59, 59, false, false, 60, 60},  // and replayed: no second pack gift
     };
     PackInfo& pack = w->AddPack("1", Levels(60, TWO_PIECES));
     for (const auto& c : cases) {
@@ -138,14 +141,27 @@ TEST_F(LevelSession, CompletionGiftValues) {
         EXPECT_EQ(popup->from, c.from);
         EXPECT_EQ(popup->to, c.to);
         EXPECT_EQ(popup->giftAmount, 20);
-        // The popup grants the gift when one is due, and on a pack's last level.
-        bool paid = c.awarded || c.level == 59;
-        EXPECT_EQ(PlayerDataManager::Instance().Coin(), coinsBefore + (paid ? 20 : 0));
+        EXPECT_EQ(PlayerDataManager::Instance().Coin(), coinsBefore + (c.awarded ? 20 : 0));
         EXPECT_EQ(w->game->packLastCompletedLevel.at("1"), std::max(c.markBefore, c.level));
         popup->Choose("back_to_level_list");
         w->runner->Step();
     }
-    EXPECT_EQ(w->game->GamePlayCount, 5);
+    EXPECT_EQ(w->game->GamePlayCount, 6);
+
+    // A pack whose length is no multiple of 20 pays for its last level on the first completion.
+    PackInfo& shortPack = w->AddPack("2", Levels(3, TWO_PIECES));
+    for (bool first : {true, false}) {
+        const int coinsBefore = PlayerDataManager::Instance().Coin();
+        w->Play(shortPack, 2);
+        w->game->ResetActiveLevel();
+        w->Solve();
+        w->runner->StepSeconds(1.1);
+        ASSERT_NE(w->LevelCompletePopup(), nullptr);
+        EXPECT_EQ(w->LevelCompletePopup()->giftAwarded, first);
+        EXPECT_EQ(PlayerDataManager::Instance().Coin(), coinsBefore + (first ? 20 : 0));
+        w->LevelCompletePopup()->Choose("back_to_level_list");
+        w->runner->Step();
+    }
 }
 
 TEST_F(LevelSession, CompletionEventsInOrder) {
@@ -242,6 +258,9 @@ TEST_F(LevelSession, LevelReportsOnlyForNewProgress) {
     w->runner->StepSeconds(1.1);
     w->runner->Step(30);
     EXPECT_TRUE(reported(1, 1));
+    // The game ends before its server, so that no kept-alive connection holds the server's
+    // shutdown until its idle timeout (seconds of real time).
+    w.reset();
 }
 
 struct RewardHintCase {

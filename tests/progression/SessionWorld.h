@@ -4,7 +4,7 @@
 // save service, the event bus, the navigator and its screens, the popup manager with the
 // level-complete popup, the player data and the level session, stepped by the headless runner
 // on virtual time. Restart() ends the app (which writes its save files) and starts it again on
-// the same folder.
+// the same folder; Kill() ends it as a killed process would, without any further save.
 
 #include <filesystem>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "economy/PopupLevelCompleteStandIn.h"
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"
+#include "progression/BottomUI.h"
 #include "progression/GameManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -52,7 +53,8 @@ struct EventLog {
 
 class SessionWorld {
 public:
-    // withBoard: the "game" screen holds the real board (set up at every level start).
+    // withBoard: the "game" screen holds the real board (set up at every level start), with the
+    // bottom bar.
     explicit SessionWorld(std::filesystem::path dataDir, bool withBoard = false)
         : dir(std::move(dataDir)), board(withBoard) {
         Start();
@@ -86,6 +88,7 @@ public:
             s.id = id;
             screens.AddScreen(s);
         }
+        if (board) bar = &BottomUI::Build(screensNode);  // above the screens
         auto& popups = root.CreateChild("Popups").AddComponent<Plover::PopupManager>();
         PopupLevelCompleteStandIn::Register(popups);
         PopupItemCollect::Register(popups);
@@ -99,7 +102,15 @@ public:
         runner.reset();
         game = nullptr;
         gameScreen = nullptr;
+        bar = nullptr;
         app.reset();
+    }
+
+    // Ends the app where it stands: the preferences hold what was written through, the save
+    // files what was written before now.
+    void Kill() {
+        if (SaveManager* saves = SaveManager::Instance()) saves->haveDeletedData = true;
+        Stop();
     }
 
     void Restart() {
@@ -150,6 +161,7 @@ public:
     std::filesystem::path dir;
     bool board = false;
     GameScreen* gameScreen = nullptr;
+    BottomUI* bar = nullptr;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     GameManager* game = nullptr;
