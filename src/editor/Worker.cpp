@@ -2,7 +2,7 @@
 
 namespace {
 
-std::string TraceOf(const std::source_location& where) {
+std::string TraceOf(const SourceWhere& where) {
     return std::string("at ") + where.function_name() + " (" + where.file_name() + ":" +
            std::to_string(where.line()) + ")";
 }

@@ -9,6 +9,26 @@
 #include <string>
 #include <thread>
 
+// Where a failure was raised. std::source_location where the standard library has it (clang 14
+// with libstdc++ 12 does not, and the fuzz build uses clang); the same three facts otherwise.
+#if defined(__cpp_lib_source_location)
+using SourceWhere = std::source_location;
+#else
+struct SourceWhere {
+    static constexpr SourceWhere current(const char* file = __builtin_FILE(),
+                                         const char* function = __builtin_FUNCTION(),
+                                         unsigned line = __builtin_LINE()) {
+        return SourceWhere{file, function, line};
+    }
+    [[nodiscard]] constexpr const char* file_name() const { return file; }
+    [[nodiscard]] constexpr const char* function_name() const { return function; }
+    [[nodiscard]] constexpr unsigned line() const { return lineNumber; }
+    const char* file = "";
+    const char* function = "";
+    unsigned lineNumber = 0;
+};
+#endif
+
 // Base of background jobs. The owner starts the job, polls Stopped() once a frame and reads
 // `error` only after that; the job's thread runs Begin() and then DoWork() until a stop is asked.
 //
@@ -21,13 +41,12 @@ public:
     // trace part of `error`.
     class Failure : public std::runtime_error {
     public:
-        explicit Failure(const std::string& message,
-                         std::source_location where = std::source_location::current())
+        explicit Failure(const std::string& message, SourceWhere where = SourceWhere::current())
             : std::runtime_error(message), location(where) {}
-        [[nodiscard]] const std::source_location& Where() const { return location; }
+        [[nodiscard]] const SourceWhere& Where() const { return location; }
 
     private:
-        std::source_location location;
+        SourceWhere location;
     };
 
     Worker();

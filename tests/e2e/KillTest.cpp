@@ -1,0 +1,145 @@
+// The game killed at random moments while it plays: every next start reads every file, keeps
+// every level it had completed, and never pays a coin gift twice or loses one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ProgramRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using programrun::ReadFile;
+using programrun::RunToEnd;
+using programrun::Spawn;
+
+std::vector<std::string> GameArgs(const fs::path& data, const std::vector<std::string>& more) {
+    std::vector<std::string> args = {TESSARA_BIN, "--headless", "--fast", "--offline", "--data-dir",
+                                     data.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Completed levels by the marks of the "game" save file (none when the file is absent).
+int CompletedLevels(const fs::path& data) {
+    const fs::path file = data / "SaveFiles" / "game.json";
+    if (!fs::exists(file)) return 0;
+    auto doc = nlohmann::json::parse(ReadFile(file), nullptr, false);
+    EXPECT_FALSE(doc.is_discarded()) << "game.json is not readable after a kill";
+    if (doc.is_discarded()) return -1;
+    int total = 0;
+    for (const auto& mark : doc.value("last_completed", nlohmann::json::array()))
+        total += mark.value("last_completed_level", -1) + 1;
+    return total;
+}
+
+// The coin balance as stored (the plain preference "Coin", stored as "i:<n>").
+int StoredCoins(const fs::path& data) {
+    sqlite3* db = nullptr;
+    int coins = 0;
+    if (sqlite3_open_v2((data / "prefs.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT v FROM prefs WHERE k = 'Coin'", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            std::string v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (v.rfind("i:", 0) == 0) coins = std::stoi(v.substr(2));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return coins;
+}
+
+int SetAsideFiles(const fs::path& data) {
+    int n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(data))
+        n += e.path().extension() == ".bad";
+    return n;
+}
+
+class KillTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("tessara_kill_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root;
+};
+
+TEST_F(KillTest, KillsAtRandomMomentsLoseNothingAndPayNothingTwice) {
+    // The coins an unbroken journey holds after each number of completed levels.
+    const fs::path reference = root / "reference";
+    std::map<int, int> coinsAfter;
+    coinsAfter[0] = 0;
+    for (int played = 0; played < 70; ++played) {
+        ASSERT_EQ(RunToEnd(GameArgs(reference, {"--autoplay", "1"}), root / "ref.out"), 0);
+        coinsAfter[CompletedLevels(reference)] = StoredCoins(reference);
+    }
+    const int maxGift = [&] {
+        int most = 0, last = 0;
+        for (auto [levels, coins] : coinsAfter) most = std::max(most, coins - last), last = coins;
+        return most;
+    }();
+    auto expected = [&](int levels) -> std::optional<int> {
+        auto it = coinsAfter.find(levels);
+        if (it == coinsAfter.end()) return std::nullopt;
+        return it->second;
+    };
+
+    std::mt19937 rng(20261224);
+    std::uniform_int_distribution<int> delayMs(2, 180);
+    const fs::path data = root / "killed";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    int kills = 0, starts = 0, completed = 0, filesChecked = 0;
+    while (kills < 200 && std::chrono::steady_clock::now() < deadline) {
+        pid_t pid = Spawn(GameArgs(data, {"--autoplay", "40"}), root / "run.out");
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
+        if (::kill(pid, SIGKILL) == 0) ++kills;
+        int status = 0;
+        waitpid(pid, &status, 0);
+
+        // What the kill left on disk: readable, nothing completed lost, no gift paid twice.
+        const int now = CompletedLevels(data);
+        ASSERT_GE(now, completed) << "a completed level was lost at kill " << kills;
+        if (auto want = expected(now)) {
+            const int coins = StoredCoins(data);
+            ASSERT_LE(coins, *want) << "a gift was paid twice by kill " << kills << " at " << now << " levels";
+            ASSERT_GE(coins, *want - maxGift) << "coins were lost by kill " << kills;
+        }
+        // The next start reads every file and sets nothing aside.
+        ASSERT_EQ(RunToEnd(GameArgs(data, {"--frames", "3"}), root / "start.out"), 0);
+        ++starts;
+        ASSERT_EQ(SetAsideFiles(data), 0) << "a file was damaged by kill " << kills;
+        filesChecked += 2;
+        completed = CompletedLevels(data);
+        if (completed >= 60) {
+            // Start a new player before the journey leaves what the reference covers.
+            fs::remove_all(data);
+            completed = 0;
+        }
+    }
+    EXPECT_GE(kills, 200);
+
+    // One last unbroken level: every gift the marks earned has been paid exactly once.
+    ASSERT_EQ(RunToEnd(GameArgs(data, {"--autoplay", "1"}), root / "end.out"), 0);
+    const int final = CompletedLevels(data);
+    if (auto want = expected(final)) EXPECT_EQ(StoredCoins(data), *want);
+    std::printf("kills %d, restarts %d, files checked %d, levels kept %d\n", kills, starts, filesChecked, final);
+}
+
+}  // namespace
