@@ -81,16 +81,13 @@ int RaiseVersion(Connection& conn, std::string_view name, int firstVersion) {
 SqliteStore::SqliteStore(Options opts) : options(std::move(opts)) {
     writer = std::make_unique<Connection>(options.path, options.fullSync);
     Migrate(*writer);
-    writerThread = std::thread([this] { WriterLoop(); });
+    committer = std::make_unique<GroupCommit<Connection>>(*writer, "BEGIN IMMEDIATE", options.commitWindow,
+                                                          options.maxGroup);
 }
 
+// The committer goes first: its thread finishes the queued writes while the connection is open.
 SqliteStore::~SqliteStore() {
-    {
-        std::lock_guard lock(queueMutex);
-        stopping = true;
-    }
-    queued.notify_all();
-    writerThread.join();
+    committer.reset();
 }
 
 void SqliteStore::Migrate(Connection& conn) {
@@ -127,8 +124,7 @@ int SqliteStore::SchemaVersion() {
 }
 
 std::pair<std::int64_t, std::int64_t> SqliteStore::CommitStats() {
-    std::lock_guard lock(queueMutex);
-    return {commits, writes};
+    return committer->Stats();
 }
 
 SqliteStore::Lease::~Lease() {
@@ -146,76 +142,6 @@ SqliteStore::Lease SqliteStore::Read() {
         }
     }
     return Lease(*this, std::make_unique<Connection>(options.path, options.fullSync));
-}
-
-void SqliteStore::Write(std::function<void(Connection&)> work) {
-    Job job{std::move(work), {}};
-    auto done = job.done.get_future();
-    {
-        std::lock_guard lock(queueMutex);
-        if (stopping) throw SqliteError("store is closing");
-        queue.push_back(&job);
-    }
-    queued.notify_one();
-    done.get();  // rethrows the write's own error or the group's commit error
-}
-
-void SqliteStore::WriterLoop() {
-    Connection& conn = *writer;
-    for (;;) {
-        std::vector<Job*> group;
-        {
-            std::unique_lock lock(queueMutex);
-            queued.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty()) return;  // stopping, and nothing left to write
-            if (options.commitWindow.count() > 0) {
-                auto until = std::chrono::steady_clock::now() + options.commitWindow;
-                queued.wait_until(lock, until, [this] { return stopping || queue.size() >= options.maxGroup; });
-            }
-            while (!queue.empty() && group.size() < options.maxGroup) {
-                group.push_back(queue.front());
-                queue.pop_front();
-            }
-        }
-        std::vector<std::exception_ptr> errors(group.size());
-        std::exception_ptr groupError;
-        try {
-            conn.Exec("BEGIN IMMEDIATE");
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                conn.Exec("SAVEPOINT one_write");
-                try {
-                    group[i]->work(conn);
-                    conn.Exec("RELEASE one_write");
-                } catch (...) {
-                    errors[i] = std::current_exception();
-                    conn.Exec("ROLLBACK TO one_write");
-                    conn.Exec("RELEASE one_write");
-                }
-            }
-            conn.Exec("COMMIT");
-        } catch (...) {
-            groupError = std::current_exception();
-            try {
-                conn.Exec("ROLLBACK");
-            } catch (...) {
-            }
-        }
-        {
-            std::lock_guard lock(queueMutex);
-            if (!groupError) {
-                ++commits;
-                writes += static_cast<std::int64_t>(group.size());
-            }
-        }
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            if (groupError)
-                group[i]->done.set_exception(groupError);
-            else if (errors[i])
-                group[i]->done.set_exception(errors[i]);
-            else
-                group[i]->done.set_value();
-        }
-    }
 }
 
 std::vector<PacketDataTableVersion> SqliteStore::Versions() {

@@ -12,16 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "GroupCommit.h"
 #include "Sqlite.h"
 #include "Store.h"
 
 namespace backend {
 
 // The embedded store: one SQLite file in WAL mode. Reads come from a small pool of connections;
-// every write goes to one writer thread, which commits whatever has queued up as one transaction
-// (group commit) and only then lets each caller return, so the disk's flush rate, not the request
-// rate, sets the pace. Each write runs under its own savepoint: one failing write does not take
-// the others in its group down with it.
+// every write goes through group commit on one writer connection.
 class SqliteStore : public Store {
 public:
     struct Options {
@@ -58,14 +56,7 @@ public:
     std::int64_t Count(std::string_view kind) override;
 
 private:
-    struct Job {
-        std::function<void(Connection&)> work;
-        std::promise<void> done;
-    };
-
-    // Queues the work for the next group and waits until that group is committed.
-    void Write(std::function<void(Connection&)> work);
-    void WriterLoop();
+    void Write(std::function<void(Connection&)> work) { committer->Write(std::move(work)); }
     void Migrate(Connection& conn);
 
     // A read connection from the pool, given back when the lease ends.
@@ -90,13 +81,7 @@ private:
     std::mutex poolMutex;
     std::vector<std::unique_ptr<Connection>> pool;
 
-    std::mutex queueMutex;
-    std::condition_variable queued;
-    std::deque<Job*> queue;
-    bool stopping = false;
-    std::int64_t commits = 0;
-    std::int64_t writes = 0;
-    std::thread writerThread;
+    std::unique_ptr<GroupCommit<Connection>> committer;
 };
 
 }  // namespace backend
