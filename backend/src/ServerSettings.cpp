@@ -163,8 +163,9 @@ Usage:
   tessara-server report funnel [flags]   print how many devices reached each progress step
 
 Flags:
-  --db FILE               SQLite database file (WAL mode), created and migrated on start
-                          (default data.sqlite)
+  --db FILE|URI           SQLite database file (WAL mode; default data.sqlite), or a
+                          postgresql://... address shared by several instances; created or
+                          migrated on start
   --host ADDR             address to listen on (default 127.0.0.1)
   --port N                port to listen on; 0 picks a free one (default 8088)
   --threads N             request threads (default 64)

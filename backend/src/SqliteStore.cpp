@@ -1,5 +1,7 @@
 #include "SqliteStore.h"
 
+#include "StoreClock.h"
+
 #include <array>
 #include <ctime>
 
@@ -33,19 +35,6 @@ constexpr std::array<const char*, 1> MIGRATIONS = {
        CREATE TABLE picture(name TEXT PRIMARY KEY, bytes BLOB NOT NULL);)",
 };
 
-std::int64_t Now() {
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-std::string DateText(std::int64_t t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-    return text;
-}
-
 std::string LevelRowsText(Connection& conn) {
     SpecJson rows = SpecJson::array();
     auto& q = conn.Prepare("SELECT gid, pid, lid, map_data FROM level ORDER BY gid");
@@ -63,11 +52,11 @@ std::string LevelRowsText(Connection& conn) {
 int RaiseVersion(Connection& conn, std::string_view name, int firstVersion) {
     auto& up = conn.Prepare("UPDATE spec_version SET table_version = table_version + 1, m_date = ?1 "
                             "WHERE table_name = ?2");
-    up.Bind(1, DateText(Now())).Bind(2, name).Run();
+    up.Bind(1, DateText(NowSeconds())).Bind(2, name).Run();
     if (conn.Changes() == 0) {
         auto& add = conn.Prepare("INSERT INTO spec_version(seq, table_name, table_version, m_date) "
                                  "VALUES((SELECT COALESCE(MAX(seq), 0) + 1 FROM spec_version), ?1, ?2, ?3)");
-        add.Bind(1, name).Bind(2, firstVersion).Bind(3, DateText(Now())).Run();
+        add.Bind(1, name).Bind(2, firstVersion).Bind(3, DateText(NowSeconds())).Run();
     }
     auto& q = conn.Prepare("SELECT table_version FROM spec_version WHERE table_name = ?1");
     q.Bind(1, name);
@@ -104,7 +93,7 @@ void SqliteStore::Migrate(Connection& conn) {
             conn.Exec(MIGRATIONS[v]);
             conn.Prepare("INSERT INTO schema_migrations(version, applied_at) VALUES(?1, ?2)")
                 .Bind(1, static_cast<std::int64_t>(v + 1))
-                .Bind(2, DateText(Now()))
+                .Bind(2, DateText(NowSeconds()))
                 .Run();
         }
         conn.Exec("COMMIT");
@@ -209,7 +198,7 @@ void SqliteStore::RecordLevelEvent(const LevelEvent& e) {
             .Bind(3, e.userVersion)
             .Bind(4, e.event)
             .Bind(5, e.gid)
-            .Bind(6, Now())
+            .Bind(6, NowSeconds())
             .Run();
     });
 }
@@ -221,7 +210,7 @@ void SqliteStore::RecordSession(const SessionEvent& e) {
             .Bind(2, e.kind)
             .Bind(3, e.byEvent)
             .Bind(4, e.body)
-            .Bind(5, Now())
+            .Bind(5, NowSeconds())
             .Run();
     });
 }
@@ -230,7 +219,7 @@ void SqliteStore::RecordAnalytics(const AnalyticsEvent& e) {
     Write([&](Connection& conn) {
         auto& s = conn.Prepare("INSERT INTO analytics_event(device_id, event_name, params, step, at) "
                                "VALUES(?1, ?2, ?3, ?4, ?5)");
-        s.Bind(1, e.deviceId).Bind(2, e.eventName).Bind(3, e.params).Bind(5, Now());
+        s.Bind(1, e.deviceId).Bind(2, e.eventName).Bind(3, e.params).Bind(5, NowSeconds());
         if (e.step)
             s.Bind(4, *e.step);
         else
@@ -256,14 +245,14 @@ PaymentOutcome SqliteStore::RecordPayment(const PaymentRecord& p) {
             .Bind(9, p.freeDay)
             .Bind(10, p.purchaseTime)
             .Bind(11, p.expiryTime)
-            .Bind(12, Now())
+            .Bind(12, NowSeconds())
             .Run();
         if (conn.Changes() == 1) return;
         outcome = PaymentOutcome::Replayed;
         conn.Prepare("INSERT INTO payment_replay(order_id, device_id, at) VALUES(?1, ?2, ?3)")
             .Bind(1, p.orderId)
             .Bind(2, p.deviceId)
-            .Bind(3, Now())
+            .Bind(3, NowSeconds())
             .Run();
     });
     return outcome;

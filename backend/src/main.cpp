@@ -7,6 +7,7 @@
 
 #include "Funnel.h"
 #include "GameServer.h"
+#include "PostgresStore.h"
 #include "Publisher.h"
 #include "SqliteStore.h"
 
@@ -18,9 +19,13 @@ void OnSignal(int) {
     stopAsked = 1;
 }
 
-std::unique_ptr<backend::SqliteStore> OpenStore(const backend::ServerSettings& s) {
-    if (s.db.rfind("postgresql://", 0) == 0 || s.db.rfind("postgres://", 0) == 0)
-        throw std::runtime_error("this build keeps its data in SQLite only; give --db a file name");
+std::unique_ptr<backend::Store> OpenStore(const backend::ServerSettings& s) {
+    if (s.db.rfind("postgresql://", 0) == 0 || s.db.rfind("postgres://", 0) == 0) {
+        backend::PostgresStore::Options options;
+        options.uri = s.db;
+        options.commitWindow = std::chrono::microseconds(s.commitWindowUs);
+        return std::make_unique<backend::PostgresStore>(options);
+    }
     backend::SqliteStore::Options options;
     options.path = s.db;
     options.fullSync = s.fullSync;

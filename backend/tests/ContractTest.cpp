@@ -1,5 +1,6 @@
 // The server against its contract over loopback: per address, a table of requests in the game's
-// wire form and the answer each must get, and that a refused request stores nothing.
+// wire form and the answer each must get, and that a refused request stores nothing. The same
+// tables run on both stores.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ std::string ReadFile(const fs::path& p) {
 
 // Every stored text of one column, read straight from the file.
 std::vector<std::string> StoredTexts(ServerFixture& fx, const char* sql) {
+    if (OnPostgres()) return PostgresTexts(fx.uri, sql);
     sqlite3* db = nullptr;
     sqlite3_open_v2((fx.folder.path / "server.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -121,6 +123,7 @@ std::string Tampered(std::string receipt) {
 
 TEST(ContractTest, LevelReportsAndResume) {
     ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     for (const char* path : {"/tessara/game/game_start", "/tessara/game/game_end"}) {
         RunCases(fx, path,
                  {
@@ -153,6 +156,7 @@ TEST(ContractTest, LevelReportsAndResume) {
 
 TEST(ContractTest, SpecTables) {
     ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     auto versions = PostForm(fx, "/tessara/spec/get_spec_data_version", WireFields("dev-1", {}));
     ASSERT_EQ(versions.status, 200);
     ExpectShape(versions);
@@ -202,6 +206,7 @@ TEST(ContractTest, SpecTables) {
 
 TEST(ContractTest, PaymentsAreVerifiedAndEachOrderCountsOnce) {
     ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     auto pay = [](const std::string& receipt, const std::string& product = "qz_coin_01") {
         return WireFields("dev-1", {{"price", "0.99"},
                                     {"currency_code", "USD"},
@@ -261,6 +266,7 @@ TEST(ContractTest, PaymentsAreVerifiedAndEachOrderCountsOnce) {
 
 TEST(ContractTest, EditorLoadAndSave) {
     ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     auto body = [](Json extra, const std::string& device = "editor-1") {
         Json j = {{"platform", "aos"},         {"device_id", device}, {"userversion", "100"}, {"signed_key", ""},
                   {"access_token", ""},         {"onesignal_player_id", ""}, {"order", 0}, {"zip", 0}};
@@ -331,6 +337,7 @@ TEST(ContractTest, UploadsAreRateLimitedPerDevice) {
     settings.uploadBurst = 3;
     settings.uploadsPerMinute = 1;
     ServerFixture fx(settings);
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     auto save = [](const std::string& device, int gid) {
         return Json{{"device_id", device}, {"password", "zu_ro_mv_lint?"}, {"type", "insert"}, {"gid", gid},
                     {"pid", 1},            {"lid", 1},                      {"map_data", "3,3,1"}}
@@ -347,6 +354,7 @@ TEST(ContractTest, UploadsAreRateLimitedPerDevice) {
 
 TEST(ContractTest, LogChannelAndAnalytics) {
     ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     auto session = [](Json common, std::optional<Json> data = std::nullopt) {
         Json body = {{"COMMON", std::move(common)}};
         if (data) body["DATA"] = *data;
@@ -421,6 +429,7 @@ TEST(ContractTest, LogChannelAndAnalytics) {
 
 TEST(ContractTest, SideHosts) {
     ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     auto c = fx.Client();
     auto promo = Parse(c.Post("/plover_xpm/get_xpm_info", "app_key=tessara&device=aos", "application/x-www-form-urlencoded"));
     EXPECT_EQ(promo.status, 200);
@@ -448,6 +457,7 @@ TEST(ContractTest, SideHosts) {
 
 TEST(ContractTest, HostileRequests) {
     ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     auto c = fx.Client();
     // A body over the limit is refused with the error object before anything is stored.
     auto big = c.Post("/tessara/game/game_end", UrlEncoded(WireFields("dev-1", {{"gid", "1"}, {"pad", std::string(300'000, 'x')}})),
@@ -478,6 +488,7 @@ TEST(ContractTest, AccessLogNamesNoDeviceOrReceipt) {
     auto settings = ServerFixture::Defaults();
     settings.accessLog = true;
     ServerFixture fx(settings);
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     const std::string device = "device-that-must-not-be-logged";
     auto receipt = Receipt("T-LOG", "qz_coin_01");
     testing::internal::CaptureStderr();

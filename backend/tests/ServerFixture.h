@@ -14,6 +14,7 @@
 #include "GameServer.h"
 #include "Publisher.h"
 #include "SqliteStore.h"
+#include "TestStores.h"
 
 namespace backendtest {
 
@@ -45,14 +46,21 @@ inline fs::path CopyContent(const fs::path& to) {
     return to;
 }
 
-// A store with the repository's content published and a server on 127.0.0.1 in front of it.
+// A store with the repository's content published and a server on 127.0.0.1 in front of it. On
+// PostgreSQL each fixture gets a database of its own.
 class ServerFixture {
 public:
     explicit ServerFixture(backend::ServerSettings settings = Defaults()) {
-        backend::SqliteStore::Options options;
-        options.path = (folder.path / "server.sqlite").string();
-        options.fullSync = false;
-        store = std::make_unique<backend::SqliteStore>(options);
+        if (OnPostgres()) {
+            uri = FreshPostgresDatabase();
+            if (uri.empty()) return;  // no cluster: the test skips itself
+            store = OpenPostgres(uri);
+        } else {
+            backend::SqliteStore::Options options;
+            options.path = (folder.path / "server.sqlite").string();
+            options.fullSync = false;
+            store = std::make_unique<backend::SqliteStore>(options);
+        }
         store->Publish(backend::LoadContent(fs::path(TESSARA_SOURCE_DIR) / "content"));
         settings.port = 0;
         settings.host = "127.0.0.1";
@@ -77,7 +85,10 @@ public:
     }
 
     TempFolder folder;
-    std::unique_ptr<backend::SqliteStore> store;
+    [[nodiscard]] bool Ready() const { return store != nullptr; }
+
+    std::string uri;  // the PostgreSQL database, when on one
+    std::unique_ptr<backend::Store> store;
     std::unique_ptr<backend::GameServer> server;
     int port = -1;
 };
