@@ -375,7 +375,8 @@ void GameServer::Routes() {
         // The rate limit comes before the password, so guessing it is slow as well.
         if (!uploads.Allow(device)) Refuse("too_many", "too many uploads from this device; wait a minute", 429, TOO_MANY);
         auto password = f.Optional("password", 256);
-        if (!SecretsEqual(password, settings.uploadPassword))
+        // An empty password setting closes uploads instead of letting an empty password in.
+        if (settings.uploadPassword.empty() || !SecretsEqual(password, settings.uploadPassword))
             Refuse("bad_password", "the upload password is wrong", 403, UNAUTHORIZED);
         auto type = f.Required("type", 16);
         if (type != "insert" && type != "update") Refuse("bad_field", "field \"type\" must be insert or update");

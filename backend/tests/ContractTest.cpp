@@ -352,6 +352,19 @@ TEST(ContractTest, UploadsAreRateLimitedPerDevice) {
     EXPECT_EQ(PostJson(fx, "/tessara/save_game", save("patient", 8200)).status, 200);
 }
 
+TEST(ContractTest, AnEmptyUploadPasswordSettingClosesUploads) {
+    auto settings = ServerFixture::Defaults();
+    settings.uploadPassword = "";
+    ServerFixture fx(settings);
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
+    auto r = PostJson(fx, "/tessara/save_game",
+                      Json{{"device_id", "editor"}, {"password", ""}, {"type", "insert"}, {"gid", 8300}, {"pid", 1},
+                           {"lid", 1}, {"map_data", "3,3,1"}}
+                          .dump());
+    EXPECT_EQ(r.status, 403);
+    EXPECT_TRUE(fx.store->Levels(8300).empty());
+}
+
 TEST(ContractTest, LogChannelAndAnalytics) {
     ServerFixture fx;
     if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
