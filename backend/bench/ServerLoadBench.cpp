@@ -62,7 +62,8 @@ Result Load(int port, const Config& cfg, const std::function<void()>& onStart = 
     std::vector<Result> parts(cfg.connections);
     // Every connection is opened before the clock starts: the library's small listen backlog drops
     // SYNs when many connect at once, and those retries are not what is being measured.
-    std::latch connected(cfg.connections + 1);
+    std::latch connected(cfg.connections);
+    std::latch go(1);
     Clock::time_point until, start;  // set before the latch releases the clients
     std::vector<std::thread> threads;
     for (int c = 0; c < cfg.connections; ++c) {
@@ -80,7 +81,8 @@ Result Load(int port, const Config& cfg, const std::function<void()>& onStart = 
             lat.reserve(200'000);
             for (int tries = 0; tries < 20 && !client.Get("/healthz"); ++tries) {
             }
-            connected.arrive_and_wait();
+            connected.count_down();
+            go.wait();
             for (long i = 0; Clock::now() < until && issued.fetch_add(1) < cfg.maxRequests; ++i) {
                 int kind = static_cast<int>(i % 10);  // 5 level reports, 2 resumes, 3 version requests
                 const char* path = kind < 5 ? "/tessara/game/game_end" : kind < 7 ? "/tessara/resume"
@@ -99,9 +101,10 @@ Result Load(int port, const Config& cfg, const std::function<void()>& onStart = 
             }
         });
     }
+    connected.wait();
     start = Clock::now();
     until = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(cfg.seconds));
-    connected.arrive_and_wait();
+    go.count_down();
     if (onStart) onStart();
     for (auto& t : threads) t.join();
     Result out;
@@ -221,6 +224,7 @@ int main(int argc, char** argv) {
         backend::SqliteStore after(options);
         long levels = after.Count("level_event"), resumes = after.Count("session_event");
         bool kept = levels >= r.ackedLevel && resumes >= r.ackedResume;
+        Print("tessara-server program", r);
         std::printf("killed mid-load: %ld acknowledged before the kill; in the database: level %ld/%ld, resume %ld/%ld -> %s\n",
                     r.ackedLevel + r.ackedResume, levels, r.ackedLevel, resumes, r.ackedResume,
                     kept ? "none lost" : "LOST WRITES");
