@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(BUILD)/tessara-home.png
 
-.PHONY: setup build run test test-sanitize fuzz fuzz-ci clean
+.PHONY: setup build run test test-sanitize fuzz fuzz-ci clean server
 
 setup:
 	@bash scripts/setup.sh
@@ -44,3 +44,12 @@ fuzz-ci:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# The game's own server on the embedded store, with the repository's content published.
+# Point the game at it with: make run ARGS="--server http://127.0.0.1:8088/tessara/"
+SERVER_PORT ?= 8088
+SERVER_DB ?= $(BUILD)/server.sqlite
+server: build
+	@$(BUILD)/bin/tessara-server publish content --db $(SERVER_DB)
+	@echo "Game: make run ARGS=\"--server http://127.0.0.1:$(SERVER_PORT)/tessara/\""
+	@$(BUILD)/bin/tessara-server --db $(SERVER_DB) --port $(SERVER_PORT) $(SERVER_ARGS)

@@ -1,0 +1,488 @@
+#include "GameServer.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include "Funnel.h"
+#include "Sqlite.h"
+
+namespace backend {
+
+namespace {
+
+// network_result of an answer: 0 when the request was done, one of these when it was refused.
+enum ResultCode {
+    OK = 0,
+    BAD_REQUEST = 1,
+    UNAUTHORIZED = 2,
+    TOO_MANY = 3,
+    NOT_FOUND = 4,
+    CONFLICT = 5,
+    TOO_LARGE = 6,
+    SERVER_ERROR = 7,
+};
+
+// A refusal: the HTTP status, the answer's network_result, a short code and a sentence. Messages
+// name fields, never their values.
+struct Refusal {
+    int status;
+    int code;
+    std::string error;
+    std::string message;
+};
+
+[[noreturn]] void Refuse(std::string error, std::string message, int status = 400, int code = BAD_REQUEST) {
+    throw Refusal{status, code, std::move(error), std::move(message)};
+}
+
+constexpr std::size_t SHORT_TEXT = 128;
+constexpr std::size_t RECEIPT_TEXT = 16 * 1024;
+constexpr std::size_t MAP_TEXT = 16 * 1024;
+
+std::optional<std::int64_t> ParseInteger(std::string_view text) {
+    std::int64_t v = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+// The fields of one request, from a form (URL-encoded or multipart) or from a JSON object body.
+class Fields {
+public:
+    static Fields Form(const httplib::Request& req) {
+        Fields f;
+        f.req = &req;
+        return f;
+    }
+    static Fields Json(const httplib::Request& req) {
+        Fields f;
+        f.json = SpecJson::parse(req.body, nullptr, false);
+        if (!f.json.is_object()) Refuse("bad_body", "the body must be one JSON object");
+        return f;
+    }
+
+    [[nodiscard]] std::optional<std::string> Text(const std::string& name) const {
+        if (req) {
+            if (req->has_param(name)) return req->get_param_value(name);
+            if (req->has_file(name)) return req->get_file_value(name).content;
+            return std::nullopt;
+        }
+        auto it = json.find(name);
+        if (it == json.end() || it->is_null()) return std::nullopt;
+        if (it->is_string()) return it->get<std::string>();
+        if (it->is_number_integer()) return it->dump();
+        Refuse("bad_field", "field \"" + name + "\" has the wrong kind");
+    }
+
+    [[nodiscard]] std::string Required(const std::string& name, std::size_t maxLength = SHORT_TEXT) const {
+        auto v = Text(name);
+        if (!v || v->empty()) Refuse("missing_field", "field \"" + name + "\" is required");
+        return Checked(name, *v, maxLength);
+    }
+    [[nodiscard]] std::string Optional(const std::string& name, std::size_t maxLength = SHORT_TEXT) const {
+        auto v = Text(name);
+        return v ? Checked(name, *v, maxLength) : std::string();
+    }
+    [[nodiscard]] int Int(const std::string& name, int min, int max, std::optional<int> absent = std::nullopt) const {
+        auto v = Text(name);
+        if (!v) {
+            if (absent) return *absent;
+            Refuse("missing_field", "field \"" + name + "\" is required");
+        }
+        auto n = ParseInteger(*v);
+        if (!n || *n < min || *n > max)
+            Refuse("bad_field", "field \"" + name + "\" must be a whole number from " + std::to_string(min) + " to " +
+                                    std::to_string(max));
+        return static_cast<int>(*n);
+    }
+    // The request's own "order", echoed in the answer; a bad one answers as 0.
+    [[nodiscard]] int Order() const {
+        try {
+            return Int("order", -2147483647, 2147483647, 0);
+        } catch (const Refusal&) {
+            return 0;
+        }
+    }
+
+private:
+    static std::string Checked(const std::string& name, std::string value, std::size_t maxLength) {
+        if (value.size() > maxLength)
+            Refuse("bad_field", "field \"" + name + "\" is longer than " + std::to_string(maxLength) + " bytes");
+        // Stored texts must be valid UTF-8: they go back out inside JSON answers.
+        try {
+            (void)SpecJson(value).dump();
+        } catch (const SpecJson::exception&) {
+            Refuse("bad_field", "field \"" + name + "\" is not valid UTF-8");
+        }
+        return value;
+    }
+
+    const httplib::Request* req = nullptr;
+    SpecJson json;
+};
+
+std::string Answer(int order, std::string_view data, int code = OK) {
+    std::string out = R"({"crypt_fail":0,"network_result":)";
+    out += std::to_string(code);
+    out += R"(,"order":)";
+    out += std::to_string(order);
+    out += R"(,"data":)";
+    out += data;
+    out += '}';
+    return out;
+}
+
+std::string RefusalText(const Refusal& r, int order) {
+    SpecJson data = {{"error", r.error}, {"message", r.message}};
+    return Answer(order, data.dump(), r.code);
+}
+
+// Runs one handler: the body's answer on success, an error object with nothing stored otherwise.
+void Serve(httplib::Response& res, int order, const std::function<std::string()>& body,
+           const char* contentType = "application/json") {
+    try {
+        res.set_content(body(), contentType);
+    } catch (const Refusal& r) {
+        res.status = r.status;
+        res.set_content(RefusalText(r, order), "application/json");
+    } catch (const std::exception&) {
+        res.status = 500;
+        res.set_content(RefusalText({500, SERVER_ERROR, "server_error", "the request could not be completed"}, order),
+                        "application/json");
+    }
+}
+
+// A level text: comma-separated small whole numbers.
+bool IsLevelText(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find(',', start);
+        auto part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        auto v = ParseInteger(part);
+        if (!v || *v < 0 || *v > 999) return false;
+        ++count;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return count >= 3;
+}
+
+// A JSON object member as text, or empty.
+std::string MemberText(const SpecJson& j, const char* name) {
+    auto it = j.find(name);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Replaces a receipt member by its digest: a stored log must not be a usable receipt.
+void DigestReceipt(SpecJson& j) {
+    if (!j.is_object()) return;
+    auto it = j.find("receipt");
+    if (it != j.end() && it->is_string()) *it = "sha256:" + Sha256Hex(it->get<std::string>());
+}
+
+bool IsPictureName(std::string_view name) {
+    if (name.empty() || name.size() > 100 || name.front() == '.') return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) return false;
+    return true;
+}
+
+std::string BearerToken(const httplib::Request& req) {
+    if (req.has_header("X-Admin-Token")) return req.get_header_value("X-Admin-Token");
+    auto auth = req.get_header_value("Authorization");
+    if (auth.rfind("Bearer ", 0) == 0) return auth.substr(7);
+    return {};
+}
+
+}  // namespace
+
+GameServer::GameServer(Store& store, ServerSettings s, std::unique_ptr<ReceiptVerifier> receipts)
+    : store(store),
+      settings(std::move(s)),
+      receipts(std::move(receipts)),
+      uploads(settings.uploadBurst, settings.uploadsPerMinute) {
+    int threads = settings.threads;
+    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    http.set_tcp_nodelay(true);
+    http.set_keep_alive_max_count(100'000);
+    http.set_payload_max_length(settings.bodyLimit);
+    http.set_read_timeout(10);
+    http.set_write_timeout(10);
+    Routes();
+}
+
+GameServer::~GameServer() {
+    Stop();
+}
+
+int GameServer::Start() {
+    port = settings.port == 0 ? http.bind_to_any_port(settings.host)
+                              : (http.bind_to_port(settings.host, settings.port) ? settings.port : -1);
+    if (port < 0) return -1;
+    thread = std::thread([this] { http.listen_after_bind(); });
+    while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return port;
+}
+
+bool GameServer::Run() {
+    port = settings.port == 0 ? http.bind_to_any_port(settings.host)
+                              : (http.bind_to_port(settings.host, settings.port) ? settings.port : -1);
+    if (port < 0) return false;
+    return http.listen_after_bind();
+}
+
+void GameServer::Stop() {
+    http.stop();
+    if (thread.joinable()) thread.join();
+}
+
+void GameServer::Routes() {
+    // Answers are never compressed: the game reads plain text.
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        // The request object is the server's own (non-const) one; dropping the header here keeps the
+        // library from choosing a compressed answer.
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Refusals made by the library itself (body too large, unknown path) get the same error object.
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        Refusal r = res.status == 413   ? Refusal{413, TOO_LARGE, "too_large", "the body is larger than allowed"}
+                    : res.status == 404 ? Refusal{404, NOT_FOUND, "not_found", "no such address"}
+                                        : Refusal{res.status, BAD_REQUEST, "bad_request", "the request was refused"};
+        res.set_content(RefusalText(r, 0), "application/json");
+    });
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(RefusalText({500, SERVER_ERROR, "server_error", "the request could not be completed"}, 0),
+                        "application/json");
+    });
+    if (settings.accessLog) {
+        // Method, path, status and size only: no field, query or header can carry a device id,
+        // receipt or secret into the log.
+        http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            std::fprintf(stderr, "%s %s %d %zu\n", req.method.c_str(), req.path.c_str(), res.status, res.body.size());
+        });
+    }
+
+    auto form = [this](const char* path, std::function<std::string(const Fields&)> body) {
+        http.Post(path, [body](const httplib::Request& req, httplib::Response& res) {
+            auto fields = Fields::Form(req);
+            Serve(res, fields.Order(), [&] { return body(fields); });
+        });
+    };
+    auto json = [this](const char* path, std::function<std::string(const Fields&)> body) {
+        http.Post(path, [body](const httplib::Request& req, httplib::Response& res) {
+            Serve(res, 0, [&] {
+                auto fields = Fields::Json(req);
+                return Answer(fields.Order(), body(fields));
+            });
+        });
+    };
+
+    // Level reports.
+    for (auto [path, event] : {std::pair{"/tessara/game/game_start", "start"}, std::pair{"/tessara/game/game_end", "end"}}) {
+        std::string kind = event;
+        form(path, [this, kind](const Fields& f) {
+            LevelEvent e{f.Required("device_id"), f.Optional("platform"), f.Optional("userversion"), kind,
+                         f.Int("gid", 1, 1'000'000'000)};
+            store.RecordLevelEvent(e);
+            return Answer(f.Order(), SpecJson{{"gid", e.gid}}.dump());
+        });
+    }
+
+    form("/tessara/resume", [this](const Fields& f) {
+        store.RecordSession({f.Required("device_id"), "resume", "resume", "{}"});
+        return Answer(f.Order(), "{}");
+    });
+
+    form("/tessara/spec/get_spec_data_version", [this](const Fields& f) {
+        PacketSpecDataVersion versions{store.Versions()};
+        SpecJson data;
+        to_json(data, versions);
+        return Answer(f.Order(), data.dump());
+    });
+
+    form("/tessara/spec/get_spec_data", [this](const Fields& f) {
+        auto name = f.Required("data");
+        if (!GameSpec::IsTableName(name)) Refuse("unknown_table", "field \"data\" names no table");
+        auto rows = store.TableRows(name);
+        if (!rows) Refuse("not_published", "that table has not been published", 404, NOT_FOUND);
+        return Answer(f.Order(), *rows);
+    });
+
+    form("/tessara/spec/get_spec_all_data", [this](const Fields& f) {
+        static constexpr std::pair<const char*, const char*> MEMBERS[] = {
+            {"spec_shop", "shop"},     {"spec_game", "game"},     {"spec_lang", "lang"},  {"spec_option", "option"},
+            {"spec_bundle", "bundle"}, {"spec_pack", "pack"},     {"spec_quest", "quest"}};
+        std::string data = "{";
+        for (const auto& [member, table] : MEMBERS) {
+            if (data.size() > 1) data += ',';
+            data += '"';
+            data += member;
+            data += "\":";
+            data += store.TableRows(table).value_or("[]");
+        }
+        data += '}';
+        return Answer(f.Order(), data);
+    });
+
+    auto payment = [this](const Fields& f, bool subscription) {
+        PaymentRecord p;
+        p.deviceId = f.Required("device_id");
+        p.productId = f.Required("product_id");
+        p.price = f.Optional("price", 32);
+        p.currencyCode = f.Optional("currency_code", 8);
+        p.currencyPrice = f.Optional("currency_price", 32);
+        auto receipt = f.Required("receipt", RECEIPT_TEXT);
+        if (subscription) p.freeDay = f.Int("free_day", 0, 3650);
+        auto verified = receipts->Verify(receipt);
+        if (!verified) Refuse("bad_receipt", "the receipt does not verify", 403, UNAUTHORIZED);
+        if (verified->productId != p.productId) Refuse("bad_receipt", "the receipt is for another product", 403, UNAUTHORIZED);
+        if (subscription && verified->expiryTime <= verified->purchaseTime)
+            Refuse("bad_receipt", "a subscription receipt needs an expiry after its purchase time", 403, UNAUTHORIZED);
+        p.orderId = verified->orderId;
+        p.kind = subscription ? "subscription" : "payment";
+        p.purchaseTime = verified->purchaseTime;
+        p.expiryTime = subscription ? verified->expiryTime : 0;
+        p.receiptDigest = Sha256Hex(receipt);
+        auto outcome = store.RecordPayment(p);
+        SpecJson data = {{"order_id", p.orderId},
+                         {"result", outcome == PaymentOutcome::Recorded ? "recorded" : "replayed"}};
+        if (subscription) data["expiry_time"] = p.expiryTime;
+        return Answer(f.Order(), data.dump());
+    };
+    form("/tessara/shop/set_user_payment", [payment](const Fields& f) { return payment(f, false); });
+    form("/tessara/shop/set_user_subscription", [payment](const Fields& f) { return payment(f, true); });
+
+    json("/tessara/load_game", [this](const Fields& f) {
+        int gid = f.Int("gid", 0, 1'000'000'000, 0);
+        SpecJson rows = SpecJson::array();
+        for (const auto& row : store.Levels(gid)) {
+            SpecJson one;
+            to_json(one, row);
+            rows.push_back(std::move(one));
+        }
+        return SpecJson{{"loadGame", std::move(rows)}}.dump();
+    });
+
+    json("/tessara/save_game", [this](const Fields& f) {
+        auto device = f.Required("device_id");
+        // The rate limit comes before the password, so guessing it is slow as well.
+        if (!uploads.Allow(device)) Refuse("too_many", "too many uploads from this device; wait a minute", 429, TOO_MANY);
+        auto password = f.Optional("password", 256);
+        // An empty password setting closes uploads instead of letting an empty password in.
+        if (settings.uploadPassword.empty() || !SecretsEqual(password, settings.uploadPassword))
+            Refuse("bad_password", "the upload password is wrong", 403, UNAUTHORIZED);
+        auto type = f.Required("type", 16);
+        if (type != "insert" && type != "update") Refuse("bad_field", "field \"type\" must be insert or update");
+        GameTableData row{f.Int("gid", 1, 1'000'000'000), f.Int("pid", 1, 1'000'000), f.Int("lid", 1, 1'000'000),
+                          f.Required("map_data", MAP_TEXT)};
+        if (!IsLevelText(row.map_data))
+            Refuse("bad_field", "field \"map_data\" must be comma-separated whole numbers");
+        auto outcome = store.SaveLevel(row, type == "insert");
+        if (outcome == SaveOutcome::AlreadyThere)
+            Refuse("gid_exists", "a level with this gid exists; send it as an update", 409, CONFLICT);
+        if (outcome == SaveOutcome::NotThere)
+            Refuse("gid_missing", "no level has this gid; send it as an insert", 409, CONFLICT);
+        return SpecJson{{"gid", row.gid}, {"result", outcome == SaveOutcome::Inserted ? "inserted" : "updated"}}.dump();
+    });
+
+    // The log channel: one form field "reqData" holding the record.
+    auto logChannel = [this](const Fields& f, const char* kind) {
+        auto body = SpecJson::parse(f.Required("reqData", RECEIPT_TEXT + 4096), nullptr, false);
+        if (!body.is_object()) Refuse("bad_field", "field \"reqData\" must be a JSON object");
+        auto common = body.find("COMMON");
+        if (common == body.end() || !common->is_object()) Refuse("bad_field", "reqData needs a COMMON object");
+        auto device = MemberText(*common, "deviceId");
+        if (device.empty() || device.size() > SHORT_TEXT) Refuse("bad_field", "COMMON.deviceId is required");
+        if (auto data = body.find("DATA"); data != body.end()) DigestReceipt(*data);
+        store.RecordSession({device, kind, MemberText(*common, "byEvent").substr(0, SHORT_TEXT), body.dump()});
+        return Answer(f.Order(), "{}");
+    };
+    form("/tessara/", [logChannel](const Fields& f) { return logChannel(f, "session"); });
+    form("/tessara/payment", [logChannel](const Fields& f) { return logChannel(f, "payment"); });
+
+    // Analytics: one JSON object per event.
+    http.Post("/index.php", [this](const httplib::Request& req, httplib::Response& res) {
+        Serve(res, 0, [&] {
+            auto f = Fields::Json(req);
+            if (!settings.analyticsToken.empty() && !SecretsEqual(f.Optional("token", 256), settings.analyticsToken))
+                Refuse("bad_token", "the analytics token is wrong", 403, UNAUTHORIZED);
+            AnalyticsEvent e{f.Required("device_id"), f.Required("event_name", 64), "", std::nullopt};
+            auto body = SpecJson::parse(req.body, nullptr, false);
+            SpecJson params = body.contains("event_params") ? body["event_params"] : SpecJson("");
+            if (e.eventName == "progress") {
+                auto step = params.is_object() ? params.find("step") : params.end();
+                if (!params.is_object() || step == params.end() || !step->is_number_integer() ||
+                    step->get<std::int64_t>() < 0 || step->get<std::int64_t>() > 10'000)
+                    Refuse("bad_field", "a progress event needs event_params.step, a whole number from 0 to 10000");
+                e.step = step->get<int>();
+            }
+            DigestReceipt(params);
+            e.params = params.dump();
+            store.RecordAnalytics(e);
+            return Answer(0, "{}");
+        });
+    });
+
+    // Cross-promotion: the promotion on offer (none unless configured) and its pictures.
+    http.Post("/plover_xpm/get_xpm_info", [this](const httplib::Request& req, httplib::Response& res) {
+        auto f = Fields::Form(req);
+        Serve(res, 0, [&] {
+            (void)f.Required("app_key", 64);
+            if (!settings.promotion.empty()) return settings.promotion;
+            return std::string(R"({"show_on":0,"data_version":{"table_version":0},"xpm_url":"",)"
+                               R"("xpm_image_info":{"app_id":0,"url":"","icon_name":"","front_popup_name":"","banner_name":""}})");
+        });
+    });
+    http.Get(R"(/plover_xpm/images/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string name = req.matches[1];
+        Serve(res, 0, [&] {
+            if (!IsPictureName(name)) Refuse("bad_name", "not a picture name");
+            auto bytes = store.Picture(name);
+            if (!bytes) Refuse("not_found", "no such picture", 404, NOT_FOUND);
+            return *bytes;
+        }, name.size() > 4 && name.substr(name.size() - 4) == ".png" ? "image/png" : "image/jpeg");
+    });
+
+    // The common server's age-gate switch.
+    http.Post("/common/gg_family", [this](const httplib::Request& req, httplib::Response& res) {
+        auto f = Fields::Form(req);
+        Serve(res, 0, [&] {
+            (void)f.Optional("studio_id", 64);
+            (void)f.Optional("app_id", 64);
+            return SpecJson{{"popup_on_android", settings.familiesPopup}, {"string_en", ""}, {"string_kr", ""}}.dump();
+        });
+    });
+
+    // Geolocation: the configured country for every caller.
+    http.Get("/json/", [this](const httplib::Request& req, httplib::Response& res) {
+        auto f = Fields::Form(req);
+        Serve(res, 0, [&] {
+            (void)f.Int("fields", 0, 1 << 30, 0);
+            if (!settings.geoKey.empty() && !SecretsEqual(f.Optional("key", 256), settings.geoKey))
+                Refuse("bad_key", "the access key is wrong", 403, UNAUTHORIZED);
+            return SpecJson{{"countryCode", settings.countryCode}}.dump();
+        });
+    });
+
+    // Operators.
+    http.Get("/admin/funnel", [this](const httplib::Request& req, httplib::Response& res) {
+        if (settings.adminToken.empty() || !SecretsEqual(BearerToken(req), settings.adminToken)) {
+            res.status = settings.adminToken.empty() ? 404 : 401;
+            res.set_content(RefusalText({res.status, UNAUTHORIZED, "unauthorized", "an admin token is required"}, 0),
+                            "application/json");
+            return;
+        }
+        Serve(res, 0, [&] { return FunnelHtml(store.Funnel()); }, "text/html; charset=utf-8");
+    });
+
+    http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
+}
+
+}  // namespace backend

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace backend {
+
+// A failed PostgreSQL call; the text names the statement's first words and the server's primary
+// message, never a bound value.
+class PgError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The parameters of one statement, all sent as text except the ones added as bytes.
+class PgParams {
+public:
+    PgParams& Add(std::string text);
+    PgParams& Add(std::int64_t value) { return Add(std::to_string(value)); }
+    PgParams& Add(int value) { return Add(std::to_string(value)); }
+    PgParams& AddBytes(std::string bytes);
+    PgParams& AddNull();
+
+private:
+    friend class PgConnection;
+    std::vector<std::optional<std::string>> values;
+    std::vector<int> formats;
+};
+
+class PgResult {
+public:
+    explicit PgResult(PGresult* r) : r(r, PQclear) {}
+    [[nodiscard]] int Rows() const { return PQntuples(r.get()); }
+    [[nodiscard]] std::string Text(int row, int col) const {
+        return std::string(PQgetvalue(r.get(), row, col), static_cast<std::size_t>(PQgetlength(r.get(), row, col)));
+    }
+    [[nodiscard]] std::int64_t Int(int row, int col) const { return std::stoll(Text(row, col)); }
+    // Rows changed by an INSERT / UPDATE / DELETE.
+    [[nodiscard]] std::int64_t Affected() const {
+        const char* n = PQcmdTuples(r.get());
+        return n && *n ? std::stoll(n) : 0;
+    }
+
+private:
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r;
+};
+
+// One connection; each SQL text is prepared on first use and kept.
+class PgConnection {
+public:
+    explicit PgConnection(const std::string& uri);
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+    ~PgConnection();
+
+    // Runs statements without parameters (schema and transaction control only).
+    void Exec(const char* sql);
+    // Runs a prepared statement; binaryResult asks for the columns as raw bytes.
+    PgResult Run(const char* sql, const PgParams& params = {}, bool binaryResult = false);
+
+private:
+    PGconn* conn = nullptr;
+    std::unordered_map<std::string, std::string> prepared;  // SQL text -> statement name
+};
+
+}  // namespace backend
