@@ -34,13 +34,18 @@ bool Offline() {
 
 }  // namespace
 
-FirstLoadObject& FirstLoadObject::Build(engine::Node& parent) {
+FirstLoadObject& FirstLoadObject::Build(engine::Node& parent, StartupHooks startupHooks) {
     engine::Node& screen = UiBuild::FullScreen(parent, "LoadingScreen", UiBuild::BACKGROUND);
+    // Awake comes with activation: the hooks go in while the screen is still inactive.
+    const bool wasActive = screen.ActiveSelf();
+    screen.SetActive(false);
     auto& first = screen.AddComponent<FirstLoadObject>();
+    first.hooks = std::move(startupHooks);
     first.loadingScreen = screen.GetComponent<engine::Image>();
     first.loadingImage = &UiBuild::Icon(screen, "hex_button", {180, 156}, {0, 90}, UiBuild::ACCENT);
     first.loadingText =
         &UiBuild::Label(screen, "Loading...", 40, {600, 80}, {0, -60}, UiBuild::TEXT_LIGHT, true);
+    screen.SetActive(wasActive);
     return first;
 }
 
@@ -230,10 +235,13 @@ void FirstLoadObject::OnGameSpecInitialized() {
         // would be written.
         auto versionJson = localSpecVersion.ToJsonText();
         auto specJson = localSpec.ToJsonText();
+        // A key the cipher refuses gives no text: the stored copy then stays as it was.
         if (versionJson != storedVersionPlain || !prefs->HasKey(keyVersion))
-            prefs->SetString(keyVersion, ServerProtocolEncryption::EncryptString(versionJson));
+            if (auto text = ServerProtocolEncryption::EncryptString(versionJson); !text.empty())
+                prefs->SetString(keyVersion, text);
         if (specJson != storedSpecPlain || !prefs->HasKey(keySpecData))
-            prefs->SetString(keySpecData, ServerProtocolEncryption::EncryptString(specJson));
+            if (auto text = ServerProtocolEncryption::EncryptString(specJson); !text.empty())
+                prefs->SetString(keySpecData, text);
     }
     GameDataLoader::ParseGameSpec(localSpec);
     if (editMode) {

@@ -339,19 +339,25 @@ TEST(Transport, RequestsCarryThePlayersDeviceIdByDefault) {
     EXPECT_EQ(req.onesignal_player_id, PUSH_ID);
 }
 
-TEST(Transport, TheAddressInUseIsLiveUnlessTheServerFlagOverridesIt) {
+// --server replaces every game-server address, so a run given one reaches no other server (the
+// editor's upload switches between the two list entries).
+TEST(Transport, TheAddressInUseIsLiveUnlessTheServerFlagOverridesEveryAddress) {
     TransportFixture f;
     auto& settings = platform::Settings::Instance();
     settings.Set("server_dev", "http://dev.example/tessara/");
     settings.Set("server_live", "https://live.example/tessara");  // the missing "/" is added
+    settings.Set("server_url", "");
     EXPECT_EQ(GameSettings::GameServerConfig::Dev(), "http://dev.example/tessara/");
     EXPECT_EQ(GameSettings::GameServerConfig::Url(), "https://live.example/tessara/");
-    settings.Set("server_url", "");
     NetworkManager plain;
     EXPECT_EQ(plain.strURLLists[0], "http://dev.example/tessara/");
     EXPECT_EQ(plain.URL, "https://live.example/tessara/");
-    settings.Set("server_url", "http://127.0.0.1:9/other/");
+    settings.Set("server_url", "http://127.0.0.1:9/other");
+    EXPECT_EQ(GameSettings::GameServerConfig::Dev(), "http://127.0.0.1:9/other/");
+    EXPECT_EQ(GameSettings::GameServerConfig::Live(), "http://127.0.0.1:9/other/");
     NetworkManager overridden;
     EXPECT_EQ(overridden.URL, "http://127.0.0.1:9/other/");
+    EXPECT_EQ(overridden.strURLLists[0], "http://127.0.0.1:9/other/");
+    EXPECT_EQ(overridden.strURLLists[1], "http://127.0.0.1:9/other/");
     EXPECT_EQ(overridden.ConnectURL, NetworkManager::URLList::Release);
 }
