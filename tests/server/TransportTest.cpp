@@ -232,6 +232,46 @@ TEST(Transport, OneTimeOutAbandonsEveryRequestInFlight) {
     ASSERT_TRUE(f.PumpUntil([&] { return calls == 1; }));
 }
 
+// An endless answer is cut at the answer limit and counts as a transport failure; the polling
+// routine lives on, so later commands are sent and answered.
+TEST(Transport, AnEndlessAnswerIsATransportFailureAndTheTransportCarriesOn) {
+    TransportFixture f;
+    platform::Settings::Instance().Set("http_max_answer_bytes", std::to_string(512 * 1024));
+    f.server.SetAnswer("/tessara/endless", {"", 200, 0, true});
+    auto& network = NetworkManager::Instance();
+    std::vector<std::string> delivered;
+    auto make = [&](const std::string& sub) {
+        return WebCommand<ResPacketBase>::MakeForm(sub, std::make_shared<ReqPacketBase>(),
+                                                   [&delivered, sub](const ResPacketBase*) { delivered.push_back(sub); });
+    };
+    network.IsConnecting = true;
+    network.PushWebCommand(make("endless"));
+    ASSERT_TRUE(f.PumpUntil([&] { return network.InFlightCount() == 0; }, 10.0));
+    EXPECT_FALSE(network.IsConnecting);
+    EXPECT_TRUE(delivered.empty());
+
+    network.PushWebCommand(make("game/game_start"));
+    ASSERT_TRUE(f.PumpUntil([&] { return delivered.size() == 1; }));
+    EXPECT_EQ(delivered[0], "game/game_start");
+}
+
+// A caller whose handler throws loses its own answer only: the routine that polls the transport
+// keeps running and delivers the next one.
+TEST(Transport, AThrowingHandlerDoesNotEndThePolling) {
+    TransportFixture f;
+    auto& network = NetworkManager::Instance();
+    int calls = 0;
+    network.PushWebCommand(WebCommand<ResPacketBase>::MakeForm(
+        "a", std::make_shared<ReqPacketBase>(), [&](const ResPacketBase*) {
+            ++calls;
+            throw std::bad_alloc();
+        }));
+    ASSERT_TRUE(f.PumpUntil([&] { return calls == 1 && network.InFlightCount() == 0; }));
+    network.PushWebCommand(WebCommand<ResPacketBase>::MakeForm("b", std::make_shared<ReqPacketBase>(),
+                                                               [&](const ResPacketBase*) { ++calls; }));
+    ASSERT_TRUE(f.PumpUntil([&] { return calls == 2; }));
+}
+
 TEST(Transport, AnswersArriveInTheirOwnOrderAndSkipDestroyedOwners) {
     TransportFixture f;
     f.server.SetAnswer("/tessara/slow", {"{}", 200, 300});
