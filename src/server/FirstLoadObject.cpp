@@ -1,5 +1,8 @@
 #include "server/FirstLoadObject.h"
 
+#include <iostream>
+#include <iterator>
+
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/Image.h"
@@ -11,6 +14,7 @@
 #include "engine/World.h"
 #include "server/GameDataLoader.h"
 #include "server/IRVManager.h"
+#include "server/NetworkManager.h"
 #include "server/ServerProtocolEncryption.h"
 #include "server/SpecMaintenance.h"
 #include "shell/UiBuild.h"
@@ -125,6 +129,15 @@ void FirstLoadObject::RequestTableVersion() {
                 if (storedVersions) storedVersionPlain = std::move(*plain);
             }
         }
+        // A copy no run of today could have stored (an earlier one took answers of any size) is
+        // not even deciphered: it would cost every start its time and memory. Each table came in
+        // one answer; the cipher's Base64 adds a third.
+        const auto limits = SpecLimits::FromSettings();
+        const std::size_t storedLimit = std::size(tableNames) * NetworkManager::MaxAnswerBytes() / 2 * 3;
+        if (specText.size() > storedLimit || versionText.size() > storedLimit) {
+            std::cerr << "tessara: the stored tables are larger than any table answer; the packaged ones are used\n";
+            specText.clear();
+        }
         if (!specText.empty()) {
             if (auto plain = Decipher(specText)) {
                 // Usually the device holds exactly the packaged tables: no need to parse them again.
@@ -132,6 +145,10 @@ void FirstLoadObject::RequestTableVersion() {
                     storedSpec = localSpec;
                 else
                     storedSpec = GameSpec::FromJsonText(*plain);
+                if (storedSpec && !storedSpec->WithinLimits(limits)) {
+                    std::cerr << "tessara: the stored tables exceed the table bounds; the packaged ones are used\n";
+                    storedSpec.reset();
+                }
                 if (storedSpec) storedSpecPlain = std::move(*plain);
             }
         }

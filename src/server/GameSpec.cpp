@@ -376,6 +376,30 @@ template std::optional<std::vector<PacketDataSpecOption>> ReadTableStrict(const 
 template std::optional<std::vector<PacketDataSpecShop>> ReadTableStrict(const SpecJson&, const SpecLimits&);
 template std::optional<std::vector<PacketDataQuest>> ReadTableStrict(const SpecJson&, const SpecLimits&);
 
+namespace {
+template <typename Row>
+bool RowsWithinLimits(const std::vector<Row>& rows, const SpecLimits& limits) {
+    if (rows.size() > limits.maxRows) return false;
+    bool ok = true;
+    for (const auto& row : rows) {
+        // The visitor only reads the fields.
+        VisitFields(const_cast<Row&>(row), [&](const char*, auto& field) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+                ok = ok && field.size() <= limits.maxTextLength;
+        });
+        if (!ok) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool GameSpec::WithinLimits(const SpecLimits& limits) const {
+    return RowsWithinLimits(spec_shop, limits) && RowsWithinLimits(spec_game, limits) &&
+           RowsWithinLimits(spec_lang, limits) && RowsWithinLimits(spec_option, limits) &&
+           RowsWithinLimits(spec_bundle, limits) && RowsWithinLimits(spec_pack, limits) &&
+           RowsWithinLimits(spec_quest, limits);
+}
+
 std::optional<GameSpec> GameSpec::FromAnswer(const SpecJson& data, const SpecLimits& limits) {
     if (!data.is_object()) return std::nullopt;
     GameSpec spec;

@@ -128,6 +128,8 @@ struct GameSpec {
     // All tables of a server answer, each read as ReadTableStrict does (an absent table stays
     // empty); none when data is not an object or any table is refused.
     [[nodiscard]] static std::optional<GameSpec> FromAnswer(const SpecJson& data, const SpecLimits& limits);
+    // Every table within the row bound and every text within the length bound.
+    [[nodiscard]] bool WithinLimits(const SpecLimits& limits) const;
 
     // The seven table names.
     [[nodiscard]] static bool IsTableName(std::string_view name);
