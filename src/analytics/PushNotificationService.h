@@ -8,9 +8,9 @@
 class PushNotificationService {
 public:
     struct Options {
-        bool autoPrompt = false;         // the SDK's own permission prompt at start
-        bool inAppLaunchUrls = false;    // links of a notification open inside the app
-        bool showWhileInFront = true;    // system notifications also while the app is in front
+        bool autoPrompt = false;       // the SDK's own permission prompt at start
+        bool inAppLaunchUrls = false;  // links of a notification open inside the app
+        bool showWhileInFront = true;  // system notifications also while the app is in front
     };
 
     // The running application's instance (made on first use); none without an application.

@@ -20,26 +20,26 @@ std::optional<std::string> Gzip::Decompress(std::string_view bytes, std::size_t 
     char buffer[16384];
     bool ok = false;
     try {
-    for (;;) {
-        zs.next_out = reinterpret_cast<Bytef*>(buffer);
-        zs.avail_out = sizeof buffer;
-        int rc = inflate(&zs, Z_NO_FLUSH);
-        const std::size_t produced = sizeof buffer - zs.avail_out;
-        if (maxOutput != 0 && produced > maxOutput - out.size()) break;
-        out.append(buffer, produced);
-        if (rc == Z_STREAM_END) {
-            if (zs.avail_in == 0) {
-                ok = true;
-                break;
+        for (;;) {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer);
+            zs.avail_out = sizeof buffer;
+            int rc = inflate(&zs, Z_NO_FLUSH);
+            const std::size_t produced = sizeof buffer - zs.avail_out;
+            if (maxOutput != 0 && produced > maxOutput - out.size()) break;
+            out.append(buffer, produced);
+            if (rc == Z_STREAM_END) {
+                if (zs.avail_in == 0) {
+                    ok = true;
+                    break;
+                }
+                // Another member follows.
+                if (inflateReset(&zs) != Z_OK) break;
+                continue;
             }
-            // Another member follows.
-            if (inflateReset(&zs) != Z_OK) break;
-            continue;
+            if (rc == Z_OK) continue;
+            // Z_BUF_ERROR with the input used up means the stream stopped before its end.
+            break;
         }
-        if (rc == Z_OK) continue;
-        // Z_BUF_ERROR with the input used up means the stream stopped before its end.
-        break;
-    }
     } catch (const std::bad_alloc&) {
         ok = false;
     }

@@ -66,7 +66,8 @@ std::vector<HoldingCells> PiecesOf(const LevelData& level) {
     std::vector<HoldingCells> pieces(level.Shapes().size());
     for (const auto& shape : level.Shapes()) {
         if (shape.index < 0 || static_cast<std::size_t>(shape.index) >= pieces.size()) continue;
-        for (const auto& cell : shape.originCellPositions) pieces[static_cast<std::size_t>(shape.index)].push_back({cell.x, cell.y});
+        for (const auto& cell : shape.originCellPositions)
+            pieces[static_cast<std::size_t>(shape.index)].push_back({cell.x, cell.y});
     }
     return pieces;
 }
@@ -83,7 +84,8 @@ std::optional<std::pair<long long, long long>> HeaderOf(std::string_view text) {
     long long y = 0;
     long long x = 0;
     if (!readInt(text.substr(0, first), y) ||
-        !readInt(text.substr(first + 1, second == std::string_view::npos ? text.npos : second - first - 1), x))
+        !readInt(text.substr(first + 1, second == std::string_view::npos ? text.npos : second - first - 1),
+                 x))
         return std::nullopt;
     return std::make_pair(y, x);
 }
@@ -95,8 +97,9 @@ std::optional<std::string> CheckOne(std::string_view text, const char* what, con
     if (!header) return std::string(what) + " text has no row and column counts";
     if (header->first < 1 || header->second < 1 || header->first > limits.maxSide ||
         header->second > limits.maxSide)
-        return std::string(what) + " of " + std::to_string(header->first) + " x " + std::to_string(header->second) +
-               " cells is outside 1 to " + std::to_string(limits.maxSide) + " a side";
+        return std::string(what) + " of " + std::to_string(header->first) + " x " +
+               std::to_string(header->second) + " cells is outside 1 to " + std::to_string(limits.maxSide) +
+               " a side";
     level.emplace(std::string(text), std::string(), 0);
     if (!level->ParseLevelFile()) return level->ParseError();
     if (!level->IsValid()) return std::string(what) + " pieces are not numbered without gaps";
@@ -105,8 +108,8 @@ std::optional<std::string> CheckOne(std::string_view text, const char* what, con
 
 }  // namespace
 
-std::optional<std::string> PackData::CheckLevel(std::string_view level, std::string_view obstacle, int levelIndex,
-                                                bool rotatePack, const LevelLimits& limits) {
+std::optional<std::string> PackData::CheckLevel(std::string_view level, std::string_view obstacle,
+                                                int levelIndex, bool rotatePack, const LevelLimits& limits) {
     std::optional<LevelData> board;
     if (auto problem = CheckOne(level, "board", limits, board)) return problem;
     std::vector<HoldingCells> obstaclePieces;
@@ -143,8 +146,8 @@ void PackData::Parse(const std::vector<GameTableData>& rows, const std::set<int>
             auto [level, obstacle] = LevelDataList::SplitMapData(row.map_data);
             auto problem = CheckLevel(level, obstacle, static_cast<int>(playable.size()), rotatePack, limits);
             if (problem) {
-                std::fprintf(stderr, "tessara: level %d of pack %d (gid %d) left out: %s\n", row.lid, pid, row.gid,
-                             problem->c_str());
+                std::fprintf(stderr, "tessara: level %d of pack %d (gid %d) left out: %s\n", row.lid, pid,
+                             row.gid, problem->c_str());
                 continue;
             }
             playable.push_back(row);

@@ -49,9 +49,9 @@ public:
     // Why a level (with its obstacle text, maybe empty) at this index of its pack cannot be played:
     // a text that does not parse, a board outside the size bounds, pieces not numbered without
     // gaps, or more pieces than the holding area can hold. None when it can be played.
-    [[nodiscard]] static std::optional<std::string> CheckLevel(std::string_view level, std::string_view obstacle,
-                                                               int levelIndex, bool rotatePack,
-                                                               const LevelLimits& limits);
+    [[nodiscard]] static std::optional<std::string> CheckLevel(std::string_view level,
+                                                               std::string_view obstacle, int levelIndex,
+                                                               bool rotatePack, const LevelLimits& limits);
 
     [[nodiscard]] LevelDataList* GetPack(std::string_view packId);
     [[nodiscard]] const LevelDataList* GetPack(std::string_view packId) const;

@@ -35,8 +35,8 @@ namespace {
 
 fs::path TempDir(const std::string& tag) {
     static std::atomic<int> counter{0};
-    auto dir = fs::temp_directory_path() /
-               ("tessara_startup_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    auto dir = fs::temp_directory_path() / ("tessara_startup_" + tag + "_" + std::to_string(::getpid()) +
+                                            "_" + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -58,10 +58,11 @@ public:
                 paths.push_back(req.path);
             }
             if (endlessVersions && req.path == "/tessara/spec/get_spec_data_version") {
-                res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
-                    static const std::string chunk(256 * 1024, '[');
-                    return sink.write(chunk.data(), chunk.size());
-                });
+                res.set_chunked_content_provider("application/json",
+                                                 [](std::size_t, httplib::DataSink& sink) {
+                                                     static const std::string chunk(256 * 1024, '[');
+                                                     return sink.write(chunk.data(), chunk.size());
+                                                 });
                 return;
             }
             res.set_content(R"({"crypt_fail":0,"network_result":1,"order":0})", "application/json");
@@ -74,7 +75,9 @@ public:
         server.stop();
         thread.join();
     }
-    [[nodiscard]] std::string Base() const { return "http://127.0.0.1:" + std::to_string(port) + "/tessara/"; }
+    [[nodiscard]] std::string Base() const {
+        return "http://127.0.0.1:" + std::to_string(port) + "/tessara/";
+    }
     [[nodiscard]] std::vector<std::string> Paths() {
         std::lock_guard lock(mutex);
         return paths;
@@ -158,7 +161,8 @@ TEST(StartupServicesTest, ServerFlagRedirectsTheSessionLogAndOfflineSendsNothing
         RecordingServer given;
         RecordingServer live;
         auto data = TempDir("log");
-        WriteUserSettings(data, "{\"server_live\":\"" + live.Base() + "\",\"server_dev\":\"" + live.Base() + "\"}");
+        WriteUserSettings(data,
+                          "{\"server_live\":\"" + live.Base() + "\",\"server_dev\":\"" + live.Base() + "\"}");
         CommandLine::Options o;
         o.headless = true;
         o.fast = true;
