@@ -105,7 +105,7 @@ void ReadFields(const SpecJson& j, Row& row) {
 
 // The strict reading of one member: absent (or null) keeps the default; an int takes an integer
 // number or a decimal text that an int can hold, a text takes a text within the length bound or
-// an integer's decimal form. Anything else makes the row unusable.
+// a number's decimal form. Anything else makes the row unusable.
 std::optional<int> IntOf(const SpecJson& v) {
     constexpr auto lo = std::numeric_limits<int>::min();
     constexpr auto hi = std::numeric_limits<int>::max();
@@ -145,7 +145,7 @@ bool ReadStrict(const SpecJson& j, const char* name, std::string& out, const Spe
         out = text;
         return true;
     }
-    if (it->is_number_integer()) {
+    if (it->is_number()) {
         out = it->dump();
         return true;
     }

@@ -364,7 +364,7 @@ TEST_F(SpecTablesTest, TableAnswersThatDoNotHoldRowsOfTheirTableAreRefusedWhole)
         {R"({"data":[{"lid":1},{"lid":2},{"lid":3},{"lid":4}]})", false},  // more rows than the bound
         {R"({"data":[{"lid":1},"row"]})", false},                    // one bad row refuses all
         {"{\"data\":" + deep + "}", false},
-        {R"({"data":[{"lid":"7","key":"K","en":"12345678","extra":[1]},{"lid":2,"ko":null}]})", true},
+        {R"({"data":[{"lid":"7","key":"K","en":"12345678","extra":[1]},{"lid":2,"ko":null,"en":1.5}]})", true},
         {R"({"data":[]})", true},
     };
     for (const auto& c : cases) {
