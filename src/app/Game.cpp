@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "analytics/AttributionService.h"
+#include "analytics/PloverCrossPromotion.h"
+#include "analytics/PushNotificationService.h"
+#include "analytics/QAppEvent.h"
 #include "board/EffectManager.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
@@ -19,8 +23,10 @@
 #include "server/GameServerLogManager.h"
 #include "server/IRVManager.h"
 #include "server/LocalizingStringManager.h"
+#include "server/NetCommonData.h"
 #include "server/NetRequests.h"
 #include "server/NetworkManager.h"
+#include "server/ServerProtocolEncryption.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/TargetFrameRate.h"
@@ -46,6 +52,13 @@ platform::Settings Game::LoadSettings(const CommandLine::Options& options,
     if (options.offline) settings.Set("offline", "1");
     if (options.editor) settings.Set("editor", "1");
     return settings;
+}
+
+std::optional<std::string> Game::SettingsProblem(const platform::Settings& settings) {
+    if (!ServerProtocolEncryption::KeyUsable(
+            settings.Get("spec_cipher_key", std::string(ServerProtocolEncryption::DEFAULT_KEY))))
+        return std::string("the setting \"spec_cipher_key\" is not a key the table cipher takes (24 characters)");
+    return std::nullopt;
 }
 
 std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options) {
@@ -125,19 +138,43 @@ void Game::BuildFirstLoad(engine::App& app) {
     EffectManager::Build(scene);
 
     // --- start-up: tables, then the level session and the home screen ---------------------------
-    FirstLoadObject& firstLoad = FirstLoadObject::Build(scene);
-    firstLoad.editMode = platform::Settings::Instance().GetBool("editor");
-    firstLoad.hooks.setFrameRate = [] { TargetFrameRate::Set(TargetFrameRate::DEFAULT); };
-    firstLoad.hooks.gameManagerInit = [] {
+    StartupHooks hooks;
+    hooks.initAnalytics = [] {
+        Quillmor::Analytics::QAppEvent::Initialize(platform::Settings::Instance().Get("analytics_token"), "");
+    };
+    hooks.setFrameRate = [] { TargetFrameRate::Set(TargetFrameRate::DEFAULT); };
+    hooks.reportAnalyticsProgress = [] { Quillmor::Analytics::QAppEvent::ReportProgress(0); };
+    hooks.gameManagerInit = [] {
         if (GameManager* game = GameManager::Instance()) game->Init();
     };
-    firstLoad.hooks.screenManagerInit = [&screenManager] { screenManager.Init(); };
+    hooks.screenManagerInit = [&screenManager] { screenManager.Init(); };
+    // Attribution, push notifications and cross-promotion, in that order, once the home screen is up.
+    hooks.startServices = [] {
+        if (auto* attribution = AttributionService::Instance()) {
+            attribution->SetCustomUserId(NetCommonData::GetDeviceID());
+            attribution->Init();
+        }
+        if (auto* push = PushNotificationService::Instance()) {
+            push->Initialize(NetCommonData::GetPushAppId(), PushNotificationService::Options{});
+            push->PromptForPushNotifications();
+        }
+        if (auto* promotion = PloverCrossPromotion::Instance()) promotion->LoadData();
+    };
+    FirstLoadObject& firstLoad = FirstLoadObject::Build(scene, std::move(hooks));
+    firstLoad.editMode = platform::Settings::Instance().GetBool("editor");
 
     // The fade overlay stays on top.
     if (engine::Node* overlay = world.FindRoot("SceneLoading")) overlay->SetAsLastSibling();
 }
 
 int Game::Run(const CommandLine::Options& options) {
+    // Checked before anything is opened, so a broken settings file changes nothing stored.
+    const auto settings = LoadSettings(options, engine::Resources::Locate(options.resources),
+                                       engine::DataFolder::Locate(options.dataDir));
+    if (auto problem = SettingsProblem(settings)) {
+        std::fprintf(stderr, "tessara: %s\n", problem->c_str());
+        return 2;
+    }
     if (options.level) {
         SingleLevelOptions single;
         single.level = *options.level;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "engine/App.h"
@@ -19,6 +21,10 @@ public:
     [[nodiscard]] static platform::Settings LoadSettings(const CommandLine::Options& options,
                                                          const std::filesystem::path& resourcesDir,
                                                          const std::filesystem::path& dataDir);
+    // What makes these settings unusable for a start (a cipher key the cipher refuses, which
+    // would overwrite the stored tables with nothing), or none. The message names the setting,
+    // never its value.
+    [[nodiscard]] static std::optional<std::string> SettingsProblem(const platform::Settings& settings);
     // Installs the settings, makes the application and builds its start scene.
     [[nodiscard]] static std::unique_ptr<engine::App> CreateApp(const CommandLine::Options& options);
     // The start scene: the scene manager, the fade overlay and the start scene's root.

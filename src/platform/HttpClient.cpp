@@ -39,11 +39,6 @@ std::string Escape(CURL* easy, const std::string& text) {
     return out;
 }
 
-size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 long Millis(double seconds) {
     return seconds > 0.0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0L;
 }
@@ -114,8 +109,29 @@ struct HttpClient::Impl {
         curl_slist* headers = nullptr;
         curl_mime* mime = nullptr;
         std::string postData;
+        std::size_t maxBody = 0;
+        bool writeFailed = false;
         char errorBuffer[CURL_ERROR_SIZE] = {};
     };
+
+    // libcurl's write callback. Nothing may be thrown through libcurl: a body past the limit, or
+    // memory running out, answers 0, which makes libcurl end the transfer with a write error.
+    static size_t AppendBody(char* data, size_t size, size_t count, void* user) noexcept {
+        auto* entry = static_cast<Entry*>(user);
+        const size_t n = size * count;
+        try {
+            std::string& body = entry->transfer->body;
+            if (entry->maxBody != 0 && (n > entry->maxBody || body.size() > entry->maxBody - n)) {
+                entry->transfer->bodyTooLarge = true;
+                return 0;
+            }
+            body.append(data, n);
+            return n;
+        } catch (...) {
+            entry->writeFailed = true;
+            return 0;
+        }
+    }
 
     CURLM* multi = nullptr;
     std::map<CURL*, std::unique_ptr<Entry>> entries;
@@ -157,8 +173,12 @@ std::shared_ptr<HttpTransfer> HttpClient::Start(const HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    entry->maxBody = request.maxBodyBytes;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::AppendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, entry.get());
+    // A declared length past the limit is refused before any byte is read.
+    if (request.maxBodyBytes != 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, entry->errorBuffer);
     if (!request.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, request.caFile.c_str());
     if (long ms = Millis(request.connectTimeoutSeconds))
@@ -237,8 +257,20 @@ std::size_t HttpClient::Poll(std::vector<std::shared_ptr<HttpTransfer>>* finishe
             } else {
                 transfer.state = HttpState::Error;
             }
-            transfer.errorText =
-                it->second->errorBuffer[0] ? it->second->errorBuffer : curl_easy_strerror(rc);
+            if (rc == CURLE_FILESIZE_EXCEEDED) transfer.bodyTooLarge = true;
+            if (transfer.bodyTooLarge) {
+                transfer.body.clear();
+                transfer.body.shrink_to_fit();
+                transfer.errorText = "the answer is larger than the limit of " +
+                                     std::to_string(it->second->maxBody) + " bytes";
+            } else if (it->second->writeFailed) {
+                transfer.body.clear();
+                transfer.body.shrink_to_fit();
+                transfer.errorText = "out of memory while reading the answer";
+            } else {
+                transfer.errorText =
+                    it->second->errorBuffer[0] ? it->second->errorBuffer : curl_easy_strerror(rc);
+            }
         }
         if (finished) finished->push_back(it->second->transfer);
         impl->Release(easy);

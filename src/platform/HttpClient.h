@@ -32,6 +32,12 @@ struct HttpRequest {
     // Limits in seconds; 0 = none.
     double connectTimeoutSeconds = 0.0;
     double totalTimeoutSeconds = 0.0;
+    // The largest answer body taken in; a longer one ends the transfer as an error, so a broken or
+    // hostile server cannot grow the program's memory. 0 = no limit (tools only).
+    std::size_t maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
+
+    // Far above the largest answer of the game (the whole spec tables are well under one MiB).
+    static constexpr std::size_t DEFAULT_MAX_BODY_BYTES = std::size_t(4) << 20;
 
     // Form values up to this many characters go out URL-encoded; a longer one switches the whole
     // form to multipart.
@@ -63,6 +69,8 @@ public:
     [[nodiscard]] const std::string& Body() const { return body; }
     // The client's description of a failure (no secrets: it names the host, never the fields).
     [[nodiscard]] const std::string& ErrorText() const { return errorText; }
+    // The answer passed the request's size limit (the transfer then ended with an error).
+    [[nodiscard]] bool BodyTooLarge() const { return bodyTooLarge; }
 
 private:
     friend class HttpClient;
@@ -70,6 +78,7 @@ private:
     long statusCode = 0;
     std::string body;
     std::string errorText;
+    bool bodyTooLarge = false;
 };
 
 // A non-blocking HTTP client over libcurl's multi interface. Start() queues a request; Poll(),

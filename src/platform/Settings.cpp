@@ -49,6 +49,15 @@ int Settings::GetInt(const std::string& key, int fallback) const {
     return (ec == std::errc() && ptr == s.data() + s.size()) ? out : fallback;
 }
 
+std::size_t Settings::GetSize(const std::string& key, std::size_t fallback) const {
+    auto it = values.find(key);
+    if (it == values.end()) return fallback;
+    std::size_t out = 0;
+    const auto& s = it->second;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return (ec == std::errc() && ptr == s.data() + s.size()) ? out : fallback;
+}
+
 bool Settings::GetBool(const std::string& key, bool fallback) const {
     auto it = values.find(key);
     if (it == values.end()) return fallback;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -22,6 +23,8 @@ public:
 
     [[nodiscard]] std::string Get(const std::string& key, const std::string& fallback = "") const;
     [[nodiscard]] int GetInt(const std::string& key, int fallback = 0) const;
+    // A count or size: a decimal without sign; anything else (also a negative number) gives fallback.
+    [[nodiscard]] std::size_t GetSize(const std::string& key, std::size_t fallback) const;
     [[nodiscard]] bool GetBool(const std::string& key, bool fallback = false) const;
     [[nodiscard]] bool Has(const std::string& key) const { return values.count(key) != 0; }
 

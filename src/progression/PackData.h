@@ -1,6 +1,8 @@
 #pragma once
 
 #include <list>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,13 @@ public:
     [[nodiscard]] static std::pair<std::string, std::string> SplitMapData(std::string_view mapData);
 };
 
+// Bounds on a level of the game table (setting "level_max_side"); the packaged levels are far
+// smaller.
+struct LevelLimits {
+    int maxSide = 32;
+    [[nodiscard]] static LevelLimits FromSettings();
+};
+
 // All level texts of the game, one LevelDataList per pack. References to the lists stay valid
 // while other lists are added or removed.
 class PackData {
@@ -32,8 +41,17 @@ public:
     std::list<LevelDataList> datas;
 
     // Empties the list, groups the rows by pid (groups in order of each pid's first row, rows in
-    // table order) and appends one list per group, its packId the pid in decimal.
-    void Parse(const std::vector<GameTableData>& rows);
+    // table order) and appends one list per group, its packId the pid in decimal. A level that
+    // cannot be played (see CheckLevel; rotatePacks names the rotate-mode packs) is left out of
+    // its pack with one line on stderr.
+    void Parse(const std::vector<GameTableData>& rows, const std::set<int>& rotatePacks = {});
+
+    // Why a level (with its obstacle text, maybe empty) at this index of its pack cannot be played:
+    // a text that does not parse, a board outside the size bounds, pieces not numbered without
+    // gaps, or more pieces than the holding area can hold. None when it can be played.
+    [[nodiscard]] static std::optional<std::string> CheckLevel(std::string_view level,
+                                                               std::string_view obstacle, int levelIndex,
+                                                               bool rotatePack, const LevelLimits& limits);
 
     [[nodiscard]] LevelDataList* GetPack(std::string_view packId);
     [[nodiscard]] const LevelDataList* GetPack(std::string_view packId) const;

@@ -1,5 +1,8 @@
 #include "server/FirstLoadObject.h"
 
+#include <iostream>
+#include <iterator>
+
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/Image.h"
@@ -11,6 +14,7 @@
 #include "engine/World.h"
 #include "server/GameDataLoader.h"
 #include "server/IRVManager.h"
+#include "server/NetworkManager.h"
 #include "server/ServerProtocolEncryption.h"
 #include "server/SpecMaintenance.h"
 #include "shell/UiBuild.h"
@@ -34,13 +38,18 @@ bool Offline() {
 
 }  // namespace
 
-FirstLoadObject& FirstLoadObject::Build(engine::Node& parent) {
+FirstLoadObject& FirstLoadObject::Build(engine::Node& parent, StartupHooks startupHooks) {
     engine::Node& screen = UiBuild::FullScreen(parent, "LoadingScreen", UiBuild::BACKGROUND);
+    // Awake comes with activation: the hooks go in while the screen is still inactive.
+    const bool wasActive = screen.ActiveSelf();
+    screen.SetActive(false);
     auto& first = screen.AddComponent<FirstLoadObject>();
+    first.hooks = std::move(startupHooks);
     first.loadingScreen = screen.GetComponent<engine::Image>();
     first.loadingImage = &UiBuild::Icon(screen, "hex_button", {180, 156}, {0, 90}, UiBuild::ACCENT);
     first.loadingText =
         &UiBuild::Label(screen, "Loading...", 40, {600, 80}, {0, -60}, UiBuild::TEXT_LIGHT, true);
+    screen.SetActive(wasActive);
     return first;
 }
 
@@ -120,6 +129,15 @@ void FirstLoadObject::RequestTableVersion() {
                 if (storedVersions) storedVersionPlain = std::move(*plain);
             }
         }
+        // A copy no run of today could have stored (an earlier one took answers of any size) is
+        // not even deciphered: it would cost every start its time and memory. Each table came in
+        // one answer; the cipher's Base64 adds a third.
+        const auto limits = SpecLimits::FromSettings();
+        const std::size_t storedLimit = std::size(tableNames) * NetworkManager::MaxAnswerBytes() / 2 * 3;
+        if (specText.size() > storedLimit || versionText.size() > storedLimit) {
+            std::cerr << "tessara: the stored tables are larger than any table answer; the packaged ones are used\n";
+            specText.clear();
+        }
         if (!specText.empty()) {
             if (auto plain = Decipher(specText)) {
                 // Usually the device holds exactly the packaged tables: no need to parse them again.
@@ -127,6 +145,10 @@ void FirstLoadObject::RequestTableVersion() {
                     storedSpec = localSpec;
                 else
                     storedSpec = GameSpec::FromJsonText(*plain);
+                if (storedSpec && !storedSpec->WithinLimits(limits)) {
+                    std::cerr << "tessara: the stored tables exceed the table bounds; the packaged ones are used\n";
+                    storedSpec.reset();
+                }
                 if (storedSpec) storedSpecPlain = std::move(*plain);
             }
         }
@@ -230,10 +252,13 @@ void FirstLoadObject::OnGameSpecInitialized() {
         // would be written.
         auto versionJson = localSpecVersion.ToJsonText();
         auto specJson = localSpec.ToJsonText();
+        // A key the cipher refuses gives no text: the stored copy then stays as it was.
         if (versionJson != storedVersionPlain || !prefs->HasKey(keyVersion))
-            prefs->SetString(keyVersion, ServerProtocolEncryption::EncryptString(versionJson));
+            if (auto text = ServerProtocolEncryption::EncryptString(versionJson); !text.empty())
+                prefs->SetString(keyVersion, text);
         if (specJson != storedSpecPlain || !prefs->HasKey(keySpecData))
-            prefs->SetString(keySpecData, ServerProtocolEncryption::EncryptString(specJson));
+            if (auto text = ServerProtocolEncryption::EncryptString(specJson); !text.empty())
+                prefs->SetString(keySpecData, text);
     }
     GameDataLoader::ParseGameSpec(localSpec);
     if (editMode) {

@@ -68,8 +68,9 @@ public:
     StartupHooks hooks;
 
     // Adds the start-up object with its loading screen (backdrop, picture and text, drawn above
-    // what parent already holds) to parent.
-    static FirstLoadObject& Build(engine::Node& parent);
+    // what parent already holds) to parent. The hooks are in place before the component wakes, so
+    // initAnalytics runs as it is created.
+    static FirstLoadObject& Build(engine::Node& parent, StartupHooks startupHooks = {});
 
     void Awake() override;
     void Start() override;

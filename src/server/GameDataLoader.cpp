@@ -1,5 +1,7 @@
 #include "server/GameDataLoader.h"
 
+#include <set>
+
 #include "engine/App.h"
 #include "server/GameOptions.h"
 #include "server/LocalizingStringManager.h"
@@ -21,7 +23,11 @@ GameDataLoader::Tables& GameDataLoader::Data() {
 void GameDataLoader::ParseGameSpec(const GameSpec& specData) {
     auto& d = Data();
     d.levelData = PackData();
-    d.levelData.Parse(specData.spec_game);
+    // The packs of the rotate-mode bundle hold fewer pieces in their holding area.
+    std::set<int> rotatePacks;
+    for (const auto& pack : specData.spec_pack)
+        if (pack.bid == ROTATE_BUNDLE_ID) rotatePacks.insert(pack.pid);
+    d.levelData.Parse(specData.spec_game, rotatePacks);
     d.specGame = specData.spec_game;
 
     d.bundles.clear();

@@ -13,6 +13,9 @@
 // and shop rows. Filled once by ParseGameSpec at start-up and read-only afterwards.
 class GameDataLoader {
 public:
+    // The bundle whose packs are played in rotate mode.
+    static constexpr int ROTATE_BUNDLE_ID = 3;
+
     // Builds everything from the tables: level lists per pack, bundles, packs, the localised texts,
     // the options (a later row with the same key wins; a value that is not a decimal integer is
     // skipped) and the quest and shop rows.

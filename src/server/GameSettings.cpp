@@ -10,11 +10,15 @@ std::string WithSlash(std::string base) {
 }
 }  // namespace
 
+// With --server every game-server address is that one, so a test run never reaches a real server
+// (the transport, the session and payment logs and the editor's uploads alike).
 std::string GameSettings::GameServerConfig::Dev() {
+    if (auto custom = ServerUrlOverride(); !custom.empty()) return custom;
     return WithSlash(platform::Settings::Instance().Get("server_dev"));
 }
 
 std::string GameSettings::GameServerConfig::Live() {
+    if (auto custom = ServerUrlOverride(); !custom.empty()) return custom;
     return WithSlash(platform::Settings::Instance().Get("server_live"));
 }
 

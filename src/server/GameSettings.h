@@ -7,9 +7,9 @@
 class GameSettings {
 public:
     struct GameServerConfig {
-        // The development server (setting "server_dev").
+        // The development server (setting "server_dev"); the --server address when one is given.
         [[nodiscard]] static std::string Dev();
-        // The production server (setting "server_live").
+        // The production server (setting "server_live"); the --server address when one is given.
         [[nodiscard]] static std::string Live();
         [[nodiscard]] static std::string Url() { return Live(); }
     };

@@ -1,7 +1,12 @@
 #include "server/GameSpec.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
+#include "platform/Settings.h"
 #include "server/Packets.h"
 
 namespace {
@@ -31,6 +36,135 @@ std::vector<Row> RowsFromJson(const SpecJson& array) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// Every field of a row with its member name, in declared order.
+template <typename F>
+void VisitFields(PacketDataSpecLevelBundle& r, F&& f) {
+    f("bid", r.bid);
+    f("key", r.key);
+}
+template <typename F>
+void VisitFields(PacketDataSpecLevelPack& r, F&& f) {
+    f("pid", r.pid);
+    f("bid", r.bid);
+    f("key_name", r.key_name);
+    f("key_desc", r.key_desc);
+    f("unlock_type", r.unlock_type);
+    f("coins", r.coins);
+    f("product_key", r.product_key);
+}
+template <typename F>
+void VisitFields(GameTableData& r, F&& f) {
+    f("gid", r.gid);
+    f("pid", r.pid);
+    f("lid", r.lid);
+    f("map_data", r.map_data);
+}
+template <typename F>
+void VisitFields(PacketDataSpecLocalizedText& r, F&& f) {
+    f("lid", r.lid);
+    f("key", r.key);
+    f("ko", r.ko);
+    f("en", r.en);
+}
+template <typename F>
+void VisitFields(PacketDataSpecOption& r, F&& f) {
+    f("oid", r.oid);
+    f("option_id", r.option_id);
+    f("option_value", r.option_value);
+}
+template <typename F>
+void VisitFields(PacketDataSpecShop& r, F&& f) {
+    f("sid", r.sid);
+    f("product_name", r.product_name);
+    f("store_type", r.store_type);
+    f("aos_product_id", r.aos_product_id);
+    f("ios_product_id", r.ios_product_id);
+    f("item_type_01", r.item_type_01);
+    f("item_amount_01", r.item_amount_01);
+    f("item_type_02", r.item_type_02);
+    f("item_amount_02", r.item_amount_02);
+    f("discount_rate", r.discount_rate);
+    f("price", r.price);
+}
+template <typename F>
+void VisitFields(PacketDataQuest& r, F&& f) {
+    f("qid", r.qid);
+    f("name", r.name);
+    f("condition", r.condition);
+    f("value", r.value);
+    f("reward_type", r.reward_type);
+    f("reward_amount", r.reward_amount);
+}
+
+template <typename Row>
+void ReadFields(const SpecJson& j, Row& row) {
+    VisitFields(row, [&](const char* name, auto& field) { Read(j, name, field); });
+}
+
+// The strict reading of one member: absent (or null) keeps the default; an int takes an integer
+// number or a decimal text that an int can hold, a text takes a text within the length bound or
+// a number's decimal form. Anything else makes the row unusable.
+std::optional<int> IntOf(const SpecJson& v) {
+    constexpr auto lo = std::numeric_limits<int>::min();
+    constexpr auto hi = std::numeric_limits<int>::max();
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(hi)) return static_cast<int>(u);
+    } else if (v.is_number_integer()) {
+        auto i = v.get<std::int64_t>();
+        if (i >= lo && i <= hi) return static_cast<int>(i);
+    } else if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (d >= lo && d <= hi && d == std::floor(d)) return static_cast<int>(d);
+    } else if (v.is_string()) {
+        const auto& text = v.get_ref<const std::string&>();
+        int i = 0;
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), i);
+        if (ec == std::errc() && ptr == text.data() + text.size() && !text.empty()) return i;
+    }
+    return std::nullopt;
+}
+
+bool ReadStrict(const SpecJson& j, const char* name, int& out, const SpecLimits&) {
+    auto it = j.find(name);
+    if (it == j.end() || it->is_null()) return true;
+    auto value = IntOf(*it);
+    if (!value) return false;
+    out = *value;
+    return true;
+}
+
+bool ReadStrict(const SpecJson& j, const char* name, std::string& out, const SpecLimits& limits) {
+    auto it = j.find(name);
+    if (it == j.end() || it->is_null()) return true;
+    if (it->is_string()) {
+        const auto& text = it->get_ref<const std::string&>();
+        if (text.size() > limits.maxTextLength) return false;
+        out = text;
+        return true;
+    }
+    if (it->is_number()) {
+        out = it->dump();
+        return true;
+    }
+    return false;
+}
+
+// A row as an answer must carry it: an object with at least one of its members, each of the
+// right kind.
+template <typename Row>
+bool ReadRowStrict(const SpecJson& j, Row& row, const SpecLimits& limits) {
+    if (!j.is_object()) return false;
+    bool ok = true;
+    int present = 0;
+    VisitFields(row, [&](const char* name, auto& field) {
+        if (!ok) return;
+        if (j.contains(name)) ++present;
+        ok = ReadStrict(j, name, field, limits);
+    });
+    return ok && present > 0;
 }
 
 template <typename T>
@@ -84,8 +218,7 @@ void to_json(SpecJson& j, const PacketDataSpecLevelBundle& r) {
     j = SpecJson{{"bid", r.bid}, {"key", r.key}};
 }
 void from_json(const SpecJson& j, PacketDataSpecLevelBundle& r) {
-    Read(j, "bid", r.bid);
-    Read(j, "key", r.key);
+    ReadFields(j, r);
 }
 
 void to_json(SpecJson& j, const PacketDataSpecLevelPack& r) {
@@ -98,42 +231,28 @@ void to_json(SpecJson& j, const PacketDataSpecLevelPack& r) {
                  {"product_key", r.product_key}};
 }
 void from_json(const SpecJson& j, PacketDataSpecLevelPack& r) {
-    Read(j, "pid", r.pid);
-    Read(j, "bid", r.bid);
-    Read(j, "key_name", r.key_name);
-    Read(j, "key_desc", r.key_desc);
-    Read(j, "unlock_type", r.unlock_type);
-    Read(j, "coins", r.coins);
-    Read(j, "product_key", r.product_key);
+    ReadFields(j, r);
 }
 
 void to_json(SpecJson& j, const GameTableData& r) {
     j = SpecJson{{"gid", r.gid}, {"pid", r.pid}, {"lid", r.lid}, {"map_data", r.map_data}};
 }
 void from_json(const SpecJson& j, GameTableData& r) {
-    Read(j, "gid", r.gid);
-    Read(j, "pid", r.pid);
-    Read(j, "lid", r.lid);
-    Read(j, "map_data", r.map_data);
+    ReadFields(j, r);
 }
 
 void to_json(SpecJson& j, const PacketDataSpecLocalizedText& r) {
     j = SpecJson{{"lid", r.lid}, {"key", r.key}, {"ko", r.ko}, {"en", r.en}};
 }
 void from_json(const SpecJson& j, PacketDataSpecLocalizedText& r) {
-    Read(j, "lid", r.lid);
-    Read(j, "key", r.key);
-    Read(j, "ko", r.ko);
-    Read(j, "en", r.en);
+    ReadFields(j, r);
 }
 
 void to_json(SpecJson& j, const PacketDataSpecOption& r) {
     j = SpecJson{{"oid", r.oid}, {"option_id", r.option_id}, {"option_value", r.option_value}};
 }
 void from_json(const SpecJson& j, PacketDataSpecOption& r) {
-    Read(j, "oid", r.oid);
-    Read(j, "option_id", r.option_id);
-    Read(j, "option_value", r.option_value);
+    ReadFields(j, r);
 }
 
 void to_json(SpecJson& j, const PacketDataSpecShop& r) {
@@ -150,17 +269,7 @@ void to_json(SpecJson& j, const PacketDataSpecShop& r) {
                  {"price", r.price}};
 }
 void from_json(const SpecJson& j, PacketDataSpecShop& r) {
-    Read(j, "sid", r.sid);
-    Read(j, "product_name", r.product_name);
-    Read(j, "store_type", r.store_type);
-    Read(j, "aos_product_id", r.aos_product_id);
-    Read(j, "ios_product_id", r.ios_product_id);
-    Read(j, "item_type_01", r.item_type_01);
-    Read(j, "item_amount_01", r.item_amount_01);
-    Read(j, "item_type_02", r.item_type_02);
-    Read(j, "item_amount_02", r.item_amount_02);
-    Read(j, "discount_rate", r.discount_rate);
-    Read(j, "price", r.price);
+    ReadFields(j, r);
 }
 
 void to_json(SpecJson& j, const PacketDataQuest& r) {
@@ -172,12 +281,7 @@ void to_json(SpecJson& j, const PacketDataQuest& r) {
                  {"reward_amount", r.reward_amount}};
 }
 void from_json(const SpecJson& j, PacketDataQuest& r) {
-    Read(j, "qid", r.qid);
-    Read(j, "name", r.name);
-    Read(j, "condition", r.condition);
-    Read(j, "value", r.value);
-    Read(j, "reward_type", r.reward_type);
-    Read(j, "reward_amount", r.reward_amount);
+    ReadFields(j, r);
 }
 
 void to_json(SpecJson& j, const GameSpec& r) {
@@ -241,6 +345,83 @@ bool GameSpec::IsTableName(std::string_view name) {
     for (auto n : names)
         if (n == name) return true;
     return false;
+}
+
+SpecLimits SpecLimits::FromSettings() {
+    const auto& settings = platform::Settings::Instance();
+    SpecLimits limits;
+    limits.maxRows = settings.GetSize("spec_max_rows", limits.maxRows);
+    limits.maxTextLength = settings.GetSize("spec_max_text_length", limits.maxTextLength);
+    return limits;
+}
+
+template <typename Row>
+std::optional<std::vector<Row>> ReadTableStrict(const SpecJson& data, const SpecLimits& limits) {
+    if (!data.is_array() || data.size() > limits.maxRows) return std::nullopt;
+    std::vector<Row> rows;
+    rows.reserve(data.size());
+    for (const auto& element : data) {
+        Row row{};
+        if (!ReadRowStrict(element, row, limits)) return std::nullopt;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+template std::optional<std::vector<PacketDataSpecLevelBundle>> ReadTableStrict(const SpecJson&, const SpecLimits&);
+template std::optional<std::vector<PacketDataSpecLevelPack>> ReadTableStrict(const SpecJson&, const SpecLimits&);
+template std::optional<std::vector<GameTableData>> ReadTableStrict(const SpecJson&, const SpecLimits&);
+template std::optional<std::vector<PacketDataSpecLocalizedText>> ReadTableStrict(const SpecJson&, const SpecLimits&);
+template std::optional<std::vector<PacketDataSpecOption>> ReadTableStrict(const SpecJson&, const SpecLimits&);
+template std::optional<std::vector<PacketDataSpecShop>> ReadTableStrict(const SpecJson&, const SpecLimits&);
+template std::optional<std::vector<PacketDataQuest>> ReadTableStrict(const SpecJson&, const SpecLimits&);
+
+namespace {
+template <typename Row>
+bool RowsWithinLimits(const std::vector<Row>& rows, const SpecLimits& limits) {
+    if (rows.size() > limits.maxRows) return false;
+    bool ok = true;
+    for (const auto& row : rows) {
+        // The visitor only reads the fields.
+        VisitFields(const_cast<Row&>(row), [&](const char*, auto& field) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+                ok = ok && field.size() <= limits.maxTextLength;
+        });
+        if (!ok) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool GameSpec::WithinLimits(const SpecLimits& limits) const {
+    return RowsWithinLimits(spec_shop, limits) && RowsWithinLimits(spec_game, limits) &&
+           RowsWithinLimits(spec_lang, limits) && RowsWithinLimits(spec_option, limits) &&
+           RowsWithinLimits(spec_bundle, limits) && RowsWithinLimits(spec_pack, limits) &&
+           RowsWithinLimits(spec_quest, limits);
+}
+
+std::optional<GameSpec> GameSpec::FromAnswer(const SpecJson& data, const SpecLimits& limits) {
+    if (!data.is_object()) return std::nullopt;
+    GameSpec spec;
+    bool ok = true;
+    auto take = [&]<typename Row>(const char* member, std::vector<Row>& rows) {
+        auto it = data.find(member);
+        if (!ok || it == data.end()) return;
+        auto read = ReadTableStrict<Row>(*it, limits);
+        if (read)
+            rows = std::move(*read);
+        else
+            ok = false;
+    };
+    take("spec_shop", spec.spec_shop);
+    take("spec_game", spec.spec_game);
+    take("spec_lang", spec.spec_lang);
+    take("spec_option", spec.spec_option);
+    take("spec_bundle", spec.spec_bundle);
+    take("spec_pack", spec.spec_pack);
+    take("spec_quest", spec.spec_quest);
+    if (!ok) return std::nullopt;
+    return spec;
 }
 
 void to_json(SpecJson& j, const PacketDataTableVersion& r) {

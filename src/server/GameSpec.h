@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,20 @@ void from_json(const SpecJson& j, PacketDataSpecShop& r);
 void to_json(SpecJson& j, const PacketDataQuest& r);
 void from_json(const SpecJson& j, PacketDataQuest& r);
 
+// Bounds on a table as an answer may carry it (settings "spec_max_rows" and
+// "spec_max_text_length"); the packaged tables stay far below both.
+struct SpecLimits {
+    std::size_t maxRows = 10000;
+    std::size_t maxTextLength = 16384;
+    [[nodiscard]] static SpecLimits FromSettings();
+};
+
+// The rows of one table as an answer carries them, read strictly: none unless data is an array of
+// at most maxRows objects, each with at least one of the row's members and every member of the
+// row's kind (an int that an int holds, a text within maxTextLength). One bad row refuses all.
+template <typename Row>
+[[nodiscard]] std::optional<std::vector<Row>> ReadTableStrict(const SpecJson& data, const SpecLimits& limits);
+
 // All seven tables; member order is also the JSON member order.
 struct GameSpec {
     std::vector<PacketDataSpecShop> spec_shop;
@@ -110,6 +125,11 @@ struct GameSpec {
     [[nodiscard]] std::string ToJsonText() const;
     // None when the text is not a JSON object.
     [[nodiscard]] static std::optional<GameSpec> FromJsonText(std::string_view text);
+    // All tables of a server answer, each read as ReadTableStrict does (an absent table stays
+    // empty); none when data is not an object or any table is refused.
+    [[nodiscard]] static std::optional<GameSpec> FromAnswer(const SpecJson& data, const SpecLimits& limits);
+    // Every table within the row bound and every text within the length bound.
+    [[nodiscard]] bool WithinLimits(const SpecLimits& limits) const;
 
     // The seven table names.
     [[nodiscard]] static bool IsTableName(std::string_view name);

@@ -1,10 +1,18 @@
 #include "server/NetworkManager.h"
 
 #include <algorithm>
+#include <exception>
+#include <iostream>
 
 #include "platform/HttpClient.h"
+#include "platform/Settings.h"
 #include "server/GameSettings.h"
 #include "server/IRVManager.h"
+
+std::size_t NetworkManager::MaxAnswerBytes() {
+    return platform::Settings::Instance().GetSize("http_max_answer_bytes",
+                                                  platform::HttpRequest::DEFAULT_MAX_BODY_BYTES);
+}
 
 NetworkManager::NetworkManager() : client(std::make_unique<platform::HttpClient>()) {
     strURLLists = {GameSettings::GameServerConfig::Dev(), GameSettings::GameServerConfig::Live()};
@@ -41,6 +49,7 @@ void NetworkManager::POST(std::shared_ptr<WebCommandBase> cmd) {
     if (!cmd || !cmd->RequestString) return;
     auto request = platform::HttpRequest::Post(cmd->URL);
     request.SetTimeouts(connectTimeoutSeconds, totalTimeoutSeconds);
+    request.maxBodyBytes = MaxAnswerBytes();
     if (cmd->requestBodyJson) {
         request.SetJsonBody(*cmd->RequestString);
     } else {
@@ -83,17 +92,35 @@ void NetworkManager::PollTransport() {
         }
         auto cmd = std::move(it->cmd);
         pending.erase(it);
-        if (cmd->IsRetComressed)
-            cmd->SetResponseByteData(transfer->Body());
-        else
-            cmd->SetResponseStringData(transfer->Body());
-        cmd->Complete();
+        // One answer or one caller that throws costs that command only, never the transport.
+        try {
+            if (cmd->IsRetComressed)
+                cmd->SetResponseByteData(transfer->Body());
+            else
+                cmd->SetResponseStringData(transfer->Body());
+            cmd->Complete();
+        } catch (const std::exception& e) {
+            std::cerr << "NetworkManager: the answer to command " << cmd->CommandKey << " failed: " << e.what()
+                      << '\n';
+        } catch (...) {
+            std::cerr << "NetworkManager: the answer to command " << cmd->CommandKey << " failed\n";
+        }
     }
 }
 
 engine::Routine NetworkManager::WaitForRequests() {
+    // The only routine that polls the transport: nothing may end it while the component lives.
     for (;;) {
-        PollTransport();
+        try {
+            PollTransport();
+        } catch (...) {
+            IsConnecting = false;
+            try {
+                AbandonAll();
+            } catch (...) {
+            }
+            std::cerr << "NetworkManager: the transport failed; every request in flight was dropped\n";
+        }
         co_await engine::NextFrame();
     }
 }

@@ -55,6 +55,9 @@ public:
     // The HTTP client's own limits, in seconds (0 = none). The defaults keep a dead server from
     // holding a request forever.
     void SetHttpTimeouts(double connectSeconds, double totalSeconds);
+    // The answer size limit of every request (setting "http_max_answer_bytes"); a longer answer is a
+    // transport failure.
+    [[nodiscard]] static std::size_t MaxAnswerBytes();
     // Requests started and not yet finished or abandoned.
     [[nodiscard]] std::size_t InFlightCount() const { return pending.size(); }
 

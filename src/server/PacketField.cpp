@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 #include "server/Packets.h"
@@ -9,8 +10,13 @@ namespace PacketField {
 void Read(const PacketJson& j, const char* name, int& out) {
     auto it = j.find(name);
     if (it == j.end()) return;
-    if (it->is_number_integer()) {
-        out = it->get<int>();
+    if (it->is_number_unsigned()) {
+        // A value an int cannot hold counts as absent: cutting it to 32 bits would invent another.
+        auto v = it->get<std::uint64_t>();
+        if (v <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) out = static_cast<int>(v);
+    } else if (it->is_number_integer()) {
+        auto v = it->get<std::int64_t>();
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) out = static_cast<int>(v);
     } else if (it->is_number_float()) {
         double v = it->get<double>();
         // Only a value an int can hold converts; anything else (also NaN) keeps the field.

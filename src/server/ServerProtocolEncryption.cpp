@@ -105,6 +105,10 @@ std::string ServerProtocolEncryption::Key() {
     return platform::Settings::Instance().Get("spec_cipher_key", std::string(DEFAULT_KEY));
 }
 
+bool ServerProtocolEncryption::KeyUsable(std::string_view keyText) {
+    return KeyBytes(keyText).has_value();
+}
+
 std::string ServerProtocolEncryption::EncryptString(std::string_view value) {
     return Encrypt(value, Key()).value_or(std::string());
 }

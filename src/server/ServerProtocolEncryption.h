@@ -27,6 +27,8 @@ public:
 
     // The key text of the running settings.
     [[nodiscard]] static std::string Key();
+    // Whether the cipher takes this key text (24 bytes, or 16 for the two-key form).
+    [[nodiscard]] static bool KeyUsable(std::string_view keyText);
 
     // Standard Base64 with padding; decoding skips white space and rejects anything else malformed.
     [[nodiscard]] static std::string Base64Encode(std::string_view bytes);

@@ -19,10 +19,10 @@ void ResPacketTableVersion::ReadJson(const PacketJson& j) {
 void ResPacketSpecTable::ReadJson(const PacketJson& j) {
     ResPacketBase::ReadJson(j);
     auto it = j.find("data");
-    if (it == j.end() || !it->is_object()) return;
-    GameSpec spec;
-    from_json(*it, spec);
-    data = std::move(spec);
+    if (it == j.end()) return;
+    auto spec = GameSpec::FromAnswer(*it, SpecLimits::FromSettings());
+    if (!spec) throw SpecAnswerRefused("the all-tables answer does not hold the tables");
+    data = std::move(*spec);
 }
 
 void NetRequestTableVersion::Request(NetReqCompleteHandler<ResPacketTableVersion> callback,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,13 @@ struct ResPacketTableVersion : ResPacketBase {
     void ReadJson(const PacketJson& j) override;
 };
 
-// All seven tables at once.
+// Thrown by a table answer's reader: the command's parse then gives no answer.
+struct SpecAnswerRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// All seven tables at once; a "data" that does not hold them (see GameSpec::FromAnswer) is a parse
+// failure.
 struct ResPacketSpecTable : ResPacketBase {
     std::optional<GameSpec> data;
     void ReadJson(const PacketJson& j) override;
@@ -66,7 +73,9 @@ constexpr std::string_view SpecTableName<PacketDataQuest>() {
     return "quest";
 }
 
-// The rows of one table; data is none when the answer has no "data" array.
+// The rows of one table. data is none when the answer has no "data" member; a "data" that is not
+// a list of rows of the right kinds within the table bounds (SpecLimits) makes the whole answer a
+// parse failure, so nothing of it is stored.
 template <typename Row>
 struct ResPacketSpecTableOf : ResPacketBase {
     using RowType = Row;
@@ -75,10 +84,10 @@ struct ResPacketSpecTableOf : ResPacketBase {
     void ReadJson(const PacketJson& j) override {
         ResPacketBase::ReadJson(j);
         auto it = j.find("data");
-        if (it == j.end() || !it->is_array()) return;
-        std::vector<Row> rows;
-        PacketField::Read(j, "data", rows);
-        data = std::move(rows);
+        if (it == j.end()) return;
+        auto rows = ReadTableStrict<Row>(*it, SpecLimits::FromSettings());
+        if (!rows) throw SpecAnswerRefused("the table answer does not hold rows of its table");
+        data = std::move(*rows);
     }
 };
 

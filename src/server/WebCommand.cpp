@@ -56,5 +56,6 @@ std::optional<PacketJson> WebCommandBase::ParseAnswer(std::string_view text) {
 }
 
 std::optional<std::string> WebCommandBase::Gunzip(std::string_view bytes) {
-    return platform::Gzip::Decompress(bytes);
+    // An inflated answer is bounded like a plain one.
+    return platform::Gzip::Decompress(bytes, NetworkManager::MaxAnswerBytes());
 }

@@ -49,3 +49,18 @@ TEST(Gzip, TruncatedCorruptOrForeignInputIsAnError) {
     };
     for (const auto& input : cases) EXPECT_FALSE(Gzip::Decompress(input).has_value()) << input.size();
 }
+
+// A small input may inflate a thousandfold: the output is bounded like an answer body.
+TEST(Gzip, OutputPastTheLimitIsAnError) {
+    const std::string big(std::size_t(64) << 20, '\0');
+    const auto bomb = Gzip::Compress(big);
+    ASSERT_LT(bomb.size(), std::size_t(1) << 20);
+    EXPECT_FALSE(Gzip::Decompress(bomb).has_value());  // the default limit
+    auto unbounded = Gzip::Decompress(bomb, 0);
+    ASSERT_TRUE(unbounded.has_value());
+    EXPECT_EQ(unbounded->size(), big.size());
+
+    const auto packed = Gzip::Compress(Sample());
+    EXPECT_EQ(Gzip::Decompress(packed, Sample().size()), Sample());
+    EXPECT_FALSE(Gzip::Decompress(packed, Sample().size() - 1).has_value());
+}

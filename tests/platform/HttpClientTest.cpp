@@ -35,6 +35,23 @@ public:
                 seen.push_back(std::move(s));
             }
             if (req.path == "/slow") std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            if (req.path == "/endless") {
+                // Streams until the client hangs up.
+                res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+                    static const std::string chunk(64 * 1024, 'x');
+                    return sink.write(chunk.data(), chunk.size());
+                });
+                return;
+            }
+            if (req.path == "/declared") {
+                // Announces a gigabyte.
+                res.set_content_provider(std::size_t(1) << 30, "text/plain",
+                                         [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                             static const std::string chunk(64 * 1024, 'y');
+                                             return sink.write(chunk.data(), std::min(length, chunk.size()));
+                                         });
+                return;
+            }
             res.status = req.path == "/missing" ? 404 : 200;
             res.set_content("answer:" + req.path, "text/plain");
         };
@@ -248,4 +265,40 @@ TEST(HttpClient, HttpsVerifiesThePeer) {
     EXPECT_EQ(refused->State(), HttpState::Error);
     server.stop();
     thread.join();
+}
+
+// An answer past the request's limit ends as an error and leaves nothing of itself behind, whether
+// it streams without end, announces its size, or is only a little too long.
+TEST(HttpClient, AnswersPastTheSizeLimitEndAsErrorsWithoutKeepingTheirBytes) {
+    LoopbackServer server;
+    HttpClient client;
+    struct Case {
+        std::string path;
+        std::size_t limit;
+        bool tooLarge;
+    };
+    const std::vector<Case> cases = {
+        {"/endless", std::size_t(1) << 20, true},
+        {"/declared", std::size_t(1) << 20, true},
+        {"/small", 13, false},  // "answer:/small" is exactly 13 bytes
+        {"/small", 12, true},
+        {"/small", 0, false},  // no limit
+    };
+    for (const auto& c : cases) {
+        auto request = HttpRequest::Post(server.Url(c.path)).SetTimeouts(2, 10);
+        request.maxBodyBytes = c.limit;
+        auto transfer = client.Start(request);
+        client.RunUntilIdle(10);
+        const std::string label = c.path + " limit " + std::to_string(c.limit);
+        EXPECT_EQ(transfer->BodyTooLarge(), c.tooLarge) << label;
+        if (c.tooLarge) {
+            EXPECT_EQ(transfer->State(), HttpState::Error) << label;
+            EXPECT_TRUE(transfer->Body().empty()) << label;
+            EXPECT_NE(transfer->ErrorText().find("limit"), std::string::npos) << label;
+        } else {
+            EXPECT_EQ(transfer->State(), HttpState::Finished) << label;
+            EXPECT_EQ(transfer->Body(), "answer:/small") << label;
+        }
+    }
+    EXPECT_EQ(HttpRequest().maxBodyBytes, HttpRequest::DEFAULT_MAX_BODY_BYTES);
 }

@@ -450,3 +450,84 @@ TEST_F(FirstLoadTest, TableArrivingAfterTheLimitChangesNothing) {
     EXPECT_EQ(first.localSpecVersion.GetTableByName("lang").table_version,
               packaged.versions.GetTableByName("lang").table_version);
 }
+
+// A table answer that does not hold rows of its table is no answer: nothing of it is stored, the
+// table keeps its local version, and it is asked for again at the next start.
+TEST_F(FirstLoadTest, ATableAnswerOfTheWrongTypesChangesNothingStored) {
+    SpecServer server;
+    auto serverVersions = packaged.versions;
+    for (auto& v : serverVersions.spec_data_version) v.table_version += 1;
+    server.SetVersions(serverVersions);
+    for (const auto& name : FirstLoadObject::tableNames) server.SetTable(std::string(name), SpecJson("types"));
+    server.SetTable("lang", SpecJson::array({SpecJson::array({SpecJson::array()}), "row"}));
+
+    StartApp(server.Url());
+    ASSERT_TRUE(Run().Finished());
+    EXPECT_FALSE(server.TableRequests().empty());
+    EXPECT_EQ(StoredPlain("spec"), packaged.spec.ToJsonText());
+    EXPECT_EQ(StoredPlain("version"), packaged.versions.ToJsonText());
+    EXPECT_EQ(LocalizingStringManager::Instance().GetLangValue("BUTTON_OK"), "OK");
+    EXPECT_EQ(GameDataLoader::GetBundleTable().size(), packaged.spec.spec_bundle.size());
+}
+
+// A version wider than 32 bits counts as absent: it is neither cut to a small number nor taken as
+// newer, so nothing is fetched on its account.
+TEST_F(FirstLoadTest, AVersionNumberWiderThanAnIntIsNotCutDown) {
+    SpecServer server;
+    const int langVersion = packaged.versions.GetTableByName("lang").table_version;
+    SpecJson data;
+    to_json(data, packaged.versions);
+    for (auto& entry : data["spec_data_version"])
+        if (entry["table_name"] == "lang") entry["table_version"] = (std::int64_t(1) << 32) + langVersion + 1;
+    server.SetVersionAnswer(SpecJson{{"crypt_fail", 0}, {"data", data}}.dump());
+    server.SetTable("lang", SpecJson::array({{{"lid", 1}, {"key", "BUTTON_OK"}, {"en", "Cut"}}}));
+
+    StartApp(server.Url());
+    ASSERT_TRUE(Run().Finished());
+    EXPECT_EQ(server.VersionRequests(), 1);
+    EXPECT_TRUE(server.TableRequests().empty());
+    auto stored = PacketSpecDataVersion::FromJsonText(StoredPlain("version"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetTableByName("lang").table_version, langVersion);
+    EXPECT_EQ(LocalizingStringManager::Instance().GetLangValue("BUTTON_OK"), "OK");
+}
+
+// The device copy is written only with a key the cipher takes: a refused key leaves it as it was.
+TEST_F(FirstLoadTest, AKeyTheCipherRefusesLeavesTheStoredCopyAlone) {
+    StartApp("");
+    Store("spec", packaged.spec.ToJsonText());
+    Store("version", packaged.versions.ToJsonText());
+    const auto spec = app->GetPrefs().GetString("spec");
+    const auto version = app->GetPrefs().GetString("version");
+    platform::Settings::Instance().Set("spec_cipher_key", "short");
+    ASSERT_TRUE(Run().Finished());
+    EXPECT_EQ(app->GetPrefs().GetString("spec"), spec);
+    EXPECT_EQ(app->GetPrefs().GetString("version"), version);
+}
+
+// A device copy stored by an earlier run that took answers of any size is set aside instead of
+// costing every start: one past the table bounds, or too large to have come in table answers.
+TEST_F(FirstLoadTest, AStoredCopyPastTheBoundsGivesWayToThePackagedOne) {
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"spec_max_text_length", "64"},
+        {"http_max_answer_bytes", "100"},
+    };
+    for (const auto& [key, value] : settings) {
+        fs::remove_all(dataDir);
+        StartApp("");
+        platform::Settings::Instance().Set(key, value);
+        auto storedVersions = packaged.versions;
+        storedVersions.GetTableByName("lang").table_version += 1;
+        auto storedSpec = packaged.spec;
+        storedSpec.spec_lang = {{1, "BUTTON_OK", "", std::string(65, 'k')}};
+        Store("version", storedVersions.ToJsonText());
+        Store("spec", storedSpec.ToJsonText());
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(Run().Finished()) << key;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("stored tables"), std::string::npos) << key << err;
+        EXPECT_EQ(LocalizingStringManager::Instance().GetLangValue("BUTTON_OK"), "OK") << key;
+        EXPECT_EQ(StoredPlain("spec"), packaged.spec.ToJsonText()) << key;
+        app.reset();
+    }
+}

@@ -31,6 +31,7 @@ struct Answer {
     std::string body;
     int status = 200;
     int delayMs = 0;
+    bool endless = false;  // streams bytes until the client hangs up
 };
 
 // A game server on 127.0.0.1 that records every request and answers by path.
@@ -48,6 +49,13 @@ public:
                                              : Answer{R"({"crypt_fail":0,"network_result":1,"order":0})"};
             }
             if (answer.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+            if (answer.endless) {
+                res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+                    static const std::string chunk(64 * 1024, '[');
+                    return sink.write(chunk.data(), chunk.size());
+                });
+                return;
+            }
             res.status = answer.status;
             res.set_content(answer.body, "application/json");
         };

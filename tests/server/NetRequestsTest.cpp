@@ -227,6 +227,7 @@ TEST_F(SessionLogTest, InAppLogGoesToPaymentAndNothingGoesOutWithoutAProductionS
     f.PumpUntil([&] { return GameServerLogManager::Instance().InFlightCount() == 0; });
     auto before = f.server.Count();
     platform::Settings::Instance().Set("server_live", "");
+    platform::Settings::Instance().Set("server_url", "");
     GameServerLogManager::SendInAppLog("GPA.2", "1", "r");
     f.PumpFor(0.2);
     EXPECT_EQ(f.server.Count(), before);

@@ -17,6 +17,7 @@
 #include "server/LocalizingStringManager.h"
 #include "server/LocalizingText.h"
 #include "server/ServerProtocolEncryption.h"
+#include "server/SpecRequests.h"
 
 namespace fs = std::filesystem;
 
@@ -233,6 +234,11 @@ TEST_F(SpecTablesTest, PackagedResourcesHoldEveryTableAndLevel) {
     }
     EXPECT_EQ(spec->spec_game.size(), contentRows);
     EXPECT_GT(contentRows, 0u);
+    // ... and every one of them passes the checks made when the table is loaded.
+    GameDataLoader::ParseGameSpec(*spec);
+    size_t loaded = 0;
+    for (const auto& name : GameDataLoader::GetPackNames()) loaded += GameDataLoader::GetPack(name)->datas.size();
+    EXPECT_EQ(loaded, contentRows);
 
     EXPECT_EQ(spec->spec_bundle.size(), 3u);
     EXPECT_FALSE(spec->spec_lang.empty());
@@ -321,10 +327,114 @@ TEST(PacketFieldRead, AnIntFieldTakesOnlyValuesAnIntCanHold) {
         {R"({"v": 7})", 7},         {R"({"v": "42"})", 42},     {R"({"v": 3.9})", 3},
         {R"({"v": 1e300})", -1},    {R"({"v": -1e300})", -1},   {R"({"v": "12x"})", -1},
         {R"({"v": null})", -1},     {R"({"v": [1]})", -1},      {R"({})", -1},
+        // Wider integers count as absent instead of being cut to 32 bits.
+        {R"({"v": 4294967298})", -1}, {R"({"v": 18446744073709551615})", -1},
+        {R"({"v": -2147483649})", -1}, {R"({"v": 2147483647})", 2147483647},
+        {R"({"v": -2147483648})", -2147483648},
     };
     for (const auto& c : cases) {
         int out = -1;
         PacketField::Read(PacketJson::parse(c.json), "v", out);
         EXPECT_EQ(out, c.expected) << c.json;
     }
+}
+
+// A table answer must hold rows of its table: anything else is a parse failure (no answer at all),
+// so that nothing of it can be stored.
+TEST_F(SpecTablesTest, TableAnswersThatDoNotHoldRowsOfTheirTableAreRefusedWhole) {
+    auto& settings = platform::Settings::Instance();
+    settings.Set("spec_max_rows", "3");
+    settings.Set("spec_max_text_length", "8");
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const struct {
+        std::string body;
+        bool parsed;
+    } cases[] = {
+        {R"({"data":"types"})", false},
+        {R"({"data":{"lid":1}})", false},
+        {R"({"data":["a",1]})", false},
+        {R"({"data":[{}]})", false},                                  // none of the row's members
+        {R"({"data":[{"lid":"x","key":"K"}]})", false},              // an int that is no number
+        {R"({"data":[{"lid":1.5,"key":"K"}]})", false},
+        {R"({"data":[{"lid":4294967298,"key":"K"}]})", false},       // an int wider than 32 bits
+        {R"({"data":[{"lid":1,"key":["K"]}]})", false},              // a text that is a list
+        {R"({"data":[{"lid":1,"key":{"k":1}}]})", false},
+        {R"({"data":[{"lid":1,"key":true}]})", false},
+        {R"({"data":[{"lid":1,"en":"123456789"}]})", false},         // a text past the bound
+        {R"({"data":[{"lid":1},{"lid":2},{"lid":3},{"lid":4}]})", false},  // more rows than the bound
+        {R"({"data":[{"lid":1},"row"]})", false},                    // one bad row refuses all
+        {"{\"data\":" + deep + "}", false},
+        {R"({"data":[{"lid":"7","key":"K","en":"12345678","extra":[1]},{"lid":2,"ko":null,"en":1.5}]})", true},
+        {R"({"data":[]})", true},
+    };
+    for (const auto& c : cases) {
+        std::optional<bool> gotRows;
+        auto cmd = WebCommand<ResPacketSpecTableOf<PacketDataSpecLocalizedText>>::MakeForm(
+            "spec/get_spec_data", std::make_shared<ReqPacketBase>(),
+            [&](const ResPacketSpecTableOf<PacketDataSpecLocalizedText>* res) {
+                gotRows = res != nullptr && res->data.has_value();
+            });
+        cmd->SetResponseStringData(c.body);
+        cmd->Complete();
+        ASSERT_TRUE(gotRows.has_value()) << c.body.substr(0, 60);
+        EXPECT_EQ(*gotRows, c.parsed) << c.body.substr(0, 60);
+        if (c.parsed && !cmd->res->data->empty()) {
+            EXPECT_EQ((*cmd->res->data)[0].lid, 7);
+            EXPECT_EQ((*cmd->res->data)[0].en, "12345678");
+        }
+    }
+
+    // The all-tables answer is read the same way, table by table.
+    const SpecLimits limits{3, 8};
+    EXPECT_TRUE(GameSpec::FromAnswer(SpecJson::parse(R"({"spec_bundle":[{"bid":1,"key":"B"}]})"), limits));
+    EXPECT_FALSE(GameSpec::FromAnswer(SpecJson::parse(R"({"spec_bundle":[{"bid":1,"key":"B"}],"spec_pack":[1]})"),
+                                      limits));
+    EXPECT_FALSE(GameSpec::FromAnswer(SpecJson::parse(R"(["spec_bundle"])"), limits));
+}
+
+// A level of the game table that could never be completed is left out of its pack with one line
+// on stderr; the pack's other levels stay in order.
+TEST_F(SpecTablesTest, UnplayableLevelsAreLeftOutOfTheirPack) {
+    std::string crowded = "10,10";  // a hundred one-cell pieces
+    for (int i = 0; i < 100; ++i) crowded += "," + std::to_string(i + 2);
+    std::string wide = "1,33";
+    for (int i = 0; i < 33; ++i) wide += ",2";
+    const struct {
+        std::string map;
+        bool kept;
+    } cases[] = {
+        {"6171178737961038277,4,2,2,2,2", false},  // the header alone would overflow
+        {"10000,10000,2,2", false},                 // too few cells, and too large
+        {"0,0", false},
+        {"2,2,2,x,2,2", false},
+        {"2,2,2,4,2,2", false},  // piece numbers with a gap
+        {wide, false},
+        {crowded, false},
+        {"2,2,2,2,3,3,1,1,1,zz", false},  // an obstacle layout that does not parse
+        {"2,2,2,2,3,3", true},
+        {"2,2,2,2,3,3,1,1,2", true},       // with an obstacle layout
+        {"3,3,-1,-1,-1,-1,-1,-1,-1,-1,-1", true},  // a fresh board of the editor
+    };
+    GameSpec spec;
+    int lid = 0;
+    for (const auto& c : cases) spec.spec_game.push_back(Row(100 + lid, 1, lid + 1, c.map)), ++lid;
+    ::testing::internal::CaptureStderr();
+    GameDataLoader::ParseGameSpec(spec);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    std::vector<std::string> expected;
+    int leftOut = 0;
+    for (const auto& c : cases) {
+        if (c.kept)
+            expected.push_back(LevelDataList::SplitMapData(c.map).first);
+        else
+            ++leftOut;
+    }
+    ASSERT_NE(GameDataLoader::GetPack("1"), nullptr);
+    EXPECT_EQ(GameDataLoader::GetPack("1")->datas, expected);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), leftOut) << err;
+    EXPECT_NE(err.find("level 1 of pack 1"), std::string::npos) << err;
+
+    // The header that would overflow stays whole as the level text.
+    EXPECT_EQ(LevelDataList::SplitMapData("6171178737961038277,4,2,2").second, "");
 }

@@ -232,6 +232,46 @@ TEST(Transport, OneTimeOutAbandonsEveryRequestInFlight) {
     ASSERT_TRUE(f.PumpUntil([&] { return calls == 1; }));
 }
 
+// An endless answer is cut at the answer limit and counts as a transport failure; the polling
+// routine lives on, so later commands are sent and answered.
+TEST(Transport, AnEndlessAnswerIsATransportFailureAndTheTransportCarriesOn) {
+    TransportFixture f;
+    platform::Settings::Instance().Set("http_max_answer_bytes", std::to_string(512 * 1024));
+    f.server.SetAnswer("/tessara/endless", {"", 200, 0, true});
+    auto& network = NetworkManager::Instance();
+    std::vector<std::string> delivered;
+    auto make = [&](const std::string& sub) {
+        return WebCommand<ResPacketBase>::MakeForm(sub, std::make_shared<ReqPacketBase>(),
+                                                   [&delivered, sub](const ResPacketBase*) { delivered.push_back(sub); });
+    };
+    network.IsConnecting = true;
+    network.PushWebCommand(make("endless"));
+    ASSERT_TRUE(f.PumpUntil([&] { return network.InFlightCount() == 0; }, 10.0));
+    EXPECT_FALSE(network.IsConnecting);
+    EXPECT_TRUE(delivered.empty());
+
+    network.PushWebCommand(make("game/game_start"));
+    ASSERT_TRUE(f.PumpUntil([&] { return delivered.size() == 1; }));
+    EXPECT_EQ(delivered[0], "game/game_start");
+}
+
+// A caller whose handler throws loses its own answer only: the routine that polls the transport
+// keeps running and delivers the next one.
+TEST(Transport, AThrowingHandlerDoesNotEndThePolling) {
+    TransportFixture f;
+    auto& network = NetworkManager::Instance();
+    int calls = 0;
+    network.PushWebCommand(WebCommand<ResPacketBase>::MakeForm(
+        "a", std::make_shared<ReqPacketBase>(), [&](const ResPacketBase*) {
+            ++calls;
+            throw std::bad_alloc();
+        }));
+    ASSERT_TRUE(f.PumpUntil([&] { return calls == 1 && network.InFlightCount() == 0; }));
+    network.PushWebCommand(WebCommand<ResPacketBase>::MakeForm("b", std::make_shared<ReqPacketBase>(),
+                                                               [&](const ResPacketBase*) { ++calls; }));
+    ASSERT_TRUE(f.PumpUntil([&] { return calls == 2; }));
+}
+
 TEST(Transport, AnswersArriveInTheirOwnOrderAndSkipDestroyedOwners) {
     TransportFixture f;
     f.server.SetAnswer("/tessara/slow", {"{}", 200, 300});
@@ -339,19 +379,25 @@ TEST(Transport, RequestsCarryThePlayersDeviceIdByDefault) {
     EXPECT_EQ(req.onesignal_player_id, PUSH_ID);
 }
 
-TEST(Transport, TheAddressInUseIsLiveUnlessTheServerFlagOverridesIt) {
+// --server replaces every game-server address, so a run given one reaches no other server (the
+// editor's upload switches between the two list entries).
+TEST(Transport, TheAddressInUseIsLiveUnlessTheServerFlagOverridesEveryAddress) {
     TransportFixture f;
     auto& settings = platform::Settings::Instance();
     settings.Set("server_dev", "http://dev.example/tessara/");
     settings.Set("server_live", "https://live.example/tessara");  // the missing "/" is added
+    settings.Set("server_url", "");
     EXPECT_EQ(GameSettings::GameServerConfig::Dev(), "http://dev.example/tessara/");
     EXPECT_EQ(GameSettings::GameServerConfig::Url(), "https://live.example/tessara/");
-    settings.Set("server_url", "");
     NetworkManager plain;
     EXPECT_EQ(plain.strURLLists[0], "http://dev.example/tessara/");
     EXPECT_EQ(plain.URL, "https://live.example/tessara/");
-    settings.Set("server_url", "http://127.0.0.1:9/other/");
+    settings.Set("server_url", "http://127.0.0.1:9/other");
+    EXPECT_EQ(GameSettings::GameServerConfig::Dev(), "http://127.0.0.1:9/other/");
+    EXPECT_EQ(GameSettings::GameServerConfig::Live(), "http://127.0.0.1:9/other/");
     NetworkManager overridden;
     EXPECT_EQ(overridden.URL, "http://127.0.0.1:9/other/");
+    EXPECT_EQ(overridden.strURLLists[0], "http://127.0.0.1:9/other/");
+    EXPECT_EQ(overridden.strURLLists[1], "http://127.0.0.1:9/other/");
     EXPECT_EQ(overridden.ConnectURL, NetworkManager::URLList::Release);
 }
