@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -69,6 +70,10 @@ public:
     GeneratorRandom random;
     // Tools turn this off to read the partition exactly as the search found it.
     bool randomize = true;
+    // Ends the search as failed once it has run this long; none means no limit.
+    std::optional<std::chrono::steady_clock::duration> timeLimit;
+    // How many tried pieces the search may remember at once (a bound on its memory).
+    size_t triedShapesCapacity = GeneratorTriedShapes::DEFAULT_CAPACITY;
 
     void DoWork() override;
     void Begin() override {}
@@ -91,9 +96,10 @@ public:
     [[nodiscard]] int GetMinNumShapesToFill(int n);
 
 private:
-    // The search keeps all of its working lists on stacks shared by the piece levels: a level's
-    // lists lie above those of the levels below it and are gone again when it returns, so a
-    // run allocates nothing per step. Regions and region lists are spans into those stacks.
+    // The search runs as a loop over explicit stacks, so board size never limits its depth. It
+    // keeps its working lists on stacks shared by the piece levels: a level's lists lie above
+    // those of the levels below it and are gone again when it fails, so a run allocates nothing
+    // per step. Regions and region lists are spans into those stacks.
     struct RegionSpan {
         int begin = 0;  // into regionCells
         int size = 0;
@@ -102,15 +108,29 @@ private:
         int begin = 0;  // into regionLists
         int count = 0;
     };
-    // The piece being grown on one level: its cells (sorted by column, then row) from
-    // shapeBegin to the top of shapeCells, its candidate cells from candidatesBegin to the top
-    // of candidates, and the pieces already tried from the current starting cell.
+    // One piece level: the regions left, the region the piece is cut from and the starting cell
+    // being tried; its growth steps are spreads[spreadBase ...], its candidate cells
+    // candidates[candidatesBegin ...].
     struct Level {
-        size_t shapeBegin = 0;
+        ListSpan regions;
+        int regionIndex = 0;
+        RegionSpan region;
+        int nextStart = 0;  // index into the region of the next starting cell
+        size_t spreadBase = 0;
         size_t candidatesBegin = 0;
-        std::uint64_t hash = 0;
-        GeneratorTriedShapes* triedShapes = nullptr;
+        size_t triedBase = 0;
         int stamp = 0;  // marks this level's candidates in candidateStamp
+    };
+    // One growth step: the cell it added, the piece's hash and tried-piece entry after it, the
+    // top of the candidates before it added its neighbours, and the next candidate it tries.
+    struct Spread {
+        int cell = 0;
+        std::uint64_t hash = 0;
+        int entry = GeneratorTriedShapes::NONE;
+        size_t mark = 0;
+        size_t next = 0;
+        size_t cellsBase = 0;  // regionCells and regionLists before the piece was placed
+        size_t listBase = 0;
     };
 
     void BuildTables();
@@ -124,12 +144,13 @@ private:
     int FloodEmpty(int start, std::vector<int>& out);
 
     [[nodiscard]] bool CheckCanFillRemainingRegions(ListSpan regions, int regionIndex, int shapeIndex);
-    [[nodiscard]] bool FillRegions(ListSpan regions, int regionIndex, int shapeIndex);
-    [[nodiscard]] bool SpreadShape(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region,
-                                   int cell, Level& level);
-    void InsertSorted(int cell, Level& level);
-    void RemoveFromShape(int cell, Level& level);
-    [[nodiscard]] bool ShapePlaced(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region);
+    // Whether the regions left can hold the pieces left, counting cells only: false only for
+    // states from which no partition exists.
+    [[nodiscard]] bool CountsCanSucceed(ListSpan regions, int regionIndex, int shapeIndex);
+    [[nodiscard]] bool PieceCanBePlaced(int size, int shapeIndex) const;
+    // The depth-first fill of every region; true with the partition in cellState.
+    [[nodiscard]] bool FillAll(ListSpan regions);
+    [[nodiscard]] bool TimeIsUp();
 
     void RandomizeBoard();
     // The cells of every piece, piece by piece and in scan order within a piece, into
@@ -148,13 +169,18 @@ private:
     std::vector<int> minShapesMemo;  // GetMinNumShapesToFill by n
     std::vector<int> floodQueue;
     std::vector<int> cellState;  // one more entry than cells: the sentinel
-    std::vector<int> shapeCells;
+    std::vector<Level> levels;
+    std::vector<Spread> spreads;
     std::vector<int> candidates;
     std::vector<int> candidateSaved;  // the stamp each candidate had before it was pushed
     std::vector<int> candidateStamp;  // per cell: the innermost level whose candidates hold it
     std::vector<int> regionCells;
     std::vector<RegionSpan> regionLists;
-    std::vector<GeneratorTriedShapes> triedShapes;  // one per piece number
+    GeneratorTriedShapes triedShapes;
+    long long emptyCells = 0;  // coverable cells no piece holds yet, while the fill runs
+    bool prune = false;        // the sizes allow the count pruning (minimum <= maximum)
+    std::chrono::steady_clock::time_point deadline;
+    unsigned stepsToClockCheck = 0;
     std::vector<int> shapeOrder;
     std::vector<int> shapeStart;
     std::vector<int> shapeNext;
