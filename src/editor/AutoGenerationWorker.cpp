@@ -113,7 +113,10 @@ void AutoGenerationWorker::BuildTables() {
     candidateSaved.reserve(2 * n);
     candidateStamp.assign(n + 1, 0);
     regionCells.clear();
-    regionCells.reserve(2 * n);
+    regionCells.reserve(std::min(2 * n, REGION_CELLS_BUDGET + n));
+    walkStamp.assign(n + 1, 0);
+    walkMarker = 0;
+    walkQueue.clear();
     regionLists.clear();
     triedShapes = GeneratorTriedShapes(triedShapesCapacity);
 }
@@ -242,6 +245,28 @@ bool AutoGenerationWorker::PieceCanBePlaced(int size, int shapeIndex) const {
     return left * minShapeSize <= emptyCells && emptyCells <= left * maxShapeSize;
 }
 
+void AutoGenerationWorker::WalkRegion(int start, int covered) {
+    // The region as it was when it was found: its empty cells and the piece just cut from it,
+    // breadth first from its first cell with the same neighbour order, so the same order.
+    if (walkMarker == INT_MAX) {
+        std::fill(walkStamp.begin(), walkStamp.end(), 0);
+        walkMarker = 0;
+    }
+    ++walkMarker;
+    walkQueue.clear();
+    walkQueue.push_back(start);
+    walkStamp[static_cast<size_t>(start)] = walkMarker;
+    for (size_t head = 0; head < walkQueue.size(); ++head) {
+        const int* nbr = &neighbours[static_cast<size_t>(walkQueue[head]) * 6];
+        for (int k = 0; k < 6; ++k) {
+            const auto next = static_cast<size_t>(nbr[k]);
+            if (walkStamp[next] == walkMarker || (!Empty(nbr[k]) && cellState[next] != covered)) continue;
+            walkStamp[next] = walkMarker;
+            walkQueue.push_back(nbr[k]);
+        }
+    }
+}
+
 bool AutoGenerationWorker::TimeIsUp() {
     if (!timeLimit || ++stepsToClockCheck < 1024) return false;
     stepsToClockCheck = 0;
@@ -304,7 +329,10 @@ bool AutoGenerationWorker::FillAll(ListSpan regions) {
                     step = Step::FillFailed;
                     break;
                 }
-                cell = regionCells[static_cast<size_t>(level.region.begin + level.nextStart++)];
+                cell = level.region.begin >= 0
+                           ? regionCells[static_cast<size_t>(level.region.begin + level.nextStart)]
+                           : -1 - level.region.begin;  // only the first start is ever tried here
+                ++level.nextStart;
                 step = Step::EnterSpread;
                 break;
             }
@@ -388,12 +416,21 @@ bool AutoGenerationWorker::FillAll(ListSpan regions) {
                 NextSearchMarker();
                 const auto marker = static_cast<unsigned>(currentRegionMarker);
                 const RegionSpan region = level.region;
+                if (region.begin < 0) WalkRegion(-1 - region.begin, -1 - shapeIndex);
                 for (int i = 0; i < region.size; ++i) {
-                    int at = regionCells[static_cast<size_t>(region.begin + i)];
+                    int at = region.begin >= 0 ? regionCells[static_cast<size_t>(region.begin + i)]
+                                               : walkQueue[static_cast<size_t>(i)];
                     if (static_cast<unsigned>(cellState[static_cast<size_t>(at)]) >= marker) continue;
                     int from = static_cast<int>(regionCells.size());
                     int to = FloodEmpty(at, regionCells);
-                    regionLists.push_back(RegionSpan{from, to - from});
+                    if (prune && regionCells.size() > REGION_CELLS_BUDGET) {
+                        // Past the budget a part keeps only its first cell and its size; its
+                        // cells are walked again in the same order when they are needed.
+                        regionCells.resize(static_cast<size_t>(from));
+                        regionLists.push_back(RegionSpan{-1 - at, to - from});
+                    } else {
+                        regionLists.push_back(RegionSpan{from, to - from});
+                    }
                 }
                 if (regionLists.size() == spread.listBase) {
                     callRegions = level.regions;

@@ -101,7 +101,7 @@ private:
     // those of the levels below it and are gone again when it fails, so a run allocates nothing
     // per step. Regions and region lists are spans into those stacks.
     struct RegionSpan {
-        int begin = 0;  // into regionCells
+        int begin = 0;  // into regionCells; below 0, -1 - the first cell of a region kept without its list
         int size = 0;
     };
     struct ListSpan {
@@ -151,6 +151,8 @@ private:
     // The depth-first fill of every region; true with the partition in cellState.
     [[nodiscard]] bool FillAll(ListSpan regions);
     [[nodiscard]] bool TimeIsUp();
+    // The cells of a region kept without its list, in the region's order, into walkQueue.
+    void WalkRegion(int start, int covered);
 
     void RandomizeBoard();
     // The cells of every piece, piece by piece and in scan order within a piece, into
@@ -175,6 +177,11 @@ private:
     std::vector<int> candidateSaved;  // the stamp each candidate had before it was pushed
     std::vector<int> candidateStamp;  // per cell: the innermost level whose candidates hold it
     std::vector<int> regionCells;
+    // Region lists kept at once, in cells; deep searches of huge boards walk regions again instead.
+    static constexpr size_t REGION_CELLS_BUDGET = size_t{1} << 22;
+    std::vector<int> walkQueue;
+    std::vector<int> walkStamp;
+    int walkMarker = 0;
     std::vector<RegionSpan> regionLists;
     GeneratorTriedShapes triedShapes;
     long long emptyCells = 0;  // coverable cells no piece holds yet, while the fill runs

@@ -9,6 +9,7 @@
 
 #include "../../bench/GeneratorBaseline.h"
 #include "editor/AutoGenerationWorker.h"
+#include "editor/GeneratorLevelText.h"
 #include "editor/GeneratorRandom.h"
 
 namespace {
@@ -163,8 +164,8 @@ TEST(AutoGenerationWorker, BoardWithoutCoverableCells) {
 }
 
 TEST(AutoGenerationWorker, StopDuringALongFillEndsWithTheFailureText) {
-    // 49 cells cannot be cut into 12 pieces of exactly 4, but the quick checks let the search try.
-    auto worker = std::make_shared<AutoGenerationWorker>(7, 7, std::nullopt, 12, 4, 4);
+    // 25,600 one-cell pieces: a fill of a few seconds, one piece level per cell.
+    auto worker = std::make_shared<AutoGenerationWorker>(160, 160, std::nullopt, 25600, 1, 1);
     std::atomic<bool> stoppedSeen{false};
     worker->OnStopped = [&] { stoppedSeen = worker->Stopped(); };
     worker->StartWorker();
@@ -308,6 +309,93 @@ TEST(AutoGenerationWorker, FindsThePlainSearchResultOnFullSizeBoards) {
                                  worker->maxShapeSize);
         }
     }
+}
+
+// Boards whose search goes one piece level or one growth step per cell, far deeper than a
+// thread's stack would allow one call per step.
+TEST(AutoGenerationWorker, DeepSearchesOfLargeBoardsFinish) {
+    struct Board {
+        int cols, rows, pieces, min, max;
+    };
+    for (const Board& b : {Board{220, 220, 1, 1, 48400}, Board{120, 120, 14400, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << b.cols << "x" << b.rows << " pieces " << b.pieces);
+        auto worker = RunWorker(b.cols, b.rows, std::nullopt, b.pieces, b.min, b.max, false);
+        ASSERT_EQ(worker->error, "");
+        ExpectSoundPartition(worker->GetGrid(), std::nullopt, b.pieces, b.min, b.max);
+    }
+}
+
+// Forgetting tried pieces (a tiny memory bound) may cost time, never the result.
+TEST(AutoGenerationWorker, BoundedTriedPiecesFindTheSamePartition) {
+    Grid masked = {
+        {0, 0, 2, 2, 2, 2, 2, 2, 2, 0, 0}, {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0},
+        {2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2}, {2, 2, 2, 0, 2, 2, 2, 2, 0, 2, 2},
+        {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    };
+    struct Board {
+        int cols, rows;
+        std::optional<Grid> types;
+        int pieces, min, max;
+    };
+    for (const Board& b : {Board{11, 6, masked, 12, 3, 6}, Board{11, 6, masked, 16, 3, 4},
+                           Board{8, 8, std::nullopt, 16, 4, 4}}) {
+        SCOPED_TRACE(testing::Message() << b.cols << "x" << b.rows << " pieces " << b.pieces);
+        GeneratorBaseline baseline(b.cols, b.rows, b.types, b.pieces, b.min, b.max);
+        ASSERT_TRUE(baseline.Run());
+        for (size_t capacity : {size_t{0}, size_t{5}, size_t{64}}) {
+            AutoGenerationWorker worker(b.cols, b.rows, b.types, b.pieces, b.min, b.max);
+            worker.randomize = false;
+            worker.triedShapesCapacity = capacity;
+            worker.Run();
+            ASSERT_EQ(worker.error, "") << "capacity " << capacity;
+            EXPECT_EQ(worker.GetGrid(), baseline.GetGrid()) << "capacity " << capacity;
+        }
+    }
+}
+
+Grid ThirtyByThirtyWithHoles(std::initializer_list<std::pair<int, int>> holes) {
+    Grid types(30, std::vector<int>(30, 2));
+    for (auto [x, y] : holes) types[static_cast<size_t>(y)][static_cast<size_t>(x)] = 0;
+    return types;
+}
+
+std::uint64_t Fnv1a(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ULL;
+    return h;
+}
+
+// 896 cells for 128 pieces of at most 7: every piece has exactly 7 cells. The plain search
+// wanders for minutes on this board because a pocket that no piece size fits sits behind the
+// region it is working on; cut off at once, the search takes milliseconds.
+TEST(AutoGenerationWorker, TightHoledBoardFinishesWithItsPartition) {
+    const Grid types = ThirtyByThirtyWithHoles({{14, 15}, {15, 24}, {20, 12}, {25, 6}});
+    const auto start = std::chrono::steady_clock::now();
+    auto worker = RunWorker(30, 30, types, 128, 3, 7, false);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(worker->error, "");
+    ExpectSoundPartition(worker->GetGrid(), types, 128, 7, 7);
+    const std::string text = GeneratorLevelText(worker->GetGrid());
+    EXPECT_EQ(text.substr(0, 40), "30,30,2,2,2,3,3,3,31,31,31,31,31,30,30,2");
+    EXPECT_EQ(Fnv1a(text), 14286623003400129123ULL) << text;
+    // Generous, only to catch a search that wanders again (it once took minutes).
+    EXPECT_LT(took, 20s);
+
+    // Its first pieces are the ones the plain search lays down before it starts to wander.
+    GeneratorBaseline baseline(30, 30, types, 128, 3, 7);
+    auto reference = RunBaseline(baseline, 300ms);
+    EXPECT_FALSE(reference.has_value()) << "the plain search should still be searching";
+}
+
+// A time limit ends a search with the fill failure, however deep it is.
+TEST(AutoGenerationWorker, TimeLimitEndsTheSearchAsAFailure) {
+    auto worker = std::make_shared<AutoGenerationWorker>(160, 160, std::nullopt, 25600, 1, 1);
+    worker->timeLimit = 50ms;
+    const auto start = std::chrono::steady_clock::now();
+    worker->StartWorker();
+    worker->Wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_EQ(worker->error, FILL_FAILED);
 }
 
 }  // namespace
