@@ -237,8 +237,7 @@ bool AutoGenerationWorker::CountsCanSucceed(ListSpan regions, int regionIndex, i
     return true;
 }
 
-bool AutoGenerationWorker::PieceCanBePlaced(int size, int shapeIndex) const {
-    (void)size;
+bool AutoGenerationWorker::PieceCanBePlaced(int shapeIndex) const {
     if (!prune) return true;
     // The pieces still to come must hold exactly the cells still empty.
     const long long left = static_cast<long long>(numShapes) - shapeIndex - 1;
@@ -408,7 +407,7 @@ bool AutoGenerationWorker::FillAll(ListSpan regions) {
                 const int shapeIndex = static_cast<int>(levels.size()) - 1;
                 spread.cellsBase = regionCells.size();
                 spread.listBase = regionLists.size();
-                if (!PieceCanBePlaced(static_cast<int>(spreads.size() - level.spreadBase), shapeIndex)) {
+                if (!PieceCanBePlaced(shapeIndex)) {
                     step = Step::FillFailed;
                     break;
                 }

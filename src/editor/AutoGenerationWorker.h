@@ -147,7 +147,7 @@ private:
     // Whether the regions left can hold the pieces left, counting cells only: false only for
     // states from which no partition exists.
     [[nodiscard]] bool CountsCanSucceed(ListSpan regions, int regionIndex, int shapeIndex);
-    [[nodiscard]] bool PieceCanBePlaced(int size, int shapeIndex) const;
+    [[nodiscard]] bool PieceCanBePlaced(int shapeIndex) const;
     // The depth-first fill of every region; true with the partition in cellState.
     [[nodiscard]] bool FillAll(ListSpan regions);
     [[nodiscard]] bool TimeIsUp();
