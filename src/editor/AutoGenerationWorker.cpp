@@ -207,16 +207,30 @@ int AutoGenerationWorker::GetMinNumShapesToFill(int n) {
     return minShapesMemo[static_cast<size_t>(n)];
 }
 
-bool AutoGenerationWorker::CheckCanFillRemainingRegions(ListSpan regions, int regionIndex, int shapeIndex) {
+AutoGenerationWorker::ListPos AutoGenerationWorker::Next(ListPos pos) const {
+    const RegionList& list = lists[static_cast<size_t>(pos.list)];
+    if (pos.index + 1 < list.count) return ListPos{pos.list, pos.index + 1};
+    return ListPos{list.tail, list.tailIndex};
+}
+
+int AutoGenerationWorker::Remaining(ListPos pos) const {
+    return pos.list == NO_LIST ? 0 : lists[static_cast<size_t>(pos.list)].length - pos.index;
+}
+
+const AutoGenerationWorker::RegionSpan& AutoGenerationWorker::RegionAt(ListPos pos) const {
+    return regionLists[static_cast<size_t>(lists[static_cast<size_t>(pos.list)].begin + pos.index)];
+}
+
+bool AutoGenerationWorker::CheckCanFillRemainingRegions(ListPos pos, int shapeIndex) {
     if (StopRequested()) return false;
     long long left = static_cast<long long>(numShapes) - shapeIndex;
-    if (regions.count - regionIndex > left) return false;
-    if (regionIndex >= regions.count) return left <= 0;
+    if (Remaining(pos) > left) return false;
+    if (pos.list == NO_LIST) return left <= 0;
     long long total = 0;
     long long sum = 0;
-    for (int i = regionIndex; i < regions.count; ++i) {
+    for (; pos.list != NO_LIST; pos = Next(pos)) {
         if (StopRequested()) return false;
-        int n = regionLists[static_cast<size_t>(regions.begin + i)].size;
+        int n = RegionAt(pos).size;
         if (n < minShapeSize) return false;
         total += GetMinNumShapesToFill(n);
         if (total > left) return false;
@@ -227,13 +241,13 @@ bool AutoGenerationWorker::CheckCanFillRemainingRegions(ListSpan regions, int re
     return sum >= left;
 }
 
-bool AutoGenerationWorker::CountsCanSucceed(ListSpan regions, int regionIndex, int shapeIndex) {
-    if (!CheckCanFillRemainingRegions(regions, regionIndex, shapeIndex)) return false;
+bool AutoGenerationWorker::CountsCanSucceed(ListPos pos, int shapeIndex) {
+    if (!CheckCanFillRemainingRegions(pos, shapeIndex)) return false;
     if (!prune) return true;
     // A region that no number of pieces of the allowed sizes adds up to can never be covered,
     // however long the regions before it are searched.
-    for (int i = regionIndex; i < regions.count; ++i)
-        if (GetMinNumShapesToFill(regionLists[static_cast<size_t>(regions.begin + i)].size) == 0) return false;
+    for (; pos.list != NO_LIST; pos = Next(pos))
+        if (GetMinNumShapesToFill(RegionAt(pos).size) == 0) return false;
     return true;
 }
 
@@ -285,12 +299,11 @@ bool AutoGenerationWorker::TimeIsUp() {
 // the first starting cell of a region leads to one. So once the first starting cell has failed,
 // the others cannot succeed, and states whose cell counts cannot work out are cut off early.
 // Both only skip work that ends in failure: the partition found is the one the full search finds.
-bool AutoGenerationWorker::FillAll(ListSpan regions) {
+bool AutoGenerationWorker::FillAll(ListPos first) {
     enum class Step { EnterFill, NextStart, EnterSpread, SpreadLoop, Place, FillFailed, SpreadFailed };
     levels.clear();
     spreads.clear();
-    ListSpan callRegions = regions;
-    int callIndex = 0;
+    ListPos call = first;
     int cell = 0;
     Step step = Step::EnterFill;
     for (;;) {
@@ -298,19 +311,18 @@ bool AutoGenerationWorker::FillAll(ListSpan regions) {
         switch (step) {
             case Step::EnterFill: {
                 const int shapeIndex = static_cast<int>(levels.size());
-                if (callIndex >= callRegions.count) {
+                if (call.list == NO_LIST) {
                     if (shapeIndex >= numShapes) return true;
                     step = Step::FillFailed;
                     break;
                 }
-                if (!CountsCanSucceed(callRegions, callIndex, shapeIndex)) {
+                if (!CountsCanSucceed(call, shapeIndex)) {
                     step = Step::FillFailed;
                     break;
                 }
                 Level level;
-                level.regions = callRegions;
-                level.regionIndex = callIndex;
-                level.region = regionLists[static_cast<size_t>(callRegions.begin + callIndex)];
+                level.at = call;
+                level.region = RegionAt(call);
                 level.spreadBase = spreads.size();
                 level.candidatesBegin = candidates.size();
                 level.triedBase = triedShapes.Size();
@@ -407,6 +419,7 @@ bool AutoGenerationWorker::FillAll(ListSpan regions) {
                 const int shapeIndex = static_cast<int>(levels.size()) - 1;
                 spread.cellsBase = regionCells.size();
                 spread.listBase = regionLists.size();
+                spread.listsBase = lists.size();
                 if (!PieceCanBePlaced(shapeIndex)) {
                     step = Step::FillFailed;
                     break;
@@ -431,17 +444,18 @@ bool AutoGenerationWorker::FillAll(ListSpan regions) {
                         regionLists.push_back(RegionSpan{from, to - from});
                     }
                 }
+                const ListPos later = Next(level.at);
                 if (regionLists.size() == spread.listBase) {
-                    callRegions = level.regions;
-                    callIndex = level.regionIndex + 1;
+                    call = later;
                 } else {
-                    for (int i = level.regionIndex + 1; i < level.regions.count; ++i) {
-                        const RegionSpan later = regionLists[static_cast<size_t>(level.regions.begin + i)];
-                        regionLists.push_back(later);
-                    }
-                    callRegions = ListSpan{static_cast<int>(spread.listBase),
-                                           static_cast<int>(regionLists.size() - spread.listBase)};
-                    callIndex = 0;
+                    RegionList list;
+                    list.begin = static_cast<int>(spread.listBase);
+                    list.count = static_cast<int>(regionLists.size() - spread.listBase);
+                    list.tail = later.list;
+                    list.tailIndex = later.index;
+                    list.length = list.count + Remaining(later);
+                    lists.push_back(list);
+                    call = ListPos{static_cast<int>(lists.size()) - 1, 0};
                 }
                 step = Step::EnterFill;
                 break;
@@ -452,6 +466,7 @@ bool AutoGenerationWorker::FillAll(ListSpan regions) {
                 Spread& spread = spreads.back();
                 regionCells.resize(spread.cellsBase);
                 regionLists.resize(spread.listBase);
+                lists.resize(spread.listsBase);
                 cellState[static_cast<size_t>(spread.cell)] = 0;
                 ++emptyCells;
                 spreads.pop_back();
@@ -477,12 +492,15 @@ void AutoGenerationWorker::DoWork() {
             RegionSpan{static_cast<int>(regionCells.size()), static_cast<int>(region.cells.size())});
         regionCells.insert(regionCells.end(), region.cells.begin(), region.cells.end());
     }
-    const ListSpan regions{0, static_cast<int>(regionLists.size())};
-    if (!CheckCanFillRemainingRegions(regions, 0, 0)) {
-        if (regions.count >= 2) {
+    const int regionCount = static_cast<int>(regionLists.size());
+    lists.clear();
+    lists.push_back(RegionList{0, regionCount, NO_LIST, 0, regionCount});
+    const ListPos regions = regionCount > 0 ? ListPos{0, 0} : ListPos{};
+    if (!CheckCanFillRemainingRegions(regions, 0)) {
+        if (regionCount >= 2) {
             minShapeSize = 1;
             maxShapeSize = INT_MAX;
-        } else if (regions.count == 1) {
+        } else if (regionCount == 1) {
             if (numShapes > 0) {
                 int n = regionLists[0].size;
                 double q = static_cast<double>(n) / numShapes;

@@ -104,16 +104,28 @@ private:
         int begin = 0;  // into regionCells; below 0, -1 - the first cell of a region kept without its list
         int size = 0;
     };
-    struct ListSpan {
+    // A list of regions: `count` regions from regionLists[begin], then the regions of list
+    // `tail` from its region `tailIndex` on (none when tail is NO_LIST). A level's list shares the
+    // later regions of the list below instead of copying them. tailIndex is always below the
+    // tail's own count, so stepping through a list never meets an empty stretch.
+    struct RegionList {
         int begin = 0;  // into regionLists
         int count = 0;
+        int tail = NO_LIST;
+        int tailIndex = 0;
+        int length = 0;  // all regions of the list, its tail's included
+    };
+    static constexpr int NO_LIST = -1;
+    // A place in a list: region `index` of list `list`, or the end when list is NO_LIST.
+    struct ListPos {
+        int list = NO_LIST;
+        int index = 0;
     };
     // One piece level: the regions left, the region the piece is cut from and the starting cell
     // being tried; its growth steps are spreads[spreadBase ...], its candidate cells
     // candidates[candidatesBegin ...].
     struct Level {
-        ListSpan regions;
-        int regionIndex = 0;
+        ListPos at;  // the region the piece is cut from, in the list of regions left
         RegionSpan region;
         int nextStart = 0;  // index into the region of the next starting cell
         size_t spreadBase = 0;
@@ -129,8 +141,9 @@ private:
         int entry = GeneratorTriedShapes::NONE;
         size_t mark = 0;
         size_t next = 0;
-        size_t cellsBase = 0;  // regionCells and regionLists before the piece was placed
+        size_t cellsBase = 0;  // regionCells, regionLists and lists before the piece was placed
         size_t listBase = 0;
+        size_t listsBase = 0;
     };
 
     void BuildTables();
@@ -143,13 +156,17 @@ private:
     [[nodiscard]] bool Empty(int cell) const { return cellState[static_cast<size_t>(cell)] >= 0; }
     int FloodEmpty(int start, std::vector<int>& out);
 
-    [[nodiscard]] bool CheckCanFillRemainingRegions(ListSpan regions, int regionIndex, int shapeIndex);
+    [[nodiscard]] ListPos Next(ListPos pos) const;
+    [[nodiscard]] int Remaining(ListPos pos) const;
+    [[nodiscard]] const RegionSpan& RegionAt(ListPos pos) const;
+    // Whether the regions from `pos` on can still take the pieces from shapeIndex on.
+    [[nodiscard]] bool CheckCanFillRemainingRegions(ListPos pos, int shapeIndex);
     // Whether the regions left can hold the pieces left, counting cells only: false only for
     // states from which no partition exists.
-    [[nodiscard]] bool CountsCanSucceed(ListSpan regions, int regionIndex, int shapeIndex);
+    [[nodiscard]] bool CountsCanSucceed(ListPos pos, int shapeIndex);
     [[nodiscard]] bool PieceCanBePlaced(int shapeIndex) const;
     // The depth-first fill of every region; true with the partition in cellState.
-    [[nodiscard]] bool FillAll(ListSpan regions);
+    [[nodiscard]] bool FillAll(ListPos first);
     [[nodiscard]] bool TimeIsUp();
     // The cells of a region kept without its list, in the region's order, into walkQueue.
     void WalkRegion(int start, int covered);
@@ -183,6 +200,7 @@ private:
     std::vector<int> walkStamp;
     int walkMarker = 0;
     std::vector<RegionSpan> regionLists;
+    std::vector<RegionList> lists;
     GeneratorTriedShapes triedShapes;
     long long emptyCells = 0;  // coverable cells no piece holds yet, while the fill runs
     bool prune = false;        // the sizes allow the count pruning (minimum <= maximum)

@@ -290,9 +290,15 @@ TEST(AutoGenerationWorker, FindsThePlainSearchResultOnFullSizeBoards) {
         std::optional<Grid> types;
         int pieces, min, max;
     };
+    // An open area above many one-cell islands: every level of the open area carries the
+    // islands along as its later regions.
+    Grid islands(10, std::vector<int>(12, 2));
+    for (int y = 4; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+            if (y == 4 || x % 2 == 1 || y % 2 == 1) islands[static_cast<size_t>(y)][static_cast<size_t>(x)] = 0;
     const Board boards[] = {
         {9, 9, std::nullopt, 10, 3, 7}, {12, 12, std::nullopt, 15, 4, 9}, {11, 10, masked, 14, 3, 7},
-        {11, 10, masked, 20, 3, 5},     {8, 8, std::nullopt, 16, 4, 4},
+        {11, 10, masked, 20, 3, 5},     {8, 8, std::nullopt, 16, 4, 4},   {12, 10, islands, 30, 1, 4},
     };
     for (const Board& b : boards) {
         for (std::uint64_t seed : {3u, 11u}) {
