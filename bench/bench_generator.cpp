@@ -172,7 +172,7 @@ SweepBoard MakeSweepBoard(int index) {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void Sweep(int boards, double baselineCap) {
+void Sweep(int first, int boards, double baselineCap) {
     constexpr double BUDGET = 1.0;
     std::vector<double> ours;
     std::vector<double> ratios;  // plain / ours on boards the plain search finished in its cap
@@ -183,7 +183,7 @@ void Sweep(int boards, double baselineCap) {
     int agreements = 0;
     double worst = 0;
     std::string worstBoard;
-    for (int i = 0; i < boards; ++i) {
+    for (int i = first; i < first + boards; ++i) {
         const SweepBoard b = MakeSweepBoard(i);
         AutoGenerationWorker worker(b.cols, b.rows, b.types, b.pieces, b.min, b.max);
         worker.randomize = false;
@@ -193,6 +193,9 @@ void Sweep(int boards, double baselineCap) {
         const double t = Seconds(std::chrono::steady_clock::now() - start);
         ours.push_back(t);
         if (worker.error.empty()) ++filled;
+        if (t > BUDGET)
+            std::printf("over budget: board %d (%s %dx%d, %d pieces %d..%d): %.3f s, %s\n", i, b.family.c_str(),
+                        b.cols, b.rows, b.pieces, b.min, b.max, t, worker.error.empty() ? "filled" : "not filled");
         if (t > worst) {
             worst = t;
             worstBoard = b.family + " " + std::to_string(b.cols) + "x" + std::to_string(b.rows) + ", " +
@@ -231,7 +234,7 @@ void Sweep(int boards, double baselineCap) {
     std::sort(sorted.begin(), sorted.end());
     const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
     const long over = std::count_if(ours.begin(), ours.end(), [&](double t) { return t > BUDGET; });
-    std::printf("\nsweep of %d tight boards (up to 30x30; plain, holed, blocks, ring; sizes 1..9)\n", boards);
+    std::printf("\nsweep of %d tight boards from board %d (up to 30x30; plain, holed, blocks, ring; sizes 1..9)\n", boards, first);
     std::printf("  generator: max %.3f ms, median %.3f ms, p99 %.3f ms; budget %.0f ms per board, %ld over\n",
                 worst * 1e3, median(ours) * 1e3, p99 * 1e3, BUDGET * 1e3, over);
     std::printf("  slowest: %s\n", worstBoard.c_str());
@@ -264,15 +267,19 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("fast_pack_of_60", FastPack)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-    // --sweep N (default 500) and --sweep-cap SECONDS (the plain search's cap per board, 0.05)
-    // are read here; everything else goes to the benchmark library.
+    // --sweep N (default 500), --sweep-first K (the first board's number, 0) and --sweep-cap
+    // SECONDS (the plain search's cap per board, 0.05) are read here; everything else goes to
+    // the benchmark library.
     int sweepBoards = 500;
+    int sweepFirst = 0;
     double sweepCap = 0.05;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--sweep" && i + 1 < argc) {
             sweepBoards = std::atoi(argv[++i]);
+        } else if (arg == "--sweep-first" && i + 1 < argc) {
+            sweepFirst = std::max(0, std::atoi(argv[++i]));
         } else if (arg == "--sweep-cap" && i + 1 < argc) {
             sweepCap = std::atof(argv[++i]);
         } else {
@@ -305,6 +312,6 @@ int main(int argc, char** argv) {
     }
     if (auto it = reporter.medians.find("fast_pack_of_60"); it != reporter.medians.end())
         std::printf("%-30s %14.3f ms for 60 randomised levels\n", "pack of 60", it->second);
-    if (sweepBoards > 0) Sweep(sweepBoards, sweepCap);
+    if (sweepBoards > 0) Sweep(sweepFirst, sweepBoards, sweepCap);
     return 0;
 }

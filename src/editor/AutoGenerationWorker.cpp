@@ -88,10 +88,12 @@ void AutoGenerationWorker::BuildTables() {
     neighbourCount.assign(n, 0);
     sortRank.assign(n, 0);
     cellHash.assign(n, 0);
+    cellHash2.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
         const CellData& c = data.gridCells[i];
         sortRank[i] = c.x * yCells + c.y;
         cellHash[i] = SplitMix(i + 1);
+        cellHash2[i] = SplitMix(cellHash[i] ^ 0x2545f4914f6cdd1dULL);
         // Only coverable cells can ever join a piece; emptiness is checked as the search goes.
         for (auto [nx, ny] : HexagonNeighbourCandidates(c.x, c.y)) {
             if (nx < 0 || ny < 0 || nx >= xCells || ny >= yCells) continue;
@@ -119,6 +121,9 @@ void AutoGenerationWorker::BuildTables() {
     walkQueue.clear();
     regionLists.clear();
     triedShapes = GeneratorTriedShapes(triedShapesCapacity);
+    failedStates = GeneratorFailedStates(failedStatesCapacity);
+    emptyHash = 0;
+    emptyHash2 = 0;
 }
 
 int AutoGenerationWorker::FloodEmpty(int start, std::vector<int>& out) {
@@ -280,6 +285,30 @@ void AutoGenerationWorker::WalkRegion(int start, int covered) {
     }
 }
 
+void AutoGenerationWorker::Cover(int cell, int covered) {
+    cellState[static_cast<size_t>(cell)] = covered;
+    --emptyCells;
+    emptyHash ^= cellHash[static_cast<size_t>(cell)];
+    emptyHash2 ^= cellHash2[static_cast<size_t>(cell)];
+}
+
+void AutoGenerationWorker::Uncover(int cell) {
+    cellState[static_cast<size_t>(cell)] = 0;
+    ++emptyCells;
+    emptyHash ^= cellHash[static_cast<size_t>(cell)];
+    emptyHash2 ^= cellHash2[static_cast<size_t>(cell)];
+}
+
+bool AutoGenerationWorker::PieceCanStillFit(int size, int shapeIndex) const {
+    if (!prune) return true;
+    // Growing only takes cells from the pieces to come: once too few are left for them, no
+    // larger piece helps; and if even a piece grown to the maximum leaves them too many, no
+    // piece grown from this one does.
+    const long long left = static_cast<long long>(numShapes) - shapeIndex - 1;
+    if (emptyCells < left * minShapeSize) return false;
+    return emptyCells - (static_cast<long long>(maxShapeSize) - size) <= left * maxShapeSize;
+}
+
 bool AutoGenerationWorker::TimeIsUp() {
     if (!timeLimit || ++stepsToClockCheck < 1024) return false;
     stepsToClockCheck = 0;
@@ -316,7 +345,8 @@ bool AutoGenerationWorker::FillAll(ListPos first) {
                     step = Step::FillFailed;
                     break;
                 }
-                if (!CountsCanSucceed(call, shapeIndex)) {
+                if (!CountsCanSucceed(call, shapeIndex) ||
+                    (prune && failedStates.Contains(emptyHash, emptyHash2, shapeIndex))) {
                     step = Step::FillFailed;
                     break;
                 }
@@ -336,6 +366,8 @@ bool AutoGenerationWorker::FillAll(ListPos first) {
                 // A failed attempt leaves no cell and no candidate behind, so each start is fresh.
                 triedShapes.Truncate(level.triedBase);
                 if (level.nextStart >= level.region.size || (prune && level.nextStart > 0)) {
+                    // Every way on from here failed: so will every later visit of this state.
+                    if (prune) failedStates.Insert(emptyHash, emptyHash2, static_cast<int>(levels.size()) - 1);
                     levels.pop_back();
                     step = Step::FillFailed;
                     break;
@@ -355,13 +387,16 @@ bool AutoGenerationWorker::FillAll(ListPos first) {
                 const int parent = first ? GeneratorTriedShapes::NONE : spreads.back().entry;
                 const int size = static_cast<int>(spreads.size() - level.spreadBase) + 1;
                 const int covered = -1 - shapeIndex;
-                cellState[static_cast<size_t>(cell)] = covered;
-                --emptyCells;
+                Cover(cell, covered);
+                if (!PieceCanStillFit(size, shapeIndex)) {
+                    Uncover(cell);
+                    step = Step::SpreadFailed;
+                    break;
+                }
                 int entry = GeneratorTriedShapes::NONE;
                 auto inPiece = [&](int c) { return cellState[static_cast<size_t>(c)] == covered; };
                 if (!triedShapes.Insert(hash, parent, cell, size, inPiece, entry)) {
-                    cellState[static_cast<size_t>(cell)] = 0;
-                    ++emptyCells;
+                    Uncover(cell);
                     step = Step::SpreadFailed;
                     break;
                 }
@@ -404,8 +439,7 @@ bool AutoGenerationWorker::FillAll(ListPos first) {
                     candidateSaved.pop_back();
                 }
                 if (static_cast<int>(spreads.size() - levels.back().spreadBase) < minShapeSize) {
-                    cellState[static_cast<size_t>(spread.cell)] = 0;
-                    ++emptyCells;
+                    Uncover(spread.cell);
                     spreads.pop_back();
                     step = Step::SpreadFailed;
                     break;
@@ -467,8 +501,7 @@ bool AutoGenerationWorker::FillAll(ListPos first) {
                 regionCells.resize(spread.cellsBase);
                 regionLists.resize(spread.listBase);
                 lists.resize(spread.listsBase);
-                cellState[static_cast<size_t>(spread.cell)] = 0;
-                ++emptyCells;
+                Uncover(spread.cell);
                 spreads.pop_back();
                 step = Step::SpreadFailed;
                 break;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/GeneratorFailedStates.h"
 #include "editor/GeneratorRandom.h"
 #include "editor/GeneratorTriedShapes.h"
 #include "editor/Worker.h"
@@ -74,6 +75,8 @@ public:
     std::optional<std::chrono::steady_clock::duration> timeLimit;
     // How many tried pieces the search may remember at once (a bound on its memory).
     size_t triedShapesCapacity = GeneratorTriedShapes::DEFAULT_CAPACITY;
+    // How many board states known to fail the search may remember at once.
+    size_t failedStatesCapacity = GeneratorFailedStates::DEFAULT_CAPACITY;
 
     void DoWork() override;
     void Begin() override {}
@@ -165,9 +168,16 @@ private:
     // states from which no partition exists.
     [[nodiscard]] bool CountsCanSucceed(ListPos pos, int shapeIndex);
     [[nodiscard]] bool PieceCanBePlaced(int shapeIndex) const;
+    // Whether the piece being grown, now `size` cells, or any piece grown further from it can
+    // still be placed by the counts.
+    [[nodiscard]] bool PieceCanStillFit(int size, int shapeIndex) const;
     // The depth-first fill of every region; true with the partition in cellState.
     [[nodiscard]] bool FillAll(ListPos first);
     [[nodiscard]] bool TimeIsUp();
+    // A cell joins the piece being grown, or leaves it; the counts and hashes of the empty
+    // cells follow.
+    void Cover(int cell, int covered);
+    void Uncover(int cell);
     // The cells of a region kept without its list, in the region's order, into walkQueue.
     void WalkRegion(int start, int covered);
 
@@ -185,6 +195,7 @@ private:
     std::vector<std::uint8_t> neighbourCount;
     std::vector<int> sortRank;  // x * yCells + y: the order of a piece's key
     std::vector<std::uint64_t> cellHash;
+    std::vector<std::uint64_t> cellHash2;
     std::vector<int> minShapesMemo;  // GetMinNumShapesToFill by n
     std::vector<int> floodQueue;
     std::vector<int> cellState;  // one more entry than cells: the sentinel
@@ -202,6 +213,9 @@ private:
     std::vector<RegionSpan> regionLists;
     std::vector<RegionList> lists;
     GeneratorTriedShapes triedShapes;
+    GeneratorFailedStates failedStates;
+    std::uint64_t emptyHash = 0;  // of the covered cells, which tells the empty ones
+    std::uint64_t emptyHash2 = 0;
     long long emptyCells = 0;  // coverable cells no piece holds yet, while the fill runs
     bool prune = false;        // the sizes allow the count pruning (minimum <= maximum)
     std::chrono::steady_clock::time_point deadline;
