@@ -313,6 +313,7 @@ bool AutoGenerationWorker::TimeIsUp() {
     if (!timeLimit || ++stepsToClockCheck < 1024) return false;
     stepsToClockCheck = 0;
     if (std::chrono::steady_clock::now() < deadline) return false;
+    timedOut = true;
     Stop();
     return true;
 }

@@ -73,6 +73,7 @@ public:
     bool randomize = true;
     // Ends the search as failed once it has run this long; none means no limit.
     std::optional<std::chrono::steady_clock::duration> timeLimit;
+    bool timedOut = false;  // set when the time limit ended the search
     // How many tried pieces the search may remember at once (a bound on its memory).
     size_t triedShapesCapacity = GeneratorTriedShapes::DEFAULT_CAPACITY;
     // How many board states known to fail the search may remember at once.

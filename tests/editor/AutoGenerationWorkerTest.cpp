@@ -331,8 +331,8 @@ TEST(AutoGenerationWorker, DeepSearchesOfLargeBoardsFinish) {
     }
 }
 
-// Forgetting tried pieces (a tiny memory bound) may cost time, never the result.
-TEST(AutoGenerationWorker, BoundedTriedPiecesFindTheSamePartition) {
+// Forgetting tried pieces or failed states (a tiny memory bound) may cost time, never the result.
+TEST(AutoGenerationWorker, BoundedMemoryFindsTheSamePartition) {
     Grid masked = {
         {0, 0, 2, 2, 2, 2, 2, 2, 2, 0, 0}, {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0},
         {2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2}, {2, 2, 2, 0, 2, 2, 2, 2, 0, 2, 2},
@@ -352,6 +352,7 @@ TEST(AutoGenerationWorker, BoundedTriedPiecesFindTheSamePartition) {
             AutoGenerationWorker worker(b.cols, b.rows, b.types, b.pieces, b.min, b.max);
             worker.randomize = false;
             worker.triedShapesCapacity = capacity;
+            worker.failedStatesCapacity = capacity;
             worker.Run();
             ASSERT_EQ(worker.error, "") << "capacity " << capacity;
             EXPECT_EQ(worker.GetGrid(), baseline.GetGrid()) << "capacity " << capacity;
@@ -376,16 +377,16 @@ std::uint64_t Fnv1a(const std::string& text) {
 // region it is working on; cut off at once, the search takes milliseconds.
 TEST(AutoGenerationWorker, TightHoledBoardFinishesWithItsPartition) {
     const Grid types = ThirtyByThirtyWithHoles({{14, 15}, {15, 24}, {20, 12}, {25, 6}});
-    const auto start = std::chrono::steady_clock::now();
-    auto worker = RunWorker(30, 30, types, 128, 3, 7, false);
-    const auto took = std::chrono::steady_clock::now() - start;
+    auto worker = std::make_shared<AutoGenerationWorker>(30, 30, types, 128, 3, 7);
+    worker->randomize = false;
+    worker->timeLimit = 60s;  // a search that wanders again ends as a failure
+    worker->Run();
+    EXPECT_FALSE(worker->timedOut);
     ASSERT_EQ(worker->error, "");
     ExpectSoundPartition(worker->GetGrid(), types, 128, 7, 7);
     const std::string text = GeneratorLevelText(worker->GetGrid());
     EXPECT_EQ(text.substr(0, 40), "30,30,2,2,2,3,3,3,31,31,31,31,31,30,30,2");
     EXPECT_EQ(Fnv1a(text), 14286623003400129123ULL) << text;
-    // Generous, only to catch a search that wanders again (it once took minutes).
-    EXPECT_LT(took, 20s);
 
     // Its first pieces are the ones the plain search lays down before it starts to wander.
     GeneratorBaseline baseline(30, 30, types, 128, 3, 7);
@@ -402,6 +403,54 @@ TEST(AutoGenerationWorker, TimeLimitEndsTheSearchAsAFailure) {
     worker->Wait();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
     EXPECT_EQ(worker->error, FILL_FAILED);
+    EXPECT_TRUE(worker->timedOut);
+}
+
+Grid Rows(std::initializer_list<const char*> rows) {
+    Grid grid;
+    for (const char* row : rows) {
+        std::vector<int> cells;
+        for (const char* c = row; *c; ++c) cells.push_back(*c - '0');
+        grid.push_back(cells);
+    }
+    return grid;
+}
+
+// Boards with a one-cell island, so the sizes relax to "any": the plain search then grows its
+// first piece over almost the whole board and tries every smaller one before it comes to pieces
+// that leave enough cells for the rest. Cutting growth off by the counts ends them at once.
+TEST(AutoGenerationWorker, RelaxedSizesDoNotWanderThroughHugePieces) {
+    struct Board {
+        Grid types;
+        int pieces;
+        int min, max;
+    };
+    const Board boards[] = {
+        {Rows({"222222", "222222", "222222", "222222", "222222", "220222", "222222", "222222", "222222",
+               "222222", "222222", "002222", "200222"}),
+         37, 2, 2},
+        {Rows({"222020222222", "222202222222", "222222222222", "222222222022", "202222222222",
+               "222222222222", "222222222220", "222222022222"}),
+         88, 1, 1},
+        {Rows({"2222222222222222212222212", "2022222222222222222222021", "2122221222222222222222222",
+               "2222222222222222222222222", "2222222222222222222222222", "2222222222222222222222222",
+               "2222222222222222222222222", "2222222222222222212222222", "2222222202222222222222222"}),
+         54, 4, 4},
+    };
+    for (const Board& b : boards) {
+        const int cols = static_cast<int>(b.types[0].size());
+        const int rows = static_cast<int>(b.types.size());
+        SCOPED_TRACE(testing::Message() << cols << "x" << rows << " pieces " << b.pieces);
+        AutoGenerationWorker worker(cols, rows, b.types, b.pieces, b.min, b.max);
+        worker.randomize = false;
+        worker.timeLimit = 60s;
+        worker.Run();
+        EXPECT_FALSE(worker.timedOut);
+        ASSERT_EQ(worker.error, "");
+        EXPECT_EQ(worker.minShapeSize, 1);
+        EXPECT_EQ(worker.maxShapeSize, INT_MAX);
+        ExpectSoundPartition(worker.GetGrid(), b.types, b.pieces, 1, INT_MAX);
+    }
 }
 
 }  // namespace

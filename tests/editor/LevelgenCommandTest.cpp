@@ -73,6 +73,7 @@ TEST(Levelgen, TimeoutEndsALongSearchWithTheFailureText) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.output.rfind("Could not fill board with shapes.", 0), 0u) << outcome.output;
+    EXPECT_NE(outcome.output.find("ran out of its 0.2 s"), std::string::npos) << outcome.output;
 }
 
 }  // namespace

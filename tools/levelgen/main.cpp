@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     worker.Run();
     if (!worker.error.empty()) {
         std::cerr << worker.error << "\n";
+        if (worker.timedOut) std::cerr << "levelgen: the search ran out of its " << *timeout << " s\n";
         return 1;
     }
     std::cout << GeneratorLevelText(worker.GetGrid()) << "\n";
