@@ -88,10 +88,12 @@ void AutoGenerationWorker::BuildTables() {
     neighbourCount.assign(n, 0);
     sortRank.assign(n, 0);
     cellHash.assign(n, 0);
+    cellHash2.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
         const CellData& c = data.gridCells[i];
         sortRank[i] = c.x * yCells + c.y;
         cellHash[i] = SplitMix(i + 1);
+        cellHash2[i] = SplitMix(cellHash[i] ^ 0x2545f4914f6cdd1dULL);
         // Only coverable cells can ever join a piece; emptiness is checked as the search goes.
         for (auto [nx, ny] : HexagonNeighbourCandidates(c.x, c.y)) {
             if (nx < 0 || ny < 0 || nx >= xCells || ny >= yCells) continue;
@@ -104,21 +106,24 @@ void AutoGenerationWorker::BuildTables() {
     floodQueue.clear();
     floodQueue.reserve(n);
     minShapesMemo.clear();
-    shapeCells.clear();
-    shapeCells.reserve(n);
+    levels.clear();
+    spreads.clear();
+    spreads.reserve(n);
     candidates.clear();
     candidates.reserve(2 * n);
     candidateSaved.clear();
     candidateSaved.reserve(2 * n);
     candidateStamp.assign(n + 1, 0);
     regionCells.clear();
-    regionCells.reserve(2 * n);
+    regionCells.reserve(std::min(2 * n, REGION_CELLS_BUDGET + n));
+    walkStamp.assign(n + 1, 0);
+    walkMarker = 0;
+    walkQueue.clear();
     regionLists.clear();
-    // Every piece number has its own level; a piece has at least one cell, so no more levels
-    // than cells are ever reached.
-    triedShapes.clear();
-    triedShapes.resize(
-        static_cast<size_t>(std::clamp<long long>(numShapes, 0, static_cast<long long>(n)) + 1));
+    triedShapes = GeneratorTriedShapes(triedShapesCapacity);
+    failedStates = GeneratorFailedStates(failedStatesCapacity);
+    emptyHash = 0;
+    emptyHash2 = 0;
 }
 
 int AutoGenerationWorker::FloodEmpty(int start, std::vector<int>& out) {
@@ -207,16 +212,30 @@ int AutoGenerationWorker::GetMinNumShapesToFill(int n) {
     return minShapesMemo[static_cast<size_t>(n)];
 }
 
-bool AutoGenerationWorker::CheckCanFillRemainingRegions(ListSpan regions, int regionIndex, int shapeIndex) {
+AutoGenerationWorker::ListPos AutoGenerationWorker::Next(ListPos pos) const {
+    const RegionList& list = lists[static_cast<size_t>(pos.list)];
+    if (pos.index + 1 < list.count) return ListPos{pos.list, pos.index + 1};
+    return ListPos{list.tail, list.tailIndex};
+}
+
+int AutoGenerationWorker::Remaining(ListPos pos) const {
+    return pos.list == NO_LIST ? 0 : lists[static_cast<size_t>(pos.list)].length - pos.index;
+}
+
+const AutoGenerationWorker::RegionSpan& AutoGenerationWorker::RegionAt(ListPos pos) const {
+    return regionLists[static_cast<size_t>(lists[static_cast<size_t>(pos.list)].begin + pos.index)];
+}
+
+bool AutoGenerationWorker::CheckCanFillRemainingRegions(ListPos pos, int shapeIndex) {
     if (StopRequested()) return false;
     long long left = static_cast<long long>(numShapes) - shapeIndex;
-    if (regions.count - regionIndex > left) return false;
-    if (regionIndex >= regions.count) return left <= 0;
+    if (Remaining(pos) > left) return false;
+    if (pos.list == NO_LIST) return left <= 0;
     long long total = 0;
     long long sum = 0;
-    for (int i = regionIndex; i < regions.count; ++i) {
+    for (; pos.list != NO_LIST; pos = Next(pos)) {
         if (StopRequested()) return false;
-        int n = regionLists[static_cast<size_t>(regions.begin + i)].size;
+        int n = RegionAt(pos).size;
         if (n < minShapeSize) return false;
         total += GetMinNumShapesToFill(n);
         if (total > left) return false;
@@ -227,121 +246,279 @@ bool AutoGenerationWorker::CheckCanFillRemainingRegions(ListSpan regions, int re
     return sum >= left;
 }
 
-bool AutoGenerationWorker::FillRegions(ListSpan regions, int regionIndex, int shapeIndex) {
-    if (StopRequested()) return false;
-    if (regionIndex >= regions.count) return shapeIndex >= numShapes;
-    if (!CheckCanFillRemainingRegions(regions, regionIndex, shapeIndex)) return false;
-    const RegionSpan region = regionLists[static_cast<size_t>(regions.begin + regionIndex)];
-    Level level;
-    level.shapeBegin = shapeCells.size();
-    level.candidatesBegin = candidates.size();
-    level.triedShapes = &triedShapes[static_cast<size_t>(shapeIndex)];
-    level.stamp = shapeIndex + 1;
-    for (int i = 0; i < region.size && !StopRequested(); ++i) {
-        // A failed attempt leaves no cell and no candidate behind, so each start is fresh.
-        level.hash = 0;
-        level.triedShapes->Clear();
-        int cell = regionCells[static_cast<size_t>(region.begin + i)];
-        if (SpreadShape(regions, regionIndex, shapeIndex, region, cell, level)) return true;
+bool AutoGenerationWorker::CountsCanSucceed(ListPos pos, int shapeIndex) {
+    if (!CheckCanFillRemainingRegions(pos, shapeIndex)) return false;
+    if (!prune) return true;
+    // A region that no number of pieces of the allowed sizes adds up to can never be covered,
+    // however long the regions before it are searched.
+    for (; pos.list != NO_LIST; pos = Next(pos))
+        if (GetMinNumShapesToFill(RegionAt(pos).size) == 0) return false;
+    return true;
+}
+
+bool AutoGenerationWorker::PieceCanBePlaced(int shapeIndex) const {
+    if (!prune) return true;
+    // The pieces still to come must hold exactly the cells still empty.
+    const long long left = static_cast<long long>(numShapes) - shapeIndex - 1;
+    return left * minShapeSize <= emptyCells && emptyCells <= left * maxShapeSize;
+}
+
+void AutoGenerationWorker::WalkRegion(int start, int covered) {
+    // The region as it was when it was found: its empty cells and the piece just cut from it,
+    // breadth first from its first cell with the same neighbour order, so the same order.
+    if (walkMarker == INT_MAX) {
+        std::fill(walkStamp.begin(), walkStamp.end(), 0);
+        walkMarker = 0;
     }
-    return false;
-}
-
-void AutoGenerationWorker::InsertSorted(int cell, Level& level) {
-    int rank = sortRank[static_cast<size_t>(cell)];
-    auto at =
-        std::find_if(shapeCells.begin() + static_cast<std::ptrdiff_t>(level.shapeBegin), shapeCells.end(),
-                     [&](int member) { return sortRank[static_cast<size_t>(member)] > rank; });
-    shapeCells.insert(at, cell);
-    level.hash ^= cellHash[static_cast<size_t>(cell)];
-}
-
-void AutoGenerationWorker::RemoveFromShape(int cell, Level& level) {
-    shapeCells.erase(std::find(shapeCells.begin() + static_cast<std::ptrdiff_t>(level.shapeBegin),
-                               shapeCells.end(), cell));
-    level.hash ^= cellHash[static_cast<size_t>(cell)];
-    cellState[static_cast<size_t>(cell)] = 0;
-}
-
-bool AutoGenerationWorker::SpreadShape(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region,
-                                       int cell, Level& level) {
-    if (StopRequested()) return false;
-    cellState[static_cast<size_t>(cell)] = -1 - shapeIndex;
-    InsertSorted(cell, level);
-    const int size = static_cast<int>(shapeCells.size() - level.shapeBegin);
-    if (!level.triedShapes->Insert(level.hash, shapeCells.data() + level.shapeBegin, size)) {
-        RemoveFromShape(cell, level);
-        return false;
-    }
-    if (size < maxShapeSize) {
-        const size_t mark = candidates.size();
-        const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
+    ++walkMarker;
+    walkQueue.clear();
+    walkQueue.push_back(start);
+    walkStamp[static_cast<size_t>(start)] = walkMarker;
+    for (size_t head = 0; head < walkQueue.size(); ++head) {
+        const int* nbr = &neighbours[static_cast<size_t>(walkQueue[head]) * 6];
         for (int k = 0; k < 6; ++k) {
-            int next = nbr[k];
-            int& stamp = candidateStamp[static_cast<size_t>(next)];
-            if (!Empty(next) || stamp == level.stamp) continue;
-            candidates.push_back(next);
-            candidateSaved.push_back(stamp);
-            stamp = level.stamp;
-        }
-        // A candidate taken further up this chain belongs to the piece now and is skipped, as
-        // if it had been taken out of the list while it is being tried.
-        for (size_t i = level.candidatesBegin; i < candidates.size(); ++i) {
-            if (StopRequested()) return false;
-            int next = candidates[i];
-            if (!Empty(next)) continue;
-            if (SpreadShape(regions, regionIndex, shapeIndex, region, next, level)) return true;
-        }
-        while (candidates.size() > mark) {
-            candidateStamp[static_cast<size_t>(candidates.back())] = candidateSaved.back();
-            candidates.pop_back();
-            candidateSaved.pop_back();
-        }
-        if (size < minShapeSize) {
-            RemoveFromShape(cell, level);
-            return false;
+            const auto next = static_cast<size_t>(nbr[k]);
+            if (walkStamp[next] == walkMarker || (!Empty(nbr[k]) && cellState[next] != covered)) continue;
+            walkStamp[next] = walkMarker;
+            walkQueue.push_back(nbr[k]);
         }
     }
-    if (ShapePlaced(regions, regionIndex, shapeIndex, region)) return true;
-    RemoveFromShape(cell, level);
-    return false;
 }
 
-bool AutoGenerationWorker::ShapePlaced(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region) {
-    if (StopRequested()) return false;
-    const size_t cellsBase = regionCells.size();
-    const size_t listBase = regionLists.size();
-    NextSearchMarker();
-    const auto marker = static_cast<unsigned>(currentRegionMarker);
-    for (int i = 0; i < region.size; ++i) {
-        int cell = regionCells[static_cast<size_t>(region.begin + i)];
-        if (static_cast<unsigned>(cellState[static_cast<size_t>(cell)]) >= marker) continue;
-        int from = static_cast<int>(regionCells.size());
-        int to = FloodEmpty(cell, regionCells);
-        regionLists.push_back(RegionSpan{from, to - from});
-    }
-    bool placed;
-    if (regionLists.size() == listBase) {
-        placed = FillRegions(regions, regionIndex + 1, shapeIndex + 1);
-    } else {
-        for (int i = regionIndex + 1; i < regions.count; ++i) {
-            const RegionSpan later = regionLists[static_cast<size_t>(regions.begin + i)];
-            regionLists.push_back(later);
+void AutoGenerationWorker::Cover(int cell, int covered) {
+    cellState[static_cast<size_t>(cell)] = covered;
+    --emptyCells;
+    emptyHash ^= cellHash[static_cast<size_t>(cell)];
+    emptyHash2 ^= cellHash2[static_cast<size_t>(cell)];
+}
+
+void AutoGenerationWorker::Uncover(int cell) {
+    cellState[static_cast<size_t>(cell)] = 0;
+    ++emptyCells;
+    emptyHash ^= cellHash[static_cast<size_t>(cell)];
+    emptyHash2 ^= cellHash2[static_cast<size_t>(cell)];
+}
+
+bool AutoGenerationWorker::PieceCanStillFit(int size, int shapeIndex) const {
+    if (!prune) return true;
+    // Growing only takes cells from the pieces to come: once too few are left for them, no
+    // larger piece helps; and if even a piece grown to the maximum leaves them too many, no
+    // piece grown from this one does.
+    const long long left = static_cast<long long>(numShapes) - shapeIndex - 1;
+    if (emptyCells < left * minShapeSize) return false;
+    return emptyCells - (static_cast<long long>(maxShapeSize) - size) <= left * maxShapeSize;
+}
+
+bool AutoGenerationWorker::TimeIsUp() {
+    if (!timeLimit || ++stepsToClockCheck < 1024) return false;
+    stepsToClockCheck = 0;
+    if (std::chrono::steady_clock::now() < deadline) return false;
+    timedOut = true;
+    Stop();
+    return true;
+}
+
+// The search, one step at a time. Each piece level tries starting cells of its region in the
+// region's order; from a starting cell the piece grows depth first through its candidate cells
+// (larger pieces before smaller ones), each cell set once per starting cell; a piece of an
+// allowed size is placed, what is left of the region is split into its connected parts, and
+// the next level fills those parts and then the later regions. A failed step is undone before
+// the step that called it goes on; success and a stop end the loop at once.
+//
+// When the sizes are sane (minimum <= maximum) the search is complete: if a partition exists,
+// the first starting cell of a region leads to one. So once the first starting cell has failed,
+// the others cannot succeed, and states whose cell counts cannot work out are cut off early.
+// Both only skip work that ends in failure: the partition found is the one the full search finds.
+bool AutoGenerationWorker::FillAll(ListPos first) {
+    enum class Step { EnterFill, NextStart, EnterSpread, SpreadLoop, Place, FillFailed, SpreadFailed };
+    levels.clear();
+    spreads.clear();
+    ListPos call = first;
+    int cell = 0;
+    Step step = Step::EnterFill;
+    for (;;) {
+        if (StopRequested() || TimeIsUp()) return false;
+        switch (step) {
+            case Step::EnterFill: {
+                const int shapeIndex = static_cast<int>(levels.size());
+                if (call.list == NO_LIST) {
+                    if (shapeIndex >= numShapes) return true;
+                    step = Step::FillFailed;
+                    break;
+                }
+                if (!CountsCanSucceed(call, shapeIndex) ||
+                    (prune && failedStates.Contains(emptyHash, emptyHash2, shapeIndex))) {
+                    step = Step::FillFailed;
+                    break;
+                }
+                Level level;
+                level.at = call;
+                level.region = RegionAt(call);
+                level.spreadBase = spreads.size();
+                level.candidatesBegin = candidates.size();
+                level.triedBase = triedShapes.Size();
+                level.stamp = shapeIndex + 1;
+                levels.push_back(level);
+                step = Step::NextStart;
+                break;
+            }
+            case Step::NextStart: {
+                Level& level = levels.back();
+                // A failed attempt leaves no cell and no candidate behind, so each start is fresh.
+                triedShapes.Truncate(level.triedBase);
+                if (level.nextStart >= level.region.size || (prune && level.nextStart > 0)) {
+                    // Every way on from here failed: so will every later visit of this state.
+                    if (prune) failedStates.Insert(emptyHash, emptyHash2, static_cast<int>(levels.size()) - 1);
+                    levels.pop_back();
+                    step = Step::FillFailed;
+                    break;
+                }
+                cell = level.region.begin >= 0
+                           ? regionCells[static_cast<size_t>(level.region.begin + level.nextStart)]
+                           : -1 - level.region.begin;  // only the first start is ever tried here
+                ++level.nextStart;
+                step = Step::EnterSpread;
+                break;
+            }
+            case Step::EnterSpread: {
+                const Level& level = levels.back();
+                const int shapeIndex = static_cast<int>(levels.size()) - 1;
+                const bool first = spreads.size() == level.spreadBase;
+                const std::uint64_t hash = (first ? 0 : spreads.back().hash) ^ cellHash[static_cast<size_t>(cell)];
+                const int parent = first ? GeneratorTriedShapes::NONE : spreads.back().entry;
+                const int size = static_cast<int>(spreads.size() - level.spreadBase) + 1;
+                const int covered = -1 - shapeIndex;
+                Cover(cell, covered);
+                if (!PieceCanStillFit(size, shapeIndex)) {
+                    Uncover(cell);
+                    step = Step::SpreadFailed;
+                    break;
+                }
+                int entry = GeneratorTriedShapes::NONE;
+                auto inPiece = [&](int c) { return cellState[static_cast<size_t>(c)] == covered; };
+                if (!triedShapes.Insert(hash, parent, cell, size, inPiece, entry)) {
+                    Uncover(cell);
+                    step = Step::SpreadFailed;
+                    break;
+                }
+                Spread spread;
+                spread.cell = cell;
+                spread.hash = hash;
+                spread.entry = entry;
+                spread.mark = candidates.size();
+                spread.next = level.candidatesBegin;
+                spreads.push_back(spread);
+                if (size >= maxShapeSize) {
+                    step = Step::Place;
+                    break;
+                }
+                const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
+                for (int k = 0; k < 6; ++k) {
+                    int next = nbr[k];
+                    int& stamp = candidateStamp[static_cast<size_t>(next)];
+                    if (!Empty(next) || stamp == level.stamp) continue;
+                    candidates.push_back(next);
+                    candidateSaved.push_back(stamp);
+                    stamp = level.stamp;
+                }
+                step = Step::SpreadLoop;
+                break;
+            }
+            case Step::SpreadLoop: {
+                Spread& spread = spreads.back();
+                // A candidate taken further up this chain belongs to the piece now and is
+                // skipped, as if it had been taken out of the list while it is being tried.
+                while (spread.next < candidates.size() && !Empty(candidates[spread.next])) ++spread.next;
+                if (spread.next < candidates.size()) {
+                    cell = candidates[spread.next++];
+                    step = Step::EnterSpread;
+                    break;
+                }
+                while (candidates.size() > spread.mark) {
+                    candidateStamp[static_cast<size_t>(candidates.back())] = candidateSaved.back();
+                    candidates.pop_back();
+                    candidateSaved.pop_back();
+                }
+                if (static_cast<int>(spreads.size() - levels.back().spreadBase) < minShapeSize) {
+                    Uncover(spread.cell);
+                    spreads.pop_back();
+                    step = Step::SpreadFailed;
+                    break;
+                }
+                step = Step::Place;
+                break;
+            }
+            case Step::Place: {
+                const Level& level = levels.back();
+                Spread& spread = spreads.back();
+                const int shapeIndex = static_cast<int>(levels.size()) - 1;
+                spread.cellsBase = regionCells.size();
+                spread.listBase = regionLists.size();
+                spread.listsBase = lists.size();
+                if (!PieceCanBePlaced(shapeIndex)) {
+                    step = Step::FillFailed;
+                    break;
+                }
+                // What is left of the region, part by part in the region's order.
+                NextSearchMarker();
+                const auto marker = static_cast<unsigned>(currentRegionMarker);
+                const RegionSpan region = level.region;
+                if (region.begin < 0) WalkRegion(-1 - region.begin, -1 - shapeIndex);
+                for (int i = 0; i < region.size; ++i) {
+                    int at = region.begin >= 0 ? regionCells[static_cast<size_t>(region.begin + i)]
+                                               : walkQueue[static_cast<size_t>(i)];
+                    if (static_cast<unsigned>(cellState[static_cast<size_t>(at)]) >= marker) continue;
+                    int from = static_cast<int>(regionCells.size());
+                    int to = FloodEmpty(at, regionCells);
+                    if (prune && regionCells.size() > REGION_CELLS_BUDGET) {
+                        // Past the budget a part keeps only its first cell and its size; its
+                        // cells are walked again in the same order when they are needed.
+                        regionCells.resize(static_cast<size_t>(from));
+                        regionLists.push_back(RegionSpan{-1 - at, to - from});
+                    } else {
+                        regionLists.push_back(RegionSpan{from, to - from});
+                    }
+                }
+                const ListPos later = Next(level.at);
+                if (regionLists.size() == spread.listBase) {
+                    call = later;
+                } else {
+                    RegionList list;
+                    list.begin = static_cast<int>(spread.listBase);
+                    list.count = static_cast<int>(regionLists.size() - spread.listBase);
+                    list.tail = later.list;
+                    list.tailIndex = later.index;
+                    list.length = list.count + Remaining(later);
+                    lists.push_back(list);
+                    call = ListPos{static_cast<int>(lists.size()) - 1, 0};
+                }
+                step = Step::EnterFill;
+                break;
+            }
+            case Step::FillFailed: {
+                if (levels.empty()) return false;
+                // The placed piece of the level below led nowhere: take it back.
+                Spread& spread = spreads.back();
+                regionCells.resize(spread.cellsBase);
+                regionLists.resize(spread.listBase);
+                lists.resize(spread.listsBase);
+                Uncover(spread.cell);
+                spreads.pop_back();
+                step = Step::SpreadFailed;
+                break;
+            }
+            case Step::SpreadFailed:
+                step = spreads.size() > levels.back().spreadBase ? Step::SpreadLoop : Step::NextStart;
+                break;
         }
-        ListSpan rest{static_cast<int>(listBase), static_cast<int>(regionLists.size() - listBase)};
-        placed = FillRegions(rest, 0, shapeIndex + 1);
     }
-    if (!placed) {
-        regionCells.resize(cellsBase);
-        regionLists.resize(listBase);
-    }
-    return placed;
 }
 
 void AutoGenerationWorker::DoWork() {
     // A piece has at least one cell, so a smaller minimum means the same; below one the size
     // arithmetic would divide by zero.
     minShapeSize = std::max(1, minShapeSize);
+    if (timeLimit) deadline = std::chrono::steady_clock::now() + *timeLimit;
     CreateData();
     BuildTables();
     for (const Region& region : GetRegions()) {
@@ -349,12 +526,15 @@ void AutoGenerationWorker::DoWork() {
             RegionSpan{static_cast<int>(regionCells.size()), static_cast<int>(region.cells.size())});
         regionCells.insert(regionCells.end(), region.cells.begin(), region.cells.end());
     }
-    const ListSpan regions{0, static_cast<int>(regionLists.size())};
-    if (!CheckCanFillRemainingRegions(regions, 0, 0)) {
-        if (regions.count >= 2) {
+    const int regionCount = static_cast<int>(regionLists.size());
+    lists.clear();
+    lists.push_back(RegionList{0, regionCount, NO_LIST, 0, regionCount});
+    const ListPos regions = regionCount > 0 ? ListPos{0, 0} : ListPos{};
+    if (!CheckCanFillRemainingRegions(regions, 0)) {
+        if (regionCount >= 2) {
             minShapeSize = 1;
             maxShapeSize = INT_MAX;
-        } else if (regions.count == 1) {
+        } else if (regionCount == 1) {
             if (numShapes > 0) {
                 int n = regionLists[0].size;
                 double q = static_cast<double>(n) / numShapes;
@@ -370,8 +550,11 @@ void AutoGenerationWorker::DoWork() {
         }
         minShapesMemo.clear();
     }
+    prune = minShapeSize <= maxShapeSize;
     BeginSearchState();
-    const bool found = FillRegions(regions, 0, 0);
+    emptyCells = 0;
+    for (size_t i = 0; i + 1 < cellState.size(); ++i) emptyCells += cellState[i] >= 0 ? 1 : 0;
+    const bool found = FillAll(regions);
     EndSearchState();
     if (found) {
         filled = true;

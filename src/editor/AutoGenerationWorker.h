@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "editor/GeneratorFailedStates.h"
 #include "editor/GeneratorRandom.h"
 #include "editor/GeneratorTriedShapes.h"
 #include "editor/Worker.h"
@@ -69,6 +71,13 @@ public:
     GeneratorRandom random;
     // Tools turn this off to read the partition exactly as the search found it.
     bool randomize = true;
+    // Ends the search as failed once it has run this long; none means no limit.
+    std::optional<std::chrono::steady_clock::duration> timeLimit;
+    bool timedOut = false;  // set when the time limit ended the search
+    // How many tried pieces the search may remember at once (a bound on its memory).
+    size_t triedShapesCapacity = GeneratorTriedShapes::DEFAULT_CAPACITY;
+    // How many board states known to fail the search may remember at once.
+    size_t failedStatesCapacity = GeneratorFailedStates::DEFAULT_CAPACITY;
 
     void DoWork() override;
     void Begin() override {}
@@ -91,26 +100,54 @@ public:
     [[nodiscard]] int GetMinNumShapesToFill(int n);
 
 private:
-    // The search keeps all of its working lists on stacks shared by the piece levels: a level's
-    // lists lie above those of the levels below it and are gone again when it returns, so a
-    // run allocates nothing per step. Regions and region lists are spans into those stacks.
+    // The search runs as a loop over explicit stacks, so board size never limits its depth. It
+    // keeps its working lists on stacks shared by the piece levels: a level's lists lie above
+    // those of the levels below it and are gone again when it fails, so a run allocates nothing
+    // per step. Regions and region lists are spans into those stacks.
     struct RegionSpan {
-        int begin = 0;  // into regionCells
+        int begin = 0;  // into regionCells; below 0, -1 - the first cell of a region kept without its list
         int size = 0;
     };
-    struct ListSpan {
+    // A list of regions: `count` regions from regionLists[begin], then the regions of list
+    // `tail` from its region `tailIndex` on (none when tail is NO_LIST). A level's list shares the
+    // later regions of the list below instead of copying them. tailIndex is always below the
+    // tail's own count, so stepping through a list never meets an empty stretch.
+    struct RegionList {
         int begin = 0;  // into regionLists
         int count = 0;
+        int tail = NO_LIST;
+        int tailIndex = 0;
+        int length = 0;  // all regions of the list, its tail's included
     };
-    // The piece being grown on one level: its cells (sorted by column, then row) from
-    // shapeBegin to the top of shapeCells, its candidate cells from candidatesBegin to the top
-    // of candidates, and the pieces already tried from the current starting cell.
+    static constexpr int NO_LIST = -1;
+    // A place in a list: region `index` of list `list`, or the end when list is NO_LIST.
+    struct ListPos {
+        int list = NO_LIST;
+        int index = 0;
+    };
+    // One piece level: the regions left, the region the piece is cut from and the starting cell
+    // being tried; its growth steps are spreads[spreadBase ...], its candidate cells
+    // candidates[candidatesBegin ...].
     struct Level {
-        size_t shapeBegin = 0;
+        ListPos at;  // the region the piece is cut from, in the list of regions left
+        RegionSpan region;
+        int nextStart = 0;  // index into the region of the next starting cell
+        size_t spreadBase = 0;
         size_t candidatesBegin = 0;
-        std::uint64_t hash = 0;
-        GeneratorTriedShapes* triedShapes = nullptr;
+        size_t triedBase = 0;
         int stamp = 0;  // marks this level's candidates in candidateStamp
+    };
+    // One growth step: the cell it added, the piece's hash and tried-piece entry after it, the
+    // top of the candidates before it added its neighbours, and the next candidate it tries.
+    struct Spread {
+        int cell = 0;
+        std::uint64_t hash = 0;
+        int entry = GeneratorTriedShapes::NONE;
+        size_t mark = 0;
+        size_t next = 0;
+        size_t cellsBase = 0;  // regionCells, regionLists and lists before the piece was placed
+        size_t listBase = 0;
+        size_t listsBase = 0;
     };
 
     void BuildTables();
@@ -123,13 +160,27 @@ private:
     [[nodiscard]] bool Empty(int cell) const { return cellState[static_cast<size_t>(cell)] >= 0; }
     int FloodEmpty(int start, std::vector<int>& out);
 
-    [[nodiscard]] bool CheckCanFillRemainingRegions(ListSpan regions, int regionIndex, int shapeIndex);
-    [[nodiscard]] bool FillRegions(ListSpan regions, int regionIndex, int shapeIndex);
-    [[nodiscard]] bool SpreadShape(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region,
-                                   int cell, Level& level);
-    void InsertSorted(int cell, Level& level);
-    void RemoveFromShape(int cell, Level& level);
-    [[nodiscard]] bool ShapePlaced(ListSpan regions, int regionIndex, int shapeIndex, RegionSpan region);
+    [[nodiscard]] ListPos Next(ListPos pos) const;
+    [[nodiscard]] int Remaining(ListPos pos) const;
+    [[nodiscard]] const RegionSpan& RegionAt(ListPos pos) const;
+    // Whether the regions from `pos` on can still take the pieces from shapeIndex on.
+    [[nodiscard]] bool CheckCanFillRemainingRegions(ListPos pos, int shapeIndex);
+    // Whether the regions left can hold the pieces left, counting cells only: false only for
+    // states from which no partition exists.
+    [[nodiscard]] bool CountsCanSucceed(ListPos pos, int shapeIndex);
+    [[nodiscard]] bool PieceCanBePlaced(int shapeIndex) const;
+    // Whether the piece being grown, now `size` cells, or any piece grown further from it can
+    // still be placed by the counts.
+    [[nodiscard]] bool PieceCanStillFit(int size, int shapeIndex) const;
+    // The depth-first fill of every region; true with the partition in cellState.
+    [[nodiscard]] bool FillAll(ListPos first);
+    [[nodiscard]] bool TimeIsUp();
+    // A cell joins the piece being grown, or leaves it; the counts and hashes of the empty
+    // cells follow.
+    void Cover(int cell, int covered);
+    void Uncover(int cell);
+    // The cells of a region kept without its list, in the region's order, into walkQueue.
+    void WalkRegion(int start, int covered);
 
     void RandomizeBoard();
     // The cells of every piece, piece by piece and in scan order within a piece, into
@@ -145,16 +196,31 @@ private:
     std::vector<std::uint8_t> neighbourCount;
     std::vector<int> sortRank;  // x * yCells + y: the order of a piece's key
     std::vector<std::uint64_t> cellHash;
+    std::vector<std::uint64_t> cellHash2;
     std::vector<int> minShapesMemo;  // GetMinNumShapesToFill by n
     std::vector<int> floodQueue;
     std::vector<int> cellState;  // one more entry than cells: the sentinel
-    std::vector<int> shapeCells;
+    std::vector<Level> levels;
+    std::vector<Spread> spreads;
     std::vector<int> candidates;
     std::vector<int> candidateSaved;  // the stamp each candidate had before it was pushed
     std::vector<int> candidateStamp;  // per cell: the innermost level whose candidates hold it
     std::vector<int> regionCells;
+    // Region lists kept at once, in cells; deep searches of huge boards walk regions again instead.
+    static constexpr size_t REGION_CELLS_BUDGET = size_t{1} << 22;
+    std::vector<int> walkQueue;
+    std::vector<int> walkStamp;
+    int walkMarker = 0;
     std::vector<RegionSpan> regionLists;
-    std::vector<GeneratorTriedShapes> triedShapes;  // one per piece number
+    std::vector<RegionList> lists;
+    GeneratorTriedShapes triedShapes;
+    GeneratorFailedStates failedStates;
+    std::uint64_t emptyHash = 0;  // of the covered cells, which tells the empty ones
+    std::uint64_t emptyHash2 = 0;
+    long long emptyCells = 0;  // coverable cells no piece holds yet, while the fill runs
+    bool prune = false;        // the sizes allow the count pruning (minimum <= maximum)
+    std::chrono::steady_clock::time_point deadline;
+    unsigned stepsToClockCheck = 0;
     std::vector<int> shapeOrder;
     std::vector<int> shapeStart;
     std::vector<int> shapeNext;

@@ -9,6 +9,7 @@
 
 #include "../../bench/GeneratorBaseline.h"
 #include "editor/AutoGenerationWorker.h"
+#include "editor/GeneratorLevelText.h"
 #include "editor/GeneratorRandom.h"
 
 namespace {
@@ -52,12 +53,12 @@ void ExpectSoundPartition(const Grid& grid, const std::optional<Grid>& types, in
         ASSERT_FALSE(piece.empty()) << "piece " << k;
         EXPECT_GE(static_cast<int>(piece.size()), min) << "piece " << k;
         EXPECT_LE(static_cast<int>(piece.size()), max) << "piece " << k;
+        const std::set<std::pair<int, int>> members(piece.begin(), piece.end());
         std::set<std::pair<int, int>> seen{piece[0]};
         std::vector<std::pair<int, int>> queue{piece[0]};
         for (size_t i = 0; i < queue.size(); ++i)
             for (auto n : AutoGenerationWorker::HexagonNeighbourCandidates(queue[i].first, queue[i].second))
-                if (std::find(piece.begin(), piece.end(), n) != piece.end() && seen.insert(n).second)
-                    queue.push_back(n);
+                if (members.count(n) && seen.insert(n).second) queue.push_back(n);
         EXPECT_EQ(seen.size(), piece.size()) << "piece " << k << " is not connected";
     }
 }
@@ -163,8 +164,8 @@ TEST(AutoGenerationWorker, BoardWithoutCoverableCells) {
 }
 
 TEST(AutoGenerationWorker, StopDuringALongFillEndsWithTheFailureText) {
-    // 49 cells cannot be cut into 12 pieces of exactly 4, but the quick checks let the search try.
-    auto worker = std::make_shared<AutoGenerationWorker>(7, 7, std::nullopt, 12, 4, 4);
+    // 25,600 one-cell pieces: a fill of a few seconds, one piece level per cell.
+    auto worker = std::make_shared<AutoGenerationWorker>(160, 160, std::nullopt, 25600, 1, 1);
     std::atomic<bool> stoppedSeen{false};
     worker->OnStopped = [&] { stoppedSeen = worker->Stopped(); };
     worker->StartWorker();
@@ -289,9 +290,15 @@ TEST(AutoGenerationWorker, FindsThePlainSearchResultOnFullSizeBoards) {
         std::optional<Grid> types;
         int pieces, min, max;
     };
+    // An open area above many one-cell islands: every level of the open area carries the
+    // islands along as its later regions.
+    Grid islands(10, std::vector<int>(12, 2));
+    for (int y = 4; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+            if (y == 4 || x % 2 == 1 || y % 2 == 1) islands[static_cast<size_t>(y)][static_cast<size_t>(x)] = 0;
     const Board boards[] = {
         {9, 9, std::nullopt, 10, 3, 7}, {12, 12, std::nullopt, 15, 4, 9}, {11, 10, masked, 14, 3, 7},
-        {11, 10, masked, 20, 3, 5},     {8, 8, std::nullopt, 16, 4, 4},
+        {11, 10, masked, 20, 3, 5},     {8, 8, std::nullopt, 16, 4, 4},   {12, 10, islands, 30, 1, 4},
     };
     for (const Board& b : boards) {
         for (std::uint64_t seed : {3u, 11u}) {
@@ -307,6 +314,142 @@ TEST(AutoGenerationWorker, FindsThePlainSearchResultOnFullSizeBoards) {
             ExpectSoundPartition(worker->GetGrid(), b.types, b.pieces, worker->minShapeSize,
                                  worker->maxShapeSize);
         }
+    }
+}
+
+// Boards whose search goes one piece level or one growth step per cell, far deeper than a
+// thread's stack would allow one call per step.
+TEST(AutoGenerationWorker, DeepSearchesOfLargeBoardsFinish) {
+    struct Board {
+        int cols, rows, pieces, min, max;
+    };
+    for (const Board& b : {Board{220, 220, 1, 1, 48400}, Board{80, 80, 6400, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << b.cols << "x" << b.rows << " pieces " << b.pieces);
+        auto worker = RunWorker(b.cols, b.rows, std::nullopt, b.pieces, b.min, b.max, false);
+        ASSERT_EQ(worker->error, "");
+        ExpectSoundPartition(worker->GetGrid(), std::nullopt, b.pieces, b.min, b.max);
+    }
+}
+
+// Forgetting tried pieces or failed states (a tiny memory bound) may cost time, never the result.
+TEST(AutoGenerationWorker, BoundedMemoryFindsTheSamePartition) {
+    Grid masked = {
+        {0, 0, 2, 2, 2, 2, 2, 2, 2, 0, 0}, {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0},
+        {2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2}, {2, 2, 2, 0, 2, 2, 2, 2, 0, 2, 2},
+        {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+    };
+    struct Board {
+        int cols, rows;
+        std::optional<Grid> types;
+        int pieces, min, max;
+    };
+    for (const Board& b : {Board{11, 6, masked, 12, 3, 6}, Board{11, 6, masked, 16, 3, 4},
+                           Board{8, 8, std::nullopt, 16, 4, 4}}) {
+        SCOPED_TRACE(testing::Message() << b.cols << "x" << b.rows << " pieces " << b.pieces);
+        GeneratorBaseline baseline(b.cols, b.rows, b.types, b.pieces, b.min, b.max);
+        ASSERT_TRUE(baseline.Run());
+        for (size_t capacity : {size_t{0}, size_t{5}, size_t{64}}) {
+            AutoGenerationWorker worker(b.cols, b.rows, b.types, b.pieces, b.min, b.max);
+            worker.randomize = false;
+            worker.triedShapesCapacity = capacity;
+            worker.failedStatesCapacity = capacity;
+            worker.Run();
+            ASSERT_EQ(worker.error, "") << "capacity " << capacity;
+            EXPECT_EQ(worker.GetGrid(), baseline.GetGrid()) << "capacity " << capacity;
+        }
+    }
+}
+
+Grid ThirtyByThirtyWithHoles(std::initializer_list<std::pair<int, int>> holes) {
+    Grid types(30, std::vector<int>(30, 2));
+    for (auto [x, y] : holes) types[static_cast<size_t>(y)][static_cast<size_t>(x)] = 0;
+    return types;
+}
+
+std::uint64_t Fnv1a(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ULL;
+    return h;
+}
+
+// 896 cells for 128 pieces of at most 7: every piece has exactly 7 cells. The plain search
+// wanders for minutes on this board because a pocket that no piece size fits sits behind the
+// region it is working on; cut off at once, the search takes milliseconds.
+TEST(AutoGenerationWorker, TightHoledBoardFinishesWithItsPartition) {
+    const Grid types = ThirtyByThirtyWithHoles({{14, 15}, {15, 24}, {20, 12}, {25, 6}});
+    auto worker = std::make_shared<AutoGenerationWorker>(30, 30, types, 128, 3, 7);
+    worker->randomize = false;
+    worker->timeLimit = 60s;  // a search that wanders again ends as a failure
+    worker->Run();
+    EXPECT_FALSE(worker->timedOut);
+    ASSERT_EQ(worker->error, "");
+    ExpectSoundPartition(worker->GetGrid(), types, 128, 7, 7);
+    const std::string text = GeneratorLevelText(worker->GetGrid());
+    EXPECT_EQ(text.substr(0, 40), "30,30,2,2,2,3,3,3,31,31,31,31,31,30,30,2");
+    EXPECT_EQ(Fnv1a(text), 14286623003400129123ULL) << text;
+
+    // Its first pieces are the ones the plain search lays down before it starts to wander.
+    GeneratorBaseline baseline(30, 30, types, 128, 3, 7);
+    auto reference = RunBaseline(baseline, 300ms);
+    EXPECT_FALSE(reference.has_value()) << "the plain search should still be searching";
+}
+
+// A time limit ends a search with the fill failure, however deep it is.
+TEST(AutoGenerationWorker, TimeLimitEndsTheSearchAsAFailure) {
+    auto worker = std::make_shared<AutoGenerationWorker>(160, 160, std::nullopt, 25600, 1, 1);
+    worker->timeLimit = 50ms;
+    const auto start = std::chrono::steady_clock::now();
+    worker->StartWorker();
+    worker->Wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_EQ(worker->error, FILL_FAILED);
+    EXPECT_TRUE(worker->timedOut);
+}
+
+Grid Rows(std::initializer_list<const char*> rows) {
+    Grid grid;
+    for (const char* row : rows) {
+        std::vector<int> cells;
+        for (const char* c = row; *c; ++c) cells.push_back(*c - '0');
+        grid.push_back(cells);
+    }
+    return grid;
+}
+
+// Boards with a one-cell island, so the sizes relax to "any": the plain search then grows its
+// first piece over almost the whole board and tries every smaller one before it comes to pieces
+// that leave enough cells for the rest. Cutting growth off by the counts ends them at once.
+TEST(AutoGenerationWorker, RelaxedSizesDoNotWanderThroughHugePieces) {
+    struct Board {
+        Grid types;
+        int pieces;
+        int min, max;
+    };
+    const Board boards[] = {
+        {Rows({"222222", "222222", "222222", "222222", "222222", "220222", "222222", "222222", "222222",
+               "222222", "222222", "002222", "200222"}),
+         37, 2, 2},
+        {Rows({"222020222222", "222202222222", "222222222222", "222222222022", "202222222222",
+               "222222222222", "222222222220", "222222022222"}),
+         88, 1, 1},
+        {Rows({"2222222222222222212222212", "2022222222222222222222021", "2122221222222222222222222",
+               "2222222222222222222222222", "2222222222222222222222222", "2222222222222222222222222",
+               "2222222222222222222222222", "2222222222222222212222222", "2222222202222222222222222"}),
+         54, 4, 4},
+    };
+    for (const Board& b : boards) {
+        const int cols = static_cast<int>(b.types[0].size());
+        const int rows = static_cast<int>(b.types.size());
+        SCOPED_TRACE(testing::Message() << cols << "x" << rows << " pieces " << b.pieces);
+        AutoGenerationWorker worker(cols, rows, b.types, b.pieces, b.min, b.max);
+        worker.randomize = false;
+        worker.timeLimit = 60s;
+        worker.Run();
+        EXPECT_FALSE(worker.timedOut);
+        ASSERT_EQ(worker.error, "");
+        EXPECT_EQ(worker.minShapeSize, 1);
+        EXPECT_EQ(worker.maxShapeSize, INT_MAX);
+        ExpectSoundPartition(worker.GetGrid(), b.types, b.pieces, 1, INT_MAX);
     }
 }
 

@@ -1,10 +1,13 @@
 // levelgen: cuts a board into pieces with the level generator.
 //
-//   levelgen --cols X --rows Y --pieces N --min A --max B [--mask ROWS] [--seed S] [--no-randomize]
+//   levelgen --cols X --rows Y --pieces N --min A --max B [--mask ROWS] [--seed S] [--timeout SECONDS]
+//            [--no-randomize]
 //       prints one level text; ROWS lists the board rows from the top as digits of cell types
 //       (0 blank, 1 block, 2 coverable) separated by commas, e.g. 0220,2222,2212.
 //   levelgen --pack RECIPE.json --out FILE.json
 //       builds whole packs from a recipe into game-table rows.
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -20,7 +23,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: levelgen --cols X --rows Y --pieces N --min A --max B [--mask ROWS] [--seed S] [--no-randomize]\n"
+    "usage: levelgen --cols X --rows Y --pieces N --min A --max B [--mask ROWS] [--seed S]\n"
+    "                [--timeout SECONDS] [--no-randomize]\n"
     "       levelgen --pack RECIPE.json --out FILE.json\n";
 
 std::optional<int> ParseInt(const std::string& text) {
@@ -104,8 +108,35 @@ int main(int argc, char** argv) {
         if (!mask) return Fail("the mask must hold --rows rows of --cols digits 0, 1 or 2");
     }
 
-    AutoGenerationWorker worker(cols, rows, mask, numbers["--pieces"], numbers["--min"], numbers["--max"]);
+    const int pieces = numbers["--pieces"];
+    const int min = numbers["--min"];
+    const int max = numbers["--max"];
+    if (min < 1 || max < 1) return Fail("--min and --max must be at least 1");
+    if (max < min) return Fail("--max must not be smaller than --min");
+    long long coverable = static_cast<long long>(cols) * rows;
+    if (mask) {
+        coverable = 0;
+        for (const auto& row : *mask)
+            for (int type : row) coverable += type == 2 ? 1 : 0;
+    }
+    if (pieces < 1 || pieces > coverable)
+        return Fail("--pieces must be 1 ... " + std::to_string(coverable) + " (the cells to cover)");
+
+    std::optional<double> timeout;
+    if (args.count("--timeout")) {
+        const std::string& text = args["--timeout"];
+        char* end = nullptr;
+        double seconds = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 1e6)
+            return Fail("--timeout must be a number of seconds above 0");
+        timeout = seconds;
+    }
+
+    AutoGenerationWorker worker(cols, rows, mask, pieces, min, max);
     worker.randomize = !noRandomize;
+    if (timeout)
+        worker.timeLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(*timeout));
     if (args.count("--seed")) {
         char* end = nullptr;
         const std::string& text = args["--seed"];
@@ -116,6 +147,7 @@ int main(int argc, char** argv) {
     worker.Run();
     if (!worker.error.empty()) {
         std::cerr << worker.error << "\n";
+        if (worker.timedOut) std::cerr << "levelgen: the search ran out of its " << *timeout << " s\n";
         return 1;
     }
     std::cout << GeneratorLevelText(worker.GetGrid()) << "\n";
