@@ -8,8 +8,8 @@
 
 namespace engine {
 
-FramePresenter::FramePresenter(SDL_Renderer* r, SdlRenderer& d)
-    : renderer(r), drawer(d), canKeep(SDL_RenderTargetSupported(r) == SDL_TRUE) {}
+FramePresenter::FramePresenter(SDL_Renderer* r, SdlRenderer& d, float pixelStep)
+    : renderer(r), drawer(d), change(pixelStep), canKeep(SDL_RenderTargetSupported(r) == SDL_TRUE) {}
 
 FramePresenter::~FramePresenter() {
     if (kept) SDL_DestroyTexture(kept);

@@ -16,7 +16,8 @@ class SdlRenderer;
 // render targets every changed frame is drawn whole.
 class FramePresenter {
 public:
-    FramePresenter(SDL_Renderer* renderer, SdlRenderer& drawer);
+    // pixelStep: the smallest move that is drawn (see FrameChange).
+    FramePresenter(SDL_Renderer* renderer, SdlRenderer& drawer, float pixelStep = 1.0f);
     ~FramePresenter();
     FramePresenter(const FramePresenter&) = delete;
     FramePresenter& operator=(const FramePresenter&) = delete;
