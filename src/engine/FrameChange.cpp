@@ -128,6 +128,12 @@ FrameChange::Damage FrameChange::Compare(const DrawList& list) const {
         return d;
     }
     Collect(list, now);
+    // The usual answer first: the same pictures in the same order, nothing moved.
+    if (now.size() == shown.size()) {
+        bool same = true;
+        for (std::size_t i = 0; i < now.size() && same; ++i) same = Same(shown[i], now[i]);
+        if (same) return d;
+    }
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     auto add = [&](const Entry& e) {
         const RectF b = Box(e);
