@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "app/CommandLine.h"
@@ -35,6 +36,7 @@ struct Scene {
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     engine::DrawList list;
+    std::string screen;
 };
 
 // The program at its home screen, or (first run: any navigation starts level 1) at the game screen.
@@ -60,6 +62,7 @@ Scene& Prepared(bool game) {
     }
     s.runner->StepSeconds(2.0);  // past every entrance animation
     s.app->GetWorld().BuildDrawList(s.list);
+    s.screen = ScreenManager::Instance()->CurrentScreenId();
     return s;
 }
 
@@ -116,6 +119,7 @@ void Software(benchmark::State& state, bool game, bool bare) {
         }
     }
     state.counters["draw_commands"] = static_cast<double>(s.list.commands.size());
+    state.SetLabel(s.screen);
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(surface);
 }
@@ -145,7 +149,7 @@ void Accelerated(benchmark::State& state, bool game, bool bare) {
         }
     }
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(r, &info) == 0) state.SetLabel(info.name);
+    if (SDL_GetRendererInfo(r, &info) == 0) state.SetLabel(s.screen + ", " + info.name);
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(window);
 }
