@@ -1,12 +1,14 @@
 // The cost of drawing one frame through SDL's renderer: the home screen and the game screen of
 // the real program (offline, headless, first level on the board), drawn by the engine's renderer
-// beside the same sprites drawn with bare SDL calls (one SDL_RenderCopyF per picture into its
-// screen rectangle, no slicing, no text) in the same run.
+// beside the same sprites drawn with bare SDL calls in the same run (one SDL_RenderCopyF per
+// picture into its screen rectangle, no slicing, no text), once plain and once tinted with each
+// picture's colour as the engine must (SDL's software blitter is several times slower tinted).
 // - software: SDL's software renderer into a 450 x 800 surface (what a machine without a GPU runs);
 // - accelerated: a hidden window's accelerated renderer, presented each frame (needs a display;
 //   skipped without one).
-// Budget: a frame under 4 ms of CPU in the software renderer, so an idle window that redraws only
-// on change stays far under 5 % of a core.
+// Budget: a whole frame under 8 ms in the software renderer, half of a 60 Hz frame, so a drag
+// (which redraws the whole board) holds 60 frames a second; an idle window redraws only changed
+// regions, far less.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "MedianReporter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -69,7 +72,7 @@ Scene& Prepared(bool game) {
 // The same pictures with bare SDL calls: one copy per image into its axis-aligned screen box.
 class BareDraw {
 public:
-    explicit BareDraw(SDL_Renderer* r) : renderer(r) {}
+    BareDraw(SDL_Renderer* r, bool tinted) : renderer(r), tinted(tinted) {}
     ~BareDraw() {
         for (auto& [k, t] : textures) SDL_DestroyTexture(t);
     }
@@ -82,6 +85,11 @@ public:
             if (!t) continue;
             const engine::Vec2 a = c.toScreen.Apply(c.rect.Min()), b = c.toScreen.Apply(c.rect.Max());
             SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+            if (tinted) {
+                auto ch = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+                SDL_SetTextureColorMod(t, ch(c.color.r), ch(c.color.g), ch(c.color.b));
+                SDL_SetTextureAlphaMod(t, ch(c.color.a));
+            }
             SDL_RenderCopyF(renderer, t, nullptr, &dst);
         }
     }
@@ -101,21 +109,24 @@ private:
         return t;
     }
     SDL_Renderer* renderer;
+    bool tinted;
     std::unordered_map<const engine::Sprite*, SDL_Texture*> textures;
 };
 
-void Software(benchmark::State& state, bool game, bool bare) {
+enum class Way { Engine, Bare, BareTinted };
+
+void Software(benchmark::State& state, bool game, Way way) {
     Scene& s = Prepared(game);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 450, 800, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
     {
         engine::SdlRenderer renderer(r, s.app->GetFonts());
-        BareDraw plain(r);
+        BareDraw plain(r, way == Way::BareTinted);
         for (auto _ : state) {
-            if (bare)
-                plain.Draw(s.list);
-            else
+            if (way == Way::Engine)
                 renderer.Draw(s.list);
+            else
+                plain.Draw(s.list);
         }
     }
     state.counters["draw_commands"] = static_cast<double>(s.list.commands.size());
@@ -124,7 +135,7 @@ void Software(benchmark::State& state, bool game, bool bare) {
     SDL_FreeSurface(surface);
 }
 
-void Accelerated(benchmark::State& state, bool game, bool bare) {
+void Accelerated(benchmark::State& state, bool game, Way way) {
     Scene& s = Prepared(game);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError("no display");
@@ -139,12 +150,12 @@ void Accelerated(benchmark::State& state, bool game, bool bare) {
     }
     {
         engine::SdlRenderer renderer(r, s.app->GetFonts());
-        BareDraw plain(r);
+        BareDraw plain(r, way == Way::BareTinted);
         for (auto _ : state) {
-            if (bare)
-                plain.Draw(s.list);
-            else
+            if (way == Way::Engine)
                 renderer.Draw(s.list);
+            else
+                plain.Draw(s.list);
             SDL_RenderPresent(r);
         }
     }
@@ -154,21 +165,27 @@ void Accelerated(benchmark::State& state, bool game, bool bare) {
     SDL_DestroyWindow(window);
 }
 
-void BM_SoftwareHomeBare(benchmark::State& st) { Software(st, false, true); }
-void BM_SoftwareHome(benchmark::State& st) { Software(st, false, false); }
-void BM_SoftwareGameBare(benchmark::State& st) { Software(st, true, true); }
-void BM_SoftwareGame(benchmark::State& st) { Software(st, true, false); }
-void BM_AcceleratedGameBare(benchmark::State& st) { Accelerated(st, true, true); }
-void BM_AcceleratedGame(benchmark::State& st) { Accelerated(st, true, false); }
+void BM_SoftwareHomeBare(benchmark::State& st) { Software(st, false, Way::Bare); }
+void BM_SoftwareHomeBareTinted(benchmark::State& st) { Software(st, false, Way::BareTinted); }
+void BM_SoftwareHome(benchmark::State& st) { Software(st, false, Way::Engine); }
+void BM_SoftwareGameBare(benchmark::State& st) { Software(st, true, Way::Bare); }
+void BM_SoftwareGameBareTinted(benchmark::State& st) { Software(st, true, Way::BareTinted); }
+void BM_SoftwareGame(benchmark::State& st) { Software(st, true, Way::Engine); }
+void BM_AcceleratedGameBare(benchmark::State& st) { Accelerated(st, true, Way::Bare); }
+void BM_AcceleratedGameBareTinted(benchmark::State& st) { Accelerated(st, true, Way::BareTinted); }
+void BM_AcceleratedGame(benchmark::State& st) { Accelerated(st, true, Way::Engine); }
 
 }  // namespace
 
 #define FRAME_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->MeasureProcessCPUTime()
 FRAME_BENCH(BM_SoftwareHomeBare);
+FRAME_BENCH(BM_SoftwareHomeBareTinted);
 FRAME_BENCH(BM_SoftwareHome);
 FRAME_BENCH(BM_SoftwareGameBare);
+FRAME_BENCH(BM_SoftwareGameBareTinted);
 FRAME_BENCH(BM_SoftwareGame);
 FRAME_BENCH(BM_AcceleratedGameBare);
+FRAME_BENCH(BM_AcceleratedGameBareTinted);
 FRAME_BENCH(BM_AcceleratedGame);
 
 int main(int argc, char** argv) {
@@ -177,14 +194,16 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& m = reporter.medians;
     std::printf("\nmedians (wall time per frame)\n");
-    auto line = [&m](const char* what, const char* figure, const char* baseline) {
-        if (m.count(figure) == 0 || m.count(baseline) == 0 || m[baseline] <= 0) return;
-        std::printf("%-26s %7.3f ms  beside bare SDL copies %7.3f ms  (%.2f x)  budget 4 ms\n", what, m[figure],
-                    m[baseline], m[figure] / m[baseline]);
+    auto line = [&m](const char* what, const std::string& figure) {
+        const std::string bare = figure + "Bare", tinted = figure + "BareTinted";
+        if (m.count(figure) == 0 || m[bare] <= 0 || m[tinted] <= 0) return;
+        std::printf("%-26s %7.3f ms  beside bare SDL copies %6.3f ms plain (%.2f x), %6.3f ms tinted (%.2f x)  "
+                    "budget 8 ms\n",
+                    what, m[figure], m[bare], m[figure] / m[bare], m[tinted], m[figure] / m[tinted]);
     };
-    line("software, home screen", "BM_SoftwareHome", "BM_SoftwareHomeBare");
-    line("software, game screen", "BM_SoftwareGame", "BM_SoftwareGameBare");
-    line("accelerated, game screen", "BM_AcceleratedGame", "BM_AcceleratedGameBare");
+    line("software, home screen", "BM_SoftwareHome");
+    line("software, game screen", "BM_SoftwareGame");
+    line("accelerated, game screen", "BM_AcceleratedGame");
     benchmark::Shutdown();
     return 0;
 }
