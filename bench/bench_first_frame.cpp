@@ -1,11 +1,17 @@
 // Start-up to the first interactive frame of the home screen, offline and headless: settings,
 // the application, the drawn art, the start scene, the packaged tables and the home screen.
-// Budget: under 150 ms median. The baseline is a bare application running one frame.
+// Budget: under 150 ms median. The baseline is a bare application (prefs, fonts, world, no art,
+// no scene) running one frame in the same run: what the framework costs before the game's own work.
+// A fresh data folder each time, so the art is drawn and synthesised again (the uncached start;
+// bench_startup shows the cached one beside it).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+
+#include "MedianReporter.h"
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
@@ -58,4 +64,16 @@ void BM_StartToInteractiveHome(benchmark::State& state) {
 
 BENCHMARK(BM_BareAppOneFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_StartToInteractiveHome)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double bare = reporter.medians["BM_BareAppOneFrame"];
+    const double home = reporter.medians["BM_StartToInteractiveHome"];
+    if (bare > 0 && home > 0)
+        std::printf("\nstart to the interactive home screen %.1f ms beside a bare app's first frame %.1f ms: %.1f x "
+                    "(budget 150 ms)\n",
+                    home, bare, home / bare);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,9 +10,10 @@
 #include "shell/ObjectPool.h"
 
 namespace {
-const char* const PATTERN_SPRITES[] = {"pattern_hex", "pattern_hex_outline", "pattern_circle_outline",
+// Thin outlines only: a filled hexagon would read as a piece.
+const char* const PATTERN_SPRITES[] = {"pattern_hex_outline", "pattern_circle_outline",
                                        "pattern_triangle_outline"};
-}
+}  // namespace
 
 void BackgroundPattern::Awake() {
     rect = &GetNode();
@@ -28,13 +29,11 @@ void BackgroundPattern::OnCreate() {
     node.SetLocalScale(random.Range(0.15f, 1.0f));
     speed = random.Range(0.003f, 0.007f);
     if (engine::Image* img = image.Get()) {
-        const auto& colors = GameArea::shapeColors;
-        const engine::Color c =
-            colors.empty()
-                ? engine::Color::White()
-                : colors[static_cast<std::size_t>(random.Range(0, static_cast<int>(colors.size())))];
-        img->SetColor(c.WithAlpha(0.1f));
-        img->SetSprite(PATTERN_SPRITES[random.Range(0, 4)]);
+        // Pale, unsaturated tints of the backdrop, never a piece colour: nothing in the background
+        // may be taken for something the player can pick up.
+        const engine::Color c = TINTS[static_cast<std::size_t>(random.Range(0, static_cast<int>(TINTS.size())))];
+        img->SetColor(c);
+        img->SetSprite(PATTERN_SPRITES[random.Range(0, 3)]);
     }
     SetStartPosition();
     updateRoutine = true;

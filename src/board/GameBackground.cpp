@@ -7,6 +7,7 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Tweens.h"
+#include "engine/VisibilityGroup.h"
 #include "shell/GameEventManager.h"
 #include "shell/UiBuild.h"
 
@@ -23,6 +24,12 @@ GameBackground& GameBackground::Build(engine::Node& parent) {
     base.SetColor(UiBuild::BACKGROUND);
     base.SetRaycastTarget(false);
 
+    // The patterns lie under the play backdrop: during a level they are covered, so nothing drifts
+    // beside the pieces.
+    engine::Node& patterns = node.CreateChild("Patterns");
+    patterns.Stretch();
+    patterns.AddComponent<engine::VisibilityGroup>().SetBlocksInput(false);
+
     engine::Node& backdropNode = node.CreateChild("in_game_background");
     backdropNode.Stretch();
     auto& backdrop = backdropNode.AddComponent<engine::Image>();
@@ -32,6 +39,7 @@ GameBackground& GameBackground::Build(engine::Node& parent) {
 
     auto& background = node.AddComponent<GameBackground>();
     background.inGameActiveBackground = &backdrop;
+    background.patternLayer = &patterns;
     background.patternPrefab = [](engine::Node& parent) -> engine::Node& {
         engine::Node& n = parent.CreateChild("pattern");
         n.SetSize({192.0f, 166.0f});
@@ -53,7 +61,7 @@ void GameBackground::Start() {
     // Made here rather than at creation, so that the template set after AddComponent is used.
     if (patternPrefab && !patternPool)
         patternPool =
-            std::make_unique<ObjectPool>(patternPrefab, POOL_SIZE, GetNode(), PoolBehaviour::GameObject);
+            std::make_unique<ObjectPool>(patternPrefab, POOL_SIZE, PatternParent(), PoolBehaviour::GameObject);
     GameEventManager::Listen("LevelStarted", EventHandler::Bind(this, &GameBackground::OnLevelStarted));
     GameEventManager::Listen("LevelExit", EventHandler::Bind(this, &GameBackground::OnLevelExit));
     BackgroundPattern::firstCount = FIRST_BATCH;
@@ -70,7 +78,7 @@ void GameBackground::OnDestroy() {
 
 void GameBackground::Spawn() {
     if (!patternPool) return;
-    engine::Node& n = patternPool->GetObject(GetNode());
+    engine::Node& n = patternPool->GetObject(PatternParent());
     if (auto* pattern = n.GetComponent<BackgroundPattern>()) {
         pattern->OnCreate();
         SpawnCount += 1;
@@ -87,6 +95,19 @@ engine::Routine GameBackground::Spawner(int batch) {
     co_await engine::Seconds(engine::App::Current().GetRandom().Range(0.0f, 1.0f));
     // The spawner runs for ever, one step per routine.
     StartRoutine(Spawner(0));
+}
+
+engine::Node& GameBackground::PatternParent() {
+    engine::Node* layer = patternLayer.Get();
+    return layer ? *layer : GetNode();
+}
+
+void GameBackground::Update() {
+    // Under an opaque backdrop the patterns are not drawn at all (a still game screen stays still).
+    engine::Node* layer = patternLayer.Get();
+    engine::Image* backdrop = inGameActiveBackground.Get();
+    if (!layer || !backdrop) return;
+    if (auto* group = layer->GetComponent<engine::VisibilityGroup>()) group->SetAlpha(1.0f - backdrop->Alpha());
 }
 
 void GameBackground::FadeBackdrop(float to) {

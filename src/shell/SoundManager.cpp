@@ -4,6 +4,15 @@
 
 #include "engine/Audio.h"
 #include "engine/Clock.h"
+#include "shell/GameEventManager.h"
+
+std::vector<SoundManager::SoundInfo> SoundManager::DefaultSoundInfos() {
+    std::vector<SoundInfo> infos;
+    for (const char* id : {"btn-click", "put", "level-completed", "complete"})
+        infos.push_back({id, "", SoundType::SoundEffect, false, false, 1.0f});
+    infos.push_back({MUSIC_ID, "", SoundType::Music, false, false, 1.0f});
+    return infos;
+}
 
 nlohmann::ordered_json SoundManager::Save() {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
@@ -95,9 +104,27 @@ void SoundManager::SetSoundTypeOnOff(SoundType type, bool isOn) {
 }
 
 void SoundManager::Start() {
+    if (soundInfos.empty()) soundInfos = DefaultSoundInfos();
+    GameEventManager::Listen("ScreenShow", EventHandler::Bind(this, &SoundManager::OnScreenShow));
     ApplySwitches();
     for (const auto& info : soundInfos)
         if (info.playAndLoopOnStart) PlayNow(info, true);
+}
+
+void SoundManager::OnDestroy() {
+    if (GameEventManager* bus = GameEventManager::Instance())
+        bus->UnRegisterEventHandler("ScreenShow", EventHandler::Bind(this, &SoundManager::OnScreenShow));
+    SaveableManager<SoundManager>::OnDestroy();
+}
+
+void SoundManager::OnScreenShow(const std::string&, const EventData& data) {
+    if (data.empty()) return;
+    const std::string screen = data[0].Get<std::string>();
+    if (screen != "main" && screen != "game") return;
+    engine::Audio* audio = ServiceRegistry::Audio();
+    // Already chosen (playing, or waiting for the switch): leave the loop where it is.
+    if (!audio || !audio->CurrentMusic().empty()) return;
+    Play(MUSIC_ID, true, 0.0f);
 }
 
 void SoundManager::Update() {

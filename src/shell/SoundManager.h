@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "shell/EventArg.h"
 #include "shell/SaveableManager.h"
 
 // Sound by id over the engine's audio, with music and effects switched on and off (saved as
-// "sound_manager"). Ids the game plays: "btn-click", "put", "level-completed", "complete".
+// "sound_manager"). Ids the game plays: "btn-click", "put", "level-completed", "complete", and the
+// music loop "bgm", which starts when the home or the game screen is first shown (not under the
+// loading screen) and then loops for the rest of the run, heard while the music switch is on.
 class SoundManager : public SaveableManager<SoundManager> {
 public:
     enum class SoundType { SoundEffect = 0, Music = 1 };
@@ -23,6 +26,11 @@ public:
         SoundInfo soundInfo;
         double endTime = 0;  // unscaled game time when a delayed play is due
     };
+
+    static constexpr const char* MUSIC_ID = "bgm";
+
+    // The game's sounds; a manager made with an empty list gets these when it starts.
+    [[nodiscard]] static std::vector<SoundInfo> DefaultSoundInfos();
 
     std::vector<SoundInfo> soundInfos;
     bool IsMusicOn = true;
@@ -41,6 +49,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
 protected:
     void LoadSaveData(bool exists, const nlohmann::ordered_json& saveData) override;
@@ -49,6 +58,7 @@ private:
     [[nodiscard]] const SoundInfo* Find(const std::string& id) const;
     void PlayNow(const SoundInfo& info, bool loop);
     void ApplySwitches();
+    void OnScreenShow(const std::string& eventId, const EventData& data);
 
     std::vector<PlayingSound> delayed;
     std::vector<PlayingSound> loopingAudioSources;

@@ -1,19 +1,40 @@
 #include "engine/art/ArtLoader.h"
 
+#include <thread>
+
 #include "engine/App.h"
-#include "engine/art/SoundSynth.h"
-#include "engine/art/SpriteFactory.h"
+#include "engine/art/ArtCache.h"
 
 namespace engine::art {
 
+Art MakeArt() {
+    Art art;
+    // The sounds are made beside the sprites (which use a few threads of their own).
+    std::thread sounds([&art] { art.sounds = SynthesiseSounds(); });
+    art.sprites = BuildAllSprites();
+    sounds.join();
+    return art;
+}
+
+Art LoadOrMakeArt(const std::filesystem::path& dataDir) {
+    const auto file = dataDir / ArtCache::FILE_NAME;
+    const std::uint64_t version = ArtCache::CurrentVersion();
+    if (auto cached = ArtCache::Load(file, version)) return std::move(*cached);
+    Art art = MakeArt();
+    // A cache that cannot be written only costs the next start its time.
+    (void)ArtCache::Store(file, version, art);
+    return art;
+}
+
 void LoadInto(engine::App& app) {
+    Art art = LoadOrMakeArt(app.DataDir());
     if (app.GetSprites().Count() == 0) {
-        for (auto& s : BuildAllSprites()) {
+        for (auto& s : art.sprites) {
             const auto b = static_cast<float>(s.border);
             app.GetSprites().Register(s.name, std::move(s.bitmap), engine::SpriteBorder{b, b, b, b});
         }
     }
-    for (auto& sound : SynthesiseSounds()) {
+    for (auto& sound : art.sounds) {
         if (app.GetAudio().Has(sound.id)) continue;
         engine::SoundClip clip;
         clip.sampleRate = sound.sampleRate;

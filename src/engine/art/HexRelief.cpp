@@ -1,4 +1,5 @@
 #include "engine/art/HexRelief.h"
+#include "engine/art/ArtStamps.h"
 
 namespace engine::art {
 
@@ -101,3 +102,7 @@ Bitmap HexRelief::Render(Rgba base) const {
 }
 
 }  // namespace engine::art
+
+namespace engine::art::stamps {
+const char* const HEX_RELIEF = __DATE__ " " __TIME__;
+}

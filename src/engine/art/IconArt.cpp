@@ -1,4 +1,5 @@
 #include "engine/art/IconArt.h"
+#include "engine/art/ArtStamps.h"
 
 #include <cmath>
 
@@ -337,3 +338,7 @@ std::vector<NamedSprite> BuildIcons() {
 }
 
 }  // namespace engine::art
+
+namespace engine::art::stamps {
+const char* const ICON_ART = __DATE__ " " __TIME__;
+}

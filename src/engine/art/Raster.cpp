@@ -1,4 +1,5 @@
 #include "engine/art/Raster.h"
+#include "engine/art/ArtStamps.h"
 
 namespace engine::art {
 
@@ -70,3 +71,7 @@ void BleedEdges(Bitmap& bmp, int passes) {
 }
 
 }  // namespace engine::art
+
+namespace engine::art::stamps {
+const char* const RASTER = __DATE__ " " __TIME__;
+}

@@ -1,4 +1,5 @@
 #include "engine/art/Shapes.h"
+#include "engine/art/ArtStamps.h"
 
 namespace engine::art {
 
@@ -53,3 +54,7 @@ std::vector<Vec2> StarCorners(Vec2 c, float ro, float ri, int points) {
 }
 
 }  // namespace engine::art
+
+namespace engine::art::stamps {
+const char* const SHAPES = __DATE__ " " __TIME__;
+}

@@ -1,4 +1,5 @@
 #include "engine/art/SoundSynth.h"
+#include "engine/art/ArtStamps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,3 +274,7 @@ std::vector<std::uint8_t> ToWav(const Sound& sound) {
 }
 
 }  // namespace engine::art
+
+namespace engine::art::stamps {
+const char* const SOUND_SYNTH = __DATE__ " " __TIME__;
+}

@@ -1,4 +1,5 @@
 #include "engine/art/SpriteFactory.h"
+#include "engine/art/ArtStamps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -522,3 +523,7 @@ std::vector<NamedSprite> BuildAllSprites() {
 }
 
 }  // namespace engine::art
+
+namespace engine::art::stamps {
+const char* const SPRITE_FACTORY = __DATE__ " " __TIME__;
+}

@@ -3,12 +3,16 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <map>
-#include <thread>
+#include <memory>
 
 #include "engine/App.h"
 #include "engine/PointerEvent.h"
+#include "engine/sdl/FramePresenter.h"
 #include "engine/sdl/SdlRenderer.h"
 
 namespace engine {
@@ -18,6 +22,27 @@ namespace {
 std::int64_t NowMicros() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Whether the renderer draws with OpenGL rasterised on the CPU (no GPU behind it). Such a driver
+// costs more than SDL's own software renderer and keeps a pool of threads busy at every frame.
+bool IsCpuOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+    const unsigned char* name = getString ? getString(GL_RENDERER_NAME) : nullptr;
+    if (!name) return false;
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (text.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
+SDL_Window* OpenWindow(const WindowOptions& options) {
+    return SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                            options.height, SDL_WINDOW_RESIZABLE);
 }
 
 }  // namespace
@@ -31,9 +56,7 @@ int RunWindowed(App& app, const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    SDL_Window* window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                         options.height, SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = OpenWindow(options);
     if (!window) {
         std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -41,6 +64,19 @@ int RunWindowed(App& app, const WindowOptions& options) {
     }
     Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     SDL_Renderer* sdlRenderer = SDL_CreateRenderer(window, -1, flags);
+    if (sdlRenderer && IsCpuOpenGl(sdlRenderer)) {
+        // Draw with SDL's software renderer straight into the window's pixels instead.
+        SDL_DestroyRenderer(sdlRenderer);
+        SDL_DestroyWindow(window);
+        sdlRenderer = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        window = OpenWindow(options);
+        if (!window) {
+            std::fprintf(stderr, "cannot open a window: %s\n", SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return 1;
+        }
+    }
     if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!sdlRenderer) {
         std::fprintf(stderr, "cannot create a renderer: %s\n", SDL_GetError());
@@ -55,7 +91,8 @@ int RunWindowed(App& app, const WindowOptions& options) {
         SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
         world.GetCanvas().SetWindowSize(w, h);
     }
-    SdlRenderer renderer(sdlRenderer, app.GetFonts());
+    // Textures go before their renderer.
+    auto renderer = std::make_unique<SdlRenderer>(sdlRenderer, app.GetFonts());
     DrawList list;
     std::map<SDL_FingerID, int> fingers;
     auto fingerIndex = [&fingers](SDL_FingerID f, bool create) {
@@ -86,22 +123,10 @@ int RunWindowed(App& app, const WindowOptions& options) {
         world.QueueInput(std::move(e));
     };
 
-    // With vsync on a display of about 60 Hz, presenting paces the loop; otherwise sleep.
-    bool vsyncPaces = false;
-    {
-        SDL_RendererInfo info;
-        SDL_DisplayMode mode;
-        if (SDL_GetRendererInfo(sdlRenderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
-            SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0)
-            vsyncPaces = mode.refresh_rate >= 55 && mode.refresh_rate <= 65 && options.framesPerSecond == 60;
-    }
-    const std::int64_t frameMicros = 1'000'000 / std::max(1, options.framesPerSecond);
-    std::int64_t last = NowMicros();
-    std::int64_t nextFrame = last;
     bool running = true;
-    while (running && !app.QuitRequested()) {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
+    bool resized = false;
+    bool exposed = false;
+    auto handle = [&](const SDL_Event& ev) {
             switch (ev.type) {
                 case SDL_QUIT:
                     running = false;
@@ -114,17 +139,21 @@ int RunWindowed(App& app, const WindowOptions& options) {
                     break;
                 case SDL_WINDOWEVENT:
                     switch (ev.window.event) {
-                        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-                            int w = 0, h = 0;
-                            SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
-                            world.GetCanvas().SetWindowSize(w, h);
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            resized = true;
                             break;
-                        }
+                        case SDL_WINDOWEVENT_EXPOSED:
+                        case SDL_WINDOWEVENT_SHOWN:
+                            exposed = true;
+                            break;
                         case SDL_WINDOWEVENT_MINIMIZED:
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                             world.AppPause();
                             break;
                         case SDL_WINDOWEVENT_RESTORED:
+                            exposed = true;
+                            world.AppResume();
+                            break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
                             world.AppResume();
                             break;
@@ -214,25 +243,50 @@ int RunWindowed(App& app, const WindowOptions& options) {
                 default:
                     break;
             }
-        }
+    };
+
+    // The world runs at the frame rate; between frames the loop sleeps in the event queue, and a
+    // frame is drawn only when it would look different from the one on screen. An idle screen
+    // costs sixty world updates a second and no drawing, instead of sixty full redraws.
+    auto presenter = std::make_unique<FramePresenter>(sdlRenderer, *renderer);
+    const std::int64_t frameMicros = 1'000'000 / std::max(1, options.framesPerSecond);
+    std::int64_t last = NowMicros();
+    std::int64_t nextFrame = last;
+    while (running && !app.QuitRequested()) {
         std::int64_t now = NowMicros();
+        if (nextFrame > now) {
+            SDL_Event ev;
+            const int waitMs = static_cast<int>((nextFrame - now + 999) / 1000);
+            if (SDL_WaitEventTimeout(&ev, waitMs)) handle(ev);
+        }
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle(ev);
+        if (resized) {
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
+            world.GetCanvas().SetWindowSize(w, h);
+            resized = false;
+            exposed = true;
+        }
+        if (exposed) {
+            presenter->Invalidate();
+            exposed = false;
+        }
+        now = NowMicros();
+        if (now < nextFrame) continue;  // woken early by an event: it waits for its frame
+        nextFrame += frameMicros;
+        if (now - nextFrame > frameMicros * 4) nextFrame = now + frameMicros;
         app.Frame(now - last);
         last = now;
         if (options.onFrame) options.onFrame();
         world.BuildDrawList(list);
-        renderer.Draw(list);
+        if (!presenter->Draw(list)) continue;
         SDL_RenderPresent(sdlRenderer);
-
-        // Hold 60 frames a second even when the display refreshes faster (or vsync is off).
-        nextFrame += frameMicros;
-        now = NowMicros();
-        if (vsyncPaces)
-            nextFrame = now;
-        else if (nextFrame > now)
-            std::this_thread::sleep_for(std::chrono::microseconds(nextFrame - now));
-        else if (now - nextFrame > frameMicros * 4)
-            nextFrame = now;
+        if (options.onPresent) options.onPresent();
+        { static int n = 0; static std::int64_t t0 = NowMicros(); ++n; if (NowMicros() - t0 > 2000000) { std::fprintf(stderr, "presents/s %.1f cmds %zu\n", n / 2.0, list.commands.size()); n = 0; t0 = NowMicros(); } }
     }
+    presenter.reset();
+    renderer.reset();
     SDL_DestroyRenderer(sdlRenderer);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

@@ -15,6 +15,9 @@ struct WindowOptions {
     bool vsync = true;
     // Called once a frame after the world's frame, before drawing.
     std::function<void()> onFrame;
+    // Called after each frame that was drawn and presented (frames that would look the same as
+    // the one on screen are not drawn).
+    std::function<void()> onPresent;
 };
 
 // Opens a resizable window, runs the frame loop until the app quits or the window closes, and

@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlRenderer.h"
 
+#include "engine/FrameChange.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -19,14 +21,40 @@ SDL_Color ToSdl(const Color& c) {
     return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
 }
 
+// Triangles for SDL_RenderGeometry, and the same quads as screen rectangles while every quad is
+// upright and unmirrored: those are drawn as plain copies, several times cheaper than triangles
+// in the software renderer (and no dearer in the others).
 struct Mesh {
+    struct Rect {
+        SDL_FRect dst;
+        Vec2 uvTopLeft, uvBottomRight;
+        SDL_Color col;
+    };
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
+    std::vector<Rect> rects;
+    bool upright = true;
     void Clear() {
         vertices.clear();
         indices.clear();
+        rects.clear();
+        upright = true;
     }
     void Quad(const Affine& m, Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, SDL_Color col) {
+        // Local y points up and screen y down: upright means a > 0, d < 0 and no rotation.
+        if (upright && m.b == 0 && m.c == 0 && m.a > 0 && m.d < 0 && p1.x > p0.x && p1.y > p0.y &&
+            uv1.x > uv0.x && uv0.y > uv1.y) {
+            // Edges on whole pixels, each rounded the same way, so the slices of a 9-sliced
+            // picture meet without a gap or an overlap.
+            const Vec2 tl = m.Apply({p0.x, p1.y}), br = m.Apply({p1.x, p0.y});
+            const float x0 = std::round(tl.x), y0 = std::round(tl.y), x1 = std::round(br.x), y1 = std::round(br.y);
+            if (x1 > x0 && y1 > y0)
+                rects.push_back({{x0, y0, x1 - x0, y1 - y0}, {uv0.x, uv1.y}, {uv1.x, uv0.y}, col});
+            else
+                upright = false;
+        } else {
+            upright = false;
+        }
         int base = static_cast<int>(vertices.size());
         Vec2 corners[4] = {{p0.x, p0.y}, {p1.x, p0.y}, {p1.x, p1.y}, {p0.x, p1.y}};
         Vec2 uvs[4] = {{uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv1.x, uv1.y}, {uv0.x, uv1.y}};
@@ -41,6 +69,51 @@ struct Mesh {
 Mesh& Scratch() {
     static thread_local Mesh mesh;
     return mesh;
+}
+
+// The texture's pixels under a uv span, when they are whole pixels.
+bool PixelRect(float u0, float v0, float u1, float v1, int w, int h, SDL_Rect& out) {
+    const float x0 = u0 * w, y0 = v0 * h, x1 = u1 * w, y1 = v1 * h;
+    auto whole = [](float v) { return std::fabs(v - std::round(v)) < 0.01f; };
+    if (!whole(x0) || !whole(y0) || !whole(x1) || !whole(y1)) return false;
+    out = {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+           static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
+    return out.w > 0 && out.h > 0;
+}
+
+void Submit(SDL_Renderer* renderer, SDL_Texture* tex, const Mesh& mesh) {
+    if (mesh.indices.empty()) return;
+    int w = 0, h = 0;
+    bool copies = mesh.upright && !mesh.rects.empty() && mesh.rects.size() * 6 == mesh.indices.size();
+    if (copies && tex) copies = SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) == 0;
+    if (copies && tex) {
+        static thread_local std::vector<SDL_Rect> scratch;
+        scratch.resize(mesh.rects.size());
+        for (std::size_t i = 0; i < mesh.rects.size() && copies; ++i) {
+            const auto& r = mesh.rects[i];
+            copies = PixelRect(r.uvTopLeft.x, r.uvTopLeft.y, r.uvBottomRight.x, r.uvBottomRight.y, w, h, scratch[i]);
+        }
+        if (copies) {
+            for (std::size_t i = 0; i < mesh.rects.size(); ++i) {
+                const auto& r = mesh.rects[i];
+                SDL_SetTextureColorMod(tex, r.col.r, r.col.g, r.col.b);
+                SDL_SetTextureAlphaMod(tex, r.col.a);
+                SDL_RenderCopyF(renderer, tex, &scratch[i], &r.dst);
+            }
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+            return;
+        }
+    } else if (copies) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        for (const auto& r : mesh.rects) {
+            SDL_SetRenderDrawColor(renderer, r.col.r, r.col.g, r.col.b, r.col.a);
+            SDL_RenderFillRectF(renderer, &r.dst);
+        }
+        return;
+    }
+    SDL_RenderGeometry(renderer, tex, mesh.vertices.data(), static_cast<int>(mesh.vertices.size()),
+                       mesh.indices.data(), static_cast<int>(mesh.indices.size()));
 }
 
 }  // namespace
@@ -102,21 +175,48 @@ void SdlRenderer::EvictTexts() {
 }
 
 void SdlRenderer::Draw(const DrawList& list) {
+    DrawRegion(list, nullptr);
+}
+
+namespace {
+
+// The window pixels a command can touch.
+SDL_Rect BoundsOf(const DrawCommand& c) {
+    const RectF r = FrameChange::Reach(c);
+    return {static_cast<int>(std::floor(r.x)), static_cast<int>(std::floor(r.y)),
+            static_cast<int>(std::ceil(r.width)) + 1, static_cast<int>(std::ceil(r.height)) + 1};
+}
+
+}  // namespace
+
+void SdlRenderer::DrawRegion(const DrawList& list, const SDL_Rect* region) {
     ++frame;
-    SDL_RenderSetClipRect(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, clear[0], clear[1], clear[2], 255);
-    SDL_RenderClear(renderer);
+    if (region) {
+        SDL_RenderSetClipRect(renderer, region);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer, region);
+    } else {
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_RenderClear(renderer);
+    }
     bool clipOn = false;
     RectF currentClip{};
     for (const DrawCommand& c : list.commands) {
+        if (region) {
+            const SDL_Rect b = BoundsOf(c);
+            if (!SDL_HasIntersection(&b, region)) continue;
+        }
         if (c.clipped != clipOn || (c.clipped && !(c.clip == currentClip))) {
             if (c.clipped) {
                 SDL_Rect r{static_cast<int>(std::floor(c.clip.x)), static_cast<int>(std::floor(c.clip.y)),
                            static_cast<int>(std::ceil(c.clip.width)),
                            static_cast<int>(std::ceil(c.clip.height))};
-                SDL_RenderSetClipRect(renderer, &r);
+                SDL_Rect both;
+                if (region && !SDL_IntersectRect(&r, region, &both)) both = {0, 0, 0, 0};
+                SDL_RenderSetClipRect(renderer, region ? &both : &r);
             } else {
-                SDL_RenderSetClipRect(renderer, nullptr);
+                SDL_RenderSetClipRect(renderer, region);
             }
             clipOn = c.clipped;
             currentClip = c.clip;
@@ -237,9 +337,7 @@ void SdlRenderer::DrawImage(const DrawCommand& c) {
     } else {
         mesh.Quad(m, r.Min(), r.Max(), {0, 1}, {1, 0}, col);
     }
-    if (mesh.indices.empty()) return;
-    SDL_RenderGeometry(renderer, tex, mesh.vertices.data(), static_cast<int>(mesh.vertices.size()),
-                       mesh.indices.data(), static_cast<int>(mesh.indices.size()));
+    Submit(renderer, tex, mesh);
 }
 
 void SdlRenderer::DrawText(const DrawCommand& c) {
@@ -290,8 +388,7 @@ void SdlRenderer::DrawText(const DrawCommand& c) {
         for (Vec2 dir : {Vec2{d.x, d.y}, Vec2{-d.x, d.y}, Vec2{d.x, -d.y}, Vec2{-d.x, -d.y}}) quad(dir, oc);
     }
     quad({0, 0}, c.color);
-    SDL_RenderGeometry(renderer, tex->texture, mesh.vertices.data(), static_cast<int>(mesh.vertices.size()),
-                       mesh.indices.data(), static_cast<int>(mesh.indices.size()));
+    Submit(renderer, tex->texture, mesh);
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace engine {
 
@@ -28,6 +29,9 @@ public:
 
     // Clears to the bar colour, draws the list, leaves presenting to the caller.
     void Draw(const DrawList& list);
+    // Redraws only a region (window pixels) of what the target already holds: clears it and
+    // draws the commands that reach into it, clipped to it. Null: the whole target.
+    void DrawRegion(const DrawList& list, const SDL_Rect* region);
     void SetClearColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         clear[0] = r;
         clear[1] = g;

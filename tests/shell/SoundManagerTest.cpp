@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ShellFixture.h"
+#include "engine/Audio.h"
+#include "engine/art/SoundSynth.h"
+#include "shell/GameEventManager.h"
+#include "shell/SaveManager.h"
+#include "shell/SoundManager.h"
+
+namespace {
+
+// The sound service over a real mixer on SDL's silent "dummy" device.
+class SoundManagerTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_TRUE(app->GetAudio().Open());
+        for (auto& sound : engine::art::SynthesiseSounds())
+            app->GetAudio().Register(sound.id, engine::SoundClip{sound.sampleRate, 1, std::move(sound.samples)});
+        engine::Node& services = Root("Services");
+        services.AddComponent<GameEventManager>();
+        services.AddComponent<SaveManager>();
+        sound = &services.AddComponent<SoundManager>();
+        Frame();
+    }
+    void TearDown() override {
+        app->GetAudio().Close();
+        unsetenv("SDL_AUDIODRIVER");
+        ShellTest::TearDown();
+    }
+    void Show(const std::string& screen) {
+        GameEventManager::Send("ScreenShow", {EventArg(screen)});
+        Frame();
+    }
+    SoundManager* sound = nullptr;
+};
+
+TEST_F(SoundManagerTest, MusicStartsWithTheHomeOrGameScreenAndFollowsItsSwitch) {
+    engine::Audio& audio = app->GetAudio();
+    EXPECT_FALSE(audio.MusicPlaying()) << "no music under the loading screen";
+    Show("bundle");
+    EXPECT_FALSE(audio.MusicPlaying());
+    Show("main");
+    EXPECT_TRUE(audio.MusicPlaying());
+    EXPECT_EQ(audio.CurrentMusic(), SoundManager::MUSIC_ID);
+
+    sound->SetSoundTypeOnOff(SoundManager::SoundType::Music, false);
+    EXPECT_FALSE(audio.MusicPlaying());
+    sound->Play("put");
+    EXPECT_EQ(audio.EffectsPlaying(), 1) << "effects keep their own switch";
+    Show("game");
+    EXPECT_FALSE(audio.MusicPlaying()) << "a screen change does not override the switch";
+    sound->SetSoundTypeOnOff(SoundManager::SoundType::Music, true);
+    EXPECT_TRUE(audio.MusicPlaying());
+
+    sound->SetSoundTypeOnOff(SoundManager::SoundType::SoundEffect, false);
+    EXPECT_EQ(audio.EffectsPlaying(), 0);
+    sound->Play("btn-click");
+    EXPECT_EQ(audio.EffectsPlaying(), 0);
+    EXPECT_TRUE(audio.MusicPlaying()) << "the music has its own switch";
+}
+
+TEST_F(SoundManagerTest, TheMusicSwitchIsKeptAcrossARun) {
+    app->GetPrefs().SetString(SaveManager::LAST_LOGIN_PREF, "2026-12-22 09:00:00");  // a completed start
+    sound->SetSoundTypeOnOff(SoundManager::SoundType::Music, false);
+    app->GetAudio().Close();
+    RestartApp();
+    ASSERT_TRUE(app->GetAudio().Open());
+    for (auto& s : engine::art::SynthesiseSounds())
+        app->GetAudio().Register(s.id, engine::SoundClip{s.sampleRate, 1, std::move(s.samples)});
+    engine::Node& services = Root("Services");
+    services.AddComponent<GameEventManager>();
+    services.AddComponent<SaveManager>();
+    services.AddComponent<SoundManager>();
+    Frame();
+    Show("main");
+    EXPECT_EQ(app->GetAudio().CurrentMusic(), SoundManager::MUSIC_ID);
+    EXPECT_FALSE(app->GetAudio().MusicPlaying());
+}
+
+}  // namespace
