@@ -273,15 +273,16 @@ void FirstLoadObject::OnGameSpecInitialized() {
 }
 
 void FirstLoadObject::FadeOutLoadingScreen() {
-    if (auto* backdrop = loadingScreen.Get()) engine::TweenAlpha(*backdrop, 0.0f, 1.0f);
-    if (auto* image = loadingImage.Get()) engine::TweenAlpha(*image, 0.0f, 1.0f);
-    if (auto* text = loadingText.Get()) {
-        engine::Weak<engine::Image> backdrop = loadingScreen;
-        engine::TweenAlpha(*text, 0.0f, 1.0f).OnComplete([backdrop] {
-            if (auto* b = backdrop.Get()) b->GetNode().SetActive(false);
+    // The home screen is ready underneath: the "Loading..." text and its picture go at once, and
+    // only the plain backdrop fades, so nothing of the loading screen is drawn over the home
+    // screen's buttons.
+    if (auto* image = loadingImage.Get()) image->GetNode().SetActive(false);
+    if (auto* text = loadingText.Get()) text->GetNode().SetActive(false);
+    if (auto* backdrop = loadingScreen.Get()) {
+        engine::Weak<engine::Image> weak = loadingScreen;
+        engine::TweenAlpha(*backdrop, 0.0f, 1.0f).OnComplete([weak] {
+            if (auto* b = weak.Get()) b->GetNode().SetActive(false);
         });
-    } else if (auto* backdrop = loadingScreen.Get()) {
-        backdrop->GetNode().SetActive(false);
     }
 }
 

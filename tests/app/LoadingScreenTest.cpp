@@ -1,0 +1,54 @@
+// The loading screen at start: opaque while loading, and gone from what is drawn from the first
+// frame the home screen is shown.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/CommandLine.h"
+#include "app/Game.h"
+#include "engine/DrawList.h"
+#include "engine/Text.h"
+#include "engine/headless/HeadlessRunner.h"
+#include "shell/ScreenManager.h"
+
+namespace {
+
+int LoadingTextsDrawn(const engine::World& world) {
+    engine::DrawList list;
+    world.BuildDrawList(list);
+    int n = 0;
+    for (const auto& c : list.commands)
+        if (c.text && c.text->GetText().find("Loading") != std::string::npos && c.color.a > 0.0f) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(LoadingScreen, NothingOfItIsDrawnOverTheHomeScreen) {
+    const auto data = std::filesystem::temp_directory_path() / ("tessara_loading_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+    CommandLine::Options o;
+    o.headless = true;
+    o.fast = true;
+    o.offline = true;
+    o.dataDir = data;
+    {
+        auto app = Game::CreateApp(o);
+        engine::HeadlessRunner runner(*app);
+        bool sawLoading = false;
+        ASSERT_TRUE(runner.StepUntil(
+            [&] {
+                sawLoading = sawLoading || LoadingTextsDrawn(app->GetWorld()) > 0;
+                auto* screens = ScreenManager::Instance();
+                return screens && screens->CurrentScreenId() == "main";
+            },
+            30));
+        EXPECT_TRUE(sawLoading) << "the loading screen was never drawn";
+        for (int frame = 0; frame < 90; ++frame) {
+            EXPECT_EQ(LoadingTextsDrawn(app->GetWorld()), 0) << "frame " << frame << " after the home screen";
+            runner.Step();
+        }
+    }
+    std::filesystem::remove_all(data);
+}
