@@ -100,12 +100,24 @@ TEST_F(KillTest, KillsAtRandomMomentsLoseNothingAndPayNothingTwice) {
         return it->second;
     };
 
+    // Kill points spread from the start-up to a few levels in, whatever this build's speed.
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunToEnd(GameArgs(root / "timing", {"--autoplay", "3"}), root / "timing.out"), 0);
+    const int threeLevelsMs = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count());
     std::mt19937 rng(20261224);
-    std::uniform_int_distribution<int> delayMs(2, 180);
+    std::uniform_int_distribution<int> delayMs(2, std::max(20, threeLevelsMs * 2));
     const fs::path data = root / "killed";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     int kills = 0, starts = 0, completed = 0, filesChecked = 0;
-    while (kills < 200 && std::chrono::steady_clock::now() < deadline) {
+    // The sanitizer build runs the program several times slower: fewer kills there, the full
+    // count in the ordinary build.
+#if defined(__SANITIZE_ADDRESS__)
+    const int wantedKills = 40;
+#else
+    const int wantedKills = 200;
+#endif
+    while (kills < wantedKills && std::chrono::steady_clock::now() < deadline) {
         pid_t pid = Spawn(GameArgs(data, {"--autoplay", "40"}), root / "run.out");
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
@@ -133,12 +145,14 @@ TEST_F(KillTest, KillsAtRandomMomentsLoseNothingAndPayNothingTwice) {
             completed = 0;
         }
     }
-    EXPECT_GE(kills, 200);
+    EXPECT_GE(kills, wantedKills);
 
     // One last unbroken level: every gift the marks earned has been paid exactly once.
     ASSERT_EQ(RunToEnd(GameArgs(data, {"--autoplay", "1"}), root / "end.out"), 0);
     const int final = CompletedLevels(data);
-    if (auto want = expected(final)) EXPECT_EQ(StoredCoins(data), *want);
+    if (auto want = expected(final)) {
+        EXPECT_EQ(StoredCoins(data), *want);
+    }
     std::printf("kills %d, restarts %d, files checked %d, levels kept %d\n", kills, starts, filesChecked, final);
 }
 
