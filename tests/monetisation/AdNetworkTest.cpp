@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AdWorld.h"
+#include "monetisation/AdBannerInset.h"
 #include "engine/Text.h"
 #include "shell/UiBuild.h"
 
@@ -205,6 +206,12 @@ TEST_F(AdNetworkTest, NoAdsShowsNothingAtAll) {
 
 TEST_F(AdNetworkTest, BannerAlongTheBottomUntilThePlayerIsAdFree) {
     Start();
+    // The game's screens make room for the banner.
+    engine::Node& screens = w->root->CreateChild("Screens");
+    screens.Stretch();
+    auto& inset = screens.AddComponent<AdBannerInset>();
+    w->runner->Step(1);
+    EXPECT_EQ(inset.Inset(), 0.0f);
     ASSERT_TRUE(w->runner->StepUntil([&] { return w->Provider()->VisibleBanner() != nullptr; }, 60 * 5));
     engine::Node& banner = *w->Provider()->VisibleBanner();
     // Bottom strip, the canvas's whole width.
@@ -212,6 +219,9 @@ TEST_F(AdNetworkTest, BannerAlongTheBottomUntilThePlayerIsAdFree) {
     EXPECT_NEAR(bottomLeft.y, w->runner->Height(), 1.0f);
     EXPECT_NEAR(banner.Size().x, 720.0f, 0.5f);
     EXPECT_EQ(w->ads->BannerSpace(), platform::DesktopAdProvider::BANNER_HEIGHT);
+    w->runner->Step(1);
+    EXPECT_NEAR(screens.Size().y, 1280.0f - platform::DesktopAdProvider::BANNER_HEIGHT, 0.5f);
+    EXPECT_NEAR(screens.LocalToScreen(screens.Rect().Min()).y, banner.LocalToScreen(banner.Rect().Max()).y, 1.0f);
     w->ads->HideBanner();
     w->runner->Step(1);
     EXPECT_EQ(w->Provider()->VisibleBanner(), nullptr);
@@ -228,6 +238,7 @@ TEST_F(AdNetworkTest, BannerAlongTheBottomUntilThePlayerIsAdFree) {
     w->runner->StepSeconds(3);
     EXPECT_EQ(w->Provider()->VisibleBanner(), nullptr);
     EXPECT_EQ(w->ads->BannerSpace(), 0.0f);
+    EXPECT_NEAR(screens.Size().y, 1280.0f, 0.5f);
 }
 
 TEST_F(AdNetworkTest, AnAdFreePlayerGetsRewardedAdvertsButNoBannerOrInterstitial) {
