@@ -52,7 +52,9 @@ void Honeycomb(engine::Node& parent, engine::Vec2 centre, float tile, bool turne
             if ((c == 0 || c == cols - 1) && r == rows - 1) continue;  // rounded outline
             const float x = (static_cast<float>(c) - (cols - 1) / 2.0f) * tile * 0.75f;
             const float y = (static_cast<float>(r) - (rows - 1) / 2.0f) * h + (c % 2 ? -h / 2 : 0.0f);
-            const float turn = turned && (c + r) % 2 == 0 ? 60.0f * static_cast<float>((c + r) % 3 + 1) : 0.0f;
+            // Turned tiles lean visibly out of the grid, as rotate-mode pieces start.
+            constexpr float TURNS[3] = {18.0f, -24.0f, 30.0f};
+            const float turn = turned && (c + r) % 2 == 0 ? TURNS[(c * 2 + r) % 3] : 0.0f;
             Sprite(parent, "Tile", "hex_tile_" + std::to_string(colour++ % 10), {tile, h * 1.0f},
                    centre + engine::Vec2{x, y}, engine::Color::White(), turn);
         }
@@ -71,7 +73,7 @@ struct Copy {
     std::string headline;
     std::string body;
     std::string action;
-    std::string icon;
+    std::string shortAction;  // on the banner's small button
 };
 
 Copy CopyOf(AdCard::Subject s) {
@@ -80,15 +82,15 @@ Copy CopyOf(AdCard::Subject s) {
             const int packs = PackCount();
             std::string body = packs > 1 ? std::to_string(packs) + " packs of 60 boards are waiting."
                                          : "Whole packs of 60 boards are waiting.";
-            return {"More boards to fill", body + " Open a new pack in the shop.", "Open the packs", "icon_star"};
+            return {"More boards to fill", body + " Open a new pack in the shop.", "Open the packs", "Play now"};
         }
         case AdCard::Subject::RotateMode:
             return {"Rotate mode", "Every piece starts turned away. Tap to turn it back, then drop it in place.",
-                    "Try rotate mode", "icon_rotate"};
+                    "Try rotate mode", "Try it"};
         case AdCard::Subject::Subscription:
             return {"Play without adverts",
                     "Subscribe: no banner, no breaks between boards, and a gift of coins and hints every day.",
-                    "Subscribe", "icon_no_ads"};
+                    "Subscribe", "Subscribe"};
     }
     return {};
 }
@@ -117,10 +119,10 @@ void AdCard::BuildCard(engine::Node& area, Subject subject) {
 
     switch (subject) {
         case Subject::Packs:
-            Honeycomb(area, {0, 250}, 150, false);
+            Honeycomb(area, {0, 290}, 140, false);
             break;
         case Subject::RotateMode:
-            Honeycomb(area, {0, 250}, 150, true);
+            Honeycomb(area, {0, 290}, 140, true);
             Sprite(area, "Badge", "button_round", {170, 180}, {220, 400}, UiBuild::PRIMARY);
             Sprite(area, "BadgeIcon", "icon_rotate", {100, 100}, {220, 410});
             break;
@@ -131,7 +133,9 @@ void AdCard::BuildCard(engine::Node& area, Subject subject) {
             break;
     }
 
-    UiBuild::Label(area, copy.headline, 64, {640, 90}, {0, -60}, HEADLINE, true).GetNode().SetName("Headline");
+    engine::Text& headline = UiBuild::Label(area, copy.headline, 60, {660, 90}, {0, -70}, HEADLINE, true);
+    headline.SetWrap(false);  // one line, shrunk to fit
+    headline.GetNode().SetName("Headline");
     engine::Text& body = UiBuild::Label(area, copy.body, 36, {600, 170}, {0, -190}, BODY);
     body.SetWrap(true);
     body.GetNode().SetName("Body");
@@ -149,8 +153,10 @@ void AdCard::BuildBanner(engine::Node& area, Subject subject) {
     Sprite(area, "Icon", subject == Subject::Subscription ? "icon_crown" : "hex_tile_4", {78, 70}, {-290, 0},
            subject == Subject::Subscription ? HEADLINE : engine::Color::White(),
            subject == Subject::RotateMode ? 30.0f : 0.0f);
-    UiBuild::Label(area, copy.headline, 34, {380, 50}, {-40, 18}, HEADLINE, true).GetNode().SetName("Headline");
-    UiBuild::Label(area, "Tessara", 26, {380, 36}, {-40, -24}, BODY).GetNode().SetName("Brand");
-    auto& action = UiBuild::ButtonWithLabel(area, copy.action, {190, 72}, {240, 0}, UiBuild::SUCCESS, {}, 26);
+    engine::Text& headline = UiBuild::Label(area, copy.headline, 34, {330, 50}, {-60, 18}, HEADLINE, true);
+    headline.SetWrap(false);
+    headline.GetNode().SetName("Headline");
+    UiBuild::Label(area, "Tessara", 26, {330, 36}, {-60, -24}, BODY).GetNode().SetName("Brand");
+    auto& action = UiBuild::ButtonWithLabel(area, copy.shortAction, {200, 76}, {236, 0}, UiBuild::SUCCESS, {}, 30);
     action.GetNode().SetName("Action");
 }
