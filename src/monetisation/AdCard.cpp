@@ -22,15 +22,19 @@ constexpr engine::Color BODY = engine::Color::FromHex(0xe8ecf5);
 
 engine::Color BackOf(AdCard::Subject s) {
     switch (s) {
-        case AdCard::Subject::Packs: return BACK_PACKS;
-        case AdCard::Subject::RotateMode: return BACK_ROTATE;
-        case AdCard::Subject::Subscription: return BACK_SUBSCRIPTION;
+        case AdCard::Subject::Packs:
+            return BACK_PACKS;
+        case AdCard::Subject::RotateMode:
+            return BACK_ROTATE;
+        case AdCard::Subject::Subscription:
+            return BACK_SUBSCRIPTION;
     }
     return BACK_PACKS;
 }
 
-engine::Image& Sprite(engine::Node& parent, const std::string& name, const std::string& sprite, engine::Vec2 size,
-                      engine::Vec2 position, engine::Color color = engine::Color::White(), float turn = 0.0f) {
+engine::Image& Sprite(engine::Node& parent, const std::string& name, const std::string& sprite,
+                      engine::Vec2 size, engine::Vec2 position, engine::Color color = engine::Color::White(),
+                      float turn = 0.0f) {
     engine::Node& n = UiBuild::Place(parent.CreateChild(name), size, position);
     n.SetRotation(turn);
     auto& img = n.AddComponent<engine::Image>();
@@ -82,15 +86,18 @@ Copy CopyOf(AdCard::Subject s) {
             const int packs = PackCount();
             std::string body = packs > 1 ? std::to_string(packs) + " packs of 60 boards are waiting."
                                          : "Whole packs of 60 boards are waiting.";
-            return {"More boards to fill", body + " Open a new pack in the shop.", "Open the packs", "Play now"};
+            return {"More boards to fill", body + " Open a new pack in the shop.", "Open the packs",
+                    "Play now"};
         }
         case AdCard::Subject::RotateMode:
-            return {"Rotate mode", "Every piece starts turned away. Tap to turn it back, then drop it in place.",
+            return {"Rotate mode",
+                    "Every piece starts turned away. Tap to turn it back, then drop it in place.",
                     "Try rotate mode", "Try it"};
         case AdCard::Subject::Subscription:
-            return {"Play without adverts",
-                    "Subscribe: no banner, no breaks between boards, and a gift of coins and hints every day.",
-                    "Subscribe", "Subscribe"};
+            return {
+                "Play without adverts",
+                "Subscribe: no banner, no breaks between boards, and a gift of coins and hints every day.",
+                "Subscribe", "Subscribe"};
     }
     return {};
 }
@@ -140,7 +147,8 @@ void AdCard::BuildCard(engine::Node& area, Subject subject) {
     body.SetWrap(true);
     body.GetNode().SetName("Body");
     // The call to action leads nowhere in a test advert; it shows what the advert is for.
-    auto& action = UiBuild::ButtonWithLabel(area, copy.action, {460, 112}, {0, -360}, UiBuild::SUCCESS, {}, 40);
+    auto& action =
+        UiBuild::ButtonWithLabel(area, copy.action, {460, 112}, {0, -360}, UiBuild::SUCCESS, {}, 40);
     action.GetNode().SetName("Action");
     Sprite(area, "Tessara", "hex_tile_7", {56, 48}, {-150, -470});
     UiBuild::Label(area, "Tessara", 34, {220, 50}, {-10, -470}, BODY, true).GetNode().SetName("Brand");
@@ -157,6 +165,7 @@ void AdCard::BuildBanner(engine::Node& area, Subject subject) {
     headline.SetWrap(false);
     headline.GetNode().SetName("Headline");
     UiBuild::Label(area, "Tessara", 26, {330, 36}, {-60, -24}, BODY).GetNode().SetName("Brand");
-    auto& action = UiBuild::ButtonWithLabel(area, copy.shortAction, {200, 76}, {236, 0}, UiBuild::SUCCESS, {}, 30);
+    auto& action =
+        UiBuild::ButtonWithLabel(area, copy.shortAction, {200, 76}, {236, 0}, UiBuild::SUCCESS, {}, 30);
     action.GetNode().SetName("Action");
 }

@@ -22,7 +22,8 @@ std::unique_ptr<IAdNetwork> AdNetworkManager::MakeDesktopNetwork(AdNetworkManage
     auto& provider = platform::DesktopAdProvider::Create(*world, &AdCard::Build);
     manager.desktop = &provider;
     engine::Weak<platform::DesktopAdProvider> weak(&provider);
-    auto mediation = std::make_unique<AdNetworkMediation>([weak]() -> platform::AdSdk* { return weak.Get(); });
+    auto mediation =
+        std::make_unique<AdNetworkMediation>([weak]() -> platform::AdSdk* { return weak.Get(); });
     const auto& settings = platform::Settings::Instance();
     mediation->SdkKey = settings.Get("ad_sdk_key");
     mediation->InterstitialAdUnitId = settings.Get("ad_interstitial_unit", "");

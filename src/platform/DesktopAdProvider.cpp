@@ -61,7 +61,8 @@ engine::Image& Picture(engine::Node& node, const char* sprite, engine::Color col
     return img;
 }
 
-engine::Text& Caption(engine::Node& node, const std::string& text, float size, engine::Color color, bool bold) {
+engine::Text& Caption(engine::Node& node, const std::string& text, float size, engine::Color color,
+                      bool bold) {
     auto& t = node.AddComponent<engine::Text>(text, size);
     t.SetColor(color);
     t.SetBold(bold);
@@ -127,7 +128,8 @@ bool DesktopAdProvider::IsReady(const std::string& unit, Format format) const {
 void DesktopAdProvider::Load(const std::string& unit, Format format) {
     if (!initialized) {
         Post([this, unit, format] {
-            auto& failed = format == Format::Rewarded ? events.rewardedLoadFailed : events.interstitialLoadFailed;
+            auto& failed =
+                format == Format::Rewarded ? events.rewardedLoadFailed : events.interstitialLoadFailed;
             if (failed) failed(unit, ERROR_NOT_INITIALIZED);
         });
         return;

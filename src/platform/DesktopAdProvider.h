@@ -39,8 +39,8 @@ public:
     // Times in milliseconds and seconds; a negative load time means a load never answers.
     struct Tuning {
         int initMs = 200;
-        int loadMs[3] = {800, 1500, 2000};          // banner, interstitial, rewarded
-        double fillRate[3] = {1.0, 1.0, 1.0};       // 0 .. 1
+        int loadMs[3] = {800, 1500, 2000};           // banner, interstitial, rewarded
+        double fillRate[3] = {1.0, 1.0, 1.0};        // 0 .. 1
         double interstitialCloseAfterSeconds = 5.0;  // before the close button appears
         double rewardedSeconds = 15.0;               // watched to the end earns the reward
         double bannerRetrySeconds = 10.0;            // after an unfilled banner

@@ -4,15 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "AdWorld.h"
-#include "monetisation/AdBannerInset.h"
 #include "engine/Text.h"
+#include "monetisation/AdBannerInset.h"
 #include "shell/UiBuild.h"
 
 namespace {
 
 class AdNetworkTest : public ::testing::Test {
 protected:
-    void Start(bool noAds = false, bool adFree = false) { w = std::make_unique<AdWorld>(dir.path, noAds, adFree); }
+    void Start(bool noAds = false, bool adFree = false) {
+        w = std::make_unique<AdWorld>(dir.path, noAds, adFree);
+    }
     void TearDown() override { w.reset(); }
 
     AdTempFolder dir;
@@ -221,7 +223,8 @@ TEST_F(AdNetworkTest, BannerAlongTheBottomUntilThePlayerIsAdFree) {
     EXPECT_EQ(w->ads->BannerSpace(), platform::DesktopAdProvider::BANNER_HEIGHT);
     w->runner->Step(1);
     EXPECT_NEAR(screens.Size().y, 1280.0f - platform::DesktopAdProvider::BANNER_HEIGHT, 0.5f);
-    EXPECT_NEAR(screens.LocalToScreen(screens.Rect().Min()).y, banner.LocalToScreen(banner.Rect().Max()).y, 1.0f);
+    EXPECT_NEAR(screens.LocalToScreen(screens.Rect().Min()).y, banner.LocalToScreen(banner.Rect().Max()).y,
+                1.0f);
     w->ads->HideBanner();
     w->runner->Step(1);
     EXPECT_EQ(w->Provider()->VisibleBanner(), nullptr);

@@ -96,7 +96,8 @@ TEST_F(AdPacingTest, ACounterAboveItsThresholdMakesTheInterstitialDue) {
         pacing->CheckInterstitialShow(false);
         Settle();
         EXPECT_TRUE(InterstitialShowing());  // above it
-        EXPECT_EQ(pacing->playCount + pacing->lobbyToGameCount + pacing->gameToLobbyCount + pacing->resetCount, 0);
+        EXPECT_EQ(
+            pacing->playCount + pacing->lobbyToGameCount + pacing->gameToLobbyCount + pacing->resetCount, 0);
         pacing.reset();
         w.reset();
     }
@@ -105,8 +106,9 @@ TEST_F(AdPacingTest, ACounterAboveItsThresholdMakesTheInterstitialDue) {
 TEST_F(AdPacingTest, MissingOptionsReadAsMinusOneAndMakeEveryCheckDue) {
     GameOptions::Clear();
     Start();
-    for (int thr : {pacing->startLevel, pacing->elapsedTimeThr, pacing->lobbyToGameCountThr, pacing->playCountThr,
-                    pacing->gameToLobbyCountThr, pacing->resetCountThr, pacing->missCountThr, pacing->sleepStay})
+    for (int thr :
+         {pacing->startLevel, pacing->elapsedTimeThr, pacing->lobbyToGameCountThr, pacing->playCountThr,
+          pacing->gameToLobbyCountThr, pacing->resetCountThr, pacing->missCountThr, pacing->sleepStay})
         EXPECT_EQ(thr, -1);
     pacing->CheckInterstitialShow(false);
     Settle();
@@ -145,7 +147,8 @@ TEST_F(AdPacingTest, CountersResetEvenWhenNoInterstitialWasReady) {
     Settle();
     EXPECT_FALSE(w->Showing().has_value());
     EXPECT_EQ(pacing->interstitialsShown, 1);
-    EXPECT_EQ(pacing->playCount + pacing->resetCount + pacing->lobbyToGameCount + pacing->gameToLobbyCount, 0);
+    EXPECT_EQ(pacing->playCount + pacing->resetCount + pacing->lobbyToGameCount + pacing->gameToLobbyCount,
+              0);
     EXPECT_EQ(pacing->missCount, 5);  // not one of the reset counters
 }
 
@@ -206,7 +209,8 @@ TEST(AdPacingFlowTest, LevelStartsAndALongPauseShowInterstitialsOverTheGame) {
     w.game->Init();
     auto showing = [&] { return ads.DesktopProvider()->ShowingFormat() == AdFormat::Interstitial; };
     auto close = [&] {
-        ASSERT_TRUE(w.runner->StepUntil([&] { return ads.DesktopProvider()->CloseButton() != nullptr; }, 60 * 10));
+        ASSERT_TRUE(
+            w.runner->StepUntil([&] { return ads.DesktopProvider()->CloseButton() != nullptr; }, 60 * 10));
         const engine::Vec2 p = w.runner->ScreenPointOf(*ads.DesktopProvider()->CloseButton());
         w.runner->Tap(p.x, p.y);
         w.runner->Step(2);

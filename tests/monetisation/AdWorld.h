@@ -29,7 +29,8 @@ class AdTempFolder {
 public:
     AdTempFolder() {
         std::random_device rd;
-        path = std::filesystem::temp_directory_path() / ("tessara-ads-" + std::to_string(rd()) + std::to_string(rd()));
+        path = std::filesystem::temp_directory_path() /
+               ("tessara-ads-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path);
     }
     ~AdTempFolder() {
@@ -107,7 +108,10 @@ public:
     // Steps until both full-screen formats are loaded (or the time runs out).
     bool WaitReady(double seconds = 10) {
         return runner->StepUntil(
-            [this] { return ads->adNetwork && ads->adNetwork->IsInterstitialReady() && ads->adNetwork->IsRewardedVideoReady(); },
+            [this] {
+                return ads->adNetwork && ads->adNetwork->IsInterstitialReady() &&
+                       ads->adNetwork->IsRewardedVideoReady();
+            },
             static_cast<int>(seconds * 60));
     }
     void Tap(const engine::Node& node) {
