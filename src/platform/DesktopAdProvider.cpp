@@ -87,6 +87,7 @@ DesktopAdProvider::Tuning DesktopAdProvider::TuningFromSettings() {
     t.interstitialCloseAfterSeconds =
         std::max(0.0, NumberSetting("ad_interstitial_close_after_s", t.interstitialCloseAfterSeconds));
     t.rewardedSeconds = std::max(0.0, NumberSetting("ad_rewarded_seconds", t.rewardedSeconds));
+    t.bannerRefreshSeconds = std::max(1.0, NumberSetting("ad_banner_refresh_s", t.bannerRefreshSeconds));
     return t;
 }
 
@@ -358,11 +359,18 @@ void DesktopAdProvider::FillBanner(Banner& banner) {
     badgeText.Stretch();
     Caption(badgeText, "Ad", 22, BADGE_TEXT, true);
     banner.filled = true;
+    banner.refreshTicks = Now() + MsToTicks(tuning.bannerRefreshSeconds * 1000.0);
 }
 
 void DesktopAdProvider::UpdateBanner(const std::string&, Banner& banner) {
     if (!initialized) return;
     const std::int64_t now = Now();
+    if (banner.filled) {
+        // A banner on screen takes turns with the next house advert.
+        engine::Node* n = banner.node.Get();
+        if (n && n->ActiveSelf() && now >= banner.refreshTicks) FillBanner(banner);
+        return;
+    }
     if (!banner.loading && !banner.filled) {
         // Created before the SDK was ready, or waiting to retry after no fill.
         if (banner.dueTicks >= 0 && now >= banner.dueTicks) {

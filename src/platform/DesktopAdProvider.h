@@ -44,10 +44,12 @@ public:
         double interstitialCloseAfterSeconds = 5.0;  // before the close button appears
         double rewardedSeconds = 15.0;               // watched to the end earns the reward
         double bannerRetrySeconds = 10.0;            // after an unfilled banner
+        double bannerRefreshSeconds = 30.0;          // a shown banner takes the next creative
     };
     // The tuning from the settings: "ad_init_ms", "ad_load_ms", "ad_fill_rate" (and per format
     // "ad_load_ms_banner", "ad_fill_rate_rewarded", ...), "ad_interstitial_close_after_s",
-    // "ad_rewarded_seconds"; the defaults above where a setting is missing or unreadable.
+    // "ad_rewarded_seconds", "ad_banner_refresh_s"; the defaults above where a setting is missing or
+    // unreadable.
     [[nodiscard]] static Tuning TuningFromSettings();
 
     // The canvas height the banner strip takes at the bottom.
@@ -110,6 +112,7 @@ private:
         bool filled = false;
         bool loading = false;
         std::int64_t dueTicks = 0;
+        std::int64_t refreshTicks = 0;
         int serial = 0;
     };
 

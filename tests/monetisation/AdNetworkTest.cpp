@@ -232,6 +232,17 @@ TEST_F(AdNetworkTest, BannerAlongTheBottomUntilThePlayerIsAdFree) {
     w->runner->Step(1);
     ASSERT_NE(w->Provider()->VisibleBanner(), nullptr);
 
+    // A shown banner moves on to the next house advert.
+    auto headline = [&] {
+        engine::Node* h = w->Provider()->VisibleBanner()->Find("Creative/Headline");
+        return h ? h->GetComponent<engine::Text>()->GetText() : std::string();
+    };
+    const std::string first = headline();
+    EXPECT_FALSE(first.empty());
+    w->runner->StepSeconds(31);
+    ASSERT_NE(w->Provider()->VisibleBanner(), nullptr);
+    EXPECT_NE(headline(), first);
+
     // The subscription arrives while the banner shows: it goes, and does not come back.
     w->player->SetAdFree();
     w->runner->Step(1);
