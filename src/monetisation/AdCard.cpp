@@ -96,7 +96,7 @@ Copy CopyOf(AdCard::Subject s) {
         case AdCard::Subject::Subscription:
             return {
                 "Play without adverts",
-                "Subscribe: no banner, no breaks between boards, and a gift of coins and hints every day.",
+                "No banner, no breaks between boards, and a gift of coins and hints every day.",
                 "Subscribe", "Subscribe"};
     }
     return {};
@@ -134,9 +134,13 @@ void AdCard::BuildCard(engine::Node& area, Subject subject) {
             Sprite(area, "BadgeIcon", "icon_rotate", {100, 100}, {220, 410});
             break;
         case Subject::Subscription:
-            Sprite(area, "Crown", "icon_crown", {300, 300}, {-120, 270}, HEADLINE);
-            Sprite(area, "Gift", "icon_gift", {190, 190}, {170, 330}, engine::Color::White());
-            Sprite(area, "NoAds", "icon_no_ads", {170, 170}, {150, 130}, engine::Color::FromHex(0xff8a7a));
+            // What the subscription gives: the crown over a gift box, coins and no adverts.
+            Sprite(area, "Crown", "icon_crown", {190, 190}, {0, 420}, HEADLINE);
+            Sprite(area, "Gift", "box", {200, 160}, {-170, 200});
+            Sprite(area, "GiftLid", "box_lid", {220, 90}, {-170, 295});
+            Sprite(area, "Coin", "coin", {130, 130}, {0, 215});
+            Sprite(area, "Coin2", "coin", {100, 100}, {40, 150});
+            Sprite(area, "NoAds", "icon_no_ads", {160, 160}, {180, 215}, engine::Color::FromHex(0xff8a7a));
             break;
     }
 
