@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/Vec2.h"
+#include "server/GameSpec.h"
+#include "shell/EventArg.h"
+
+namespace engine {
+class Node;
+}
+
+// Small rules shared by the shop, the offers and the subscription gift.
+namespace ShopRowItems {
+
+// The goods of a shop row as item-collect data: the first pair when its amount is above 0; both
+// pairs whenever the second amount is above 0 (whatever the first).
+[[nodiscard]] EventData ItemPairs(const PacketDataSpecShop& row);
+// "{0:F2}$" of the row's price read as a number ("4.99" -> "4.99$"); empty when it is no number.
+[[nodiscard]] std::string PriceText(const std::string& price);
+// The single shop row selling that store product; none when there is none or more than one.
+[[nodiscard]] std::optional<PacketDataSpecShop> FindSingleRow(const std::string& productId);
+// Offsets the root's children by one screen on a random side and moves them back with back-out
+// easing (the offers' entrance).
+void SlideIn(engine::Node& root, float seconds);
+
+}  // namespace ShopRowItems
