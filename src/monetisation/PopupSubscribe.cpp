@@ -25,9 +25,9 @@ constexpr const char* TERMS_TEXT =
     "tied to this account.";
 
 engine::Node& LegalPanel(engine::Node& card, const char* name, const char* text) {
-    engine::Node& panel = UiBuild::Panel(card, {580, 300}, {0, -190}, engine::Color::FromHex(0xe9ecf4), false);
+    engine::Node& panel = UiBuild::Panel(card, {580, 280}, {0, -300}, engine::Color::FromHex(0xe9ecf4), false);
     panel.SetName(name);
-    engine::Text& body = UiBuild::Label(panel, text, 22, {540, 270}, {0, 0}, UiBuild::TEXT_DARK);
+    engine::Text& body = UiBuild::Label(panel, text, 22, {540, 250}, {0, 0}, UiBuild::TEXT_DARK);
     body.SetWrap(true);
     body.SetAlignment(engine::TextAlign::TopLeft);
     return panel;
@@ -92,14 +92,14 @@ engine::Node& PopupSubscribe::Build(engine::Node& parent) {
         .GetNode()
         .SetName("ButtonSubscribe");
 
-    UiBuild::ButtonWithLabel(card, "Privacy Policy", {270, 64}, {-145, -110}, UiBuild::SECONDARY,
+    UiBuild::ButtonWithLabel(card, "Privacy Policy", {270, 64}, {-145, -120}, UiBuild::SECONDARY,
                              [weak] {
                                  if (PopupSubscribe* p = weak.Get()) p->OnEventPrivacyPolicy();
                              },
                              26)
         .GetNode()
         .SetName("ButtonPrivacyPolicy");
-    UiBuild::ButtonWithLabel(card, "Terms of Use", {270, 64}, {145, -110}, UiBuild::SECONDARY,
+    UiBuild::ButtonWithLabel(card, "Terms of Use", {270, 64}, {145, -120}, UiBuild::SECONDARY,
                              [weak] {
                                  if (PopupSubscribe* p = weak.Get()) p->TermsOfUse();
                              },
@@ -113,7 +113,7 @@ engine::Node& PopupSubscribe::Build(engine::Node& parent) {
     popup.scrollArea = &ppPanel;
     popup.scrollArea2 = &touPanel;
     engine::Text& small = UiBuild::Label(card, "Payment is charged to your store account.", 22, {580, 36},
-                                         {0, -380}, UiBuild::SECONDARY);
+                                         {0, -500}, UiBuild::SECONDARY);
     (void)small;
     return root;
 }
