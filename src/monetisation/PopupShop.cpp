@@ -105,10 +105,14 @@ engine::Node& PopupShop::Build(engine::Node& parent) {
         disc.SetPreserveAspect(true);
         disc.SetRaycastTarget(false);
         UiBuild::Icon(badge, "icon_coin", {60, 60}, {0, 0}, UiBuild::TEXT_LIGHT);
-        engine::Text& name = UiBuild::Label(item, "", 32, {300, 44}, {-30, 20}, UiBuild::TEXT_DARK, true);
+        engine::Text& name = UiBuild::Label(item, "", 30, {280, 44}, {-40, 20}, UiBuild::TEXT_DARK, true);
         name.SetAlignment(engine::TextAlign::Left);
-        engine::Text& goods = UiBuild::Label(item, "", 24, {300, 36}, {-30, -22}, UiBuild::SECONDARY);
+        name.SetWrap(false);
+        name.SetBestFit(20.0f);
+        engine::Text& goods = UiBuild::Label(item, "", 24, {280, 36}, {-40, -22}, UiBuild::SECONDARY);
         goods.SetAlignment(engine::TextAlign::Left);
+        goods.SetWrap(false);
+        goods.SetBestFit(18.0f);
         row.productName = &name;
         row.amount = &goods;
         engine::Weak<ShopListItem> weakRow(&row);
@@ -122,7 +126,7 @@ engine::Node& PopupShop::Build(engine::Node& parent) {
         popup.shopListItems.emplace_back(&row);
     }
 
-    engine::Button& free = UiBuild::ButtonWithLabel(panel, "Free Coins", {560, 104}, {0, -470},
+    engine::Button& free = UiBuild::ButtonWithLabel(panel, "Free Coins", {560, 104}, {0, -410},
                                                     UiBuild::PRIMARY,
                                                     [weak] {
                                                         if (PopupShop* p = weak.Get()) p->OnClickCoinRewardAD();
@@ -131,6 +135,8 @@ engine::Node& PopupShop::Build(engine::Node& parent) {
     free.GetNode().SetName("ButtonFreeCoin");
     UiBuild::Icon(free.GetNode(), "icon_video", {56, 56}, {-230, 0});
     popup.freeCoinButton = &free;
+    UiBuild::Label(panel, "Watch a short video for " + std::to_string(FREE_COIN_AMOUNT) + " coins", 24,
+                   {560, 36}, {0, -490}, UiBuild::SECONDARY);
     popup.freeCoinText = UiBuild::ButtonLabel(free);
     return root;
 }

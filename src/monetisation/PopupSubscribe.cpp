@@ -74,15 +74,17 @@ engine::Node& PopupSubscribe::Build(engine::Node& parent) {
         const char* text;
     };
     const Perk perks[] = {{"icon_no_ads", "No more adverts"},
-                          {"icon_gift", "A gift of hints every day"},
+                          {"icon_gift", "A daily gift of hints"},
                           {"icon_star", "Cancel at any time"}};
     for (int i = 0; i < 3; ++i) {
-        const float y = 250.0f - static_cast<float>(i) * 70.0f;
+        const float y = 262.0f - static_cast<float>(i) * 66.0f;
         UiBuild::Icon(card, perks[i].icon, {52, 52}, {-220, y}, UiBuild::PRIMARY);
-        engine::Text& line = UiBuild::Label(card, perks[i].text, 32, {400, 56}, {50, y}, UiBuild::TEXT_DARK, true);
+        engine::Text& line = UiBuild::Label(card, perks[i].text, 30, {440, 56}, {70, y}, UiBuild::TEXT_DARK, true);
+        line.SetWrap(false);
+        line.SetBestFit(22.0f);
         line.SetAlignment(engine::TextAlign::Left);
     }
-    popup.price = &UiBuild::Label(card, "3 days free, then 4.99$ a month", 30, {580, 50}, {0, 60},
+    popup.price = &UiBuild::Label(card, "3 days free, then 4.99$ a month", 30, {580, 50}, {0, 50},
                                   UiBuild::ACCENT_TEXT, true);
     UiBuild::ButtonWithLabel(card, "Start Free Trial", {440, 110}, {0, -30}, UiBuild::SUCCESS,
                              [weak] {

@@ -76,7 +76,8 @@ public:
             std::fprintf(stderr, "buy: the purchase did not complete\n");
             return 1;
         }
-        CloseTop(popups);
+        CloseTop(popups);  // the goods
+        if (dynamic_cast<PopupShop*>(popups.CurrentPopup.Get())) CloseTop(popups);
         const int after = PlayerDataManager::Instance().Coin();
         std::printf("bought %s: %+d coins\ncoins %d\n", productId.c_str(), after - before, after);
         std::fflush(stdout);

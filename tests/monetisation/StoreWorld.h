@@ -27,6 +27,7 @@
 #include "progression/NavigationScreens.h"
 #include "server/GameDataLoader.h"
 #include "server/GameSpec.h"
+#include "server/LocalizingStringManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SaveManager.h"
@@ -111,6 +112,9 @@ public:
             const auto b = static_cast<float>(s.border);
             app->GetSprites().Register(s.name, engine::Bitmap(s.bitmap), engine::SpriteBorder{b, b, b, b});
         }
+        LocalizingStringManager::Instance().Init({{0, "ITEM_NAME_HINT", "", "Hints"},
+                                                  {0, "ITEM_NAME_COIN", "", "Coins"},
+                                                  {0, "POPUP_SHOP_FREE_COIN_BUTTON", "", "Free Coins"}});
         GameSpec spec;
         spec.spec_shop = rows;
         GameDataLoader::ParseGameSpec(spec);
