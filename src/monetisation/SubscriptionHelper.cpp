@@ -4,6 +4,11 @@
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "monetisation/IAPManager.h"
+#include "shell/UiBuild.h"
 #include "monetisation/ShopRowItems.h"
 #include "shell/PopupManager.h"
 
@@ -43,4 +48,21 @@ void SubscriptionHelper::GetReward() {
     Popup* popup =
         Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect, ShopRowItems::ItemPairs(*row), {});
     if (auto* collect = dynamic_cast<PopupItemCollect*>(popup)) collect->SetAdRemoveIcon();
+}
+
+bool SubscriptionHelper::IsSubscriber() {
+    if (!IAPManager::Exists()) return false;
+    for (const auto& s : IAPManager::Instance().subscriptions)
+        if (s.IsActivated) return true;
+    return false;
+}
+
+void SubscriptionHelper::ShowButtonState(engine::Node& vipButton) {
+    const bool on = IsSubscriber();
+    if (engine::Node* button = vipButton.FindChild("Button"))
+        if (auto* image = button->GetComponent<engine::Image>())
+            image->SetColor(on ? UiBuild::SUCCESS : UiBuild::SECONDARY);
+    for (std::size_t i = 0; i < vipButton.ChildCount(); ++i)
+        if (auto* caption = vipButton.Child(i).GetComponent<engine::Text>())
+            caption->SetText(on ? "VIP Active" : "VIP");
 }

@@ -3,6 +3,10 @@
 #include <functional>
 #include <string>
 
+namespace engine {
+class Node;
+}
+
 // One subscription product's record for the run: whether the store reported it subscribed at the
 // last check and whether today's gift was given. The gift date is stored under "sub_rcv_" + id.
 class SubscriptionHelper {
@@ -24,6 +28,11 @@ public:
     [[nodiscard]] static bool IsAdFree();
     // The local calendar date ("yyyy-MM-dd") of the running app's clock.
     [[nodiscard]] static std::string Today();
+    // Whether the last check found a subscription running.
+    [[nodiscard]] static bool IsSubscriber();
+    // The home screen's VIP button (its holder: the round button named "Button" and the caption
+    // below it) shows the subscriber state: "VIP" on grey for an offer, "VIP Active" on green.
+    static void ShowButtonState(engine::Node& vipButton);
     // Shows or hides the banner advert; installed by the advert code, nothing when unset.
     static std::function<void(bool visible)> SetBannerVisible;
 

@@ -117,3 +117,25 @@ TEST_F(Subscription, TheOfferSwitchesBetweenPrivacyPolicyAndTermsOfUse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Subscription, TheVipButtonShowsTheSubscriberState) {
+    engine::Node& holder = UiBuild::Place(world->app->GetWorld().CreateRoot("Home").CreateChild("Subscribe"),
+                                          {140, 170}, {0, 0});
+    UiBuild::IconButton(holder, "icon_no_ads", {120, 120}, {0, 18}, UiBuild::SECONDARY, {})
+        .GetNode()
+        .SetName("Button");
+    engine::Text& caption = UiBuild::Label(holder, "VIP", 24, {150, 34}, {0, -64});
+    auto* face = holder.FindChild("Button")->GetComponent<engine::Image>();
+    SubscriptionHelper::ShowButtonState(holder);
+    EXPECT_EQ(caption.GetText(), "VIP");
+    ASSERT_TRUE(world->iap->BuyProduct(IAPManager::SUBSCRIBE_PRODUCT_ID, {}, {}));
+    ASSERT_TRUE(world->AnswerSheet(true));
+    EXPECT_TRUE(world->iap->CheckSubscription());
+    SubscriptionHelper::ShowButtonState(holder);
+    EXPECT_EQ(caption.GetText(), "VIP Active");
+    EXPECT_EQ(face->GetColor(), UiBuild::SUCCESS);
+}
+
+}  // namespace
