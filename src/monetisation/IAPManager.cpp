@@ -174,9 +174,9 @@ std::optional<std::function<void()>> IAPManager::Goods(const PurchaseEvent& purc
     return [row, starter] {
         if (starter) PlayerDataManager::Instance().SetPurchasedStarterPack();
         if (!row) return;
-        PopupItemCollect::GetPath = starter ? ITEM_GET_PATH::StarterPack : ITEM_GET_PATH::Shop;
         const EventData pairs = ShopRowItems::ItemPairs(*row);
-        if (!pairs.empty()) Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect, pairs, {});
+        if (!pairs.empty())
+            (void)ShopRowItems::Collect(pairs, starter ? ITEM_GET_PATH::StarterPack : ITEM_GET_PATH::Shop);
     };
 }
 

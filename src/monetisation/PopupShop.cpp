@@ -61,8 +61,7 @@ void ShopListItem::OnClickItem() {
 }
 
 void ShopListItem::OnPurchaseSuccessed(const PacketDataSpecShop& data) {
-    PopupItemCollect::GetPath = ITEM_GET_PATH::Shop;
-    Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect, ShopRowItems::ItemPairs(data), {});
+    (void)ShopRowItems::Collect(ShopRowItems::ItemPairs(data), ITEM_GET_PATH::Shop);
 }
 
 // --- popup ---------------------------------------------------------------------------------------

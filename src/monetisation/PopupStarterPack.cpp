@@ -41,10 +41,9 @@ void PopupStarterPack::OnShow(const EventData& inData, PopupClosed onClose) {
 void PopupStarterPack::OnPurchaseSuccessed() {
     PlayerDataManager::Instance().SetPurchasedStarterPack();
     if (!shopData) return;
-    PopupItemCollect::GetPath = ITEM_GET_PATH::StarterPack;
     engine::Weak<PopupStarterPack> weak(this);
-    Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect, ShopRowItems::ItemPairs(*shopData),
-                                          [weak](bool, const EventData&) {
-                                              if (PopupStarterPack* p = weak.Get()) p->CloseAndReport();
-                                          });
+    (void)ShopRowItems::Collect(ShopRowItems::ItemPairs(*shopData), ITEM_GET_PATH::StarterPack,
+                                [weak](bool, const EventData&) {
+                                    if (PopupStarterPack* p = weak.Get()) p->CloseAndReport();
+                                });
 }

@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "economy/ItemType.h"
+#include "economy/PlayerDataManager.h"
+#include "economy/PopupItemCollect.h"
+#include "shell/PopupManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Tweens.h"
@@ -40,6 +43,18 @@ std::optional<PacketDataSpecShop> FindSingleRow(const std::string& productId) {
         found = row;
     }
     return found;
+}
+
+Popup* Collect(const EventData& pairs, ITEM_GET_PATH path, PopupClosed onClose) {
+    PopupItemCollect::GetPath = path;
+    Plover::PopupManager& popups = Plover::PopupManager::Instance();
+    if (popups.CurrentPopupType != PopupType::PopupItemCollect)
+        if (Popup* shown = popups.Show(PopupType::PopupItemCollect, pairs, onClose)) return shown;
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+        player.GrantReward(pairs[i].Get<ItemType>(), pairs[i + 1].Get<int>(), path);
+    if (onClose) onClose(false, {});
+    return nullptr;
 }
 
 void SlideIn(engine::Node& root, float seconds) {

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "engine/Vec2.h"
+#include "economy/ItemType.h"
 #include "server/GameSpec.h"
 #include "shell/EventArg.h"
+#include "shell/Popup.h"
 
 namespace engine {
 class Node;
@@ -21,6 +23,11 @@ namespace ShopRowItems {
 [[nodiscard]] std::string PriceText(const std::string& price);
 // The single shop row selling that store product; none when there is none or more than one.
 [[nodiscard]] std::optional<PacketDataSpecShop> FindSingleRow(const std::string& productId);
+// Credits item pairs through the item-collect popup (with the given path), answering the popup.
+// While an item-collect popup is already on top (a second delivery in the same moment) a new
+// one cannot open: the pairs are credited straight away, onClose runs at once, and the answer is
+// none.
+Popup* Collect(const EventData& pairs, ITEM_GET_PATH path, PopupClosed onClose = {});
 // Offsets the root's children by one screen on a random side and moves them back with back-out
 // easing (the offers' entrance).
 void SlideIn(engine::Node& root, float seconds);

@@ -44,9 +44,7 @@ void SubscriptionHelper::GetReward() {
 
     const std::optional<PacketDataSpecShop> row = ShopRowItems::FindSingleRow(id);
     if (!row) return;  // no row: today's gift is gone
-    PopupItemCollect::GetPath = ITEM_GET_PATH::Subscribe;
-    Popup* popup =
-        Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect, ShopRowItems::ItemPairs(*row), {});
+    Popup* popup = ShopRowItems::Collect(ShopRowItems::ItemPairs(*row), ITEM_GET_PATH::Subscribe);
     if (auto* collect = dynamic_cast<PopupItemCollect*>(popup)) collect->SetAdRemoveIcon();
 }
 

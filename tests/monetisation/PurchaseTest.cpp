@@ -215,3 +215,23 @@ TEST_F(Purchases, AKillBeforeTheStoreHeardTheConfirmationCreditsNothingTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Purchases, PurchasesApprovedWhileAwayAreAllCreditedAtTheNextStart) {
+    settings.Set("store_fail", "pending");
+    for (const char* product : {"qz_coin_01", "qz_coin_03"}) {
+        ASSERT_TRUE(world->iap->BuyProduct(product, {}, {}));
+        ASSERT_TRUE(world->AnswerSheet(true));
+    }
+    EXPECT_EQ(world->Player().Coin(), 0);
+    settings.Set("store_fail", "");
+    world->Restart();
+    // Both arrive in the same moment: one collect popup shows, both are credited.
+    ASSERT_NE(world->Current<PopupItemCollect>(), nullptr);
+    EXPECT_EQ(world->Player().Coin(), 500 + 750);
+    EXPECT_EQ(world->Player().PayCount, 2);
+    EXPECT_EQ(Owed(*world), 0u);
+}
+
+}  // namespace
