@@ -1,5 +1,6 @@
 #include "platform/DesktopTestStore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -245,7 +246,13 @@ void DesktopTestStore::LoadState() {
                 deferred.push_back({Text(e, "product_id"), Text(e, "payload")});
     if (auto it = state->find("subscriptions"); it != state->end() && it->is_object())
         for (const auto& [id, e] : it->items())
-            if (e.is_object() && Product(id)) subscriptions[id] = {Int(e, "purchased"), Int(e, "expires")};
+            if (e.is_object() && Product(id)) {
+                // Times outside 1970 .. 5000 are damage; the period then counts as over.
+                constexpr std::int64_t LATEST = 95'617'584'000;
+                const std::int64_t purchased = std::clamp<std::int64_t>(Int(e, "purchased"), 0, LATEST);
+                const std::int64_t expires = std::clamp<std::int64_t>(Int(e, "expires"), 0, LATEST);
+                subscriptions[id] = {purchased, expires};
+            }
 }
 
 void DesktopTestStore::SaveState() const {

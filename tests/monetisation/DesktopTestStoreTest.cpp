@@ -208,7 +208,9 @@ TEST(DesktopTestStore, DamagedOrHugeStateIsSetAsideWithoutLosingTheCatalogue) {
     ScopedSettings settings;
     for (const std::string& text : {std::string("{\"owed\": [{\"order_id\": 5"), std::string(2 << 20, ' '),
                                     std::string("[1,2,3]"),
-                                    std::string(R"({"owed": [{"order_id": "x", "product_id": "nope"}, 7]})")}) {
+                                    std::string(R"({"owed": [{"order_id": "x", "product_id": "nope"}, 7]})"),
+                                    std::string(R"({"subscriptions": {"qz_pack_subscribe": {"purchased": 1,
+                                        "expires": -9000000000000000000}}})")}) {
         TempDir dir;
         std::ofstream(dir.path / platform::DesktopTestStore::STATE_FILE) << text;
         StoreRig rig(dir.path);
@@ -217,6 +219,10 @@ TEST(DesktopTestStore, DamagedOrHugeStateIsSetAsideWithoutLosingTheCatalogue) {
         EXPECT_EQ(r.initialized, 1);
         EXPECT_TRUE(r.purchases.empty());
         EXPECT_EQ(store->Products().size(), 10u);
+        // A damaged period renews from the clock instead of overflowing.
+        if (auto info = store->GetSubscriptionInfo("qz_pack_subscribe")) {
+            EXPECT_TRUE(info->subscribed);
+        }
     }
 }
 
