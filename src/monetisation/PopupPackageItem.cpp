@@ -75,7 +75,7 @@ void PopupPackageItem::Fill(engine::Node& root, PopupPackageItem& popup, const L
     popup.desc = &UiBuild::Label(card, look.descText, 30, {540, 110}, {0, 0}, UiBuild::TEXT_DARK);
     popup.desc->SetWrap(true);
     popup.itemDesc = &UiBuild::Label(card, look.itemText, 28, {540, 50}, {0, -80}, UiBuild::ACCENT_TEXT, true);
-    engine::Button& buy = UiBuild::ButtonWithLabel(card, "", {340, 110}, {0, -250}, UiBuild::SUCCESS,
+    engine::Button& buy = UiBuild::ButtonWithLabel(card, "Buy", {340, 110}, {0, -250}, UiBuild::SUCCESS,
                                                    [weak] {
                                                        if (PopupPackageItem* p = weak.Get())
                                                            p->OnClickPurchasePackage();
