@@ -17,6 +17,7 @@
 #include "monetisation/StoreAutoBuyer.h"
 #include "platform/DesktopTestStore.h"
 #include "progression/PackInfo.h"
+#include "server/IRVManager.h"
 
 namespace {
 
@@ -232,6 +233,26 @@ TEST_F(Purchases, PurchasesApprovedWhileAwayAreAllCreditedAtTheNextStart) {
     EXPECT_EQ(world->Player().Coin(), 500 + 750);
     EXPECT_EQ(world->Player().PayCount, 2);
     EXPECT_EQ(Owed(*world), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Purchases, AFailedStoreStartIsRetriedWhenTheConnectionIsVerified) {
+    settings.Set("store_fail", "init");
+    world->Restart();
+    ASSERT_TRUE(world->iap->IsStoreInitFailed);
+    auto& checker = IRVManager::Instance().Checker();
+    world->runner->StepUntil([&] { return !checker.Checking(); });
+    settings.Set("store_fail", "");
+    checker.SetStatus(platform::NetStatus::Offline);
+    EXPECT_TRUE(world->iap->IsStoreInitFailed);  // only a verified connection retries
+    checker.SetStatus(platform::NetStatus::Verified);
+    EXPECT_TRUE(world->iap->IsStoreInitialized);
+    EXPECT_FALSE(world->iap->IsStoreInitFailed);
+    EXPECT_EQ(world->iap->m_SelectedItemIndex, 0);
+    EXPECT_TRUE(world->iap->BuyProduct("qz_coin_01", {}, {}));
 }
 
 }  // namespace
