@@ -1,6 +1,7 @@
 #include "economy/PopupStandIns.h"
 
 #include "engine/Node.h"
+#include "monetisation/StorePopups.h"
 #include "engine/Text.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
@@ -42,6 +43,8 @@ engine::Node& PopupStandIn::Build(engine::Node& parent, const std::string& name,
 }
 
 void PopupStandIns::Register(Plover::PopupManager& manager) {
+    // The store's popups are real; stand-ins remain only for the types still to come.
+    StorePopups::Register(manager);
     struct Entry {
         PopupType type;
         const char* name;
@@ -50,8 +53,6 @@ void PopupStandIns::Register(Plover::PopupManager& manager) {
         const char* icon;
     };
     static const Entry entries[] = {
-        {PopupType::PopupShop, "PopupShop", "Shop", "Coin bundles and offers will be sold here.",
-         "icon_shop"},
         {PopupType::PopupPurchasePack, "PopupPurchasePack", "Pack", "This pack will be sold here.",
          "icon_lock"},
         {PopupType::PopupNotEnoughCoins, "PopupNotEnoughCoins", "Not Enough Coins",
@@ -60,23 +61,11 @@ void PopupStandIns::Register(Plover::PopupManager& manager) {
          "Our other games will be shown here.", "icon_star"},
         {PopupType::PopupDailyReward, "PopupDailyReward", "Daily Gift", "Come back every day for a gift.",
          "icon_gift"},
-        {PopupType::PopupUnlockPack, "PopupUnlockPack", "Pack Unlocked!",
-         "A new pack is open. Enjoy the new levels.", "icon_star"},
         {PopupType::PopupDailyMission, "PopupDailyMission", "Daily Missions", "Five new puzzles every day.",
          "icon_calendar"},
         {PopupType::PopupQuest, "PopupQuest", "Quests", "Complete quests to earn coins.", "icon_quest"},
-        {PopupType::PopupPurchaseRotateMode, "PopupPurchaseRotateMode", "Rotate Mode",
-         "Turn the pieces back into place. Unlock it in the shop.", "icon_rotate"},
-        {PopupType::PopupTutorialRotateMode, "PopupTutorialRotateMode", "How to Rotate",
-         "Tap a piece to turn it, then drop it on the board.", "icon_rotate"},
-        {PopupType::PopupUnlockAll, "PopupUnlockAll", "Locked Pack",
-         "Complete more levels to open this pack.", "icon_lock"},
-        {PopupType::PopupStarterPack, "PopupStarterPack", "Starter Pack",
-         "Coins and hints for a great start.", "icon_crown"},
         {PopupType::PopupFreeCoin, "PopupFreeCoin", "Free Coins", "Watch a video for free coins.",
          "icon_video"},
-        {PopupType::PopupSubscribe, "PopupSubscribe", "VIP", "No adverts and a daily gift of hints.",
-         "icon_no_ads"},
     };
     for (const Entry& e : entries) {
         if (manager.m_PopupList.GetPopup(e.type)) continue;

@@ -13,7 +13,7 @@ class Node;
 class Text;
 }  // namespace engine
 
-// A titled popup for a feature whose own popup comes later (shop, quests, daily gift, ...): its
+// A titled popup for a feature whose own popup comes later (quests, daily gift, ...): its
 // title, a line saying what it will hold, and a close button. Closing reports (false, no data)
 // to the close callback, so every flow waiting for it carries on.
 class PopupStandIn : public Popup {

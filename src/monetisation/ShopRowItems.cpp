@@ -1,0 +1,71 @@
+#include "monetisation/ShopRowItems.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "economy/ItemType.h"
+#include "economy/PlayerDataManager.h"
+#include "economy/PopupItemCollect.h"
+#include "shell/PopupManager.h"
+#include "engine/App.h"
+#include "engine/Node.h"
+#include "engine/Tweens.h"
+#include "server/GameDataLoader.h"
+
+namespace ShopRowItems {
+
+EventData ItemPairs(const PacketDataSpecShop& row) {
+    EventData pairs;
+    if (row.item_amount_01 > 0) pairs = {static_cast<ItemType>(row.item_type_01), row.item_amount_01};
+    if (row.item_amount_02 > 0)
+        pairs = {static_cast<ItemType>(row.item_type_01), row.item_amount_01,
+                 static_cast<ItemType>(row.item_type_02), row.item_amount_02};
+    return pairs;
+}
+
+std::string PriceText(const std::string& price) {
+    double value = 0;
+    const char* begin = price.data();
+    const char* end = begin + price.size();
+    while (begin < end && *begin == ' ') ++begin;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || value < 0 || value > 1e7) return {};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f$", value);
+    return buf;
+}
+
+std::optional<PacketDataSpecShop> FindSingleRow(const std::string& productId) {
+    std::optional<PacketDataSpecShop> found;
+    for (const auto& row : GameDataLoader::shopDatas()) {
+        if (row.aos_product_id != productId) continue;
+        if (found) return std::nullopt;
+        found = row;
+    }
+    return found;
+}
+
+Popup* Collect(const EventData& pairs, ITEM_GET_PATH path, PopupClosed onClose) {
+    PopupItemCollect::GetPath = path;
+    Plover::PopupManager& popups = Plover::PopupManager::Instance();
+    if (popups.CurrentPopupType != PopupType::PopupItemCollect)
+        if (Popup* shown = popups.Show(PopupType::PopupItemCollect, pairs, onClose)) return shown;
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+        player.GrantReward(pairs[i].Get<ItemType>(), pairs[i + 1].Get<int>(), path);
+    if (onClose) onClose(false, {});
+    return nullptr;
+}
+
+void SlideIn(engine::Node& root, float seconds) {
+    const int side = engine::App::Current().GetRandom().Range(0, 4);
+    const engine::Vec2 offsets[] = {{0, -1280}, {0, 1280}, {-720, 0}, {720, 0}};
+    for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+        engine::Node& child = root.Child(i);
+        const engine::Vec2 rest = child.AnchoredPosition();
+        child.SetAnchoredPosition(rest + offsets[side]);
+        engine::TweenAnchoredPosition(child, rest, seconds).SetEase(engine::Ease::OutBack);
+    }
+}
+
+}  // namespace ShopRowItems

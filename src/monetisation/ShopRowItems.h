@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/Vec2.h"
+#include "economy/ItemType.h"
+#include "server/GameSpec.h"
+#include "shell/EventArg.h"
+#include "shell/Popup.h"
+
+namespace engine {
+class Node;
+}
+
+// Small rules shared by the shop, the offers and the subscription gift.
+namespace ShopRowItems {
+
+// The goods of a shop row as item-collect data: the first pair when its amount is above 0; both
+// pairs whenever the second amount is above 0 (whatever the first).
+[[nodiscard]] EventData ItemPairs(const PacketDataSpecShop& row);
+// "{0:F2}$" of the row's price read as a number ("4.99" -> "4.99$"); empty when it is no number.
+[[nodiscard]] std::string PriceText(const std::string& price);
+// The single shop row selling that store product; none when there is none or more than one.
+[[nodiscard]] std::optional<PacketDataSpecShop> FindSingleRow(const std::string& productId);
+// Credits item pairs through the item-collect popup (with the given path), answering the popup.
+// While an item-collect popup is already on top (a second delivery in the same moment) a new
+// one cannot open: the pairs are credited straight away, onClose runs at once, and the answer is
+// none.
+Popup* Collect(const EventData& pairs, ITEM_GET_PATH path, PopupClosed onClose = {});
+// Offsets the root's children by one screen on a random side and moves them back with back-out
+// easing (the offers' entrance).
+void SlideIn(engine::Node& root, float seconds);
+
+}  // namespace ShopRowItems

@@ -1,0 +1,66 @@
+#include "monetisation/SubscriptionHelper.h"
+
+#include "economy/DateTimeText.h"
+#include "economy/PlayerDataManager.h"
+#include "economy/PopupItemCollect.h"
+#include "engine/App.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "monetisation/IAPManager.h"
+#include "shell/UiBuild.h"
+#include "monetisation/ShopRowItems.h"
+#include "shell/PopupManager.h"
+
+std::function<void(bool)> SubscriptionHelper::SetBannerVisible;
+
+SubscriptionHelper::SubscriptionHelper(std::string productId) : id(std::move(productId)) {
+    if (engine::App* app = engine::App::CurrentOrNull())
+        lastRecievedDateTime = app->GetPrefs().GetString(KEY_RECEIVED_PREFIX + id, "");
+    HasReceivedToday = !lastRecievedDateTime.empty() && lastRecievedDateTime == Today();
+}
+
+std::string SubscriptionHelper::Today() {
+    engine::App* app = engine::App::CurrentOrNull();
+    const auto now = app ? app->GetClock().LocalNow() : std::chrono::system_clock::now();
+    return DateTimeText::Format(now).substr(0, 10);
+}
+
+bool SubscriptionHelper::IsAdFree() { return PlayerDataManager::Instance().ADFree(); }
+
+void SubscriptionHelper::GetReward() {
+    PlayerDataManager::Instance().SetAdFree();
+    if (SetBannerVisible) SetBannerVisible(false);
+    // The date may have turned since the record was made.
+    engine::App* app = engine::App::CurrentOrNull();
+    if (app) {
+        lastRecievedDateTime = app->GetPrefs().GetString(KEY_RECEIVED_PREFIX + id, "");
+        HasReceivedToday = lastRecievedDateTime == Today();
+    }
+    if (HasReceivedToday) return;
+    lastRecievedDateTime = Today();
+    if (app) app->GetPrefs().SetString(KEY_RECEIVED_PREFIX + id, lastRecievedDateTime);
+    HasReceivedToday = true;
+
+    const std::optional<PacketDataSpecShop> row = ShopRowItems::FindSingleRow(id);
+    if (!row) return;  // no row: today's gift is gone
+    Popup* popup = ShopRowItems::Collect(ShopRowItems::ItemPairs(*row), ITEM_GET_PATH::Subscribe);
+    if (auto* collect = dynamic_cast<PopupItemCollect*>(popup)) collect->SetAdRemoveIcon();
+}
+
+bool SubscriptionHelper::IsSubscriber() {
+    if (!IAPManager::Exists()) return false;
+    for (const auto& s : IAPManager::Instance().subscriptions)
+        if (s.IsActivated) return true;
+    return false;
+}
+
+void SubscriptionHelper::ShowButtonState(engine::Node& vipButton) {
+    const bool on = IsSubscriber();
+    if (engine::Node* button = vipButton.FindChild("Button"))
+        if (auto* image = button->GetComponent<engine::Image>())
+            image->SetColor(on ? UiBuild::SUCCESS : UiBuild::SECONDARY);
+    for (std::size_t i = 0; i < vipButton.ChildCount(); ++i)
+        if (auto* caption = vipButton.Child(i).GetComponent<engine::Text>())
+            caption->SetText(on ? "VIP Active" : "VIP");
+}

@@ -1,0 +1,414 @@
+#include "platform/DesktopTestStore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Settings.h"
+
+namespace platform {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A JSON object from a file, or none when it is missing, huge or not a JSON object.
+std::optional<Json> ReadJsonFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > DesktopTestStore::MAX_FILE_BYTES) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    Json j = Json::parse(text.str(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    return j;
+}
+
+// Written whole or not at all: a temporary file, flushed, then renamed over the old one.
+bool WriteJsonFile(const std::filesystem::path& file, const Json& j) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out << j.dump(2) << '\n';
+        out.flush();
+        if (!out) return false;
+    }
+    std::filesystem::rename(temp, file, ec);
+    return !ec;
+}
+
+// Moves a damaged file aside so that it is not read again (and stays for inspection).
+void SetAside(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
+    std::filesystem::rename(file, file.string() + ".damaged", ec);
+}
+
+std::string Text(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t Int(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+// A price text the store accepts: digits with at most one decimal point, as "4.99".
+bool IsPriceText(const std::string& s) {
+    if (s.empty() || s.size() > 12) return false;
+    int dots = 0;
+    for (char c : s) {
+        if (c == '.') {
+            if (++dots > 1) return false;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return s.front() != '.' && s.back() != '.';
+}
+
+const char* TypeName(StoreProductType type) {
+    switch (type) {
+        case StoreProductType::Consumable:
+            return "consumable";
+        case StoreProductType::NonConsumable:
+            return "non_consumable";
+        case StoreProductType::Subscription:
+            return "subscription";
+    }
+    return "consumable";
+}
+
+std::string NewOrderId() {
+    std::random_device rd;
+    std::uniform_int_distribution<unsigned long long> dist;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "DTS.%016llx", dist(rd));
+    return buf;
+}
+
+}  // namespace
+
+const char* ToString(PurchaseFailureReason reason) {
+    switch (reason) {
+        case PurchaseFailureReason::UserCancelled:
+            return "UserCancelled";
+        case PurchaseFailureReason::PurchasingUnavailable:
+            return "PurchasingUnavailable";
+        case PurchaseFailureReason::NetworkError:
+            return "NetworkError";
+        case PurchaseFailureReason::ExistingPurchasePending:
+            return "ExistingPurchasePending";
+        case PurchaseFailureReason::ProductUnavailable:
+            return "ProductUnavailable";
+        case PurchaseFailureReason::Unknown:
+            break;
+    }
+    return "Unknown";
+}
+
+const char* ToString(StoreInitFailure reason) {
+    switch (reason) {
+        case StoreInitFailure::PurchasingUnavailable:
+            return "PurchasingUnavailable";
+        case StoreInitFailure::NoProductsAvailable:
+            return "NoProductsAvailable";
+        case StoreInitFailure::AppNotKnown:
+            break;
+    }
+    return "AppNotKnown";
+}
+
+std::unique_ptr<IStore> CreateStore(StoreEnvironment environment) {
+    return std::make_unique<DesktopTestStore>(std::move(environment));
+}
+
+DesktopTestStore::DesktopTestStore(StoreEnvironment environment) : env(std::move(environment)) {}
+
+std::chrono::system_clock::time_point DesktopTestStore::Now() const {
+    return env.now ? env.now() : std::chrono::system_clock::now();
+}
+
+std::int64_t DesktopTestStore::NowSeconds() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(Now().time_since_epoch()).count();
+}
+
+std::string DesktopTestStore::FailMode() { return Settings::Instance().Get("store_fail"); }
+
+std::string DesktopTestStore::ReceiptKey() {
+    return Settings::Instance().Get("store_receipt_key", DEFAULT_RECEIPT_KEY);
+}
+
+bool DesktopTestStore::CanMakePayments() const { return FailMode() != "purchase"; }
+
+void DesktopTestStore::Initialize(const std::vector<StoreProductDefinition>& definitions,
+                                  IStoreListener& storeListener) {
+    listener = &storeListener;
+    initialized = false;
+    sheetOpen = false;
+    ++generation;
+    if (FailMode() == "init") {
+        listener->OnInitializeFailed(StoreInitFailure::PurchasingUnavailable);
+        return;
+    }
+    LoadCatalogue(definitions);
+    LoadState();
+    if (products.empty()) {
+        listener->OnInitializeFailed(StoreInitFailure::NoProductsAvailable);
+        return;
+    }
+    initialized = true;
+    // Purchases approved while the game was away become owed now.
+    if (!deferred.empty() && FailMode() != "pending") {
+        std::vector<Deferred> approved;
+        approved.swap(deferred);
+        for (const auto& d : approved) (void)Complete(d.productId, d.payload);
+    }
+    listener->OnInitialized();
+    // Everything the game never confirmed is delivered again.
+    const std::vector<StorePurchase> again = owed;
+    for (const auto& purchase : again) {
+        if (!initialized || listener != &storeListener) break;
+        listener->ProcessPurchase(purchase);
+    }
+}
+
+void DesktopTestStore::LoadCatalogue(const std::vector<StoreProductDefinition>& definitions) {
+    const std::filesystem::path file = env.dataDir / PRODUCTS_FILE;
+    std::optional<Json> stored = ReadJsonFile(file);
+    if (!stored) SetAside(file);
+    std::map<std::string, Json> entries;
+    if (stored) {
+        auto it = stored->find("products");
+        if (it != stored->end() && it->is_array())
+            for (const auto& e : *it)
+                if (e.is_object() && !Text(e, "id").empty()) entries[Text(e, "id")] = e;
+    }
+    products.clear();
+    Json out = Json::object();
+    out["currency"] = stored ? Text(*stored, "currency") : std::string();
+    if (out["currency"].get<std::string>().empty()) out["currency"] = "USD";
+    const std::string currency = out["currency"].get<std::string>();
+    Json list = Json::array();
+    for (const auto& def : definitions) {
+        StoreProduct p;
+        p.id = def.id;
+        p.type = def.type;
+        p.title = def.defaultTitle.empty() ? def.id : def.defaultTitle;
+        p.localizedPrice = def.defaultPrice;
+        if (auto it = entries.find(def.id); it != entries.end()) {
+            if (std::string t = Text(it->second, "title"); !t.empty() && t.size() <= 80) p.title = t;
+            if (std::string pr = Text(it->second, "price"); IsPriceText(pr)) p.localizedPrice = pr;
+        }
+        p.isoCurrencyCode = currency;
+        p.localizedPriceString = p.localizedPrice + (currency == "USD" ? "$" : " " + currency);
+        list.push_back(Json{{"id", p.id}, {"type", TypeName(p.type)}, {"title", p.title}, {"price", p.localizedPrice}});
+        products.push_back(std::move(p));
+    }
+    out["products"] = std::move(list);
+    // The file always lists the whole catalogue, so an edited or new catalogue shows what it sells.
+    if (!stored || *stored != out) (void)WriteJsonFile(file, out);
+}
+
+void DesktopTestStore::LoadState() {
+    owed.clear();
+    deferred.clear();
+    subscriptions.clear();
+    const std::filesystem::path file = env.dataDir / STATE_FILE;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
+    std::optional<Json> state = ReadJsonFile(file);
+    if (!state) {
+        SetAside(file);
+        return;
+    }
+    if (auto it = state->find("owed"); it != state->end() && it->is_array())
+        for (const auto& e : *it) {
+            if (!e.is_object() || owed.size() >= MAX_OWED) continue;
+            StorePurchase p{Text(e, "product_id"), Text(e, "order_id"), Text(e, "receipt"), Text(e, "payload")};
+            if (!Product(p.productId) || p.orderId.empty()) continue;
+            owed.push_back(std::move(p));
+        }
+    if (auto it = state->find("deferred"); it != state->end() && it->is_array())
+        for (const auto& e : *it)
+            if (e.is_object() && Product(Text(e, "product_id")) && deferred.size() < MAX_OWED)
+                deferred.push_back({Text(e, "product_id"), Text(e, "payload")});
+    if (auto it = state->find("subscriptions"); it != state->end() && it->is_object())
+        for (const auto& [id, e] : it->items())
+            if (e.is_object() && Product(id)) {
+                // Times outside 1970 .. 5000 are damage; the period then counts as over.
+                constexpr std::int64_t LATEST = 95'617'584'000;
+                const std::int64_t purchased = std::clamp<std::int64_t>(Int(e, "purchased"), 0, LATEST);
+                const std::int64_t expires = std::clamp<std::int64_t>(Int(e, "expires"), 0, LATEST);
+                subscriptions[id] = {purchased, expires};
+            }
+}
+
+void DesktopTestStore::SaveState() const {
+    Json state = Json::object();
+    Json list = Json::array();
+    for (const auto& p : owed)
+        list.push_back(Json{{"order_id", p.orderId}, {"product_id", p.productId}, {"receipt", p.receipt},
+                            {"payload", p.payload}});
+    state["owed"] = std::move(list);
+    Json waiting = Json::array();
+    for (const auto& d : deferred) waiting.push_back(Json{{"product_id", d.productId}, {"payload", d.payload}});
+    state["deferred"] = std::move(waiting);
+    Json subs = Json::object();
+    for (const auto& [id, s] : subscriptions) subs[id] = Json{{"purchased", s.purchased}, {"expires", s.expires}};
+    state["subscriptions"] = std::move(subs);
+    (void)WriteJsonFile(env.dataDir / STATE_FILE, state);
+}
+
+std::vector<StoreProduct> DesktopTestStore::Products() const {
+    if (!initialized) return {};
+    std::vector<StoreProduct> out = products;
+    for (auto& p : out)
+        if (p.type == StoreProductType::Subscription) p.hasReceipt = subscriptions.count(p.id) != 0;
+    return out;
+}
+
+std::optional<StoreProduct> DesktopTestStore::Product(const std::string& productId) const {
+    for (const auto& p : products)
+        if (p.id == productId) {
+            StoreProduct out = p;
+            if (p.type == StoreProductType::Subscription) out.hasReceipt = subscriptions.count(p.id) != 0;
+            return out;
+        }
+    return std::nullopt;
+}
+
+void DesktopTestStore::Purchase(const std::string& productId, const std::string& payload) {
+    if (!listener) return;
+    if (!initialized) {
+        listener->OnPurchaseFailed(productId, PurchaseFailureReason::PurchasingUnavailable);
+        return;
+    }
+    const std::optional<StoreProduct> product = Product(productId);
+    if (!product) {
+        listener->OnPurchaseFailed(productId, PurchaseFailureReason::ProductUnavailable);
+        return;
+    }
+    const std::string mode = FailMode();
+    if (mode == "purchase") {
+        listener->OnPurchaseFailed(productId, PurchaseFailureReason::PurchasingUnavailable);
+        return;
+    }
+    if (mode == "cancel") {
+        listener->OnPurchaseFailed(productId, PurchaseFailureReason::UserCancelled);
+        return;
+    }
+    bool waiting = sheetOpen;
+    for (const auto& d : deferred) waiting = waiting || d.productId == productId;
+    for (const auto& p : owed) waiting = waiting || p.productId == productId;
+    if (waiting) {
+        listener->OnPurchaseFailed(productId, PurchaseFailureReason::ExistingPurchasePending);
+        return;
+    }
+    if (!env.confirm) {
+        Finish(productId, payload, true);
+        return;
+    }
+    sheetOpen = true;
+    const int started = generation;
+    env.confirm(*product, [this, started, productId, payload](bool buy) {
+        if (started != generation) return;
+        sheetOpen = false;
+        Finish(productId, payload, buy);
+    });
+}
+
+void DesktopTestStore::Finish(const std::string& productId, const std::string& payload, bool buy) {
+    if (!listener || !initialized) return;
+    if (!buy) {
+        listener->OnPurchaseFailed(productId, PurchaseFailureReason::UserCancelled);
+        return;
+    }
+    const std::string mode = FailMode();
+    if (mode == "network") {
+        listener->OnPurchaseFailed(productId, PurchaseFailureReason::NetworkError);
+        return;
+    }
+    if (mode == "pending") {
+        // Waits for approval; delivered at a later start.
+        deferred.push_back({productId, payload});
+        SaveState();
+        return;
+    }
+    const StorePurchase purchase = Complete(productId, payload);
+    listener->ProcessPurchase(purchase);
+}
+
+StorePurchase DesktopTestStore::Complete(const std::string& productId, const std::string& payload) {
+    StorePurchase p;
+    p.productId = productId;
+    p.orderId = NewOrderId();
+    p.payload = payload;
+    const std::int64_t now = NowSeconds();
+    Json body{{"Store", "DesktopTestStore"}, {"TransactionID", p.orderId}, {"ProductId", productId},
+              {"PurchaseTime", now}, {"Payload", payload}};
+    const std::string text = body.dump();
+    p.receipt = Json{{"Payload", text}, {"Signature", ReceiptSigner(ReceiptKey()).Sign(text)}}.dump();
+    if (auto product = Product(productId); product && product->type == StoreProductType::Subscription) {
+        const int period = std::max(60, Settings::Instance().GetInt("store_subscription_seconds",
+                                                                     DEFAULT_SUBSCRIPTION_SECONDS));
+        Subscription& s = subscriptions[productId];
+        s.purchased = now;
+        s.expires = std::max(s.expires, now) + period;
+    }
+    owed.push_back(p);
+    SaveState();
+    return p;
+}
+
+void DesktopTestStore::ConfirmPendingPurchase(const std::string& orderId) {
+    const auto before = owed.size();
+    std::erase_if(owed, [&](const StorePurchase& p) { return p.orderId == orderId; });
+    if (owed.size() != before) SaveState();
+}
+
+void DesktopTestStore::RestoreTransactions() {
+    // Consumables are not restored; this store sells nothing else that needs it.
+}
+
+std::optional<SubscriptionInfo> DesktopTestStore::GetSubscriptionInfo(const std::string& productId) {
+    auto it = subscriptions.find(productId);
+    if (it == subscriptions.end()) return std::nullopt;
+    Subscription& s = it->second;
+    const bool renews = Settings::Instance().GetBool("store_subscription_renews", true);
+    const int period =
+        std::max(60, Settings::Instance().GetInt("store_subscription_seconds", DEFAULT_SUBSCRIPTION_SECONDS));
+    const std::int64_t now = NowSeconds();
+    if (renews && now >= s.expires) {
+        const std::int64_t missed = (now - s.expires) / period + 1;
+        s.expires += missed * period;
+        SaveState();
+    }
+    SubscriptionInfo info;
+    info.productId = productId;
+    info.subscribed = now < s.expires;
+    info.purchaseDate = std::chrono::system_clock::time_point(std::chrono::seconds(s.purchased));
+    info.expireDate = std::chrono::system_clock::time_point(std::chrono::seconds(s.expires));
+    info.autoRenewing = renews;
+    info.freeTrialDays = FREE_TRIAL_DAYS;
+    return info;
+}
+
+bool DesktopTestStore::VerifyReceipt(const std::string& receipt, const std::string& key) {
+    Json j = Json::parse(receipt, nullptr, false);
+    if (!j.is_object()) return false;
+    return ReceiptSigner(key).Verify(Text(j, "Payload"), Text(j, "Signature"));
+}
+
+}  // namespace platform

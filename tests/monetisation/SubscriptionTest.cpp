@@ -1,0 +1,141 @@
+// The subscription on the real offer popup and the desktop test store: the check re-derived at
+// every start, the ad-free status the advert pacing reads, the daily gift once per calendar day,
+// the legal panels, and a lapse when the store stops renewing.
+#include <gtest/gtest.h>
+
+#include "StoreWorld.h"
+#include "economy/PopupItemCollect.h"
+#include "engine/Image.h"
+#include "monetisation/AdViewController.h"
+#include "monetisation/PopupSubscribe.h"
+#include "monetisation/SubscriptionHelper.h"
+
+namespace {
+
+using namespace storetest;
+
+class Subscription : public ::testing::Test {
+protected:
+    ScopedSettings settings;
+    TempDir dir;
+    std::unique_ptr<StoreWorld> world = std::make_unique<StoreWorld>(dir.path);
+
+    // Answers whether a daily gift popup opened (and closes it).
+    bool CollectGift() {
+        auto* gift = world->Current<PopupItemCollect>();
+        if (!gift) return false;
+        EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::Subscribe);
+        EXPECT_TRUE(gift->itemUIs[2].slot->ActiveSelf());  // the ad-removal icon
+        EXPECT_EQ(gift->itemUIs[2].icon->GetSprite(), world->app->GetSprites().Get("icon_no_ads"));
+        EXPECT_TRUE(world->TapInPopup("ButtonClose"));
+        return true;
+    }
+    int Interstitials() {
+        AdViewController ads;
+        ads.isAdFree = [] { return SubscriptionHelper::IsAdFree(); };
+        ads.startLevel = 0;
+        ads.CheckInterstitialShow(true);
+        return ads.interstitialsShown;
+    }
+};
+
+TEST_F(Subscription, WithoutAReceiptThereIsNoGiftNoAdFreeAndTheCheckIsFalse) {
+    EXPECT_FALSE(world->iap->CheckSubscription());
+    EXPECT_FALSE(SubscriptionHelper::IsAdFree());
+    EXPECT_EQ(world->Current(), nullptr);
+    EXPECT_TRUE(world->iap->subscriptions.empty());
+    EXPECT_GT(Interstitials(), 0);
+}
+
+TEST_F(Subscription, BoughtOnTheOfferItGivesOneGiftPerDayAndNoInterstitials) {
+    int closes = 0;
+    ASSERT_NE(world->Open<PopupSubscribe>(PopupType::PopupSubscribe, {},
+                                          [&](bool, const EventData&) { ++closes; }),
+              nullptr);
+    ASSERT_TRUE(world->TapInPopup("ButtonSubscribe"));
+    ASSERT_TRUE(world->AnswerSheet(true));
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(SubscriptionHelper::IsAdFree());
+    const int coins = world->Player().Coin();
+    EXPECT_EQ(coins, 100);
+    EXPECT_EQ(world->Player().GetItemAmount(ItemType::Hint), 2);
+    EXPECT_TRUE(CollectGift());
+    EXPECT_EQ(world->app->GetPrefs().GetString("sub_rcv_qz_pack_subscribe", ""), SubscriptionHelper::Today());
+    EXPECT_EQ(Interstitials(), 0);
+    EXPECT_EQ(world->Player().PayCount, 1);
+
+    // A second start the same day: ad-free again once checked, no second gift.
+    world->Advance(std::chrono::hours(6));
+    world->Restart();
+    EXPECT_FALSE(SubscriptionHelper::IsAdFree());
+    EXPECT_TRUE(world->iap->CheckSubscription());
+    EXPECT_TRUE(SubscriptionHelper::IsAdFree());
+    EXPECT_FALSE(CollectGift());
+    ASSERT_EQ(world->iap->subscriptions.size(), 1u);
+    EXPECT_TRUE(world->iap->subscriptions[0].IsActivated);
+    EXPECT_TRUE(world->iap->subscriptions[0].HasReceivedToday);
+
+    // The next calendar day brings the next gift.
+    world->Advance(std::chrono::hours(12));
+    world->Restart();
+    EXPECT_TRUE(world->iap->CheckSubscription());
+    EXPECT_TRUE(CollectGift());
+    EXPECT_EQ(world->Player().Coin(), 200);
+    EXPECT_FALSE(world->iap->CheckSubscription() && CollectGift());
+}
+
+TEST_F(Subscription, ALapsedSubscriptionGivesNothing) {
+    settings.Set("store_subscription_renews", "0");
+    settings.Set("store_subscription_seconds", "86400");
+    ASSERT_TRUE(world->iap->BuyProduct(IAPManager::SUBSCRIBE_PRODUCT_ID, {}, {}));
+    ASSERT_TRUE(world->AnswerSheet(true));
+    world->Advance(std::chrono::hours(25));
+    world->Restart();
+    EXPECT_FALSE(world->iap->CheckSubscription());
+    EXPECT_FALSE(SubscriptionHelper::IsAdFree());
+    EXPECT_EQ(world->Current(), nullptr);
+    EXPECT_GT(Interstitials(), 0);
+}
+
+TEST_F(Subscription, TheOfferSwitchesBetweenPrivacyPolicyAndTermsOfUse) {
+    auto* offer = world->Open<PopupSubscribe>(PopupType::PopupSubscribe);
+    ASSERT_NE(offer, nullptr);
+    EXPECT_TRUE(offer->pp->ActiveSelf());
+    EXPECT_FALSE(offer->tou->ActiveSelf());
+    ASSERT_TRUE(world->TapInPopup("ButtonTermsOfUse"));
+    EXPECT_FALSE(offer->pp->ActiveSelf());
+    EXPECT_TRUE(offer->tou->ActiveSelf());
+    ASSERT_TRUE(world->TapInPopup("ButtonPrivacyPolicy"));
+    EXPECT_TRUE(offer->pp->ActiveSelf());
+    EXPECT_FALSE(offer->tou->ActiveSelf());
+    int banner = -1;
+    SubscriptionHelper::SetBannerVisible = [&](bool visible) { banner = visible; };
+    ASSERT_TRUE(world->TapInPopup("ButtonClose"));
+    EXPECT_EQ(banner, 1);  // not ad-free: the banner comes back
+    SubscriptionHelper::SetBannerVisible = {};
+    EXPECT_FALSE(world->popups->IsOpenPopupNow());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Subscription, TheVipButtonShowsTheSubscriberState) {
+    engine::Node& holder = UiBuild::Place(world->app->GetWorld().CreateRoot("Home").CreateChild("Subscribe"),
+                                          {140, 170}, {0, 0});
+    UiBuild::IconButton(holder, "icon_no_ads", {120, 120}, {0, 18}, UiBuild::SECONDARY, {})
+        .GetNode()
+        .SetName("Button");
+    engine::Text& caption = UiBuild::Label(holder, "VIP", 24, {150, 34}, {0, -64});
+    auto* face = holder.FindChild("Button")->GetComponent<engine::Image>();
+    SubscriptionHelper::ShowButtonState(holder);
+    EXPECT_EQ(caption.GetText(), "VIP");
+    ASSERT_TRUE(world->iap->BuyProduct(IAPManager::SUBSCRIBE_PRODUCT_ID, {}, {}));
+    ASSERT_TRUE(world->AnswerSheet(true));
+    EXPECT_TRUE(world->iap->CheckSubscription());
+    SubscriptionHelper::ShowButtonState(holder);
+    EXPECT_EQ(caption.GetText(), "VIP Active");
+    EXPECT_EQ(face->GetColor(), UiBuild::SUCCESS);
+}
+
+}  // namespace
