@@ -34,7 +34,7 @@ TEST(SecretsE2E, NoSecretLeavesTheProgramInClear) {
     std::vector<Secret> secrets = {{"cipher key", packaged.Get("spec_cipher_key")},
                                    {"upload password", packaged.Get("upload_password")},
                                    {"preference secret", packaged.Get("obscured_prefs_secret")}};
-    for (const char* key : {"store_key", "analytics_token", "geolocation_key"})
+    for (const char* key : {"store_key", "store_receipt_key", "analytics_token", "geolocation_key"})
         if (packaged.Get(key).size() >= 6) secrets.push_back({key, packaged.Get(key)});
     const std::string machineId = ReadFile("/etc/machine-id");
     if (machineId.size() >= 16) secrets.push_back({"machine id", machineId.substr(0, 32)});
