@@ -125,6 +125,9 @@ bool GameArea::SetupLevel(LevelData& levelData, const BoardRecord& record, Level
     CreateMarkerGrid(levelData);
     CreateShapes(levelData, obstacleData);
     UpdateMarkerGrid();
+    moves = record.moves;
+    if (moves.size() > BoardRecord::MAX_UNDO_STEPS)
+        moves.erase(moves.begin(), moves.end() - static_cast<std::ptrdiff_t>(BoardRecord::MAX_UNDO_STEPS));
     for (int hint : record.hints) DisplayHint(hint);
     for (const BoardState::Piece& piece : board.Pieces())
         if (piece.placedAt)
@@ -165,6 +168,9 @@ void GameArea::Clear() {
     pressPending = false;
     isPointerActive = false;
     activeShapeObject = nullptr;
+    keyboardPiece = nullptr;
+    keyboardCell.reset();
+    if (engine::World* world = GetWorld()) world->GetInput().HoldBackKey(false);
 
     // Tiles leave their containers first, so that destroying a container never takes a pooled
     // tile with it.
