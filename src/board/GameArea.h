@@ -145,6 +145,11 @@ public:
                                              bool isActiveShape, bool isObstacle, int shapeLength = 0,
                                              engine::Node* parent = nullptr, bool withOutlines = true);
     void SetShapeTileColor(ShapeObject& shapeObject);
+    // Shows or hides the colour-blind mark of the piece's colour on each of its tiles.
+    void ApplyMarks(ShapeObject& shapeObject);
+    // Follows the player's switch: when it was turned, every drawn piece, silhouette, hint and
+    // preview shows or hides its mark (checked each frame).
+    void RefreshMarks();
     [[nodiscard]] engine::Vec2 GetHexagonTileSize(const LevelData& levelData) const;
     [[nodiscard]] engine::Vec2 GetTileSize(const LevelData& levelData) const {
         return GetHexagonTileSize(levelData);
@@ -246,6 +251,7 @@ private:
     void ReleasePlacement();
     void TapRotate(engine::Vec2 screen);
     void RecordMove(const BoardMove& move);
+    void RegisterHandlers();
     // Redraws a resting piece with the turn its rules hold, re-hung at its home cell.
     void ShowTurn(ShapeObject& shapeObject);
     // MoveShapeToGrid, then glides the piece there from where it is drawn now.
@@ -295,6 +301,8 @@ private:
     // The piece chosen with the keyboard, and its cell while carried over the board.
     ShapeObject* keyboardPiece = nullptr;
     std::optional<CellPos> keyboardCell;
+    // The colour-blind marks are drawn.
+    bool marksShown = false;
     // The marker cell tiles in use, kept from one grid to the next.
     std::vector<engine::Weak<engine::Node>> markerTiles;
 };

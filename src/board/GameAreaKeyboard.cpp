@@ -25,6 +25,8 @@ engine::Vec2 CentreIn(const engine::Node& node, const engine::Node& space) {
 }  // namespace
 
 void GameArea::Update() {
+    RegisterHandlers();
+    RefreshMarks();
     engine::World* world = GetWorld();
     if (!world) return;
     engine::Input& input = world->GetInput();
