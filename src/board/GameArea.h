@@ -219,8 +219,8 @@ public:
     bool DropChosen();
     // Turns the chosen piece a sixth (rotate packs, a piece from home only).
     bool TurnChosen();
-    // Sends the chosen piece home and lets it go.
-    bool SendChosenHome();
+    // Sends the chosen piece home (flying, unless told otherwise) and lets it go.
+    bool SendChosenHome(bool animate = true);
     [[nodiscard]] ShapeObject* ChosenPiece() const { return keyboardPiece; }
     // The board cell of the chosen piece's Anchor while it is carried over the board.
     [[nodiscard]] const std::optional<CellPos>& ChosenCell() const { return keyboardCell; }

@@ -33,7 +33,7 @@ bool GameArea::OnPointerDown(const engine::PointerEvent& eventData) {
     if (animating) return true;
     if (pressPending) return true;  // one press waits at a time
     // The pointer takes over from the keyboard.
-    if (keyboardPiece) SendChosenHome();
+    if (keyboardPiece) SendChosenHome(false);
     const float wait = config.rotateMode ? ROTATE_PRESS_WAIT : 0.0f;
     pendingPointerId = eventData.pointerId;
     dragCoroutine = StartRoutine(TryStartDrag(eventData, wait));

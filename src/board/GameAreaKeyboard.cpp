@@ -215,7 +215,7 @@ void GameArea::Unchoose() {
     keyboardCell.reset();
 }
 
-bool GameArea::SendChosenHome() {
+bool GameArea::SendChosenHome(bool animate) {
     ShapeObject* so = keyboardPiece;
     if (!so) return false;
     const bool carried = keyboardCell.has_value();
@@ -223,7 +223,7 @@ bool GameArea::SendChosenHome() {
     if (carried) {
         activeShapeObject = nullptr;
         ReleasePlacement();
-        MoveToShapeMarker(*so, true, false);
+        MoveToShapeMarker(*so, animate, false);
         PlaySound("put");
     } else if (engine::Node* c = so->Container()) {
         c->SetLocalScale(HexGeometry::MARKER_SHAPE_SCALE);
