@@ -11,6 +11,9 @@
 #include "BoardWorld.h"
 #include "board/PieceMarks.h"
 #include "board/PieceColors.h"
+#include "economy/PopupSettings.h"
+#include "shell/PopupManager.h"
+#include "shell/ToggleButton.h"
 #include "progression/SingleLevelRun.h"
 
 namespace {
@@ -126,6 +129,24 @@ TEST_F(PieceMarksTest, TwoColoursAlikeInGreyAreToldApartByTheirMarks) {
     EXPECT_EQ(app->GetPrefs().GetInt(PieceMarks::PREF_KEY, -1), 0);
     for (const auto& so : area->shapeObjects) EXPECT_FALSE(MarkShown(*so));
     EXPECT_FALSE(MarkShown(*area->hintShapeObjects.front()));
+}
+
+TEST_F(PieceMarksTest, TheSettingsSwitchTurnsTheMarksOnAndTheBoardFollows) {
+    auto& popups = Plover::PopupManager::Instance();
+    PopupSettings::Register(popups);
+    auto* popup = dynamic_cast<PopupSettings*>(popups.Show(PopupType::PopupSettings, {}, {}));
+    ASSERT_NE(popup, nullptr);
+    runner->StepSeconds(1.0);  // it slides in
+    ASSERT_EQ(popup->toggleButtons.size(), 3u);
+    EXPECT_FALSE(popup->toggleButtons[2]->value);
+    engine::Node* marks = popup->GetNode().FindChild("Card")->FindChild("Marks")->FindChild("Switch");
+    const engine::Vec2 at = runner->ScreenPointOf(*marks);
+    runner->Tap(at.x, at.y);
+    runner->Step(2);
+    EXPECT_TRUE(PieceMarks::Enabled());
+    EXPECT_TRUE(popup->toggleButtons[2]->value);
+    EXPECT_EQ(app->GetPrefs().GetInt(PieceMarks::PREF_KEY, -1), 1);
+    for (const auto& so : area->shapeObjects) EXPECT_TRUE(MarkShown(*so)) << "the board behind redraws at once";
 }
 
 TEST(PieceMarks, EverySlotHasItsOwnSymbol) {
