@@ -195,8 +195,8 @@ public:
     // --- undo -------------------------------------------------------------------------------------
     // The moves of this level (oldest first), as undo takes them back.
     [[nodiscard]] const std::vector<BoardMove>& Moves() const { return moves; }
-    // Whether a move can be taken back now: one was made, nothing is held or in flight, and the
-    // board is open for play.
+    // Whether a move can be taken back now: one was made, the pointer holds nothing, nothing is in
+    // flight, and the board is open for play. A piece chosen with the keyboard goes home first.
     [[nodiscard]] bool CanUndo() const;
     // Takes back the last move with its animation (a drop flies home or to where the piece lay,
     // a piece sent home flies back to its cell, a turn turns back) and reports the placement.

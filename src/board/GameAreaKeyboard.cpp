@@ -43,9 +43,7 @@ void GameArea::Update() {
     if (input.KeyPressed(engine::Key::R)) TurnChosen();
     if (input.KeyPressed(engine::Key::Enter) || input.KeyPressed(engine::Key::Space)) DropChosen();
     if (input.KeyPressed(engine::Key::Back)) SendChosenHome();
-    if (!keyboardPiece &&
-        (input.KeyPressed(engine::Key::Z, false, true) || input.KeyPressed(engine::Key::Backspace, false, false)))
-        Undo();
+    if (input.KeyPressed(engine::Key::Z, false, true) || input.KeyPressed(engine::Key::Backspace, false, false)) Undo();
     input.HoldBackKey(keyboardPiece != nullptr);
 }
 

@@ -18,7 +18,7 @@ void GameArea::RecordMove(const BoardMove& move) {
 
 bool GameArea::CanUndo() const {
     return !moves.empty() && activeLevelData && !config.inputLock && !animating && !isPointerActive &&
-           !pressPending && !keyboardPiece;
+           !pressPending;
 }
 
 void GameArea::FlyToGrid(ShapeObject& so, const CellPos& gridCellPos) {
@@ -46,6 +46,8 @@ void GameArea::FlyToGrid(ShapeObject& so, const CellPos& gridCellPos) {
 
 bool GameArea::Undo() {
     if (!CanUndo()) return false;
+    // A piece chosen with the keyboard goes home first, at once, so that the board holds nothing.
+    if (keyboardPiece) SendChosenHome(false);
     const BoardMove move = moves.back();
     ShapeObject* so = FindShapeObject(move.piece);
     // Checked on a copy of the rules first: a history that does not lead to this board is of no use.

@@ -176,6 +176,41 @@ TEST(BoardStateTest, RotationRoundTrips) {
     EXPECT_EQ(fresh.Find(0)->cells, first);
 }
 
+TEST(BoardStateTest, RevertTakesBackOnlyTheMoveThatLedHere) {
+    const LevelData level(SMALL, "1", 0);
+    BoardState board(level, nullptr);
+    ASSERT_TRUE(board.Place(0, {0, 1}));
+    ASSERT_TRUE(board.Place(1, {3, 0}));
+    const struct {
+        const char* what;
+        BoardMove move;
+        bool taken;
+    } cases[] = {
+        {"the piece lies elsewhere", {0, std::nullopt, CellPos{1, 1}, 0, 0}, false},
+        {"another turn", {0, std::nullopt, CellPos{0, 1}, 0, 2}, false},
+        {"no such piece", {7, std::nullopt, std::nullopt, 0, 0}, false},
+        {"the start is taken by piece 1", {0, CellPos{3, 0}, CellPos{0, 1}, 0, 0}, false},
+        {"the start is a block", {0, CellPos{2, 0}, CellPos{0, 1}, 0, 0}, false},
+        {"a turn out of range", {0, std::nullopt, CellPos{0, 1}, 9, 0}, false},
+        {"from cell to cell", {0, CellPos{1, 1}, CellPos{0, 1}, 0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(board.Revert(c.move), c.taken);
+        EXPECT_EQ(board.Find(0)->placedAt, c.taken ? CellPos(1, 1) : CellPos(0, 1));
+        EXPECT_EQ(board.OccupantAt({3, 0}), 1) << "nothing else moved";
+    }
+    // Home again, then a turn at home taken back.
+    EXPECT_TRUE(board.Revert({0, std::nullopt, CellPos{1, 1}, 0, 0}));
+    EXPECT_EQ(board.Find(0)->placedAt, std::nullopt);
+    EXPECT_EQ(board.OccupantAt({1, 1}), std::nullopt);
+    const auto cells = board.Find(0)->cells;
+    ASSERT_TRUE(board.Rotate(0, 1));
+    EXPECT_TRUE(board.Revert({0, std::nullopt, std::nullopt, 0, 1}));
+    EXPECT_EQ(board.Find(0)->turns, 0);
+    EXPECT_EQ(board.Find(0)->cells, cells);
+}
+
 TEST(BoardStateTest, AnUnparseableLevelIsAnEmptyBoard) {
     LevelData level("2,2,1", "1", 0);
     BoardState board(level, nullptr);

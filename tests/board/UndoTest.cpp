@@ -165,6 +165,17 @@ TEST_F(UndoTest, KeysUndoButNotWhileAPieceIsHeldOrTheBoardIsReadOnly) {
     w->runner->StepSeconds(0.4);
     EXPECT_EQ(w->Recorded(0), CellPos(3, 0));
 
+    // A piece carried with the keyboard goes home, then the move before is taken back.
+    Key(engine::Key::Tab);
+    Key(engine::Key::Down);
+    ASSERT_TRUE(Area().ChosenCell());
+    w->runner->StepSeconds(0.3);
+    Key(engine::Key::Backspace);
+    w->runner->StepSeconds(0.4);
+    EXPECT_EQ(Area().ChosenPiece(), nullptr);
+    EXPECT_EQ(w->Recorded(0), std::nullopt);
+    ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {3, 0}));
+
     // While a piece is held by the pointer nothing is taken back.
     const engine::Vec2 home = w->HomeScreen(w->Piece(3));
     w->runner->PointerDown(0, home.x, home.y);
