@@ -257,6 +257,8 @@ private:
     // MoveShapeToGrid, then glides the piece there from where it is drawn now.
     void FlyToGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
     void Unchoose();
+    // The board is shown and open to input (no hidden screen or group above it).
+    [[nodiscard]] bool ReceivesKeys() const;
     // Draws the carried piece above its cell and the preview on the cell when it fits there.
     void FloatChosen();
     // The centre of a board cell (one without a tile as well) in the given node's space.

@@ -30,10 +30,20 @@ void GameArea::Update() {
     engine::World* world = GetWorld();
     if (!world) return;
     engine::Input& input = world->GetInput();
+    // Screens hide by turning their group off, not their nodes: a hidden board lets go of the
+    // keyboard (and of its chosen piece).
+    if (!ReceivesKeys()) {
+        if (keyboardPiece) SendChosenHome(false);
+        input.HoldBackKey(false);
+        return;
+    }
+    // An open popup has the keys, Escape included.
+    if (Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow()) {
+        input.HoldBackKey(false);
+        return;
+    }
     input.HoldBackKey(keyboardPiece != nullptr);
-    if (!activeLevelData || config.inputLock || isPointerActive || pressPending) return;
-    if (Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow()) return;
-    if (animating) return;
+    if (!activeLevelData || config.inputLock || isPointerActive || pressPending || animating) return;
 
     if (input.KeyPressed(engine::Key::Tab)) ChoosePiece(input.KeyPressed(engine::Key::Shift) ? -1 : 1);
     if (input.KeyPressed(engine::Key::Left)) MoveChosen(-1, 0);
@@ -45,6 +55,13 @@ void GameArea::Update() {
     if (input.KeyPressed(engine::Key::Back)) SendChosenHome();
     if (input.KeyPressed(engine::Key::Z, false, true) || input.KeyPressed(engine::Key::Backspace, false, false)) Undo();
     input.HoldBackKey(keyboardPiece != nullptr);
+}
+
+bool GameArea::ReceivesKeys() const {
+    for (const engine::Node* n = &GetNode(); n; n = n->Parent())
+        if (const auto* group = n->GetComponent<engine::VisibilityGroup>())
+            if (!group->Interactable() || group->Alpha() <= 0.0f) return false;
+    return GetNode().ActiveInHierarchy();
 }
 
 bool GameArea::ChoosePiece(int step) {

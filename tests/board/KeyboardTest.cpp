@@ -172,6 +172,34 @@ TEST(KeyboardScreen, EscapeSendsThePieceHomeBeforeItLeavesTheScreen) {
     Press(*w.app, *w.runner, engine::Key::Back);
     w.runner->Step(2);
     EXPECT_EQ(ScreenManager::Instance()->CurrentScreenId(), "pack_levels");
+
+    // The hidden board takes no keys: nothing is chosen, nothing taken back, Escape navigates.
+    ASSERT_TRUE(area.activeLevelData);
+    Press(*w.app, *w.runner, engine::Key::Tab);
+    Press(*w.app, *w.runner, engine::Key::Down);
+    EXPECT_EQ(area.ChosenPiece(), nullptr);
+    Press(*w.app, *w.runner, engine::Key::Back);
+    w.runner->Step(2);
+    EXPECT_NE(ScreenManager::Instance()->CurrentScreenId(), "pack_levels");
+}
+
+TEST(KeyboardScreen, AHiddenBoardLetsGoOfItsPieceAndTheBackKey) {
+    TempFolder tmp;
+    SessionWorld w(tmp.path, /*withBoard=*/true);
+    PackInfo& pack = w.AddPack("4", {FIVE});
+    ScreenManager::Instance()->Show("pack_levels");
+    w.Play(pack, 0);
+    w.runner->Step(3);
+    GameArea& area = *w.gameScreen->gameArea.Get();
+    Press(*w.app, *w.runner, engine::Key::Tab);
+    ASSERT_NE(area.ChosenPiece(), nullptr);
+    ScreenManager::Instance()->Back();  // as the top bar's back button does
+    w.runner->Step(3);
+    EXPECT_EQ(area.ChosenPiece(), nullptr);
+    EXPECT_FALSE(w.app->GetWorld().GetInput().BackKeyHeld());
+    Press(*w.app, *w.runner, engine::Key::Back);
+    w.runner->Step(2);
+    EXPECT_EQ(ScreenManager::Instance()->CurrentScreenId(), "main");
 }
 
 }  // namespace
