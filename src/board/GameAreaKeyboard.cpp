@@ -9,6 +9,7 @@
 #include "engine/Tweens.h"
 #include "engine/VisibilityGroup.h"
 #include "engine/World.h"
+#include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 
 namespace {
@@ -25,7 +26,8 @@ engine::Vec2 CentreIn(const engine::Node& node, const engine::Node& space) {
 }  // namespace
 
 void GameArea::Update() {
-    RegisterHandlers();
+    // A registered bus only: looking one up through the scene each frame would cost a tree walk.
+    if (!handlerRegistered && GameEventManager::Exists()) RegisterHandlers();
     RefreshMarks();
     engine::World* world = GetWorld();
     if (!world) return;

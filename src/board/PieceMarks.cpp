@@ -18,6 +18,20 @@ using engine::art::Vec2;
 constexpr int SLOTS = 10;
 constexpr int SPRITE_SIZE = 96;
 
+// The switch as read once from the preferences, kept with the app: boards ask every frame.
+struct MarksSwitch {
+    bool on = false;
+};
+
+MarksSwitch* Switch() {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app) return nullptr;
+    if (auto* s = app->Get<MarksSwitch>()) return s;
+    auto& s = app->Emplace<MarksSwitch>();
+    s.on = app->GetPrefs().GetInt(PREF_KEY, 0) == 1;
+    return &s;
+}
+
 int Wrap(int slot) {
     return ((slot % SLOTS) + SLOTS) % SLOTS;
 }
@@ -75,14 +89,15 @@ std::function<float(Vec2)> Symbol(int slot, float s) {
 }  // namespace
 
 bool Enabled() {
-    engine::App* app = engine::App::CurrentOrNull();
-    return app && app->GetPrefs().GetInt(PREF_KEY, 0) == 1;
+    const MarksSwitch* s = Switch();
+    return s && s->on;
 }
 
 void SetEnabled(bool on) {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app) return;
-    app->GetPrefs().SetInt(PREF_KEY, on ? 1 : 0);
+    MarksSwitch* s = Switch();
+    if (!s) return;
+    s->on = on;
+    engine::App::Current().GetPrefs().SetInt(PREF_KEY, on ? 1 : 0);
 }
 
 engine::Bitmap Draw(int slot, int size) {
