@@ -15,6 +15,7 @@
 #include "shell/PopupCommon.h"
 #include "shell/Screen.h"
 #include "shell/ScreenManager.h"
+#include "shell/ServiceRegistry.h"
 
 namespace Plover {
 
@@ -233,7 +234,8 @@ namespace Plover {
 engine::Node* PopupManager::FocusScope() const {
     if (IsOpenPopupNow())
         if (Popup* top = CurrentPopup.Get()) return &top->GetNode();
-    ScreenManager* screens = ScreenManager::Instance();
+    // The registered manager only: a scene without one is not searched every frame.
+    ScreenManager* screens = ServiceRegistry::Get<ScreenManager>();
     Screen* screen = screens ? screens->CurrentScreen() : nullptr;
     if (!screen || screen->id == "game") return nullptr;
     return &screen->GetNode();

@@ -107,8 +107,15 @@ TEST(BoardSolver, EveryShippedLevelHasASolution) {
         for (const json& pack : json::parse(in))
             if (pack.at("bid").get<int>() == 3) rotatePacks.insert(pack.at("pid").get<int>());
     }
-    std::ifstream in(root / "content" / "levels" / "levels.json");
-    const json rows = json::parse(in);
+    // Every level file of the content, as the build packs them.
+    json rows = json::array();
+    for (const auto& entry : fs::directory_iterator(root / "content" / "levels")) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        json doc = json::parse(in);
+        if (doc.is_object() && doc.contains("loadGame")) doc = doc["loadGame"];
+        for (const json& row : doc) rows.push_back(row);
+    }
     ASSERT_FALSE(rows.empty());
     std::map<int, std::vector<double>> byPack;
     for (const json& row : rows) {
