@@ -1,8 +1,8 @@
 #include "board/BoardSolver.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <map>
 
 #include "board/HexGeometry.h"
@@ -122,12 +122,14 @@ std::optional<BoardSolver::Placement> PlacementOf(const std::vector<CellPos>& pi
                                                   const std::vector<CellPos>& boardCells, bool allowTurns) {
     const Form target = FormOf(boardCells);
     for (int turns = 0; turns < (allowTurns ? 6 : 1); ++turns) {
-        const std::vector<CellPos> turned = turns == 0 ? pieceCells : HexGeometry::RotateCells(pieceCells, turns);
+        const std::vector<CellPos> turned =
+            turns == 0 ? pieceCells : HexGeometry::RotateCells(pieceCells, turns);
         if (FormOf(turned) != target) continue;
         const auto from = Lowest(turned);
         const auto to = Lowest(boardCells);
         const HexGeometry::Axial front = HexGeometry::ToAxial(turned.front());
-        const auto anchor = HexGeometry::FromAxial({front.q - from.first + to.first, front.r - from.second + to.second});
+        const auto anchor =
+            HexGeometry::FromAxial({front.q - from.first + to.first, front.r - from.second + to.second});
         if (anchor) return BoardSolver::Placement{*anchor, turns};
     }
     return std::nullopt;
@@ -190,7 +192,8 @@ BoardSolver::Result BoardSolver::Solve(const LevelData& level, const Options& op
         for (const auto& [turns, turned] : orientations)
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
-                    const auto mapped = HexGeometry::MapShapeOntoGrid(turned, turned.front(), {x, y}, width, height);
+                    const auto mapped =
+                        HexGeometry::MapShapeOntoGrid(turned, turned.front(), {x, y}, width, height);
                     if (!mapped) continue;
                     Lay lay;
                     lay.placement = {{x, y}, turns};
@@ -219,7 +222,8 @@ BoardSolver::Result BoardSolver::Solve(const LevelData& level, const Options& op
     if (result.solutions > 0) {
         result.first.assign(static_cast<std::size_t>(highest + 1), {});
         std::map<int, const std::vector<CellPos>*> cellsOf;
-        for (const LevelData::Shape& shape : level.Shapes()) cellsOf[shape.index] = &shape.originCellPositions;
+        for (const LevelData::Shape& shape : level.Shapes())
+            cellsOf[shape.index] = &shape.originCellPositions;
         for (const auto& [piece, lay] : search.first) {
             std::vector<CellPos> board;
             for (int c : lay->cells) board.emplace_back(c % width, c / width);
@@ -232,7 +236,8 @@ BoardSolver::Result BoardSolver::Solve(const LevelData& level, const Options& op
 }
 
 double BoardSolver::Difficulty(std::uint64_t nodes, std::uint64_t solutions) {
-    const double perSolution = static_cast<double>(nodes) / static_cast<double>(std::max<std::uint64_t>(1, solutions));
+    const double perSolution =
+        static_cast<double>(nodes) / static_cast<double>(std::max<std::uint64_t>(1, solutions));
     return std::log2(1.0 + perSolution);
 }
 

@@ -137,11 +137,12 @@ bool BoardState::IsSolved() const {
     return true;
 }
 
-std::vector<int> BoardState::Restore(const std::vector<std::optional<CellPos>>& placed, const std::vector<int>& turns,
-                                     bool applyTurns) {
+std::vector<int> BoardState::Restore(const std::vector<std::optional<CellPos>>& placed,
+                                     const std::vector<int>& turns, bool applyTurns) {
     for (Piece& p : pieces) Remove(p.index);
     if (applyTurns)
-        for (std::size_t i = 0; i < turns.size() && i < pieces.size(); ++i) RotateTo(static_cast<int>(i), turns[i]);
+        for (std::size_t i = 0; i < turns.size() && i < pieces.size(); ++i)
+            RotateTo(static_cast<int>(i), turns[i]);
     std::vector<int> refused;
     for (std::size_t i = 0; i < placed.size() && i < pieces.size(); ++i) {
         if (!placed[i]) continue;

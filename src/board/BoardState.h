@@ -71,9 +71,12 @@ public:
 
 private:
     [[nodiscard]] std::size_t At(const CellPos& c) const {
-        return static_cast<std::size_t>(c.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c.x);
+        return static_cast<std::size_t>(c.y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(c.x);
     }
-    [[nodiscard]] bool InBoard(const CellPos& c) const { return c.x >= 0 && c.y >= 0 && c.x < width && c.y < height; }
+    [[nodiscard]] bool InBoard(const CellPos& c) const {
+        return c.x >= 0 && c.y >= 0 && c.x < width && c.y < height;
+    }
     Piece* Mutable(int index);
 
     int width = 0;

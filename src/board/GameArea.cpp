@@ -96,14 +96,14 @@ void GameArea::RegisterHandlers() {
     // The event bus may come up after the board (a scene built before its first frame): then the
     // board registers on its first update.
     if (handlerRegistered || !GameEventManager::Instance()) return;
-    GameEventManager::Listen("ActiveLevelCompleted", EventHandler::Bind(this, &GameArea::OnActiveLevelCompleted));
+    GameEventManager::Listen("ActiveLevelCompleted",
+                             EventHandler::Bind(this, &GameArea::OnActiveLevelCompleted));
     handlerRegistered = true;
 }
 
 void GameArea::OnDestroy() {
     if (handlerRegistered)
-        if (GameEventManager* bus = GameEventManager::Instance())
-        {
+        if (GameEventManager* bus = GameEventManager::Instance()) {
             bus->UnRegisterEventHandler("ActiveLevelCompleted",
                                         EventHandler::Bind(this, &GameArea::OnActiveLevelCompleted));
         }
@@ -128,8 +128,7 @@ bool GameArea::SetupLevel(LevelData& levelData, const BoardRecord& record, Level
 
     // The rules first: turns (rotate packs only) and the saved placements that still fit.
     board = BoardState(levelData, obstacleData);
-    const std::vector<int> refused =
-        board.Restore(record.placed, record.turns, config.rotateMode);
+    const std::vector<int> refused = board.Restore(record.placed, record.turns, config.rotateMode);
 
     CreateGrid(levelData);
     CreateMarkerGrid(levelData);
@@ -338,7 +337,9 @@ void GameArea::BuildShape(ShapeObject& so, engine::Node& parent, bool withOutlin
 
 void GameArea::ApplyMarks(ShapeObject& so) {
     const bool on = marksShown;
-    const engine::Sprite* mark = on && so.shape ? PieceMarks::SpriteFor(PieceColors::SlotFor(so.shape->index, config.colorIndex)) : nullptr;
+    const engine::Sprite* mark =
+        on && so.shape ? PieceMarks::SpriteFor(PieceColors::SlotFor(so.shape->index, config.colorIndex))
+                       : nullptr;
     for (Tile* t : so.tiles) {
         engine::Node& tile = t->GetNode();
         engine::Node* node = tile.FindChild("mark");

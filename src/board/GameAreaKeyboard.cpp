@@ -55,7 +55,9 @@ void GameArea::Update() {
     if (input.KeyPressed(engine::Key::R)) TurnChosen();
     if (input.KeyPressed(engine::Key::Enter) || input.KeyPressed(engine::Key::Space)) DropChosen();
     if (input.KeyPressed(engine::Key::Back)) SendChosenHome();
-    if (input.KeyPressed(engine::Key::Z, false, true) || input.KeyPressed(engine::Key::Backspace, false, false)) Undo();
+    if (input.KeyPressed(engine::Key::Z, false, true) ||
+        input.KeyPressed(engine::Key::Backspace, false, false))
+        Undo();
     input.HoldBackKey(keyboardPiece != nullptr);
 }
 
@@ -131,7 +133,8 @@ bool GameArea::MoveChosen(int dx, int dy) {
             c->SetParent(&GetNode(), true);
             // Drawn at the board's size, as a dragged piece is.
             for (auto& row : gridTiles) {
-                auto g = std::find_if(row.begin(), row.end(), [](const auto& t) { return t && t->tile.Get(); });
+                auto g =
+                    std::find_if(row.begin(), row.end(), [](const auto& t) { return t && t->tile.Get(); });
                 if (g == row.end()) continue;
                 c->SetLocalScale((*g)->tile->LocalScale());
                 break;
@@ -171,8 +174,9 @@ void GameArea::FloatChosen() {
     if (!so || !keyboardCell) return;
     engine::Node* c = so->Container();
     const auto centre = CellCentreIn(*keyboardCell, GetNode());
-    if (c && centre) targetPosition = c->LocalPosition() + (*centre - FirstTileIn(*so, GetNode())) +
-                                      engine::Vec2{0.0f, CARRY_LIFT};
+    if (c && centre)
+        targetPosition =
+            c->LocalPosition() + (*centre - FirstTileIn(*so, GetNode())) + engine::Vec2{0.0f, CARRY_LIFT};
     const bool fits = board.CanPlace(so->shape->index, *keyboardCell);
     if (activeShapeObjectPlacement)
         if (engine::Node* p = activeShapeObjectPlacement->Container()) {
@@ -214,7 +218,8 @@ bool GameArea::TurnChosen() {
     PlaySound("put");
     keyboardPiece = so;
     so->SetOutline(true);
-    if (engine::Node* c = so->Container()) c->SetLocalScale(HexGeometry::MARKER_SHAPE_SCALE * CHOSEN_HOME_SCALE);
+    if (engine::Node* c = so->Container())
+        c->SetLocalScale(HexGeometry::MARKER_SHAPE_SCALE * CHOSEN_HOME_SCALE);
     if (carried) {
         MoveChosen(0, 0);
         if (board.CellsAt(piece, *carried)) {

@@ -39,9 +39,11 @@ void GameArea::FlyToGrid(ShapeObject& so, const CellPos& gridCellPos) {
     BeginFlight(so);
     engine::TweenLocalPosition(*c, toPosition, UNDO_FLIGHT_SECONDS).SetEase(engine::Ease::OutCirc);
     ShapeObject* flyer = &so;
-    engine::TweenScale(*c, toScale, UNDO_FLIGHT_SECONDS).SetEase(engine::Ease::OutCirc).OnComplete([this, flyer] {
-        if (flyer->flying) EndFlight(*flyer);
-    });
+    engine::TweenScale(*c, toScale, UNDO_FLIGHT_SECONDS)
+        .SetEase(engine::Ease::OutCirc)
+        .OnComplete([this, flyer] {
+            if (flyer->flying) EndFlight(*flyer);
+        });
 }
 
 bool GameArea::Undo() {
@@ -65,9 +67,11 @@ bool GameArea::Undo() {
             c->SetRotation(UNDO_TURN_DEGREES);
             BeginFlight(*so);
             ShapeObject* turner = so;
-            engine::TweenRotation(*c, 0.0f, UNDO_FLIGHT_SECONDS).SetEase(engine::Ease::OutCirc).OnComplete([this, turner] {
-                if (turner->flying) EndFlight(*turner);
-            });
+            engine::TweenRotation(*c, 0.0f, UNDO_FLIGHT_SECONDS)
+                .SetEase(engine::Ease::OutCirc)
+                .OnComplete([this, turner] {
+                    if (turner->flying) EndFlight(*turner);
+                });
         }
     }
     if (move.from)

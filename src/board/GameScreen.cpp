@@ -39,9 +39,12 @@ GameScreen& GameScreen::Build(engine::Node& parent) {
     screen.gameLevelText = &title;
     // Beside the title, clear of the board and of both bars.
     engine::Weak<GameScreen> self(&screen);
-    screen.undoButton = &UiBuild::ButtonWithLabel(node, "UNDO", {150, 64}, {270, 480}, UiBuild::PRIMARY, [self] {
-        if (GameScreen* s = self.Get()) s->OnUndoClicked();
-    }, 30);
+    screen.undoButton = &UiBuild::ButtonWithLabel(
+        node, "UNDO", {150, 64}, {270, 480}, UiBuild::PRIMARY,
+        [self] {
+            if (GameScreen* s = self.Get()) s->OnUndoClicked();
+        },
+        30);
     screen.undoButton->GetNode().SetName("undo_button");
     return screen;
 }
@@ -162,8 +165,9 @@ bool GameScreen::SetupGameArea(bool afterReset) {
             : (gm->ActiveLevelObstacleData ? gm->ActiveLevelObstacleData->ParseError() : std::string());
     std::fprintf(stderr, "tessara: level %s cannot be played: %s\n", level.Id().c_str(), problem.c_str());
     if (Plover::PopupManager::Exists())
-        Plover::PopupManager::Instance().OpenCommonPopup(PopupType::PopupCommonAlarm, "LEVEL UNAVAILABLE",
-                                "This level is damaged and cannot be played. Please try another level.");
+        Plover::PopupManager::Instance().OpenCommonPopup(
+            PopupType::PopupCommonAlarm, "LEVEL UNAVAILABLE",
+            "This level is damaged and cannot be played. Please try another level.");
     if (ScreenManager* screens = ScreenManager::Instance(); screens && screens->CurrentScreenId() == "game")
         screens->Back();
     return false;

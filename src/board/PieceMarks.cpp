@@ -52,7 +52,8 @@ std::function<float(Vec2)> Symbol(int slot, float s) {
             return [=](Vec2 p) { return SdPolygon(p, v); };
         }
         case 3: {
-            const std::vector<Vec2> v{{c.x, c.y - r}, {c.x + r * 0.8f, c.y}, {c.x, c.y + r}, {c.x - r * 0.8f, c.y}};
+            const std::vector<Vec2> v{
+                {c.x, c.y - r}, {c.x + r * 0.8f, c.y}, {c.x, c.y + r}, {c.x - r * 0.8f, c.y}};
             return [=](Vec2 p) { return SdPolygon(p, v); };
         }
         case 4:

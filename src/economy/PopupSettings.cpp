@@ -1,7 +1,7 @@
 #include "economy/PopupSettings.h"
 
-#include "economy/PlayerDataManager.h"
 #include "board/PieceMarks.h"
+#include "economy/PlayerDataManager.h"
 #include "economy/PopupRating.h"
 #include "engine/App.h"
 #include "engine/Image.h"

@@ -14,7 +14,22 @@ class Node;
 
 // Shift and Ctrl are modifiers: a backend queues them as key events of their own just before the
 // key they modify, in the same frame, so that a frame's presses say which chord was pressed.
-enum class Key : std::uint8_t { Back, Enter, Backspace, Delete, Tab, Left, Right, Up, Down, Space, R, Z, Shift, Ctrl };
+enum class Key : std::uint8_t {
+    Back,
+    Enter,
+    Backspace,
+    Delete,
+    Tab,
+    Left,
+    Right,
+    Up,
+    Down,
+    Space,
+    R,
+    Z,
+    Shift,
+    Ctrl
+};
 
 // One raw input event, in screen pixels, as queued by a backend or a test.
 struct InputEvent {

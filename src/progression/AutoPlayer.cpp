@@ -20,7 +20,8 @@ void AutoPlayer::Start() {
 bool AutoPlayer::AtSolution(const GameArea& area, const ShapeObject& piece) {
     // The board's own rules say where the piece lies and how it is turned.
     const BoardState::Piece* model = area.Board().Find(piece.shape->index);
-    return model && !model->solution.empty() && model->placedAt == model->solution.front() && model->turns == 0;
+    return model && !model->solution.empty() && model->placedAt == model->solution.front() &&
+           model->turns == 0;
 }
 
 engine::Vec2 AutoPlayer::ScreenCentre(const engine::Node& node) {

@@ -108,9 +108,11 @@ bool LevelSaveData::LoadSave(const nlohmann::ordered_json& saveData) {
     return intact;
 }
 
-bool LevelSaveData::ReadMoves(const nlohmann::ordered_json& list, std::size_t pieces, std::vector<BoardMove>& out) {
+bool LevelSaveData::ReadMoves(const nlohmann::ordered_json& list, std::size_t pieces,
+                              std::vector<BoardMove>& out) {
     // Only the newest moves are read: a huge list costs no more than a full one.
-    const std::size_t skip = list.size() > BoardRecord::MAX_UNDO_STEPS ? list.size() - BoardRecord::MAX_UNDO_STEPS : 0;
+    const std::size_t skip =
+        list.size() > BoardRecord::MAX_UNDO_STEPS ? list.size() - BoardRecord::MAX_UNDO_STEPS : 0;
     std::size_t i = 0;
     for (const auto& entry : list) {
         if (i++ < skip) continue;

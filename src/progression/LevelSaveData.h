@@ -56,5 +56,6 @@ public:
 private:
     // Reads a stored list of undo moves for a record of the given piece count; false when any
     // entry is damaged.
-    static bool ReadMoves(const nlohmann::ordered_json& list, std::size_t pieces, std::vector<BoardMove>& out);
+    static bool ReadMoves(const nlohmann::ordered_json& list, std::size_t pieces,
+                          std::vector<BoardMove>& out);
 };

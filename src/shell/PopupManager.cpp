@@ -46,8 +46,9 @@ const engine::Sprite* FocusRingSprite() {
             return std::abs(d + 3.5f) - 3.5f;
         },
         engine::art::Rgba{1.0f, 1.0f, 1.0f, 1.0f});
-    return &app->GetSprites().Register("focus_ring", raster.ToBitmap(),
-                                       engine::SpriteBorder{RING_BORDER, RING_BORDER, RING_BORDER, RING_BORDER});
+    return &app->GetSprites().Register(
+        "focus_ring", raster.ToBitmap(),
+        engine::SpriteBorder{RING_BORDER, RING_BORDER, RING_BORDER, RING_BORDER});
 }
 
 }  // namespace
@@ -251,7 +252,8 @@ std::vector<engine::Button*> PopupManager::FocusableButtons() const {
     });
     // Reading order on screen: rows from the top (within a few pixels), then left to right.
     std::vector<std::pair<engine::Vec2, engine::Button*>> placed;
-    for (engine::Button* b : buttons) placed.emplace_back(b->GetNode().LocalToScreen(b->GetNode().Rect().Center()), b);
+    for (engine::Button* b : buttons)
+        placed.emplace_back(b->GetNode().LocalToScreen(b->GetNode().Rect().Center()), b);
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
         if (std::abs(a.first.y - b.first.y) > 8.0f) return a.first.y < b.first.y;
         return a.first.x < b.first.x;
@@ -282,7 +284,8 @@ void PopupManager::SetFocus(engine::Button* button) {
     focusFrame = &frame;
 }
 
-engine::Button* PopupManager::Neighbour(const std::vector<engine::Button*>& buttons, float dx, float dy) const {
+engine::Button* PopupManager::Neighbour(const std::vector<engine::Button*>& buttons, float dx,
+                                        float dy) const {
     engine::Button* from = focused.Get();
     if (!from) return nullptr;
     auto centre = [](engine::Button* b) { return b->GetNode().LocalToScreen(b->GetNode().Rect().Center()); };
@@ -321,8 +324,8 @@ void PopupManager::Update() {
     if (!scope) return;
     using engine::Key;
     const bool tab = input.KeyPressed(Key::Tab);
-    const bool arrow = input.KeyPressed(Key::Up) || input.KeyPressed(Key::Down) || input.KeyPressed(Key::Left) ||
-                       input.KeyPressed(Key::Right);
+    const bool arrow = input.KeyPressed(Key::Up) || input.KeyPressed(Key::Down) ||
+                       input.KeyPressed(Key::Left) || input.KeyPressed(Key::Right);
     const bool press = input.KeyPressed(Key::Enter) || input.KeyPressed(Key::Space);
     if (!tab && !arrow && !press) return;
     const std::vector<engine::Button*> buttons = FocusableButtons();

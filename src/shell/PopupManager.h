@@ -11,7 +11,7 @@
 namespace engine {
 class Button;
 class Node;
-}
+}  // namespace engine
 
 namespace Plover {
 
@@ -82,7 +82,8 @@ private:
     [[nodiscard]] engine::Node* FocusScope() const;
     void SetFocus(engine::Button* button);
     // The nearest button from the focused one in a direction (x right, y up), or none.
-    [[nodiscard]] engine::Button* Neighbour(const std::vector<engine::Button*>& buttons, float dx, float dy) const;
+    [[nodiscard]] engine::Button* Neighbour(const std::vector<engine::Button*>& buttons, float dx,
+                                            float dy) const;
 
     engine::Weak<engine::Node> focusScope;
     engine::Weak<engine::Button> focused;

@@ -67,7 +67,8 @@ TEST_F(KeyboardTest, ArrowsCarryThePieceWithThePreviewAndEnterDrops) {
     Key(engine::Key::Tab);
     ASSERT_EQ(Area().ChosenPiece(), &w->Piece(0));
     Key(engine::Key::Right);
-    ASSERT_EQ(Area().ChosenCell(), CellPos(0, 0)) << "the first arrow lifts it onto the first cell where it fits";
+    ASSERT_EQ(Area().ChosenCell(), CellPos(0, 0))
+        << "the first arrow lifts it onto the first cell where it fits";
     EXPECT_EQ(Area().activeShapeObject, &w->Piece(0));
     EXPECT_TRUE(PreviewShown());
     w->runner->Step(10);

@@ -15,7 +15,8 @@ namespace {
 
 // Fifteen pieces on a 7 x 7 board.
 const std::string LEVEL =
-    "7,7,0,2,2,3,3,3,0,4,2,5,5,1,6,6,4,4,5,7,7,8,8,9,9,1,7,10,8,11,11,9,10,10,10,0,12,12,13,13,14,0,0,0,12,13,14,0,0,0,0";
+    "7,7,0,2,2,3,3,3,0,4,2,5,5,1,6,6,4,4,5,7,7,8,8,9,9,1,7,10,8,11,11,9,10,10,10,0,12,12,13,13,14,0,0,0,12,"
+    "13,14,0,0,0,0";
 
 class Pictures : public ::testing::Test {
 protected:
@@ -51,11 +52,13 @@ protected:
     }
     // Drops a piece on its solution cell through the keyboard.
     void Solve(int piece) {
-        for (int i = 0; i < 20 && area->ChosenPiece() != area->FindShapeObject(piece); ++i) Key(engine::Key::Tab);
+        for (int i = 0; i < 20 && area->ChosenPiece() != area->FindShapeObject(piece); ++i)
+            Key(engine::Key::Tab);
         const CellPos target = area->FindShapeObject(piece)->shape->originCellPositions.front();
         for (int i = 0; i < 60 && area->ChosenCell() != target; ++i) {
             const auto at = area->ChosenCell();
-            if (!at) Key(engine::Key::Down);
+            if (!at)
+                Key(engine::Key::Down);
             else if (at->x != target.x && (i % 3 != 2 || at->y == target.y))
                 Key(at->x < target.x ? engine::Key::Right : engine::Key::Left);
             else

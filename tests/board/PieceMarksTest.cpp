@@ -9,12 +9,12 @@
 #include <cstdlib>
 
 #include "BoardWorld.h"
-#include "board/PieceMarks.h"
 #include "board/PieceColors.h"
+#include "board/PieceMarks.h"
 #include "economy/PopupSettings.h"
+#include "progression/SingleLevelRun.h"
 #include "shell/PopupManager.h"
 #include "shell/ToggleButton.h"
-#include "progression/SingleLevelRun.h"
 
 namespace {
 
@@ -100,20 +100,23 @@ TEST_F(PieceMarksTest, TwoColoursAlikeInGreyAreToldApartByTheirMarks) {
     GameManager& game = *GameManager::Instance();
     game.ActiveLevelSaveData->placedCellPositions[1] = CellPos{1, 0};
     game.ActiveLevelSaveData->placedCellPositions[4] = CellPos{4, 0};
-    area->SetupLevel(*game.ActiveLevelData, GameScreen::RecordOf(*game.ActiveLevelSaveData), nullptr, area->Config());
+    area->SetupLevel(*game.ActiveLevelData, GameScreen::RecordOf(*game.ActiveLevelSaveData), nullptr,
+                     area->Config());
     runner->Step(2);
     const int half = 18;
 
     EXPECT_FALSE(PieceMarks::Enabled());
     const auto off = Shot("marks-off.png");
-    const float alikeOff = MeanDifference(GreyPatch(off, TileCentre(1), half), GreyPatch(off, TileCentre(4), half));
+    const float alikeOff =
+        MeanDifference(GreyPatch(off, TileCentre(1), half), GreyPatch(off, TileCentre(4), half));
     EXPECT_GE(alikeOff, 0.0f);
     EXPECT_LT(alikeOff, 8.0f) << "without marks the two pieces look alike in grey";
 
     PieceMarks::SetEnabled(true);
     runner->Step(2);
     const auto on = Shot("screen-colour-marks.png");
-    const float apartOn = MeanDifference(GreyPatch(on, TileCentre(1), half), GreyPatch(on, TileCentre(4), half));
+    const float apartOn =
+        MeanDifference(GreyPatch(on, TileCentre(1), half), GreyPatch(on, TileCentre(4), half));
     EXPECT_GT(apartOn, 30.0f) << "with marks they differ clearly in grey";
 
     // The marks reach every drawn kind of piece: pieces, silhouettes, hints.
@@ -146,7 +149,8 @@ TEST_F(PieceMarksTest, TheSettingsSwitchTurnsTheMarksOnAndTheBoardFollows) {
     EXPECT_TRUE(PieceMarks::Enabled());
     EXPECT_TRUE(popup->toggleButtons[2]->value);
     EXPECT_EQ(app->GetPrefs().GetInt(PieceMarks::PREF_KEY, -1), 1);
-    for (const auto& so : area->shapeObjects) EXPECT_TRUE(MarkShown(*so)) << "the board behind redraws at once";
+    for (const auto& so : area->shapeObjects)
+        EXPECT_TRUE(MarkShown(*so)) << "the board behind redraws at once";
 }
 
 TEST(PieceMarks, EverySlotHasItsOwnSymbol) {

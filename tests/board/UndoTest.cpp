@@ -53,10 +53,10 @@ TEST_F(UndoTest, MovesAreTakenBackNewestFirstAndCountAsMoves) {
     w->Play(pack, 0);
     ShapeObject& p0 = w->Piece(0);
     ShapeObject& p1 = w->Piece(1);
-    ASSERT_TRUE(w->DragHomeTo(p0, {4, 0}));                  // a drop
-    ASSERT_TRUE(w->DragHomeTo(p1, {0, 0}));                  // a drop
+    ASSERT_TRUE(w->DragHomeTo(p0, {4, 0}));                         // a drop
+    ASSERT_TRUE(w->DragHomeTo(p1, {0, 0}));                         // a drop
     ASSERT_TRUE(w->DragFromTo(w->CellScreen({4, 0}), p0, {2, 0}));  // from cell to cell
-    DragToHome(p1, {0, 0});                                  // back home
+    DragToHome(p1, {0, 0});                                         // back home
     ASSERT_EQ(Area().Moves().size(), 4u);
     EXPECT_EQ(Area().Moves().back(), (BoardMove{1, CellPos{0, 0}, std::nullopt, 0, 0}));
     EXPECT_EQ(Record().undoMoves, Area().Moves()) << "the record keeps the history as it grows";
@@ -82,8 +82,8 @@ TEST_F(UndoTest, MovesAreTakenBackNewestFirstAndCountAsMoves) {
         EXPECT_EQ(p1.isOnGrid, s.p1.has_value());
         if (s.p0) {
             EXPECT_EQ(Area().GridTileAt(*s.p0)->placedShape, &p0);
-            EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p0.FirstTile()->GetNode()), w->CellScreen(*s.p0)), 0.0f,
-                        0.5f);
+            EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p0.FirstTile()->GetNode()), w->CellScreen(*s.p0)),
+                        0.0f, 0.5f);
         }
         EXPECT_EQ(Record().moveCount, movesBefore + 1) << "an undo counts as a move";
         EXPECT_EQ(Record().undoMoves, Area().Moves());

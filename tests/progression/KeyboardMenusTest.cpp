@@ -15,7 +15,8 @@ class KeyboardMenus : public ::testing::Test {
 protected:
     void SetUp() override {
         w = std::make_unique<SessionWorld>(tmp.path, /*withBoard=*/true);
-        Plover::PopupManager::Instance().m_PopupList.AddPopup(PopupType::PopupCommonYesNo, &PopupCommon::BuildYesNo);
+        Plover::PopupManager::Instance().m_PopupList.AddPopup(PopupType::PopupCommonYesNo,
+                                                              &PopupCommon::BuildYesNo);
         engine::Node& main = ScreenManager::Instance()->CurrentScreen()->GetNode();
         // A two by two grid of buttons on the home screen.
         const char* names[] = {"A", "B", "C", "D"};
@@ -55,7 +56,9 @@ TEST_F(KeyboardMenus, ArrowsMoveTheFocusAndEnterPresses) {
     const struct {
         engine::Key key;
         int expected;
-    } moves[] = {{engine::Key::Right, 1}, {engine::Key::Down, 3}, {engine::Key::Left, 2},
+    } moves[] = {{engine::Key::Right, 1},
+                 {engine::Key::Down, 3},
+                 {engine::Key::Left, 2},
                  {engine::Key::Left, 2},  // nothing further left: it stays
                  {engine::Key::Up, 0}};
     for (const auto& m : moves) {

@@ -66,7 +66,9 @@ TEST(SingleLevel, AutoplaySolvesByKeyboardAlone) {
         EXPECT_EQ(p.failure, "");
         ASSERT_TRUE(p.moves);
         EXPECT_GE(*p.moves, c.pieces);
-        if (!c.rotate) EXPECT_EQ(*p.moves, c.pieces);
+        if (!c.rotate) {
+            EXPECT_EQ(*p.moves, c.pieces);
+        }
         EXPECT_EQ(p.pointers, 0u);
     }
 }
@@ -106,11 +108,14 @@ TEST(SingleLevel, RunPrintsTheSolveAndSucceeds) {
 
 TEST(SingleLevel, MalformedTextsAreNamed) {
     const std::pair<const char*, const char*> cases[] = {
-        {"2,3,2,2", "level text"},  {"2,3,2,2,x,0,3,3", "level text"},
-        {"2,3,2,2,4,0,4,4", "gap"}, {"2,2,-1,-1,-1,-1", "no pieces"},
+        {"2,3,2,2", "level text"},
+        {"2,3,2,2,x,0,3,3", "level text"},
+        {"2,3,2,2,4,0,4,4", "gap"},
+        {"2,2,-1,-1,-1,-1", "no pieces"},
         {"", "level text"},
         // A negative piece code made a piece no drop could ever count.
-        {"1,2,3,-2", "not a cell code"}, {"1,3,2,-5,-1", "not a cell code"},
+        {"1,2,3,-2", "not a cell code"},
+        {"1,3,2,-5,-1", "not a cell code"},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);

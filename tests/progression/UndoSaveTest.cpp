@@ -71,9 +71,11 @@ TEST(UndoSave, StoredMovesRoundTripAndOlderRecordsLoadAsBefore) {
     LevelSaveData record(Stored(""));
     EXPECT_TRUE(record.LoadSave(Stored(""))) << "a record without moves is whole";
     EXPECT_TRUE(record.undoMoves.empty());
-    EXPECT_FALSE(record.Save().contains("undo_moves")) << "no moves, no member: older readers see the old form";
+    EXPECT_FALSE(record.Save().contains("undo_moves"))
+        << "no moves, no member: older readers see the old form";
 
-    record.undoMoves = {{0, std::nullopt, CellPos{0, 0}, 0, 0}, {1, std::nullopt, std::nullopt, 2, 3},
+    record.undoMoves = {{0, std::nullopt, CellPos{0, 0}, 0, 0},
+                        {1, std::nullopt, std::nullopt, 2, 3},
                         {0, CellPos{0, 0}, CellPos{4, 7}, 5, 5}};
     const auto saved = record.Save();
     EXPECT_EQ(saved["undo_moves"].dump(), "[[0,-1,-1,0,0,0,0],[1,-1,-1,-1,-1,2,3],[0,0,0,4,7,5,5]]");
@@ -105,7 +107,8 @@ TEST(UndoSave, DamagedListsAreDroppedWholeAndLongOnesKeepTheNewestMoves) {
 
     std::string list = R"(,"undo_moves":[)";
     const std::size_t total = BoardRecord::MAX_UNDO_STEPS + 50;
-    for (std::size_t i = 0; i < total; ++i) list += std::string(i ? "," : "") + "[0,-1,-1," + std::to_string(i) + ",0,0,0]";
+    for (std::size_t i = 0; i < total; ++i)
+        list += std::string(i ? "," : "") + "[0,-1,-1," + std::to_string(i) + ",0,0,0]";
     LevelSaveData record;
     EXPECT_TRUE(record.LoadSave(Stored(list + "]")));
     ASSERT_EQ(record.undoMoves.size(), BoardRecord::MAX_UNDO_STEPS);
