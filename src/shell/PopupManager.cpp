@@ -6,6 +6,7 @@
 
 #include "engine/App.h"
 #include "engine/Button.h"
+#include "engine/Canvas.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
@@ -247,8 +248,14 @@ std::vector<engine::Button*> PopupManager::FocusableButtons() const {
     engine::Node* scope = FocusScope();
     if (!scope || !scope->ActiveInHierarchy()) return buttons;
     scope->GetComponentsInChildren<engine::Button>(buttons);
-    std::erase_if(buttons, [](engine::Button* b) {
-        return !b->GetNode().ActiveInHierarchy() || !b->IsInteractable() || !b->Enabled();
+    // Buttons of pages scrolled out of the window are out of reach until they are shown.
+    const engine::Canvas& canvas = GetWorld()->GetCanvas();
+    const auto width = static_cast<float>(canvas.WindowWidth());
+    const auto height = static_cast<float>(canvas.WindowHeight());
+    std::erase_if(buttons, [width, height](engine::Button* b) {
+        if (!b->GetNode().ActiveInHierarchy() || !b->IsInteractable() || !b->Enabled()) return true;
+        const engine::Vec2 at = b->GetNode().LocalToScreen(b->GetNode().Rect().Center());
+        return at.x < 0.0f || at.y < 0.0f || at.x > width || at.y > height;
     });
     // Reading order on screen: rows from the top (within a few pixels), then left to right.
     std::vector<std::pair<engine::Vec2, engine::Button*>> placed;
@@ -316,8 +323,17 @@ void PopupManager::Update() {
     engine::Node* scope = FocusScope();
     // A new popup or screen starts without focus; the frame of the old one goes.
     if (scope != focusScope.Get()) {
+        // A popup over a screen keeps the screen's focus for when it closes.
+        const bool toPopup = scope && IsOpenPopupNow();
+        if (toPopup && !focusInPopup) savedFocus = focused;
+        engine::Button* back = nullptr;
+        if (!toPopup && scope)
+            if (engine::Button* saved = savedFocus.Get(); saved && saved->GetNode().IsDescendantOf(*scope))
+                back = saved;
+        if (!toPopup) savedFocus.Reset();
+        focusInPopup = toPopup;
         focusScope = scope;
-        SetFocus(nullptr);
+        SetFocus(back);
     }
     if (engine::Button* b = focused.Get(); b && (!b->GetNode().ActiveInHierarchy() || !b->IsInteractable()))
         SetFocus(nullptr);

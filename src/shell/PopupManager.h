@@ -88,6 +88,9 @@ private:
     engine::Weak<engine::Node> focusScope;
     engine::Weak<engine::Button> focused;
     engine::Weak<engine::Node> focusFrame;
+    // The screen's focus while a popup covers it.
+    engine::Weak<engine::Button> savedFocus;
+    bool focusInPopup = false;
 };
 
 }  // namespace Plover

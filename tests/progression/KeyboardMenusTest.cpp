@@ -101,6 +101,8 @@ TEST_F(KeyboardMenus, APopupTakesTheFocusAndEscapeClosesIt) {
     EXPECT_TRUE(yes);
     w->runner->Step(5);
     EXPECT_FALSE(Plover::PopupManager::Instance().IsOpenPopupNow());
+    EXPECT_EQ(Focused(), buttons[0]) << "the screen's focus comes back where it was";
+    EXPECT_TRUE(Framed(buttons[0]));
 
     Plover::PopupManager::Instance().OpenCommonPopup(PopupType::PopupCommonYesNo, "Sure?", "Really?");
     w->runner->Step(2);
