@@ -30,10 +30,10 @@ class Tile;
 
 // The drawn board of the game screen: the board cells, the holding area with its hidden marker
 // grid, the pieces and their silhouettes, dragging, the flight home, hints and the scatter when
-// the level is solved. The rules live in a BoardState (which drop is legal, what lies where) and a
-// HoldingLayout (where each piece rests); this component asks them and draws what they say. It
-// owns the drawn objects of the active level only, and reports every placement through
-// shapePlaced.
+// the level is solved, the undo of moves, keyboard play and the colour-blind marks. The rules live
+// in a BoardState (which drop is legal, what lies where) and a HoldingLayout (where each piece
+// rests); this component asks them and draws what they say. It owns the drawn objects of the
+// active level only, and reports every placement (an undo's as well) through shapePlaced.
 //
 // Layout (all children of the component's node, which receives the pointer over its area):
 // gridContainer holds the board layers; shapeMarkerBackTileContainer and shapeMarkerTileContainer
@@ -217,7 +217,8 @@ public:
     bool MoveChosen(int dx, int dy);
     // Drops the chosen piece where it is carried; false (and it stays carried) when it does not fit.
     bool DropChosen();
-    // Turns the chosen piece a sixth (rotate packs, a piece from home only).
+    // Turns the chosen piece a sixth (rotate packs); a carried piece is turned at home and carried
+    // on from the same cell where it still lies on the board.
     bool TurnChosen();
     // Sends the chosen piece home (flying, unless told otherwise) and lets it go.
     bool SendChosenHome(bool animate = true);
