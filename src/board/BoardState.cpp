@@ -113,17 +113,36 @@ bool BoardState::RotateTo(int piece, int value) {
     return true;
 }
 
+bool BoardState::IsLastMove(const BoardMove& move) const {
+    const Piece* p = Find(move.piece);
+    return p && !p->cells.empty() && p->placedAt == move.to && p->turns == move.turnsTo;
+}
+
+bool BoardState::Revert(const BoardMove& move) {
+    if (!IsLastMove(move) || move.turnsFrom < 0 || move.turnsFrom > 5) return false;
+    const Piece& p = *Find(move.piece);
+    const std::optional<CellPos> at = p.placedAt;
+    Remove(move.piece);
+    if (p.turns != move.turnsFrom) RotateTo(move.piece, move.turnsFrom);
+    if (!move.from || Place(move.piece, *move.from)) return true;
+    // The start is taken (or off the board): put everything back as it was.
+    if (p.turns != move.turnsTo) RotateTo(move.piece, move.turnsTo);
+    if (at) Place(move.piece, *at);
+    return false;
+}
+
 bool BoardState::IsSolved() const {
     for (const Piece& p : pieces)
         if (!p.obstacle && !p.cells.empty() && !p.placedAt) return false;
     return true;
 }
 
-std::vector<int> BoardState::Restore(const std::vector<std::optional<CellPos>>& placed, const std::vector<int>& turns,
-                                     bool applyTurns) {
+std::vector<int> BoardState::Restore(const std::vector<std::optional<CellPos>>& placed,
+                                     const std::vector<int>& turns, bool applyTurns) {
     for (Piece& p : pieces) Remove(p.index);
     if (applyTurns)
-        for (std::size_t i = 0; i < turns.size() && i < pieces.size(); ++i) RotateTo(static_cast<int>(i), turns[i]);
+        for (std::size_t i = 0; i < turns.size() && i < pieces.size(); ++i)
+            RotateTo(static_cast<int>(i), turns[i]);
     std::vector<int> refused;
     for (std::size_t i = 0; i < placed.size() && i < pieces.size(); ++i) {
         if (!placed[i]) continue;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "board/BoardRecord.h"
 #include "board/CellPos.h"
 #include "board/LevelData.h"
 
@@ -54,6 +55,11 @@ public:
     bool Rotate(int piece, int count = 1);
     // Brings a resting piece to value sixth-turns from the solution orientation.
     bool RotateTo(int piece, int value);
+    // The move ends where the board stands now: its piece lies at move.to with move.turnsTo turns.
+    [[nodiscard]] bool IsLastMove(const BoardMove& move) const;
+    // Takes a move back: the piece returns to move.from with move.turnsFrom turns. False, with
+    // nothing changed, when the move does not end where the board stands or its start is taken.
+    bool Revert(const BoardMove& move);
     // Every one of the level's own pieces lies on the board (obstacle pieces may rest).
     [[nodiscard]] bool IsSolved() const;
 
@@ -65,9 +71,12 @@ public:
 
 private:
     [[nodiscard]] std::size_t At(const CellPos& c) const {
-        return static_cast<std::size_t>(c.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c.x);
+        return static_cast<std::size_t>(c.y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(c.x);
     }
-    [[nodiscard]] bool InBoard(const CellPos& c) const { return c.x >= 0 && c.y >= 0 && c.x < width && c.y < height; }
+    [[nodiscard]] bool InBoard(const CellPos& c) const {
+        return c.x >= 0 && c.y >= 0 && c.x < width && c.y < height;
+    }
     Piece* Mutable(int index);
 
     int width = 0;

@@ -6,6 +6,7 @@
 
 #include "board/HexGeometry.h"
 #include "board/HintPulse.h"
+#include "board/PieceMarks.h"
 #include "board/Tile.h"
 #include "engine/App.h"
 #include "engine/Clock.h"
@@ -21,6 +22,8 @@ namespace {
 
 // Piece tiles sit a little inside their outlines.
 constexpr float PIECE_TILE_SCALE = 0.93f;
+// The colour-blind mark's side on a 256 x 222 tile.
+constexpr float MARK_SIDE = 120.0f;
 
 engine::Vec2 ToVec(HexGeometry::Vec2 v) {
     return {v.x, v.y};
@@ -86,18 +89,24 @@ void GameArea::Initialize() {
     placedHintsContainer = layer("placed_hints_container");
     placedShapesContainer = layer("placed_shapes_container");
 
-    if (!handlerRegistered && GameEventManager::Instance()) {
-        GameEventManager::Listen("ActiveLevelCompleted",
-                                 EventHandler::Bind(this, &GameArea::OnActiveLevelCompleted));
-        handlerRegistered = true;
-    }
+    RegisterHandlers();
+}
+
+void GameArea::RegisterHandlers() {
+    // The event bus may come up after the board (a scene built before its first frame): then the
+    // board registers on its first update.
+    if (handlerRegistered || !GameEventManager::Instance()) return;
+    GameEventManager::Listen("ActiveLevelCompleted",
+                             EventHandler::Bind(this, &GameArea::OnActiveLevelCompleted));
+    handlerRegistered = true;
 }
 
 void GameArea::OnDestroy() {
     if (handlerRegistered)
-        if (GameEventManager* bus = GameEventManager::Instance())
+        if (GameEventManager* bus = GameEventManager::Instance()) {
             bus->UnRegisterEventHandler("ActiveLevelCompleted",
                                         EventHandler::Bind(this, &GameArea::OnActiveLevelCompleted));
+        }
 }
 
 engine::Vec2 GameArea::GetHexagonTileSize(const LevelData& levelData) const {
@@ -113,18 +122,21 @@ bool GameArea::SetupLevel(LevelData& levelData, const BoardRecord& record, Level
     if (!initialized) Initialize();
     Clear();
     config = boardConfig;
+    marksShown = PieceMarks::Enabled();
     activeLevelData = &levelData;
     activeObstacleData = obstacleData;
 
     // The rules first: turns (rotate packs only) and the saved placements that still fit.
     board = BoardState(levelData, obstacleData);
-    const std::vector<int> refused =
-        board.Restore(record.placed, record.turns, config.rotateMode);
+    const std::vector<int> refused = board.Restore(record.placed, record.turns, config.rotateMode);
 
     CreateGrid(levelData);
     CreateMarkerGrid(levelData);
     CreateShapes(levelData, obstacleData);
     UpdateMarkerGrid();
+    moves = record.moves;
+    if (moves.size() > BoardRecord::MAX_UNDO_STEPS)
+        moves.erase(moves.begin(), moves.end() - static_cast<std::ptrdiff_t>(BoardRecord::MAX_UNDO_STEPS));
     for (int hint : record.hints) DisplayHint(hint);
     for (const BoardState::Piece& piece : board.Pieces())
         if (piece.placedAt)
@@ -165,6 +177,9 @@ void GameArea::Clear() {
     pressPending = false;
     isPointerActive = false;
     activeShapeObject = nullptr;
+    keyboardPiece = nullptr;
+    keyboardCell.reset();
+    if (engine::World* world = GetWorld()) world->GetInput().HoldBackKey(false);
 
     // Tiles leave their containers first, so that destroying a container never takes a pooled
     // tile with it.
@@ -316,7 +331,36 @@ void GameArea::BuildShape(ShapeObject& so, engine::Node& parent, bool withOutlin
                               ? so.tiles[static_cast<std::size_t>(anchor)]
                               : nullptr;
     SetShapeTileColor(so);
+    ApplyMarks(so);
     so.SetOutline(false);
+}
+
+void GameArea::ApplyMarks(ShapeObject& so) {
+    const bool on = marksShown;
+    const engine::Sprite* mark =
+        on && so.shape ? PieceMarks::SpriteFor(PieceColors::SlotFor(so.shape->index, config.colorIndex))
+                       : nullptr;
+    for (Tile* t : so.tiles) {
+        engine::Node& tile = t->GetNode();
+        engine::Node* node = tile.FindChild("mark");
+        if (!node) {
+            if (!mark) continue;
+            // Made once per pooled tile and kept with it.
+            node = &tile.CreateChild("mark");
+            node->SetSize({MARK_SIDE, MARK_SIDE});
+            node->AddComponent<engine::Image>().SetRaycastTarget(false);
+        }
+        node->SetActive(mark != nullptr);
+        if (auto* image = node->GetComponent<engine::Image>()) image->SetSprite(mark);
+    }
+}
+
+void GameArea::RefreshMarks() {
+    if (PieceMarks::Enabled() == marksShown) return;
+    marksShown = !marksShown;
+    for (auto* list : {&shapeObjects, &shapeObjectBackgrounds, &hintShapeObjects})
+        for (auto& so : *list) ApplyMarks(*so);
+    if (activeShapeObjectPlacement) ApplyMarks(*activeShapeObjectPlacement);
 }
 
 void GameArea::SetShapeTileColor(ShapeObject& so) {

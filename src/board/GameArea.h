@@ -30,10 +30,10 @@ class Tile;
 
 // The drawn board of the game screen: the board cells, the holding area with its hidden marker
 // grid, the pieces and their silhouettes, dragging, the flight home, hints and the scatter when
-// the level is solved. The rules live in a BoardState (which drop is legal, what lies where) and a
-// HoldingLayout (where each piece rests); this component asks them and draws what they say. It
-// owns the drawn objects of the active level only, and reports every placement through
-// shapePlaced.
+// the level is solved, the undo of moves, keyboard play and the colour-blind marks. The rules live
+// in a BoardState (which drop is legal, what lies where) and a HoldingLayout (where each piece
+// rests); this component asks them and draws what they say. It owns the drawn objects of the
+// active level only, and reports every placement (an undo's as well) through shapePlaced.
 //
 // Layout (all children of the component's node, which receives the pointer over its area):
 // gridContainer holds the board layers; shapeMarkerBackTileContainer and shapeMarkerTileContainer
@@ -50,6 +50,9 @@ public:
     // with none for a saved placement that no longer fits. The listener may complete the level
     // (and scatter the board) before it returns.
     engine::Signal<const LevelData::Shape&, const std::optional<CellPos>&> shapePlaced;
+    // The moves made on this level changed (a move made or taken back); sent before the
+    // placement it belongs to is reported, so that the record holds both when a level completes.
+    engine::Signal<const std::vector<BoardMove>&> movesChanged;
 
     // One set of object templates; each builds one object under the given parent.
     struct TilePrefabs {
@@ -142,6 +145,11 @@ public:
                                              bool isActiveShape, bool isObstacle, int shapeLength = 0,
                                              engine::Node* parent = nullptr, bool withOutlines = true);
     void SetShapeTileColor(ShapeObject& shapeObject);
+    // Shows or hides the colour-blind mark of the piece's colour on each of its tiles.
+    void ApplyMarks(ShapeObject& shapeObject);
+    // Follows the player's switch: when it was turned, every drawn piece, silhouette, hint and
+    // preview shows or hides its mark (checked each frame).
+    void RefreshMarks();
     [[nodiscard]] engine::Vec2 GetHexagonTileSize(const LevelData& levelData) const;
     [[nodiscard]] engine::Vec2 GetTileSize(const LevelData& levelData) const {
         return GetHexagonTileSize(levelData);
@@ -183,6 +191,40 @@ public:
 
     // --- hints and completion ---------------------------------------------------------------------
     void DisplayHint(int shapeIndex);
+
+    // --- undo -------------------------------------------------------------------------------------
+    // The moves of this level (oldest first), as undo takes them back.
+    [[nodiscard]] const std::vector<BoardMove>& Moves() const { return moves; }
+    // Whether a move can be taken back now: one was made, the pointer holds nothing, nothing is in
+    // flight, and the board is open for play. A piece chosen with the keyboard goes home first.
+    [[nodiscard]] bool CanUndo() const;
+    // Takes back the last move with its animation (a drop flies home or to where the piece lay,
+    // a piece sent home flies back to its cell, a turn turns back) and reports the placement.
+    // Hints are not moves: a hinted piece stays. A history that no longer fits the board (a
+    // damaged record) is dropped. Answers whether a move was taken back.
+    bool Undo();
+
+    // --- keyboard ---------------------------------------------------------------------------------
+    // Tab / Shift+Tab choose a resting piece, the arrows carry it over the board (with the preview
+    // of where it would drop), Enter or Space drops it, R turns it (rotate packs), Escape sends it
+    // home; Ctrl+Z or Backspace takes the last move back. Read each frame while the board is shown
+    // and no popup is open.
+    void Update() override;
+    // Chooses the next (step 1) or previous (-1) resting piece in holding order; a piece carried
+    // over the board goes home first. False when no piece rests.
+    bool ChoosePiece(int step);
+    // Moves the chosen piece one cell over the board (lifting it from home on the first move).
+    bool MoveChosen(int dx, int dy);
+    // Drops the chosen piece where it is carried; false (and it stays carried) when it does not fit.
+    bool DropChosen();
+    // Turns the chosen piece a sixth (rotate packs); a carried piece is turned at home and carried
+    // on from the same cell where it still lies on the board.
+    bool TurnChosen();
+    // Sends the chosen piece home (flying, unless told otherwise) and lets it go.
+    bool SendChosenHome(bool animate = true);
+    [[nodiscard]] ShapeObject* ChosenPiece() const { return keyboardPiece; }
+    // The board cell of the chosen piece's Anchor while it is carried over the board.
+    [[nodiscard]] const std::optional<CellPos>& ChosenCell() const { return keyboardCell; }
     void OnActiveLevelCompleted(const std::string& eventId, const EventData& data);
     void ScatterPlacedTile();
 
@@ -209,6 +251,19 @@ private:
     void ShapePlacedOnMarkerGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
     void ReleasePlacement();
     void TapRotate(engine::Vec2 screen);
+    void RecordMove(const BoardMove& move);
+    void RegisterHandlers();
+    // Redraws a resting piece with the turn its rules hold, re-hung at its home cell.
+    void ShowTurn(ShapeObject& shapeObject);
+    // MoveShapeToGrid, then glides the piece there from where it is drawn now.
+    void FlyToGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
+    void Unchoose();
+    // The board is shown and open to input (no hidden screen or group above it).
+    [[nodiscard]] bool ReceivesKeys() const;
+    // Draws the carried piece above its cell and the preview on the cell when it fits there.
+    void FloatChosen();
+    // The centre of a board cell (one without a tile as well) in the given node's space.
+    [[nodiscard]] std::optional<engine::Vec2> CellCentreIn(const CellPos& cell, const engine::Node& space);
     void BuildShape(ShapeObject& shapeObject, engine::Node& parent, bool withOutlines = true);
     void ReturnShapeObjectTiles(ShapeObject& shapeObject);
     void DestroyShapeObject(ShapeObject& shapeObject, bool destroyMarker);
@@ -243,6 +298,14 @@ private:
     std::vector<ShapeObject*> pieceByIndex;
     // Pieces on their way home.
     int flightsInAir = 0;
+    // The moves of the level, and where the held piece was picked up (none: from home).
+    std::vector<BoardMove> moves;
+    std::optional<CellPos> activeFrom;
+    // The piece chosen with the keyboard, and its cell while carried over the board.
+    ShapeObject* keyboardPiece = nullptr;
+    std::optional<CellPos> keyboardCell;
+    // The colour-blind marks are drawn.
+    bool marksShown = false;
     // The marker cell tiles in use, kept from one grid to the next.
     std::vector<engine::Weak<engine::Node>> markerTiles;
 };

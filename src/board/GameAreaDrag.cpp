@@ -32,6 +32,8 @@ engine::Vec2 CentreIn(const engine::Node& node, const engine::Node& space) {
 bool GameArea::OnPointerDown(const engine::PointerEvent& eventData) {
     if (animating) return true;
     if (pressPending) return true;  // one press waits at a time
+    // The pointer takes over from the keyboard.
+    if (keyboardPiece) SendChosenHome(false);
     const float wait = config.rotateMode ? ROTATE_PRESS_WAIT : 0.0f;
     pendingPointerId = eventData.pointerId;
     dragCoroutine = StartRoutine(TryStartDrag(eventData, wait));
@@ -86,6 +88,7 @@ bool GameArea::TryStartDraggingShapeOnGrid(engine::Vec2 screen) {
     ShapeObject* picked = covering ? FindShapeObject(*covering) : nullptr;
     if (!picked) return false;
     ShapeObject& so = *picked;
+    activeFrom = board.Find(*covering)->placedAt;
     RemoveShapeFromGrid(so, nearest->cellPos);
     SetShapeObjectAsActive(so, screen);
     return true;
@@ -112,6 +115,7 @@ ShapeObject* GameArea::NearestRestingHome(engine::Vec2 screen) const {
 bool GameArea::TryStartDraggingShapeInContainer(engine::Vec2 screen) {
     ShapeObject* so = NearestRestingHome(screen);
     if (!so || so->isOnGrid) return false;
+    activeFrom.reset();
     SetShapeObjectAsActive(*so, screen);
     return true;
 }
@@ -189,6 +193,10 @@ void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
         else
             MoveToShapeMarker(*so, true, false);
         activeShapeObject = nullptr;
+        if (cell != activeFrom) {
+            const int turns = so->shape->RotateCount();
+            RecordMove({so->shape->index, activeFrom, cell, turns, turns});
+        }
         // The report may complete the level (and scatter the board) before it returns.
         shapePlaced.Invoke(*so->shape, cell);
         ReleasePlacement();
@@ -203,8 +211,15 @@ void GameArea::TapRotate(engine::Vec2 screen) {
     if (config.inputLock || !activeLevelData) return;
     ShapeObject* so = NearestRestingHome(screen);
     if (!so || so->isOnGrid || !so->shape) return;
+    const int before = board.Find(so->shape->index)->turns;
     if (!board.Rotate(so->shape->index, 1)) return;
     PlaySound("put");
+    ShowTurn(*so);
+    RecordMove({so->shape->index, std::nullopt, std::nullopt, before, board.Find(so->shape->index)->turns});
+}
+
+void GameArea::ShowTurn(ShapeObject& shapeObject) {
+    ShapeObject* so = &shapeObject;
     const BoardState::Piece& model = *board.Find(so->shape->index);
     so->ShowCells(model.cells, model.turns);
     engine::Node* marker = so->shapeContainerMarker.Get();

@@ -6,6 +6,7 @@
 #include "board/GameArea.h"
 #include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
+#include "engine/Button.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "progression/BottomUI.h"
@@ -36,6 +37,15 @@ GameScreen& GameScreen::Build(engine::Node& parent) {
     screen.id = "game";
     screen.gameArea = &area;
     screen.gameLevelText = &title;
+    // Beside the title, clear of the board and of both bars.
+    engine::Weak<GameScreen> self(&screen);
+    screen.undoButton = &UiBuild::ButtonWithLabel(
+        node, "UNDO", {150, 64}, {270, 480}, UiBuild::PRIMARY,
+        [self] {
+            if (GameScreen* s = self.Get()) s->OnUndoClicked();
+        },
+        30);
+    screen.undoButton->GetNode().SetName("undo_button");
     return screen;
 }
 
@@ -72,6 +82,18 @@ void GameScreen::OnDestroy() {
     }
 }
 
+void GameScreen::Update() {
+    if (engine::Button* undo = undoButton.Get()) {
+        const GameArea* area = gameArea.Get();
+        const bool open = area && !area->InputLocked() && !area->Moves().empty();
+        if (undo->Interactable() != open) undo->SetInteractable(open);
+    }
+}
+
+void GameScreen::OnUndoClicked() {
+    if (GameArea* area = gameArea.Get()) area->Undo();
+}
+
 void GameScreen::OnHiding() {
     if (hooks.hideRewardHint) hooks.hideRewardHint(true);
     Screen::OnHiding();
@@ -98,10 +120,22 @@ void GameScreen::ConnectBoardToSession(GameArea& area) {
     area.shapePlaced.AddListener([](const LevelData::Shape& shape, const std::optional<CellPos>& cell) {
         if (GameManager* gm = GameManager::Instance()) gm->SetShapePlaced(shape, cell);
     });
+    engine::Weak<GameArea> board(&area);
+    area.movesChanged.AddListener([board](const std::vector<BoardMove>& moves) {
+        GameManager* gm = GameManager::Instance();
+        const GameArea* a = board.Get();
+        if (!gm || !a || !gm->IsLevelDataAvailable()) return;
+        LevelSaveData& record = *gm->ActiveLevelSaveData;
+        record.undoMoves = moves;
+        // A turn at home is a move of its own now, so the record keeps it even before a drop.
+        for (const BoardState::Piece& p : a->Board().Pieces())
+            if (p.index >= 0 && static_cast<std::size_t>(p.index) < record.rotateCounts.size())
+                record.rotateCounts[static_cast<std::size_t>(p.index)] = p.turns;
+    });
 }
 
 BoardRecord GameScreen::RecordOf(const LevelSaveData& record) {
-    return {record.placedCellPositions, record.rotateCounts, record.hintsPlaced};
+    return {record.placedCellPositions, record.rotateCounts, record.hintsPlaced, record.undoMoves};
 }
 
 BoardConfig GameScreen::SessionBoardConfig(const GameManager& gm, bool afterReset) {
@@ -131,8 +165,9 @@ bool GameScreen::SetupGameArea(bool afterReset) {
             : (gm->ActiveLevelObstacleData ? gm->ActiveLevelObstacleData->ParseError() : std::string());
     std::fprintf(stderr, "tessara: level %s cannot be played: %s\n", level.Id().c_str(), problem.c_str());
     if (Plover::PopupManager::Exists())
-        Plover::PopupManager::Instance().OpenCommonPopup(PopupType::PopupCommonAlarm, "LEVEL UNAVAILABLE",
-                                "This level is damaged and cannot be played. Please try another level.");
+        Plover::PopupManager::Instance().OpenCommonPopup(
+            PopupType::PopupCommonAlarm, "LEVEL UNAVAILABLE",
+            "This level is damaged and cannot be played. Please try another level.");
     if (ScreenManager* screens = ScreenManager::Instance(); screens && screens->CurrentScreenId() == "game")
         screens->Back();
     return false;
@@ -140,7 +175,11 @@ bool GameScreen::SetupGameArea(bool afterReset) {
 
 void GameScreen::OnResetClicked() {
     PlayClick();
-    if (GameManager* gm = GameManager::Instance()) gm->ResetActiveLevel();
+    if (GameManager* gm = GameManager::Instance()) {
+        gm->ResetActiveLevel();
+        // A fresh board has nothing to take back.
+        if (gm->IsLevelDataAvailable()) gm->ActiveLevelSaveData->undoMoves.clear();
+    }
     SetupGameArea(true);
 }
 

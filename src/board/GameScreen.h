@@ -13,6 +13,7 @@ class GameArea;
 class GameManager;
 class LevelSaveData;
 namespace engine {
+class Button;
 class Node;
 class Text;
 }  // namespace engine
@@ -38,6 +39,8 @@ public:
     engine::Weak<engine::Text> gameLevelText;
     // The hint button's rectangle: where the coin effect starts.
     engine::Weak<engine::Node> bottomHitnButtonRect;
+    // Takes back the last move; shown dimmed while there is nothing to take back.
+    engine::Weak<engine::Button> undoButton;
     GameScreenHooks hooks;
 
     // The screen with its board and title under parent, registered as "game".
@@ -48,6 +51,8 @@ public:
     void OnDestroy() override;
 
     void OnResetClicked();
+    void OnUndoClicked();
+    void Update() override;
     void OnHintClicked(bool adReward);
     void UseHint(int shapeIndex);
     // Sets the board up for the session's active level; afterReset opens even a completed level
@@ -58,7 +63,8 @@ public:
     [[nodiscard]] static BoardConfig SessionBoardConfig(const GameManager& session, bool afterReset);
     // What the session's record of a level holds for the board.
     [[nodiscard]] static BoardRecord RecordOf(const LevelSaveData& record);
-    // Reports the board's placements to the session.
+    // Reports the board's placements to the session, and keeps the session's record of the moves
+    // (and of the turns of resting pieces, which undo relies on) up to date.
     static void ConnectBoardToSession(GameArea& area);
     void ShowUseCoinEffect();
     // Hooks the bottom bar's hint and reset buttons (and the coin effect's start) to this screen.

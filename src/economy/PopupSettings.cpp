@@ -1,5 +1,6 @@
 #include "economy/PopupSettings.h"
 
+#include "board/PieceMarks.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupRating.h"
 #include "engine/App.h"
@@ -47,24 +48,28 @@ void PopupSettings::Register(Plover::PopupManager& manager) {
 engine::Node& PopupSettings::Build(engine::Node& parent) {
     engine::Node& root = UiBuild::FullScreen(parent, "PopupSettings");
     PopupSettings& popup = root.AddComponent<PopupSettings>();
-    engine::Node& card = UiBuild::Panel(root, {600, 520});
+    engine::Node& card = UiBuild::Panel(root, {600, 640});
     card.SetName("Card");
-    UiBuild::Icon(card, "icon_settings", {80, 80}, {0, 190}, UiBuild::SECONDARY);
-    UiBuild::Label(card, "Settings", 48, {500, 64}, {0, 115}, UiBuild::TEXT_DARK, true);
+    UiBuild::Icon(card, "icon_settings", {80, 80}, {0, 250}, UiBuild::SECONDARY);
+    UiBuild::Label(card, "Settings", 48, {500, 64}, {0, 175}, UiBuild::TEXT_DARK, true);
     engine::Weak<PopupSettings> weak(&popup);
-    popup.toggleButtons.emplace_back(&SwitchRow(card, "Music", "icon_music", "Music", 10, [weak] {
+    popup.toggleButtons.emplace_back(&SwitchRow(card, "Music", "icon_music", "Music", 70, [weak] {
         if (PopupSettings* p = weak.Get()) p->OnPressBGMButton();
     }));
-    popup.toggleButtons.emplace_back(&SwitchRow(card, "Effects", "icon_sound", "Sound", -110, [weak] {
+    popup.toggleButtons.emplace_back(&SwitchRow(card, "Effects", "icon_sound", "Sound", -50, [weak] {
         if (PopupSettings* p = weak.Get()) p->OnPressSFXButton();
     }));
-    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 222}, UiBuild::DANGER,
+    // Symbols on the piece colours, for players who tell some colours apart poorly.
+    popup.toggleButtons.emplace_back(&SwitchRow(card, "Marks", "icon_star", "Marks", -170, [weak] {
+        if (PopupSettings* p = weak.Get()) p->OnPressMarksButton();
+    }));
+    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 282}, UiBuild::DANGER,
                         [weak] {
                             if (PopupSettings* p = weak.Get()) p->OnEventClose();
                         })
         .GetNode()
         .SetName("ButtonClose");
-    UiBuild::ButtonWithLabel(card, "OK", {220, 90}, {0, -205}, UiBuild::PRIMARY,
+    UiBuild::ButtonWithLabel(card, "OK", {220, 90}, {0, -265}, UiBuild::PRIMARY,
                              [weak] {
                                  if (PopupSettings* p = weak.Get()) p->OnEventClose();
                              })
@@ -100,6 +105,7 @@ void PopupSettings::OnShow(const EventData& inData, PopupClosed onClose) {
     PlayerDataManager& player = PlayerDataManager::Instance();
     SetSwitch(0, player.IsOnSoundBGM);
     SetSwitch(1, player.IsOnSoundEffect);
+    SetSwitch(2, PieceMarks::Enabled());
     PopupRating::SlideInFromRandomSide(GetNode());
 }
 
@@ -123,6 +129,12 @@ void PopupSettings::OnPressSFXButton() {
     else if (engine::App* app = engine::App::CurrentOrNull())
         app->GetAudio().SetEffectsOn(player.IsOnSoundEffect);
     player.SaveOptionSound();
+}
+
+void PopupSettings::OnPressMarksButton() {
+    const bool on = !PieceMarks::Enabled();
+    PieceMarks::SetEnabled(on);
+    SetSwitch(2, on);
 }
 
 void PopupSettings::OnEventClose() {

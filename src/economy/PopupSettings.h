@@ -13,11 +13,11 @@ class Node;
 }
 class ToggleButton;
 
-// The music and sound-effect switches. Each press flips the player's option, stores it at once
-// and switches the sound channel.
+// The music, sound-effect and colour-blind mark switches. Each press flips the player's option and
+// stores it at once; the sound switches switch their channel, the marks switch redraws the board.
 class PopupSettings : public Popup {
 public:
-    // [music switch, effects switch]
+    // [music switch, effects switch, marks switch]
     std::vector<engine::Weak<ToggleButton>> toggleButtons;
 
     static void Register(Plover::PopupManager& manager);
@@ -28,6 +28,7 @@ public:
     void OnShow(const EventData& inData, PopupClosed onClose) override;
     void OnPressBGMButton();
     void OnPressSFXButton();
+    void OnPressMarksButton();
     void OnEventClose() override;
 
 private:

@@ -44,6 +44,7 @@ void Input::Forget(int pointerId) {
 
 void Input::BeginFrame() {
     keysThisFrame = 0;
+    backHeld = backHeldNext;
     pressedThisFrame = false;
     releasedThisFrame = false;
 }

@@ -12,7 +12,24 @@ namespace engine {
 
 class Node;
 
-enum class Key : std::uint8_t { Back, Enter, Backspace, Delete, Tab, Left, Right, Up, Down };
+// Shift and Ctrl are modifiers: a backend queues them as key events of their own just before the
+// key they modify, in the same frame, so that a frame's presses say which chord was pressed.
+enum class Key : std::uint8_t {
+    Back,
+    Enter,
+    Backspace,
+    Delete,
+    Tab,
+    Left,
+    Right,
+    Up,
+    Down,
+    Space,
+    R,
+    Z,
+    Shift,
+    Ctrl
+};
 
 // One raw input event, in screen pixels, as queued by a backend or a test.
 struct InputEvent {
@@ -23,6 +40,14 @@ struct InputEvent {
     Vec2 scroll{};
     Key key = Key::Back;
     std::string text;
+
+    // A key press, for backends and tests.
+    [[nodiscard]] static InputEvent KeyDown(Key key) {
+        InputEvent e;
+        e.type = Type::KeyDown;
+        e.key = key;
+        return e;
+    }
 };
 
 // The input state of one world: pointers and keys, for polling by game code. Events themselves
@@ -54,8 +79,18 @@ public:
     // The position of the most recent pointer event.
     [[nodiscard]] Vec2 LastPosition() const { return lastPosition; }
     // The device back key (Escape, Android back) went down this frame.
-    [[nodiscard]] bool BackPressed() const { return KeyPressed(Key::Back); }
+    // While the back key is held by a behaviour that uses it itself (a piece chosen with the
+    // keyboard goes home with it), this answers false so that navigation leaves it alone.
+    [[nodiscard]] bool BackPressed() const { return !backHeld && KeyPressed(Key::Back); }
     [[nodiscard]] bool KeyPressed(Key key) const;
+    // The key was pressed this frame with the modifiers given and no others.
+    [[nodiscard]] bool KeyPressed(Key key, bool shift, bool ctrl) const {
+        return KeyPressed(key) && KeyPressed(Key::Shift) == shift && KeyPressed(Key::Ctrl) == ctrl;
+    }
+    // Holds or releases the back key. The change counts from the next frame, so the frame in which
+    // the holder uses the key and lets go never turns it into navigation as well.
+    void HoldBackKey(bool hold) { backHeldNext = hold; }
+    [[nodiscard]] bool BackKeyHeld() const { return backHeld; }
 
     [[nodiscard]] const std::vector<Pointer>& Pointers() const { return pointers; }
 
@@ -69,6 +104,8 @@ private:
     std::uint32_t keysThisFrame = 0;
     bool pressedThisFrame = false;
     bool releasedThisFrame = false;
+    bool backHeld = false;
+    bool backHeldNext = false;
     Vec2 lastPosition{};
 };
 

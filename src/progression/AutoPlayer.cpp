@@ -20,7 +20,8 @@ void AutoPlayer::Start() {
 bool AutoPlayer::AtSolution(const GameArea& area, const ShapeObject& piece) {
     // The board's own rules say where the piece lies and how it is turned.
     const BoardState::Piece* model = area.Board().Find(piece.shape->index);
-    return model && !model->solution.empty() && model->placedAt == model->solution.front() && model->turns == 0;
+    return model && !model->solution.empty() && model->placedAt == model->solution.front() &&
+           model->turns == 0;
 }
 
 engine::Vec2 AutoPlayer::ScreenCentre(const engine::Node& node) {
@@ -62,8 +63,12 @@ engine::Routine AutoPlayer::Play() {
         ShapeObject* piece = area->FindShapeObject(index);
         if (!piece || piece->isObstacle) continue;
         if (piece->isOnGrid && AtSolution(*area, *piece)) continue;  // restored in place
-        co_await TurnBack(*piece);
-        co_await DragPiece(*piece);
+        if (keyboard) {
+            co_await KeyPiece(*piece);
+        } else {
+            co_await TurnBack(*piece);
+            co_await DragPiece(*piece);
+        }
         if (!failure.empty()) break;
         ++piecesPlaced;
         if (!gameArea.Get() || !gameArea->activeLevelData) break;  // solved: the board let go
@@ -133,4 +138,51 @@ engine::Routine AutoPlayer::DragPiece(ShapeObject& piece) {
     co_await Settle(2);
     if (!piece.isOnGrid)
         failure = "piece " + std::to_string(piece.shape->index) + " did not land on the board";
+}
+
+engine::Routine AutoPlayer::Press(engine::Key key) {
+    GetWorld()->QueueInput(engine::InputEvent::KeyDown(key));
+    co_await engine::NextFrame();
+    co_await engine::NextFrame();
+}
+
+engine::Routine AutoPlayer::KeyPiece(ShapeObject& piece) {
+    GameArea* area = gameArea.Get();
+    const std::string name = "piece " + std::to_string(piece.shape->index);
+    if (!area) co_return;
+    co_await engine::Until([this] { return gameArea.Get() && !gameArea->animating; });
+    // Tab through the resting pieces until this one is chosen.
+    for (std::size_t i = 0; i <= area->shapeObjects.size() && area->ChosenPiece() != &piece; ++i)
+        co_await Press(engine::Key::Tab);
+    if (area->ChosenPiece() != &piece) {
+        failure = name + " could not be chosen with Tab";
+        co_return;
+    }
+    for (int turns = (6 - piece.shape->RotateCount() % 6) % 6; turns > 0; --turns) {
+        co_await Press(engine::Key::R);
+        co_await engine::Until([this] { return gameArea.Get() && !gameArea->animating; });
+    }
+    const CellPos target = piece.shape->originCellPositions.front();
+    // The first arrow lifts the piece onto the board; then step toward the target, across first,
+    // along the column when across does not get closer.
+    const int limit = 4 * (area->Board().Width() + area->Board().Height()) + 8;
+    for (int step = 0; step < limit; ++step) {
+        const std::optional<CellPos> at = area->ChosenCell();
+        if (at && *at == target) break;
+        engine::Key key = engine::Key::Down;
+        if (!at)
+            key = engine::Key::Down;
+        else if (at->x != target.x && (step % 3 != 2 || at->y == target.y))
+            key = at->x < target.x ? engine::Key::Right : engine::Key::Left;
+        else if (at->y != target.y)
+            key = at->y < target.y ? engine::Key::Down : engine::Key::Up;
+        co_await Press(key);
+    }
+    if (area->ChosenCell() != target) {
+        failure = name + " could not be carried to its cell";
+        co_return;
+    }
+    co_await Press(engine::Key::Enter);
+    co_await Settle(2);
+    if (!piece.isOnGrid) failure = name + " did not land on the board";
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Behaviour.h"
+#include "engine/Input.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/Vec2.h"
@@ -16,10 +17,14 @@ class ShapeObject;
 // piece's home spot in the holding area, drags along a path of several points and releases over
 // the board cell that puts the piece's Anchor on its solution cell. The events go through the
 // world's input queue, so they take the same way as real input.
+//
+// With keyboard set it plays by key events only: Tab until the piece is chosen, R to turn it
+// back (rotate packs), the arrow keys to carry it to its cell, Enter to drop it.
 class AutoPlayer : public engine::Behaviour {
 public:
     engine::Weak<GameArea> gameArea;
     int pointerId = 0;
+    bool keyboard = false;
     // Points on the way from the home spot to the board cell.
     int pathPoints = 8;
     // Stops after this many pieces (all when negative).
@@ -38,6 +43,9 @@ private:
     engine::Routine Settle(int frames);
     engine::Routine TurnBack(ShapeObject& piece);
     engine::Routine DragPiece(ShapeObject& piece);
+    engine::Routine KeyPiece(ShapeObject& piece);
+    // Presses a key (one a frame, as a player would) and waits for its frame to pass.
+    engine::Routine Press(engine::Key key);
     void Queue(int type, engine::Vec2 screen);
     [[nodiscard]] static engine::Vec2 ScreenCentre(const engine::Node& node);
     [[nodiscard]] static bool AtSolution(const GameArea& area, const ShapeObject& piece);

@@ -24,6 +24,7 @@ std::shared_ptr<LevelSaveData> LevelSaveData::Clone(const std::shared_ptr<LevelS
     copy->placedCellPositions = placedCellPositions;
     copy->rotateCounts = rotateCounts;
     copy->hintsPlaced = hintsPlaced;
+    copy->undoMoves = undoMoves;
     copy->isClone = true;
     copy->Origin = self;
     return copy;
@@ -36,6 +37,14 @@ nlohmann::ordered_json LevelSaveData::Save() const {
     out["placed_cell_positions"] = PositionsText(record->placedCellPositions);
     out["hints_placed"] = record->hintsPlaced;
     out["rotate_counts"] = record->rotateCounts;
+    if (!record->undoMoves.empty()) {
+        // Each move as [piece, from x, from y, to x, to y, turns from, turns to]; -1,-1 is home.
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const BoardMove& m : record->undoMoves)
+            list.push_back({m.piece, m.from ? m.from->x : -1, m.from ? m.from->y : -1, m.to ? m.to->x : -1,
+                            m.to ? m.to->y : -1, m.turnsFrom, m.turnsTo});
+        out["undo_moves"] = std::move(list);
+    }
     return out;
 }
 
@@ -43,6 +52,7 @@ bool LevelSaveData::LoadSave(const nlohmann::ordered_json& saveData) {
     placedCellPositions.clear();
     hintsPlaced.clear();
     rotateCounts.clear();
+    undoMoves.clear();
     if (!saveData.is_object()) return false;
     bool intact = true;
     if (auto it = saveData.find("placed_cell_positions"); it != saveData.end() && it->is_string()) {
@@ -89,7 +99,42 @@ bool LevelSaveData::LoadSave(const nlohmann::ordered_json& saveData) {
     } else {
         intact = false;
     }
+    if (auto it = saveData.find("undo_moves"); it != saveData.end()) {
+        if (!it->is_array() || !ReadMoves(*it, pieces, undoMoves)) {
+            undoMoves.clear();
+            intact = false;
+        }
+    }
     return intact;
+}
+
+bool LevelSaveData::ReadMoves(const nlohmann::ordered_json& list, std::size_t pieces,
+                              std::vector<BoardMove>& out) {
+    // Only the newest moves are read: a huge list costs no more than a full one.
+    const std::size_t skip =
+        list.size() > BoardRecord::MAX_UNDO_STEPS ? list.size() - BoardRecord::MAX_UNDO_STEPS : 0;
+    std::size_t i = 0;
+    for (const auto& entry : list) {
+        if (i++ < skip) continue;
+        if (!entry.is_array() || entry.size() != 7) return false;
+        int v[7];
+        for (std::size_t k = 0; k < 7; ++k) {
+            const auto& e = entry[k];
+            if (!e.is_number_integer()) return false;
+            const auto value = e.get<std::int64_t>();
+            // Board cells stay small; anything larger is damage.
+            if (value < -1 || value > 100000) return false;
+            v[k] = static_cast<int>(value);
+        }
+        if (v[0] < 0 || static_cast<std::size_t>(v[0]) >= pieces) return false;
+        if (v[5] < 0 || v[5] > 5 || v[6] < 0 || v[6] > 5) return false;
+        auto cell = [](int x, int y) -> std::optional<CellPos> {
+            if (x < 0 || y < 0) return std::nullopt;
+            return CellPos(x, y);
+        };
+        out.push_back({v[0], cell(v[1], v[2]), cell(v[3], v[4]), v[5], v[6]});
+    }
+    return true;
 }
 
 void LevelSaveData::SetDefaultRotate(LevelData& levelData, LevelData* /*obstacleData*/) {

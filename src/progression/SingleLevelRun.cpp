@@ -104,6 +104,7 @@ bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) 
     if (options.autoplay) {
         auto& player = scene.CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
         player.gameArea = screen.gameArea;
+        player.keyboard = options.keyboard;
     }
     // Popups above the board.
     popupLayer.SetAsLastSibling();

@@ -18,6 +18,8 @@ struct SingleLevelOptions {
     bool headless = false;
     bool fast = false;
     bool autoplay = false;
+    // The autoplayer plays by key events only.
+    bool keyboard = false;
     // Stored files go here; a fresh temporary folder (removed afterwards) when none is given.
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> resourcesDir;

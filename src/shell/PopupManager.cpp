@@ -1,8 +1,22 @@
 #include "shell/PopupManager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/App.h"
+#include "engine/Button.h"
+#include "engine/Canvas.h"
 #include "engine/Image.h"
+#include "engine/Input.h"
 #include "engine/Node.h"
+#include "engine/Sprites.h"
+#include "engine/World.h"
+#include "engine/art/Raster.h"
 #include "shell/PopupCommon.h"
+#include "shell/Screen.h"
+#include "shell/ScreenManager.h"
+#include "shell/ServiceRegistry.h"
 
 namespace Plover {
 
@@ -14,6 +28,29 @@ public:
     bool OnPointerDown(const engine::PointerEvent&) override { return true; }
     void OnPointerClick(const engine::PointerEvent&) override { PopupManager::Instance().OnPressBlocker(); }
 };
+
+// The focus frame: a bright rounded outline, stretched around the focused button.
+constexpr int RING_SIDE = 64;
+constexpr float RING_BORDER = 24.0f;
+constexpr float RING_MARGIN = 10.0f;
+constexpr engine::Color RING_COLOR = engine::Color::FromHex(0xffd23f);
+
+const engine::Sprite* FocusRingSprite() {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app) return nullptr;
+    if (const engine::Sprite* s = app->GetSprites().Get("focus_ring")) return s;
+    engine::art::Raster raster(RING_SIDE, RING_SIDE);
+    const float h = RING_SIDE / 2.0f;
+    raster.Fill(
+        [h](engine::art::Vec2 p) {
+            const float d = engine::art::SdRoundBox(p, {h, h}, {h - 2.0f, h - 2.0f}, 18.0f);
+            return std::abs(d + 3.5f) - 3.5f;
+        },
+        engine::art::Rgba{1.0f, 1.0f, 1.0f, 1.0f});
+    return &app->GetSprites().Register(
+        "focus_ring", raster.ToBitmap(),
+        engine::SpriteBorder{RING_BORDER, RING_BORDER, RING_BORDER, RING_BORDER});
+}
 
 }  // namespace
 
@@ -190,6 +227,146 @@ void PopupManager::OnPressEscape() {
 
 void PopupManager::OnOffBackBlocker(bool isOn) {
     Blocker().SetActive(isOn);
+}
+
+}  // namespace Plover
+
+namespace Plover {
+
+engine::Node* PopupManager::FocusScope() const {
+    if (IsOpenPopupNow())
+        if (Popup* top = CurrentPopup.Get()) return &top->GetNode();
+    // The registered manager only: a scene without one is not searched every frame.
+    ScreenManager* screens = ServiceRegistry::Get<ScreenManager>();
+    Screen* screen = screens ? screens->CurrentScreen() : nullptr;
+    if (!screen || screen->id == "game") return nullptr;
+    return &screen->GetNode();
+}
+
+std::vector<engine::Button*> PopupManager::FocusableButtons() const {
+    std::vector<engine::Button*> buttons;
+    engine::Node* scope = FocusScope();
+    if (!scope || !scope->ActiveInHierarchy()) return buttons;
+    scope->GetComponentsInChildren<engine::Button>(buttons);
+    // Buttons of pages scrolled out of the window are out of reach until they are shown.
+    const engine::Canvas& canvas = GetWorld()->GetCanvas();
+    const auto width = static_cast<float>(canvas.WindowWidth());
+    const auto height = static_cast<float>(canvas.WindowHeight());
+    std::erase_if(buttons, [width, height](engine::Button* b) {
+        if (!b->GetNode().ActiveInHierarchy() || !b->IsInteractable() || !b->Enabled()) return true;
+        const engine::Vec2 at = b->GetNode().LocalToScreen(b->GetNode().Rect().Center());
+        return at.x < 0.0f || at.y < 0.0f || at.x > width || at.y > height;
+    });
+    // Reading order on screen: rows from the top (within a few pixels), then left to right.
+    std::vector<std::pair<engine::Vec2, engine::Button*>> placed;
+    for (engine::Button* b : buttons)
+        placed.emplace_back(b->GetNode().LocalToScreen(b->GetNode().Rect().Center()), b);
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        if (std::abs(a.first.y - b.first.y) > 8.0f) return a.first.y < b.first.y;
+        return a.first.x < b.first.x;
+    });
+    buttons.clear();
+    for (const auto& [at, b] : placed) buttons.push_back(b);
+    return buttons;
+}
+
+engine::Button* PopupManager::FocusedButton() const {
+    return focused.Get();
+}
+
+void PopupManager::SetFocus(engine::Button* button) {
+    if (engine::Node* frame = focusFrame.Get()) frame->Destroy();
+    focusFrame.Reset();
+    focused = button;
+    if (!button) return;
+    engine::Node& target = button->GetNode();
+    engine::Node& frame = target.CreateChild("focus_frame");
+    frame.SetAnchor({0.5f, 0.5f});
+    frame.SetPivot({0.5f, 0.5f});
+    frame.SetSizeDelta(target.Size() + engine::Vec2{2.0f * RING_MARGIN, 2.0f * RING_MARGIN});
+    frame.SetAnchoredPosition(target.Rect().Center());
+    auto& image = frame.AddComponent<engine::Image>(FocusRingSprite());
+    image.SetColor(RING_COLOR);
+    image.SetRaycastTarget(false);
+    focusFrame = &frame;
+}
+
+engine::Button* PopupManager::Neighbour(const std::vector<engine::Button*>& buttons, float dx,
+                                        float dy) const {
+    engine::Button* from = focused.Get();
+    if (!from) return nullptr;
+    auto centre = [](engine::Button* b) { return b->GetNode().LocalToScreen(b->GetNode().Rect().Center()); };
+    const engine::Vec2 at = centre(from);
+    engine::Button* best = nullptr;
+    float bestScore = std::numeric_limits<float>::max();
+    for (engine::Button* b : buttons) {
+        if (b == from) continue;
+        // Screen y grows downward; the direction's y is up.
+        const engine::Vec2 d = centre(b) - at;
+        const float along = d.x * dx - d.y * dy;
+        const float across = std::abs(d.x * dy + d.y * dx);
+        // Only what lies that way: within about 63 degrees of the direction.
+        if (along <= 1.0f || across > 2.0f * along) continue;
+        const float score = along + 2.0f * across;
+        if (score < bestScore) {
+            bestScore = score;
+            best = b;
+        }
+    }
+    return best;
+}
+
+void PopupManager::Update() {
+    engine::World* world = GetWorld();
+    if (!world) return;
+    const engine::Input& input = world->GetInput();
+    engine::Node* scope = FocusScope();
+    // A new popup or screen starts without focus; the frame of the old one goes.
+    if (scope != focusScope.Get()) {
+        // A popup over a screen keeps the screen's focus for when it closes.
+        const bool toPopup = scope && IsOpenPopupNow();
+        if (toPopup && !focusInPopup) savedFocus = focused;
+        engine::Button* back = nullptr;
+        if (!toPopup && scope)
+            if (engine::Button* saved = savedFocus.Get(); saved && saved->GetNode().IsDescendantOf(*scope))
+                back = saved;
+        if (!toPopup) savedFocus.Reset();
+        focusInPopup = toPopup;
+        focusScope = scope;
+        SetFocus(back);
+    }
+    if (engine::Button* b = focused.Get(); b && (!b->GetNode().ActiveInHierarchy() || !b->IsInteractable()))
+        SetFocus(nullptr);
+    if (!scope) return;
+    using engine::Key;
+    const bool tab = input.KeyPressed(Key::Tab);
+    const bool arrow = input.KeyPressed(Key::Up) || input.KeyPressed(Key::Down) ||
+                       input.KeyPressed(Key::Left) || input.KeyPressed(Key::Right);
+    const bool press = input.KeyPressed(Key::Enter) || input.KeyPressed(Key::Space);
+    if (!tab && !arrow && !press) return;
+    const std::vector<engine::Button*> buttons = FocusableButtons();
+    if (buttons.empty()) return;
+    engine::Button* current = focused.Get();
+    if (!current) {
+        // The first key shows where the focus is: on the first button, pressing nothing.
+        SetFocus(buttons.front());
+        return;
+    }
+    if (press) {
+        current->Click();
+        return;
+    }
+    if (tab) {
+        auto it = std::find(buttons.begin(), buttons.end(), current);
+        const auto n = static_cast<std::ptrdiff_t>(buttons.size());
+        const std::ptrdiff_t i = it == buttons.end() ? 0 : it - buttons.begin();
+        const std::ptrdiff_t next = ((i + (input.KeyPressed(Key::Shift) ? -1 : 1)) % n + n) % n;
+        SetFocus(buttons[static_cast<std::size_t>(next)]);
+        return;
+    }
+    const float dx = input.KeyPressed(Key::Right) ? 1.0f : input.KeyPressed(Key::Left) ? -1.0f : 0.0f;
+    const float dy = input.KeyPressed(Key::Up) ? 1.0f : input.KeyPressed(Key::Down) ? -1.0f : 0.0f;
+    if (engine::Button* next = Neighbour(buttons, dx, dy)) SetFocus(next);
 }
 
 }  // namespace Plover

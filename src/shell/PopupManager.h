@@ -9,8 +9,9 @@
 #include "shell/PopupList.h"
 
 namespace engine {
+class Button;
 class Node;
-}
+}  // namespace engine
 
 namespace Plover {
 
@@ -19,6 +20,11 @@ namespace Plover {
 //
 //   auto* p = Plover::PopupManager::Instance().Show(PopupType::PopupCommonInfo, {}, onClosed);
 //   Plover::PopupManager::Instance().Close();
+//
+// As the top layer it also keeps the keyboard focus: the arrow keys (and Tab / Shift+Tab) move
+// it between the buttons of the open popup, or of the screen in view when none is open, Enter or
+// Space presses the focused button, and a bright frame shows which one it is. The game screen's
+// keys belong to its board, so there the focus works in popups only. Escape stays the back key.
 class PopupManager : public MonoSingleton<PopupManager> {
 public:
     using Action = Popup::Action;
@@ -57,6 +63,12 @@ public:
     [[nodiscard]] engine::Node& Blocker();
 
     void Start() override;
+    void Update() override;
+
+    // The button with the keyboard focus, or null.
+    [[nodiscard]] engine::Button* FocusedButton() const;
+    // The buttons the focus moves between now, in reading order (top to bottom, left to right).
+    [[nodiscard]] std::vector<engine::Button*> FocusableButtons() const;
 
 protected:
     void OnAttached() override;
@@ -65,6 +77,20 @@ private:
     Popup* Instantiate(PopupType type);
     void PlaceBlockerBehind(Popup& popup);
     void RefreshLayout();
+    // The node whose buttons take the focus now: the open popup, else the screen in view (none on
+    // the game screen).
+    [[nodiscard]] engine::Node* FocusScope() const;
+    void SetFocus(engine::Button* button);
+    // The nearest button from the focused one in a direction (x right, y up), or none.
+    [[nodiscard]] engine::Button* Neighbour(const std::vector<engine::Button*>& buttons, float dx,
+                                            float dy) const;
+
+    engine::Weak<engine::Node> focusScope;
+    engine::Weak<engine::Button> focused;
+    engine::Weak<engine::Node> focusFrame;
+    // The screen's focus while a popup covers it.
+    engine::Weak<engine::Button> savedFocus;
+    bool focusInPopup = false;
 };
 
 }  // namespace Plover

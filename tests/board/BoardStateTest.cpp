@@ -148,9 +148,10 @@ TEST(BoardStateTest, SavedTurnsApplyOnlyInRotateMode) {
 }
 
 TEST(BoardStateTest, RotationRoundTrips) {
-    LevelData level("6,7,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,"
-                    "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,2,2,-1,-1",
-                    "1", 0);
+    LevelData level(
+        "6,7,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,"
+        "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,2,2,-1,-1",
+        "1", 0);
     BoardState board(level, nullptr);
     const auto first = board.Find(0)->cells;
     ASSERT_EQ(first, (std::vector<CellPos>{{4, 5}, {5, 5}}));
@@ -174,6 +175,41 @@ TEST(BoardStateTest, RotationRoundTrips) {
     ASSERT_TRUE(fresh.Place(0, {4, 5}));
     EXPECT_FALSE(fresh.Rotate(0));
     EXPECT_EQ(fresh.Find(0)->cells, first);
+}
+
+TEST(BoardStateTest, RevertTakesBackOnlyTheMoveThatLedHere) {
+    const LevelData level(SMALL, "1", 0);
+    BoardState board(level, nullptr);
+    ASSERT_TRUE(board.Place(0, {0, 1}));
+    ASSERT_TRUE(board.Place(1, {3, 0}));
+    const struct {
+        const char* what;
+        BoardMove move;
+        bool taken;
+    } cases[] = {
+        {"the piece lies elsewhere", {0, std::nullopt, CellPos{1, 1}, 0, 0}, false},
+        {"another turn", {0, std::nullopt, CellPos{0, 1}, 0, 2}, false},
+        {"no such piece", {7, std::nullopt, std::nullopt, 0, 0}, false},
+        {"the start is taken by piece 1", {0, CellPos{3, 0}, CellPos{0, 1}, 0, 0}, false},
+        {"the start is a block", {0, CellPos{2, 0}, CellPos{0, 1}, 0, 0}, false},
+        {"a turn out of range", {0, std::nullopt, CellPos{0, 1}, 9, 0}, false},
+        {"from cell to cell", {0, CellPos{1, 1}, CellPos{0, 1}, 0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(board.Revert(c.move), c.taken);
+        EXPECT_EQ(board.Find(0)->placedAt, c.taken ? CellPos(1, 1) : CellPos(0, 1));
+        EXPECT_EQ(board.OccupantAt({3, 0}), 1) << "nothing else moved";
+    }
+    // Home again, then a turn at home taken back.
+    EXPECT_TRUE(board.Revert({0, std::nullopt, CellPos{1, 1}, 0, 0}));
+    EXPECT_EQ(board.Find(0)->placedAt, std::nullopt);
+    EXPECT_EQ(board.OccupantAt({1, 1}), std::nullopt);
+    const auto cells = board.Find(0)->cells;
+    ASSERT_TRUE(board.Rotate(0, 1));
+    EXPECT_TRUE(board.Revert({0, std::nullopt, std::nullopt, 0, 1}));
+    EXPECT_EQ(board.Find(0)->turns, 0);
+    EXPECT_EQ(board.Find(0)->cells, cells);
 }
 
 TEST(BoardStateTest, AnUnparseableLevelIsAnEmptyBoard) {
@@ -238,7 +274,8 @@ TEST(HoldingLayoutTest, AgreesWithTheGeneratorsCheckOnRandomLevels) {
     for (int round = 0; round < 200; ++round) {
         const int rows = 2 + static_cast<int>(random() % 6), cols = 2 + static_cast<int>(random() % 6);
         const int pieces = 1 + static_cast<int>(random() % 12);
-        std::vector<std::vector<int>> grid(static_cast<std::size_t>(rows), std::vector<int>(static_cast<std::size_t>(cols)));
+        std::vector<std::vector<int>> grid(static_cast<std::size_t>(rows),
+                                           std::vector<int>(static_cast<std::size_t>(cols)));
         for (auto& row : grid)
             for (int& code : row) code = 2 + static_cast<int>(random() % static_cast<unsigned>(pieces));
         const auto generated = GeneratorHoldingArea::PiecesOfGrid(grid);
@@ -254,9 +291,11 @@ TEST(HoldingLayoutTest, AgreesWithTheGeneratorsCheckOnRandomLevels) {
             const auto theirs = GeneratorHoldingArea::PiecesInHoldingOrder(levelG, {}, index, rotate);
             ASSERT_EQ(ours.size(), theirs.size());
             for (std::size_t i = 0; i < ours.size(); ++i) ASSERT_EQ(ours[i], toCells(theirs[i])) << round;
-            const auto homes = HoldingLayout::LayOut(ours, HoldingLayout::WIDTH, HoldingLayout::HeightFor(rotate));
-            const auto theirHomes = GeneratorHoldingArea::Layout(
-                theirs, rotate ? GeneratorHoldingArea::MARKER_BOARD_HEIGHT_ROTATE : GeneratorHoldingArea::MARKER_BOARD_HEIGHT);
+            const auto homes =
+                HoldingLayout::LayOut(ours, HoldingLayout::WIDTH, HoldingLayout::HeightFor(rotate));
+            const auto theirHomes =
+                GeneratorHoldingArea::Layout(theirs, rotate ? GeneratorHoldingArea::MARKER_BOARD_HEIGHT_ROTATE
+                                                            : GeneratorHoldingArea::MARKER_BOARD_HEIGHT);
             for (std::size_t i = 0; i < homes.size(); ++i) {
                 ASSERT_EQ(homes[i].has_value(), theirHomes[i].has_value()) << round << " " << i;
                 if (homes[i]) {
@@ -272,7 +311,8 @@ TEST(HoldingLayoutTest, AgreesWithTheGeneratorsCheckOnRandomLevels) {
 
 TEST(HexArithmeticTest, AxialRoundTripAndParityForNegativeColumns) {
     for (int x = -5; x <= 5; ++x)
-        for (int y = -5; y <= 5; ++y) EXPECT_EQ(HexGeometry::FromAxial(HexGeometry::ToAxial({x, y})), CellPos(x, y));
+        for (int y = -5; y <= 5; ++y)
+            EXPECT_EQ(HexGeometry::FromAxial(HexGeometry::ToAxial({x, y})), CellPos(x, y));
     EXPECT_TRUE(HexGeometry::IsOdd(-1));
     EXPECT_TRUE(HexGeometry::IsOdd(-3));
     EXPECT_FALSE(HexGeometry::IsOdd(-2));
@@ -285,7 +325,8 @@ TEST(HexArithmeticTest, AxialRoundTripAndParityForNegativeColumns) {
     const HexGeometry::Vec2 size{100, 86};
     EXPECT_FLOAT_EQ(HexGeometry::HexagonTilePosition(-1, 0, size).y, -43.0f);
     // Mapping onto a stored extreme target answers none instead of overflowing.
-    EXPECT_EQ(HexGeometry::MapShapeOntoGrid({{0, 0}, {1, 0}}, {1, 0}, {INT_MIN, INT_MIN}, 8, 8), std::nullopt);
+    EXPECT_EQ(HexGeometry::MapShapeOntoGrid({{0, 0}, {1, 0}}, {1, 0}, {INT_MIN, INT_MIN}, 8, 8),
+              std::nullopt);
     EXPECT_EQ(HexGeometry::MapShapeOntoGrid({{INT_MAX, 0}}, {INT_MIN, 0}, {0, 0}, 8, 8), std::nullopt);
 }
 
@@ -327,7 +368,8 @@ TEST(HexArithmeticTest, NearestCellMatchesASearchOverEveryCell) {
                 }
             EXPECT_EQ(HexGeometry::NearestCell(layout, {px, py}, w, h, exists), best) << px << "," << py;
         }
-    EXPECT_EQ(HexGeometry::NearestCell(layout, {0, 0}, w, h, [](const CellPos&) { return false; }), std::nullopt);
+    EXPECT_EQ(HexGeometry::NearestCell(layout, {0, 0}, w, h, [](const CellPos&) { return false; }),
+              std::nullopt);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ namespace {
 struct Played {
     std::optional<int> moves;
     std::string failure;
+    // Pointers the world saw during the run.
+    std::size_t pointers = 0;
 };
 
 Played Autoplay(const SingleLevelOptions& options) {
@@ -27,6 +29,7 @@ Played Autoplay(const SingleLevelOptions& options) {
     runner.StepUntil([&] { return SingleLevelRun::SolvedMoves(app).has_value(); }, 3000);
     out.moves = SingleLevelRun::SolvedMoves(app);
     if (auto* player = app.GetWorld().FindObjectOfType<AutoPlayer>()) out.failure = player->Failure();
+    out.pointers = app.GetWorld().GetInput().Pointers().size();
     return out;
 }
 
@@ -40,14 +43,38 @@ struct AutoplayCase {
     int pieces;
 };
 
+const AutoplayCase AUTOPLAY_CASES[] = {
+    {"two pieces", "2,3,2,2,3,0,3,3", nullptr, false, 2},
+    {"with a block and an obstacle piece", "3,3,2,2,3,1,3,3,4,4,4", "3,3,-1,2,-1,1,-1,-1,-1,-1,-1", false, 3},
+    {"rotate mode", "3,3,2,2,3,4,3,3,4,4,5", nullptr, true, 4},
+    {"a wider board", "3,5,2,2,3,3,3,4,4,5,5,5,4,6,6,6,5", nullptr, false, 5},
+};
+
+// Keyboard alone: Tab, R, the arrows and Enter, with no pointer ever seen; turns count as moves.
+TEST(SingleLevel, AutoplaySolvesByKeyboardAlone) {
+    for (const auto& c : AUTOPLAY_CASES) {
+        SCOPED_TRACE(c.name);
+        SingleLevelOptions o;
+        o.level = c.level;
+        if (c.obstacle) o.obstacle = c.obstacle;
+        o.rotate = c.rotate;
+        o.headless = true;
+        o.fast = true;
+        o.autoplay = true;
+        o.keyboard = true;
+        Played p = Autoplay(o);
+        EXPECT_EQ(p.failure, "");
+        ASSERT_TRUE(p.moves);
+        EXPECT_GE(*p.moves, c.pieces);
+        if (!c.rotate) {
+            EXPECT_EQ(*p.moves, c.pieces);
+        }
+        EXPECT_EQ(p.pointers, 0u);
+    }
+}
+
 TEST(SingleLevel, AutoplaySolvesThroughThePointer) {
-    const AutoplayCase cases[] = {
-        {"two pieces", "2,3,2,2,3,0,3,3", nullptr, false, 2},
-        {"with a block and an obstacle piece", "3,3,2,2,3,1,3,3,4,4,4", "3,3,-1,2,-1,1,-1,-1,-1,-1,-1", false,
-         3},
-        {"rotate mode", "3,3,2,2,3,4,3,3,4,4,5", nullptr, true, 4},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : AUTOPLAY_CASES) {
         SCOPED_TRACE(c.name);
         SingleLevelOptions o;
         o.level = c.level;
@@ -81,11 +108,14 @@ TEST(SingleLevel, RunPrintsTheSolveAndSucceeds) {
 
 TEST(SingleLevel, MalformedTextsAreNamed) {
     const std::pair<const char*, const char*> cases[] = {
-        {"2,3,2,2", "level text"},  {"2,3,2,2,x,0,3,3", "level text"},
-        {"2,3,2,2,4,0,4,4", "gap"}, {"2,2,-1,-1,-1,-1", "no pieces"},
+        {"2,3,2,2", "level text"},
+        {"2,3,2,2,x,0,3,3", "level text"},
+        {"2,3,2,2,4,0,4,4", "gap"},
+        {"2,2,-1,-1,-1,-1", "no pieces"},
         {"", "level text"},
         // A negative piece code made a piece no drop could ever count.
-        {"1,2,3,-2", "not a cell code"}, {"1,3,2,-5,-1", "not a cell code"},
+        {"1,2,3,-2", "not a cell code"},
+        {"1,3,2,-5,-1", "not a cell code"},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);

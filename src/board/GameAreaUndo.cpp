@@ -1,0 +1,88 @@
+// Taking moves back: the history of drops, moves home and turns, and the undo of the last one
+// with the same flights the pieces make in play.
+#include "board/GameArea.h"
+#include "board/Tile.h"
+#include "engine/Tweens.h"
+
+namespace {
+constexpr float UNDO_FLIGHT_SECONDS = 0.2f;
+// A piece turned back starts drawn a sixth-turn away and eases into its old orientation.
+constexpr float UNDO_TURN_DEGREES = 60.0f;
+}  // namespace
+
+void GameArea::RecordMove(const BoardMove& move) {
+    moves.push_back(move);
+    if (moves.size() > BoardRecord::MAX_UNDO_STEPS) moves.erase(moves.begin());
+    movesChanged.Invoke(moves);
+}
+
+bool GameArea::CanUndo() const {
+    return !moves.empty() && activeLevelData && !config.inputLock && !animating && !isPointerActive &&
+           !pressPending;
+}
+
+void GameArea::FlyToGrid(ShapeObject& so, const CellPos& gridCellPos) {
+    engine::Node* c = so.Container();
+    engine::Node* layer = placedShapesContainer.Get();
+    if (!c || !layer) {
+        MoveShapeToGrid(so, gridCellPos);
+        return;
+    }
+    c->SetParent(layer, true);
+    const engine::Vec2 fromPosition = c->LocalPosition();
+    const engine::Vec2 fromScale = c->LocalScale();
+    MoveShapeToGrid(so, gridCellPos);
+    const engine::Vec2 toPosition = c->LocalPosition();
+    const engine::Vec2 toScale = c->LocalScale();
+    c->SetLocalPosition(fromPosition);
+    c->SetLocalScale(fromScale);
+    BeginFlight(so);
+    engine::TweenLocalPosition(*c, toPosition, UNDO_FLIGHT_SECONDS).SetEase(engine::Ease::OutCirc);
+    ShapeObject* flyer = &so;
+    engine::TweenScale(*c, toScale, UNDO_FLIGHT_SECONDS)
+        .SetEase(engine::Ease::OutCirc)
+        .OnComplete([this, flyer] {
+            if (flyer->flying) EndFlight(*flyer);
+        });
+}
+
+bool GameArea::Undo() {
+    if (!CanUndo()) return false;
+    // A piece chosen with the keyboard goes home first, at once, so that the board holds nothing.
+    if (keyboardPiece) SendChosenHome(false);
+    const BoardMove move = moves.back();
+    ShapeObject* so = FindShapeObject(move.piece);
+    // Checked on a copy of the rules first: a history that does not lead to this board is of no use.
+    BoardState check = board;
+    if (!so || !so->shape || !check.Revert(move)) {
+        moves.clear();
+        movesChanged.Invoke(moves);
+        return false;
+    }
+    if (move.to) RemoveShapeFromGrid(*so, *move.to);
+    if (board.Find(move.piece)->turns != move.turnsFrom) {
+        board.RotateTo(move.piece, move.turnsFrom);
+        ShowTurn(*so);
+        if (engine::Node* c = so->Container()) {
+            c->SetRotation(UNDO_TURN_DEGREES);
+            BeginFlight(*so);
+            ShapeObject* turner = so;
+            engine::TweenRotation(*c, 0.0f, UNDO_FLIGHT_SECONDS)
+                .SetEase(engine::Ease::OutCirc)
+                .OnComplete([this, turner] {
+                    if (turner->flying) EndFlight(*turner);
+                });
+        }
+    }
+    if (move.from)
+        FlyToGrid(*so, *move.from);
+    else if (move.to)
+        MoveToShapeMarker(*so, true, false);
+    moves.pop_back();
+    movesChanged.Invoke(moves);
+    CheckCollidedTileExist();
+    PlaySound("put");
+    // The report may complete the level (a piece sent home comes back to the last free cells).
+    shapePlaced.Invoke(*so->shape, move.from);
+    return true;
+}
