@@ -2,11 +2,19 @@
 
 #include "economy/DateTimeText.h"
 #include "engine/App.h"
+#include "monetisation/AdFreeStatus.h"
+#include "monetisation/AdNetworkManager.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 
 AdViewController::AdViewController() {
     adStamp = Now();
+}
+
+AdViewController::~AdViewController() {
+    if (dismissedListener == 0) return;
+    if (AdNetworkManager* ads = ServiceRegistry::Get<AdNetworkManager>())
+        ads->OnInterstitialDismissed.RemoveListener(dismissedListener);
 }
 
 AdViewController::TimePoint AdViewController::Now() const {
@@ -25,6 +33,13 @@ void AdViewController::Init() {
     adStamp = Now();
     if (engine::App* app = engine::App::CurrentOrNull())
         DidIntersitialProvidedToday = app->GetPrefs().GetString(LAST_PROVIDED_PREF, "") == Today();
+    if (engine::App::CurrentOrNull() && dismissedListener == 0)
+        dismissedListener = AdNetworkManager::Instance().OnInterstitialDismissed.AddListener(
+            [this] { OnInterstitialDismissed(); });
+}
+
+bool AdViewController::AdFree() const {
+    return IsPlayerAdFree() || (isAdFree && isAdFree());
 }
 
 void AdViewController::UpdateADConditionByCountryCode(const std::string& contryCode) {
@@ -35,7 +50,7 @@ void AdViewController::UpdateADConditionByCountryCode(const std::string& contryC
 void AdViewController::CheckInterstitialShow(bool force) {
     int completed = totalCompletedLevels ? totalCompletedLevels() : 0;
     if (completed < startLevel) return;
-    if (isAdFree && isAdFree()) return;
+    if (AdFree()) return;
     // Each condition is checked after the earlier ones acted: a show resets the counters.
     if (force) ShowInterstitial();
     auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(Now() - adStamp).count();
@@ -50,7 +65,10 @@ void AdViewController::CheckInterstitialShow(bool force) {
 void AdViewController::ShowInterstitial() {
     adStamp = Now();
     ++interstitialsShown;
-    if (showInterstitialAd) showInterstitialAd();
+    if (showInterstitialAd)
+        showInterstitialAd();
+    else if (AdNetworkManager* ads = ServiceRegistry::Get<AdNetworkManager>())
+        ads->ShowInterstitalAd();
     lobbyToGameCount = 0;
     playCount = 0;
     gameToLobbyCount = 0;

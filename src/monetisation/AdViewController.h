@@ -1,12 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 
 // Interstitial pacing: counters raised by the level flow and thresholds from the game options
-// decide when an interstitial is due. This version keeps the pacing rules; showing the advert is
-// handed to a hook (the ad service, when one is wired), and every show is counted.
+// decide when an interstitial is due; the advert service shows it. A closed interstitial may be
+// followed by the subscription offer, once a day.
 class AdViewController {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
@@ -32,14 +33,17 @@ public:
     // What the pacing reads from the game; all optional.
     std::function<TimePoint()> now;             // wall clock (system clock when unset)
     std::function<int()> totalCompletedLevels;  // 0 when unset
-    std::function<bool()> isAdFree;             // false when unset
-    std::function<void()> showInterstitialAd;   // the ad service's show call
+    std::function<bool()> isAdFree;             // besides the player's own ad-free status
+    std::function<void()> showInterstitialAd;   // replaces the advert service's show call
     // Interstitials asked for since creation.
     int interstitialsShown = 0;
 
     AdViewController();
+    ~AdViewController();
+    AdViewController(const AdViewController&) = delete;
+    AdViewController& operator=(const AdViewController&) = delete;
 
-    // Reads the thresholds from the game options.
+    // Reads the thresholds from the game options and listens for closed interstitials.
     void Init();
     void UpdateADConditionByCountryCode(const std::string& contryCode);
     void CheckInterstitialShow(bool force);
@@ -50,4 +54,7 @@ public:
 private:
     [[nodiscard]] TimePoint Now() const;
     [[nodiscard]] std::string Today() const;
+    [[nodiscard]] bool AdFree() const;
+
+    std::size_t dismissedListener = 0;
 };

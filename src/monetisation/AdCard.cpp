@@ -1,0 +1,156 @@
+#include "monetisation/AdCard.h"
+
+#include <string>
+
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "progression/GameManager.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+using Format = platform::DesktopAdProvider::Format;
+
+// Each subject's backdrop; white text reads on all three above 7:1.
+constexpr engine::Color BACK_PACKS = engine::Color::FromHex(0x1d2b4f);
+constexpr engine::Color BACK_ROTATE = engine::Color::FromHex(0x2a1f4d);
+constexpr engine::Color BACK_SUBSCRIPTION = engine::Color::FromHex(0x3b2410);
+// Light gold for headlines on the dark backdrops (above 8:1 on each).
+constexpr engine::Color HEADLINE = engine::Color::FromHex(0xffd66b);
+constexpr engine::Color BODY = engine::Color::FromHex(0xe8ecf5);
+
+engine::Color BackOf(AdCard::Subject s) {
+    switch (s) {
+        case AdCard::Subject::Packs: return BACK_PACKS;
+        case AdCard::Subject::RotateMode: return BACK_ROTATE;
+        case AdCard::Subject::Subscription: return BACK_SUBSCRIPTION;
+    }
+    return BACK_PACKS;
+}
+
+engine::Image& Sprite(engine::Node& parent, const std::string& name, const std::string& sprite, engine::Vec2 size,
+                      engine::Vec2 position, engine::Color color = engine::Color::White(), float turn = 0.0f) {
+    engine::Node& n = UiBuild::Place(parent.CreateChild(name), size, position);
+    n.SetRotation(turn);
+    auto& img = n.AddComponent<engine::Image>();
+    img.SetSprite(sprite);
+    img.SetColor(color);
+    img.SetRaycastTarget(false);
+    img.SetPreserveAspect(true);
+    return img;
+}
+
+// A small honeycomb of piece tiles, centred on the given point; turned tiles for rotate mode.
+void Honeycomb(engine::Node& parent, engine::Vec2 centre, float tile, bool turned) {
+    const float h = tile * 0.866f;
+    const int cols = 5;
+    const int rows = 3;
+    int colour = 0;
+    for (int c = 0; c < cols; ++c) {
+        for (int r = 0; r < rows; ++r) {
+            if ((c == 0 || c == cols - 1) && r == rows - 1) continue;  // rounded outline
+            const float x = (static_cast<float>(c) - (cols - 1) / 2.0f) * tile * 0.75f;
+            const float y = (static_cast<float>(r) - (rows - 1) / 2.0f) * h + (c % 2 ? -h / 2 : 0.0f);
+            const float turn = turned && (c + r) % 2 == 0 ? 60.0f * static_cast<float>((c + r) % 3 + 1) : 0.0f;
+            Sprite(parent, "Tile", "hex_tile_" + std::to_string(colour++ % 10), {tile, h * 1.0f},
+                   centre + engine::Vec2{x, y}, engine::Color::White(), turn);
+        }
+    }
+}
+
+int PackCount() {
+    GameManager* game = GameManager::Instance();
+    if (!game) return 0;
+    int packs = 0;
+    for (const auto& bundle : game->bundleInfos) packs += static_cast<int>(bundle.packInfos.size());
+    return packs;
+}
+
+struct Copy {
+    std::string headline;
+    std::string body;
+    std::string action;
+    std::string icon;
+};
+
+Copy CopyOf(AdCard::Subject s) {
+    switch (s) {
+        case AdCard::Subject::Packs: {
+            const int packs = PackCount();
+            std::string body = packs > 1 ? std::to_string(packs) + " packs of 60 boards are waiting."
+                                         : "Whole packs of 60 boards are waiting.";
+            return {"More boards to fill", body + " Open a new pack in the shop.", "Open the packs", "icon_star"};
+        }
+        case AdCard::Subject::RotateMode:
+            return {"Rotate mode", "Every piece starts turned away. Tap to turn it back, then drop it in place.",
+                    "Try rotate mode", "icon_rotate"};
+        case AdCard::Subject::Subscription:
+            return {"Play without adverts",
+                    "Subscribe: no banner, no breaks between boards, and a gift of coins and hints every day.",
+                    "Subscribe", "icon_no_ads"};
+    }
+    return {};
+}
+
+}  // namespace
+
+AdCard::Subject AdCard::SubjectOf(int serial) {
+    const int n = serial < 0 ? 0 : serial % 3;
+    return static_cast<Subject>(n);
+}
+
+void AdCard::Build(engine::Node& area, platform::DesktopAdProvider::Format format, int serial) {
+    if (format == Format::Banner)
+        BuildBanner(area, SubjectOf(serial));
+    else
+        BuildCard(area, SubjectOf(format == Format::Rewarded ? serial + 1 : serial));
+}
+
+void AdCard::BuildCard(engine::Node& area, Subject subject) {
+    const Copy copy = CopyOf(subject);
+    const engine::Color back = BackOf(subject);
+    engine::Node& bg = UiBuild::FullScreen(area, "Backdrop", back);
+    if (auto* img = bg.GetComponent<engine::Image>()) img->SetRaycastTarget(false);
+    // A soft glow and the background pattern behind the picture.
+    Sprite(area, "Glow", "burst", {900, 900}, {0, 250}, engine::Color::White().WithAlpha(0.10f));
+
+    switch (subject) {
+        case Subject::Packs:
+            Honeycomb(area, {0, 250}, 150, false);
+            break;
+        case Subject::RotateMode:
+            Honeycomb(area, {0, 250}, 150, true);
+            Sprite(area, "Badge", "button_round", {170, 180}, {220, 400}, UiBuild::PRIMARY);
+            Sprite(area, "BadgeIcon", "icon_rotate", {100, 100}, {220, 410});
+            break;
+        case Subject::Subscription:
+            Sprite(area, "Crown", "icon_crown", {300, 300}, {-120, 270}, HEADLINE);
+            Sprite(area, "Gift", "icon_gift", {190, 190}, {170, 330}, engine::Color::White());
+            Sprite(area, "NoAds", "icon_no_ads", {170, 170}, {150, 130}, engine::Color::FromHex(0xff8a7a));
+            break;
+    }
+
+    UiBuild::Label(area, copy.headline, 64, {640, 90}, {0, -60}, HEADLINE, true).GetNode().SetName("Headline");
+    engine::Text& body = UiBuild::Label(area, copy.body, 36, {600, 170}, {0, -190}, BODY);
+    body.SetWrap(true);
+    body.GetNode().SetName("Body");
+    // The call to action leads nowhere in a test advert; it shows what the advert is for.
+    auto& action = UiBuild::ButtonWithLabel(area, copy.action, {460, 112}, {0, -360}, UiBuild::SUCCESS, {}, 40);
+    action.GetNode().SetName("Action");
+    Sprite(area, "Tessara", "hex_tile_7", {56, 48}, {-150, -470});
+    UiBuild::Label(area, "Tessara", 34, {220, 50}, {-10, -470}, BODY, true).GetNode().SetName("Brand");
+}
+
+void AdCard::BuildBanner(engine::Node& area, Subject subject) {
+    const Copy copy = CopyOf(subject);
+    engine::Node& bg = UiBuild::FullScreen(area, "Backdrop", BackOf(subject));
+    if (auto* img = bg.GetComponent<engine::Image>()) img->SetRaycastTarget(false);
+    Sprite(area, "Icon", subject == Subject::Subscription ? "icon_crown" : "hex_tile_4", {78, 70}, {-290, 0},
+           subject == Subject::Subscription ? HEADLINE : engine::Color::White(),
+           subject == Subject::RotateMode ? 30.0f : 0.0f);
+    UiBuild::Label(area, copy.headline, 34, {380, 50}, {-40, 18}, HEADLINE, true).GetNode().SetName("Headline");
+    UiBuild::Label(area, "Tessara", 26, {380, 36}, {-40, -24}, BODY).GetNode().SetName("Brand");
+    auto& action = UiBuild::ButtonWithLabel(area, copy.action, {190, 72}, {240, 0}, UiBuild::SUCCESS, {}, 26);
+    action.GetNode().SetName("Action");
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/DesktopAdProvider.h"
+
+namespace engine {
+class Node;
+}
+
+// The house adverts the desktop test adverts show: the game's own packs, rotate mode and the
+// subscription, taking turns. Each is drawn from the sprite factory's pictures with texts that
+// keep 4.5:1 contrast with what lies behind them.
+class AdCard {
+public:
+    enum class Subject { Packs = 0, RotateMode = 1, Subscription = 2 };
+
+    // The subject of the serial-th advert of a format (they take turns).
+    [[nodiscard]] static Subject SubjectOf(int serial);
+    // Fills area (the space the provider leaves for the creative) with a house advert.
+    static void Build(engine::Node& area, platform::DesktopAdProvider::Format format, int serial);
+
+private:
+    static void BuildCard(engine::Node& area, Subject subject);
+    static void BuildBanner(engine::Node& area, Subject subject);
+};

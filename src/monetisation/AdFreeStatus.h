@@ -1,0 +1,12 @@
+#pragma once
+
+#include "economy/ItemType.h"
+#include "economy/PlayerDataManager.h"
+
+// Whether the player plays without banner and interstitials (rewarded adverts stay available):
+// the subscription's ad-free flag, or an owned ad-removal item. The one place that decides it.
+[[nodiscard]] inline bool IsPlayerAdFree() {
+    if (!PlayerDataManager::Exists()) return false;
+    const PlayerDataManager& player = PlayerDataManager::Instance();
+    return player.ADFree() || player.GetItemAmount(ItemType::ADRemoved) > 0;
+}
