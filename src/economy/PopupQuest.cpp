@@ -86,8 +86,9 @@ void PopupQuest::UpdateAll() {
     for (std::size_t index : ListOrder()) {
         engine::Node& node = pool->GetObject(*content);
         node.SetLocalScale(1.0f);
-        node.SetAnchor({0.5f, 1.0f});
-        node.SetAnchoredPosition({0, y});
+        // The content grows downward from the viewport's top-left corner.
+        node.SetAnchor({0.0f, 1.0f});
+        node.SetAnchoredPosition({QuestListItem::WIDTH / 2 + 10, y});
         y -= ROW_SPACING;
         auto* item = node.GetComponent<QuestListItem>();
         if (!item) continue;
@@ -96,7 +97,7 @@ void PopupQuest::UpdateAll() {
         item->UpdateItem();
         questListItems.emplace_back(item);
     }
-    content->SetSizeDelta({QuestListItem::WIDTH, -y - ROW_SPACING / 2 + 8});
+    content->SetSizeDelta({QuestListItem::WIDTH + 20, -y - ROW_SPACING / 2 + 8});
 }
 
 engine::Routine PopupQuest::ScrollToTop() {

@@ -1,5 +1,6 @@
 #include "progression/JourneyAutoPlayer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -259,6 +260,12 @@ private:
             if (game->GetNumCompletedLevels(*item->Data) >= static_cast<int>(item->Data->LevelDatas().size()))
                 continue;
             if (engine::Node* card = node->FindChild("Card")) {
+                // A list still sliding (a pack just unlocked draws it along) would take the tap on
+                // another card: wait until it rests.
+                const engine::Vec2 before = runner.ScreenPointOf(*card);
+                runner.Step(1);
+                const engine::Vec2 after = runner.ScreenPointOf(*card);
+                if (std::abs(after.x - before.x) > 0.5f || std::abs(after.y - before.y) > 0.5f) return true;
                 Tap(*card);
                 // A card that leads nowhere is not tapped again (the run then ends as stuck
                 // instead of tapping it for ever).
