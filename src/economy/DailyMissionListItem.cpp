@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr engine::Color ROW_LOCKED = engine::Color::FromHex(0xe6e9f0);
+constexpr engine::Color ROW_LOCKED = engine::Color::FromHex(0xf0f2f6);
 constexpr engine::Color ROW_PLAYABLE = UiBuild::PRIMARY;
 constexpr engine::Color ROW_CLEARED = UiBuild::SUCCESS;
 

@@ -68,8 +68,8 @@ engine::Node& PopupDailyReward::Build(engine::Node& parent) {
         });
         popup.boxRect.push_back({&box, &picture, &lid});
     }
-    popup.descText = &UiBuild::Label(card, "", 28, {580, 44}, {0, -50}, UiBuild::SECONDARY);
-    popup.remainedTimeText = &UiBuild::Label(card, "", 44, {400, 60}, {0, -104}, UiBuild::TEXT_DARK, true);
+    popup.descText = &UiBuild::Label(card, "", 28, {560, 84}, {0, -60}, UiBuild::SECONDARY);
+    popup.remainedTimeText = &UiBuild::Label(card, "", 44, {400, 60}, {0, -130}, UiBuild::TEXT_DARK, true);
 
     engine::Button& ad = UiBuild::ButtonWithLabel(card, "Watch for one more", {420, 100}, {0, -250},
                                                   UiBuild::PRIMARY, [weak] {
@@ -119,7 +119,7 @@ void PopupDailyReward::OnShow(const EventData& inData, PopupClosed onClose) {
 
     if (CanRewarded()) {
         if (auto* t = remainedTimeText.Get()) t->SetText("");
-        if (auto* t = descText.Get()) t->SetText("");
+        if (auto* t = descText.Get()) t->SetText("One free gift every day, and up to two more for a video.");
         countdown = false;
     } else {
         DimBox(lastRewardedIndex);

@@ -14,7 +14,7 @@ namespace {
 // Row colours: each keeps its texts at 4.5:1 or better.
 constexpr engine::Color ROW_IN_PROGRESS = engine::Color::FromHex(0xffffff);
 constexpr engine::Color ROW_CLAIMABLE = UiBuild::SUCCESS;
-constexpr engine::Color ROW_REWARDED = engine::Color::FromHex(0xe6e9f0);
+constexpr engine::Color ROW_REWARDED = engine::Color::FromHex(0xf0f2f6);
 
 }  // namespace
 

@@ -54,6 +54,9 @@ TEST(DailyMissions, AClearedMissionOpensAgainAtTheNextMidnightAlsoAcrossTheYear)
     EXPECT_EQ(Mission(2).CurrentState, DailyMissionListItem::State::LOCKED);
     EXPECT_EQ(Mission(1).state->GetText(), "0/1");
     Picture(m.w, "screen-daily-missions.png");
+    for (int i = 1; i <= 5; ++i)
+        for (engine::Text* t : {Mission(i).title.Get(), Mission(i).desc.Get(), Mission(i).state.Get()})
+            EXPECT_GE(UiBuild::ContrastRatio(t->GetColor(), Mission(i).background->GetColor()), 4.5f) << i;
 
     // Played from the popup and solved at 23:59.
     TapNode(m.w, Mission(1).GetNode());

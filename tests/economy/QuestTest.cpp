@@ -92,6 +92,13 @@ TEST(Quests, ALevelCountQuestCompletesOnItsTenthLevelAndIsClaimedOnce) {
     EXPECT_EQ(Current<PopupQuest>(), popup);
     EXPECT_EQ(PlayerDataManager::Instance().Coin(), coins + 50);
     EXPECT_EQ(QuestManager::Instance().GetCompletedQuestCount(), 1);
+    // Every row's texts read on its colour, in each of the three states.
+    for (auto& row : popup->questListItems) {
+        QuestListItem& item = *row.Get();
+        for (engine::Text* t : {item.title.Get(), item.desc.Get(), item.state.Get()})
+            EXPECT_GE(UiBuild::ContrastRatio(t->GetColor(), item.background->GetColor()), 4.5f)
+                << item.title->GetText() << ": " << t->GetText();
+    }
 
     // The flags are stored: after a restart the quest is still rewarded and is not announced again.
     w->Restart();
