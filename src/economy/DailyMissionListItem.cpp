@@ -74,11 +74,12 @@ engine::Node& DailyMissionListItem::Build(engine::Node& parent, int itemIndex, i
     item.lockedIcon = &UiBuild::Icon(root, "icon_lock", {56, 56}, {-250, 0}, UiBuild::SECONDARY).GetNode();
     item.rewardIcon = &UiBuild::Icon(root, "icon_calendar", {60, 60}, {-250, 0}, UiBuild::TEXT_LIGHT).GetNode();
     item.clearedIcon = &UiBuild::Icon(root, "icon_check", {60, 60}, {-250, 0}, UiBuild::TEXT_LIGHT).GetNode();
-    item.title = &UiBuild::Label(root, "", 32, {390, 44}, {-14, 28}, UiBuild::TEXT_DARK, true);
+    item.title = &UiBuild::Label(root, "", 32, {380, 44}, {-22, 28}, UiBuild::TEXT_DARK, true);
     item.title->SetAlignment(engine::TextAlign::Left);
-    item.desc = &UiBuild::Label(root, "", 23, {390, 56}, {-14, -24}, UiBuild::SECONDARY);
+    item.desc = &UiBuild::Label(root, "", 23, {380, 56}, {-22, -24}, UiBuild::SECONDARY);
     item.desc->SetAlignment(engine::TextAlign::Left);
-    item.state = &UiBuild::Label(root, "", 30, {110, 60}, {236, 0}, UiBuild::TEXT_DARK, true);
+    item.state = &UiBuild::Label(root, "", 27, {120, 60}, {232, 0}, UiBuild::TEXT_DARK, true);
+    item.state->SetWrap(false);
     engine::Weak<DailyMissionListItem> weak(&item);
     UiBuild::MakeButton(root, [weak] {
         if (DailyMissionListItem* i = weak.Get()) i->OnClickItem();
