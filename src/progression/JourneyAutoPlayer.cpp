@@ -73,15 +73,16 @@ public:
         }
         GameManager* game = GameManager::Instance();
         PlayerDataManager& data = PlayerDataManager::Instance();
-        std::printf("coins %d, hints %d, completed levels %d\n", data.Coin(), data.GetItemAmount(ItemType::Hint),
-                    game ? game->GetNumTotalCompletedLevels() : 0);
-        if (firstHintLevel > 0)
-            std::printf("first hint earned after level %d (coins %d, hints %d)\n", firstHintLevel, firstHintCoins,
-                        firstHintItems);
         int completedQuests = 0;
         for (const Quest& q : QuestManager::Instance().quests()) completedQuests += q.completed;
-        std::printf("quests claimed %d\n", claimedQuests);
-        std::printf("quests completed %d\n", completedQuests);
+        // One summary line; its last words are the quests completed so far.
+        std::string hint;
+        if (firstHintLevel > 0)
+            hint = ", first free hint after level " + std::to_string(firstHintLevel) + " (" +
+                   std::to_string(firstHintCoins) + " coins, " + std::to_string(firstHintItems) + " hints)";
+        std::printf("coins %d, hints %d, completed levels %d, quests claimed %d%s, quests completed %d\n", data.Coin(),
+                    data.GetItemAmount(ItemType::Hint), game ? game->GetNumTotalCompletedLevels() : 0, claimedQuests,
+                    hint.c_str(), completedQuests);
         std::fflush(stdout);
         return 0;
     }
