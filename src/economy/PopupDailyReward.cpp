@@ -250,19 +250,21 @@ engine::Routine PopupDailyReward::ShowAdButton(float delay) {
 void PopupDailyReward::OnAdRewardButtonClicked() {
     if (!IsRewardAdButtonValidate()) return;
     engine::Weak<PopupDailyReward> self(this);
-    AdNetworkManager::Instance().ShowRewardAVIAd([self](bool earned) {
-        if (!earned) return;
-        if (PopupDailyReward* p = self.Get()) p->OnAdRewarded();
+    const std::vector<ItemProb> table = probs;
+    AdNetworkManager::Instance().ShowRewardAVIAd([self, table](bool earned) {
+        // A watched advert pays even when the popup was closed meanwhile.
+        if (earned) OnAdRewarded(self, table);
     });
 }
 
-void PopupDailyReward::OnAdRewarded() {
+void PopupDailyReward::OnAdRewarded(engine::Weak<PopupDailyReward> self, const std::vector<ItemProb>& table) {
     const int watched = Prefs().GetInt(KEY_AD_WATCH_COUNT, 0);
     if (watched >= MAX_AD_BOXES) return;
     Prefs().SetInt(KEY_AD_WATCH_COUNT, watched + 1);
-    const ItemProb gift = GetRandomItem();
+    const ItemProb gift = Prefs().GetString(KEY_FIRST_GIFT, "").empty()
+                              ? ItemProb{ItemType::Coin, FIRST_GIFT_COINS, 100}
+                              : PickByRoll(table, engine::App::Current().GetRandom().Range(0, 100));
     PopupItemCollect::GetPath = ITEM_GET_PATH::DailyReward;
-    engine::Weak<PopupDailyReward> self(this);
     Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect, {static_cast<int>(gift.type), gift.count},
                                           [self](bool, const EventData&) {
                                               PopupDailyReward* p = self.Get();
@@ -271,7 +273,7 @@ void PopupDailyReward::OnAdRewarded() {
                                               Plover::PopupManager::Instance().CloseAllPopup();
                                           });
     // One more box is taken: the boxes still lit lose one.
-    DimFirstLit(1);
+    if (PopupDailyReward* p = self.Get()) p->DimFirstLit(1);
 }
 
 void PopupDailyReward::OnEventClose() {

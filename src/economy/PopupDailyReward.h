@@ -83,7 +83,7 @@ private:
     engine::Routine ShowAdButton(float delay);
     void DimBox(int boxIndex);
     void DimFirstLit(int count);
-    void OnAdRewarded();
+    static void OnAdRewarded(engine::Weak<PopupDailyReward> self, const std::vector<ItemProb>& table);
 
     bool countdown = false;
     engine::RoutineHandle openRoutine;
