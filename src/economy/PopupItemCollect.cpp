@@ -1,5 +1,7 @@
 #include "economy/PopupItemCollect.h"
 
+#include <algorithm>
+
 #include "board/EffectManager.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Image.h"
@@ -8,6 +10,8 @@
 #include "engine/Tweens.h"
 #include "progression/GameManager.h"
 #include "progression/NavigationScreens.h"
+#include "progression/TopUI.h"
+#include "shell/SingletonComponent.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
@@ -108,6 +112,7 @@ engine::Node& PopupItemCollect::Build(engine::Node& parent) {
 
 void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
     Popup::OnShow(inData, std::move(onClose));
+    coinsCredited = 0;
     for (auto& ui : itemUIs)
         if (auto* s = ui.slot.Get()) s->SetActive(false);
     NavigationScreens::PlaySound("complete");
@@ -138,6 +143,10 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
             if (j > 0) description += "\n";
             description += std::to_string(amount) + " New " + ItemName(type) + "!";
             player.GrantReward(type, amount, GetPath);
+            if (type == ItemType::Coin && amount > 0) {
+                coinsCredited += amount;
+                if (j < itemUIs.size()) coinSlot = itemUIs[j].slot;
+            }
         }
         // Centre the slots in use.
         const std::size_t shown = std::min(pairs, itemUIs.size());
@@ -161,7 +170,16 @@ void PopupItemCollect::SetAdRemoveIcon() {
     if (auto* r = ui.itemAmountRect.Get()) r->SetActive(false);
 }
 
+int PopupItemCollect::CoinFlightCount(int amount) {
+    return std::clamp(amount / 10, 3, 10);
+}
+
 void PopupItemCollect::OnEventClose() {
+    // The collected coins fly from their slot into the balance in the top bar.
+    if (coinsCredited > 0)
+        if (TopUI* bar = FindLiveComponent<TopUI>())
+            if (engine::Node* slot = coinSlot.Get()) bar->OnCollectCoins(CoinFlightCount(coinsCredited), slot->LocalToScreen({0, 0}));
+    coinsCredited = 0;
     PopupClosed callback = onCloseCallback;
     onCloseCallback = {};
     Plover::PopupManager::Instance().Close();

@@ -44,7 +44,14 @@ public:
     [[nodiscard]] static std::string ItemName(ItemType type);
     [[nodiscard]] static std::string ItemIcon(ItemType type);
 
+    // Coin sprites flown into the balance for a coin reward.
+    [[nodiscard]] static int CoinFlightCount(int amount);
+
     void OnShow(const EventData& inData, PopupClosed onClose) override;
     void SetAdRemoveIcon();
     void OnEventClose() override;
+
+private:
+    int coinsCredited = 0;
+    engine::Weak<engine::Node> coinSlot;
 };

@@ -1,5 +1,6 @@
 #include "progression/JourneyAutoPlayer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -9,7 +10,13 @@
 #include "board/GameScreen.h"
 #include "board/LevelData.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/PopupDailyReward.h"
+#include "economy/PopupItemCollect.h"
 #include "economy/PopupLevelComplete.h"
+#include "economy/PopupQuest.h"
+#include "economy/QuestListItem.h"
+#include "economy/QuestManager.h"
+#include "economy/HintPayment.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
@@ -52,8 +59,9 @@ public:
             return 1;
         }
         runner.Step(30);
+        hintAtStart = HintInReach();
         int idle = 0;
-        while (solved < target) {
+        while (solved < target || goingHome) {
             if (app.QuitRequested()) break;
             if (Act())
                 idle = 0;
@@ -64,8 +72,17 @@ public:
             runner.Step(1);
         }
         GameManager* game = GameManager::Instance();
-        std::printf("coins %d, completed levels %d\n", PlayerDataManager::Instance().Coin(),
-                    game ? game->GetNumTotalCompletedLevels() : 0);
+        PlayerDataManager& data = PlayerDataManager::Instance();
+        int completedQuests = 0;
+        for (const Quest& q : QuestManager::Instance().quests()) completedQuests += q.completed;
+        // One summary line; its last words are the quests completed so far.
+        std::string hint;
+        if (firstHintLevel > 0)
+            hint = ", first free hint after level " + std::to_string(firstHintLevel) + " (" +
+                   std::to_string(firstHintCoins) + " coins, " + std::to_string(firstHintItems) + " hints)";
+        std::printf("coins %d, hints %d, completed levels %d, quests claimed %d%s, quests completed %d\n", data.Coin(),
+                    data.GetItemAmount(ItemType::Hint), game ? game->GetNumTotalCompletedLevels() : 0, claimedQuests,
+                    hint.c_str(), completedQuests);
         std::fflush(stdout);
         return 0;
     }
@@ -91,7 +108,16 @@ private:
         if (!screens) return false;
         Screen* current = screens->CurrentScreen();
         if (!current) return false;
+        if (goingHome && screen != "main") {
+            screens->Back();
+            runner.Step(30);
+            return true;
+        }
         if (screen == "main") {
+            if (ClaimAtHome(*current)) return true;
+            goingHome = false;
+            if (solved >= target) return true;
+            giftTried = questsTried = false;
             if (engine::Node* play = FindNamed(current->GetNode(), "ButtonPlay")) {
                 Tap(*play);
                 return true;
@@ -110,8 +136,41 @@ private:
         Popup* popup = popups.CurrentPopup.Get();
         if (!popup) return false;
         runner.Step(20);  // its opening slide
+        if (auto* gift = dynamic_cast<PopupDailyReward*>(popup)) {
+            if (gift->isAuto && !reportedAutoGift) {
+                reportedAutoGift = true;
+                std::printf("daily reward opened by itself\n");
+            }
+            if (gift->CanRewarded() && !gift->pressed && !gift->boxRect.empty()) {
+                if (engine::Node* box = gift->boxRect.front().node.Get()) {
+                    Tap(*box);
+                    runner.Step(90);  // the box opens
+                    return true;
+                }
+            }
+            if (gift->pressed) return true;
+        }
+        if (dynamic_cast<PopupQuest*>(popup)) {
+            for (const auto& row : static_cast<PopupQuest*>(popup)->questListItems) {
+                QuestListItem* item = row.Get();
+                if (!item || item->CurrentState != QuestListItem::State::COMPLETED) continue;
+                Tap(item->GetNode());
+                ++claimedQuests;
+                return true;
+            }
+        }
+        if (dynamic_cast<PopupItemCollect*>(popup)) NoteHint();
         if (dynamic_cast<PopupLevelComplete*>(popup)) {
             Report();
+            // Rewards waiting (today's gift, claimable quests): home to take them, so what a
+            // player owns depends only on the levels completed so far.
+            if (ClaimsPending()) {
+                if (engine::Node* list = FindNamed(popup->GetNode(), "back_to_level_list")) {
+                    goingHome = true;
+                    Tap(*list);
+                    return true;
+                }
+            }
             if (solved >= target) return true;
             if (engine::Node* next = FindNamed(popup->GetNode(), "next_level")) {
                 Tap(*next);
@@ -127,6 +186,56 @@ private:
         return false;
     }
 
+    // Rewards a player would take at home: today's gift and quests ready to claim. None before
+    // the first completed level (the very first start goes straight into level 1).
+    static bool QuestsClaimable() {
+        for (const Quest& q : QuestManager::Instance().quests())
+            if (q.completed && !q.rewarded) return true;
+        return false;
+    }
+    bool ClaimsPending() const {
+        GameManager* game = GameManager::Instance();
+        if (!game || game->GetNumTotalCompletedLevels() < 1) return false;
+        return (!giftTried && !PopupDailyReward::ClaimedToday()) || (!questsTried && QuestsClaimable());
+    }
+
+    // On the home screen: opens the quest list or the daily gift when they hold something.
+    bool ClaimAtHome(Screen& home) {
+        if (!ClaimsPending()) return false;
+        auto tapSide = [&](const char* name) {
+            if (engine::Node* side = FindNamed(home.GetNode(), name))
+                if (engine::Node* button = side->FindChild("Button")) {
+                    Tap(*button);
+                    return true;
+                }
+            return false;
+        };
+        if (!questsTried && QuestsClaimable()) {
+            questsTried = true;
+            return tapSide("Quest") || true;
+        }
+        if (!giftTried && !PopupDailyReward::ClaimedToday()) {
+            giftTried = true;
+            return tapSide("DailyReward") || true;
+        }
+        return false;
+    }
+
+    // The first moment a hint can be had without paying money: an owned hint or its price in
+    // coins.
+    static bool HintInReach() {
+        PlayerDataManager& data = PlayerDataManager::Instance();
+        return data.GetItemAmount(ItemType::Hint) > 0 || data.Coin() >= HintPayment::HintPrice();
+    }
+    void NoteHint() {
+        if (hintAtStart || firstHintLevel > 0 || !HintInReach()) return;
+        GameManager* game = GameManager::Instance();
+        PlayerDataManager& data = PlayerDataManager::Instance();
+        firstHintLevel = game ? game->GetNumTotalCompletedLevels() : 0;
+        firstHintCoins = data.Coin();
+        firstHintItems = data.GetItemAmount(ItemType::Hint);
+    }
+
     void Report() {
         GameManager* game = GameManager::Instance();
         if (!game || !game->ActiveLevelData || !game->ActivePackInfo) return;
@@ -138,6 +247,7 @@ private:
                     game->ActiveLevelData->LevelIndex() + 1, moves);
         std::fflush(stdout);
         ++solved;
+        NoteHint();
     }
 
     bool PickPack(BundleScreen& bundles) {
@@ -151,6 +261,12 @@ private:
             if (game->GetNumCompletedLevels(*item->Data) >= static_cast<int>(item->Data->LevelDatas().size()))
                 continue;
             if (engine::Node* card = node->FindChild("Card")) {
+                // A list still sliding (a pack just unlocked draws it along) would take the tap on
+                // another card: wait until it rests.
+                const engine::Vec2 before = runner.ScreenPointOf(*card);
+                runner.Step(1);
+                const engine::Vec2 after = runner.ScreenPointOf(*card);
+                if (std::abs(after.x - before.x) > 0.5f || std::abs(after.y - before.y) > 0.5f) return true;
                 Tap(*card);
                 // A card that leads nowhere is not tapped again (the run then ends as stuck
                 // instead of tapping it for ever).
@@ -228,6 +344,15 @@ private:
     std::string playingId;
     engine::Weak<AutoPlayer> player;
     std::set<std::string> unopened;
+    bool giftTried = false;
+    bool questsTried = false;
+    bool goingHome = false;
+    bool hintAtStart = false;
+    bool reportedAutoGift = false;
+    int claimedQuests = 0;
+    int firstHintLevel = 0;
+    int firstHintCoins = 0;
+    int firstHintItems = 0;
 };
 
 }  // namespace

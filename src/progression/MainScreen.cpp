@@ -1,6 +1,7 @@
 #include "progression/MainScreen.h"
 
 #include "economy/PlayerDataManager.h"
+#include "economy/QuestManager.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -124,10 +125,14 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
         button->onClick.RemoveAllListeners();
         button->onClick.AddListener([&screen] { screen.OnSubscribeButtonClicked(); });
     }
+    // The popups of the home screen's meta-game buttons (they replace any stand-ins).
+    if (Plover::PopupManager::Exists()) QuestManager::RegisterPopups(Plover::PopupManager::Instance());
     return screen;
 }
 
 void MainScreen::Start() {
+    // Quests count from the first level on, whether or not the scene put the manager up itself.
+    QuestManager::Instance().Listen();
     if (auto* n = starterPackRect.Get()) xS = n->AnchoredPosition().x;
     if (auto* n = dailyRewardRect.Get()) xD = n->AnchoredPosition().x;
     UpdateRotateAlert();

@@ -158,9 +158,20 @@ void TopUI::OnEventCoinEffect(int count, engine::Vec2 screenPoint) {
     engine::Node* layer = coinLayer.Get();
     engine::Node* spawn = coinSpawnPoint.Get();
     if (count <= 0 || !layer || !spawn) return;
+    FlyCoins(count, layer->WorldToLocal(spawn->Position()), layer->ScreenToLocal(screenPoint));
+}
+
+void TopUI::OnCollectCoins(int count, engine::Vec2 screenPoint) {
+    engine::Node* layer = coinLayer.Get();
+    engine::Node* spawn = coinSpawnPoint.Get();
+    if (count <= 0 || !layer || !spawn) return;
+    FlyCoins(count, layer->ScreenToLocal(screenPoint), layer->WorldToLocal(spawn->Position()));
+}
+
+void TopUI::FlyCoins(int count, engine::Vec2 start, engine::Vec2 target) {
+    engine::Node* layer = coinLayer.Get();
+    if (!layer) return;
     engine::Random& random = engine::App::Current().GetRandom();
-    const engine::Vec2 start = layer->WorldToLocal(spawn->Position());
-    const engine::Vec2 target = layer->ScreenToLocal(screenPoint);
     EffectManager* effects = EffectManager::Instance();
     for (int i = 0; i < count; ++i) {
         engine::Node* effect = effects ? effects->CreateEffect("EffCoin") : nullptr;

@@ -14,8 +14,9 @@ class Text;
 }  // namespace engine
 
 // The bar at the top of every screen: the coin balance and the completed-level count (stars),
-// coins flying to the balance when coins are spent, the sliding notice of cleared quests and the
-// rotate-mode tutorial button in rotate-mode levels. It reacts only to bus events.
+// coins flying from the balance when coins are spent and into it when a reward brings some, the
+// sliding notice of cleared quests and the rotate-mode tutorial button in rotate-mode levels. It
+// reacts to bus events; the item-collect popup hands it the coins it credited.
 class TopUI : public engine::Behaviour {
 public:
     engine::Weak<engine::Text> coinText;
@@ -38,6 +39,8 @@ public:
     void OnClearQuest(int questId);
     void OnSetupGameArea(const std::string& eventId);
     void OnEventCoinEffect(int count, engine::Vec2 screenPoint);
+    // Coins collected from a reward: they fly from the screen point into the balance.
+    void OnCollectCoins(int count, engine::Vec2 screenPoint);
     void OnQuestCompleteNoticeClicked();
     void OnTutorialRotateModeButtonClicked();
 
@@ -47,6 +50,7 @@ public:
 private:
     void OnEvent(const std::string& eventId, const EventData& data);
     engine::Routine QuestNotice();
+    void FlyCoins(int count, engine::Vec2 start, engine::Vec2 target);
     void OpenRotateTutorial();
 
     engine::RoutineHandle noticeRoutine;
