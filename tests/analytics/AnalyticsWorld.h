@@ -35,9 +35,11 @@ inline std::string HostOf(const LoopbackServer& server) {
 
 // Installs settings for the test's lifetime (restoring the previous set after) and a fixed,
 // already hashed device id.
+using SettingList = std::vector<std::pair<std::string, std::string>>;
+
 class ScopedSettings {
 public:
-    explicit ScopedSettings(const std::vector<std::pair<std::string, std::string>>& values)
+    explicit ScopedSettings(const SettingList& values = {})
         : previous(platform::Settings::Instance()) {
         platform::Settings s;
         s.Set("offline", "0");

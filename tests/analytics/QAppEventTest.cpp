@@ -18,8 +18,7 @@ namespace {
 class QAppEventTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings = std::make_unique<ScopedSettings>(
-            std::vector<std::pair<std::string, std::string>>{{"analytics_host", HostOf(server) + "/"}});
+        settings = std::make_unique<ScopedSettings>(SettingList{{"analytics_host", HostOf(server) + "/"}});
         QAppEvent::Reset();
         engine::AppConfig config;
         config.dataDir = tmp.path;
