@@ -122,7 +122,9 @@ PopupPloverGoogleFamiliesPolicy& PopupPloverGoogleFamiliesPolicy::Build(engine::
     UiBuild::Icon(card, "icon_star", {96, 96}, {0, 320}, UiBuild::ACCENT_TEXT);
     gate.TextInputAge = &UiBuild::Label(card, "", 38, {580, 60}, {0, 220}, UiBuild::TEXT_DARK, true);
 
-    engine::Node& box = UiBuild::Panel(card, {260, 110}, {0, 100}, UiBuild::TEXT_LIGHT, false);
+    // The field's edge stands out from the card as a control should.
+    engine::Node& edge = UiBuild::Panel(card, {268, 118}, {0, 100}, UiBuild::SECONDARY, false);
+    engine::Node& box = UiBuild::Panel(edge, {260, 110}, {}, UiBuild::TEXT_LIGHT, false);
     box.SetName("InputAge");
     auto& field = box.AddComponent<engine::InputField>();
     field.SetContent(engine::InputField::Content::Integer);

@@ -84,3 +84,36 @@ inline std::vector<Seen> RequestsTo(LoopbackServer& server, const std::string& p
 }
 
 }  // namespace analyticstest
+
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "shell/UiBuild.h"
+
+namespace analyticstest {
+
+// Every text under root keeps a contrast of at least 4.5:1 with the picture it sits on.
+inline void ExpectReadable(const engine::Node& root) {
+    for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+        const engine::Node& child = root.Child(i);
+        if (!child.ActiveSelf()) continue;
+        if (const auto* text = child.GetComponent<engine::Text>(); text && !text->GetText().empty()) {
+            const engine::Image* behind = nullptr;
+            for (const engine::Node* n = child.Parent(); n && !behind; n = n->Parent())
+                behind = n->GetComponent<engine::Image>();
+            if (behind) {
+                EXPECT_GE(UiBuild::ContrastRatio(text->GetColor(), behind->GetColor()), 4.5f) << text->GetText();
+            }
+        }
+        ExpectReadable(child);
+    }
+}
+
+// Writes a picture of the running world to the screenshot folder (TESSARA_SCREENSHOT_DIR) or,
+// without one, to fallback.
+inline void Shot(engine::HeadlessRunner& runner, const std::filesystem::path& fallback, const char* name) {
+    const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
+    EXPECT_TRUE(runner.Screenshot((folder ? std::filesystem::path(folder) : fallback) / name)) << name;
+}
+
+}  // namespace analyticstest
