@@ -76,8 +76,8 @@ public:
     engine::Weak<engine::Button> ButtonAccept;
     engine::Weak<engine::InputField> InputAge;
     std::function<void()> acceptEvent;
-    // Whether this is the first run after installation (the stored login time is absent), read
-    // before the player data is loaded.
+    // Whether this is the first run after installation: the player data's answer once it exists,
+    // before that whether a login time is stored.
     std::function<bool()> isFirstAppInstall;
 
     static inline int age = 0;
