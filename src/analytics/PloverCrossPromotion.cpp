@@ -194,6 +194,8 @@ engine::Routine PloverCrossPromotion::DownloadImage(std::string url, std::string
 }
 
 void PloverCrossPromotion::AddObserver(engine::Behaviour& observer) {
+    // Without a promotion nobody is served, so elements that came and went must not pile up.
+    std::erase_if(listObserver, [](const auto& weak) { return !weak.Alive(); });
     listObserver.emplace_back(&observer);
 }
 

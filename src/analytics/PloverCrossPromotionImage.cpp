@@ -5,7 +5,8 @@
 
 void PloverCrossPromotionImage::Start() {
     PloverCrossPromotion* service = PloverCrossPromotion::Instance();
-    if (engine::Node* c = companion.Get()) c->SetActive(service && service->IsEnable());
+    // Shown at once when a promotion is already known; otherwise it stays as it was built.
+    if (engine::Node* c = companion.Get(); c && service && service->IsEnable()) c->SetActive(true);
     if (service) service->AddObserver(*this);
 }
 

@@ -73,6 +73,7 @@ struct GameRun {
         e.Source = source;
         e.companion = &shown;
         e.TargetImage = &shown.AddComponent<engine::Image>();
+        shown.SetActive(false);
         return e;
     }
     std::unique_ptr<engine::App> app;
