@@ -139,8 +139,10 @@ void FBAppEvent::SetParam(Params& p, Param type) {
             p[key] = PlatformName();
             break;
         case Param::LEVEL_NUMBER: {
+            // A pack id that is no number names no level rather than some other pack's.
             int number = -1;
-            if (pack) number = GameDataLoader::GetGID(ParseInt(pack->packId).value_or(0), level ? level->LevelIndex() + 1 : 1);
+            if (auto pid = pack ? ParseInt(pack->packId) : std::nullopt)
+                number = GameDataLoader::GetGID(*pid, level ? level->LevelIndex() + 1 : 1);
             p[key] = number;
             break;
         }

@@ -59,6 +59,12 @@ TEST(FBAppEventTest, ReportsCarryTheGameStateOfTheirMoment) {
          R"({"PLATFORM":")" + platform +
              R"(","LEVEL_NUMBER":63,"LEVEL_PACK_ID":"2","LEVEL_BLOCK_AMOUNT":2,"LEVEL_OBSTACLE_EXIST":"NO",)"
              R"("SESSION_COUNT_PLAY":2,"SESSION_COUNT_CLEAR":0,"SESSION_COUNT_FAIL":0,"LEVEL_PACK_MODE":"Premium"})"},
+        {"start in a pack whose id is no number",
+         [](SessionWorld& w) { w.Play(AddPack(w, "x1"), 0); },
+         "LEVEL_START",
+         R"({"PLATFORM":")" + platform +
+             R"(","LEVEL_NUMBER":-1,"LEVEL_PACK_ID":"x1","LEVEL_BLOCK_AMOUNT":2,"LEVEL_OBSTACLE_EXIST":"NO",)"
+             R"("SESSION_COUNT_PLAY":1,"SESSION_COUNT_CLEAR":0,"SESSION_COUNT_FAIL":0,"LEVEL_PACK_MODE":"Unknown"})"},
         {"hint in a level without a pack",
          [](SessionWorld& w) {
              w.Play(AddPack(w, "7"), 0);
