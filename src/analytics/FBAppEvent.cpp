@@ -1,40 +1,349 @@
 #include "analytics/FBAppEvent.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
+#include "analytics/QAppEvent.h"
+#include "economy/PlayerDataManager.h"
+#include "engine/App.h"
+#include "engine/Behaviour.h"
+#include "engine/Node.h"
+#include "platform/AppEvents.h"
+#include "platform/Settings.h"
+#include "progression/GameManager.h"
+#include "progression/PackInfo.h"
+#include "server/GameDataLoader.h"
+#include "server/NetCommonData.h"
+#include "shell/ScreenManager.h"
+#include "shell/ServiceRegistry.h"
 
 namespace {
+
 std::vector<FBAppEvent::Sent>& Log() {
     static std::vector<FBAppEvent::Sent> log;
     return log;
 }
-void Record(std::string name, std::string param = {}) {
-    Log().push_back({std::move(name), std::move(param)});
+
+// Drives the layer's uploads once a frame and sends what is queued when the app goes to the
+// background, as the phone SDK does.
+class AppEventsPump : public engine::Behaviour {
+public:
+    void Update() override {
+        if (auto* events = platform::AppEvents::Instance())
+            events->Poll(GetWorld() ? GetWorld()->GetClock().UnscaledTime() : 0.0);
+    }
+    void OnAppPause() override {
+        if (auto* events = platform::AppEvents::Instance()) events->Flush();
+    }
+};
+
+std::optional<int> ParseInt(const std::string& text) {
+    int v = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+int SessionCount(const std::map<std::string, int>& counts, const LevelData* level) {
+    if (!level) return 0;
+    auto it = counts.find(level->Id());
+    return it == counts.end() ? 0 : it->second;
+}
+
+PlayerDataManager* Player() {
+    return PlayerDataManager::Exists() ? &PlayerDataManager::Instance() : nullptr;
+}
+
+}  // namespace
+
+const char* FBAppEvent::NameText(Name name) {
+    static const char* const names[] = {"LEVEL_START",     "LEVEL_CLEARED",     "LEVEL_FAILED",   "TRY_GPGS",
+                                        "LEADER_BOARD_SHOW", "REWARD_BOX_OPEN", "LEVEL_UNLOCK_PACK",
+                                        "QUEST_COMPLETED", "QUEST_REWARDED",    "HINT_USED",      "HINT_EARNED",
+                                        "HINT_AD",         "PURCHASE",          "COIN_CONSUMED",  "COIN_EARNED"};
+    const auto i = static_cast<std::size_t>(name);
+    return i < std::size(names) ? names[i] : "";
+}
+
+const char* FBAppEvent::ParamText(Param param) {
+    static const char* const names[] = {
+        "PLATFORM", "LEVEL_NUMBER", "LEVEL_PACK_ID", "LEVEL_BLOCK_AMOUNT", "LEVEL_OBSTACLE_EXIST",
+        "SESSION_COUNT_PLAY", "SESSION_COUNT_CLEAR", "SESSION_COUNT_FAIL", "PLAYTIME_IN_SECONDS",
+        "PLAYER_USED_HINT", "TRY_MOVE_BLOCK", "LEVEL_CLEARED_AMOUNT", "PLAYER_CURRENT_COIN",
+        "PLAYER_CURRENT_STAR", "REWARD_TYPE", "REWARD_AMOUNT", "OPENED_EPISODE_NAME", "OPENED_EPISODE_STAR",
+        "FORCE", "LEVEL_PACK_MODE", "DID_PLAYER_EVER_PAY", "LEVEL_PACK_UNLOCK_TYPE", "DAILY_REWARD_COUNTER",
+        "DAILY_REWARD_GET_TYPE", "DAILY_REWARD_POPUP_OPEN_TYPE", "GPGS_STEP", "QUEST_NAME", "QUEST_REWARDED",
+        "HINT_AMOUNT", "BLOCK_REMAIN_COUNT", "HINT_EARNED_BY", "PURCHASE_COUNT", "WHERE", "PRODUCT_TYPE",
+        "PRODUCT_NAME", "COIN_USED_TYPE", "COIN_USED_AMOUNT", "COIN_EARNED_AMOUNT", "COIN_EARNED_BY"};
+    const auto i = static_cast<std::size_t>(param);
+    return i < std::size(names) ? names[i] : "";
+}
+
+const char* FBAppEvent::PlatformName() {
+#if defined(__ANDROID__)
+    return "Android";
+#elif defined(_WIN32)
+    return "WindowsPlayer";
+#elif defined(__APPLE__)
+    return "OSXPlayer";
+#else
+    return "LinuxPlayer";
+#endif
+}
+
+bool FBAppEvent::InitSdk() {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app) return false;
+    if (platform::AppEvents::IsInitialized()) return true;
+    const auto& settings = platform::Settings::Instance();
+    platform::AppEvents::Options o;
+    o.folder = app->DataDir();
+    o.maxFileBytes = settings.GetSize("app_events_max_file_bytes", o.maxFileBytes);
+    o.batchSize = settings.GetSize("app_events_batch_size", o.batchSize);
+    if (!settings.GetBool("offline")) o.uploadUrl = Quillmor::Analytics::QAppEvent::baseURL();
+    if (!o.uploadUrl.empty()) {
+        o.token = settings.Get("analytics_token");
+        o.deviceId = NetCommonData::GetDeviceID();
+    }
+    if (!platform::AppEvents::Initialize(o)) return false;
+    if (!ServiceRegistry::Get<AppEventsPump>()) {
+        if (engine::Node* holder = ServiceRegistry::CreateHolder("AppEvents")) {
+            auto& pump = holder->AddComponent<AppEventsPump>();
+            ServiceRegistry::Set<AppEventsPump>(&pump);
+        }
+    }
+    return true;
+}
+
+bool FBAppEvent::IsSdkInitialized() {
+    return platform::AppEvents::IsInitialized();
+}
+
+void FBAppEvent::SetParam(Params& p, Param type) {
+    const char* key = ParamText(type);
+    GameManager* game = GameManager::Instance();
+    const PackInfo* pack = game ? game->ActivePackInfo : nullptr;
+    const LevelData* level = game ? game->ActiveLevelData : nullptr;
+    const LevelData* obstacle = game ? game->ActiveLevelObstacleData : nullptr;
+    PlayerDataManager* player = Player();
+    switch (type) {
+        case Param::PLATFORM:
+            p[key] = PlatformName();
+            break;
+        case Param::LEVEL_NUMBER: {
+            // A pack id that is no number names no level rather than some other pack's.
+            int number = -1;
+            if (auto pid = pack ? ParseInt(pack->packId) : std::nullopt)
+                number = GameDataLoader::GetGID(*pid, level ? level->LevelIndex() + 1 : 1);
+            p[key] = number;
+            break;
+        }
+        case Param::LEVEL_PACK_ID:
+            p[key] = pack ? pack->packId : std::string("Daily Mission");
+            break;
+        case Param::LEVEL_BLOCK_AMOUNT: {
+            int amount = level ? static_cast<int>(level->Shapes().size()) : 0;
+            if (obstacle) {
+                int placed = 0;
+                if (game->ActiveLevelSaveData)
+                    for (const auto& pos : game->ActiveLevelSaveData->placedCellPositions) placed += pos ? 1 : 0;
+                amount += static_cast<int>(obstacle->Shapes().size()) - placed;
+            }
+            p[key] = amount;
+            break;
+        }
+        case Param::LEVEL_OBSTACLE_EXIST:
+            p[key] = obstacle && !obstacle->Shapes().empty() ? "YES" : "NO";
+            break;
+        case Param::SESSION_COUNT_PLAY:
+            p[key] = game ? SessionCount(game->sessionLevelPlayCount, level) : 0;
+            break;
+        case Param::SESSION_COUNT_CLEAR:
+            p[key] = game ? SessionCount(game->sessionLevelClearCount, level) : 0;
+            break;
+        case Param::SESSION_COUNT_FAIL:
+            p[key] = game ? SessionCount(game->sessionLevelFailCount, level) : 0;
+            break;
+        case Param::PLAYTIME_IN_SECONDS: {
+            double seconds = 0.0;
+            if (game && game->LevelStartDateTime != GameManager::TimePoint{}) {
+                if (engine::App* app = engine::App::CurrentOrNull()) {
+                    const auto passed = app->GetClock().LocalNow() - game->LevelStartDateTime;
+                    seconds = std::chrono::duration<double>(passed).count();
+                }
+            }
+            // Halves go to the even neighbour (12.5 -> 12, 13.5 -> 14).
+            p[key] = static_cast<float>(std::nearbyint(seconds));
+            break;
+        }
+        case Param::PLAYER_USED_HINT:
+            p[key] = game && game->HintUsed;
+            break;
+        case Param::TRY_MOVE_BLOCK:
+            p[key] = game && game->playerMovedShape ? "YES" : "NO";
+            break;
+        case Param::LEVEL_CLEARED_AMOUNT:
+        case Param::PLAYER_CURRENT_STAR:
+            p[key] = game ? game->GetNumTotalCompletedLevels() : 0;
+            break;
+        case Param::PLAYER_CURRENT_COIN:
+            p[key] = player ? player->Coin() : 0;
+            break;
+        case Param::LEVEL_PACK_MODE: {
+            std::string mode = "Daily Mission";
+            if (pack) {
+                mode = pack->packId == "1"   ? "Normal"
+                       : pack->packId == "2" ? "Premium"
+                       : pack->packId == "3" ? "Rotate"
+                                             : "Unknown";
+            }
+            p[key] = mode;
+            break;
+        }
+        case Param::DID_PLAYER_EVER_PAY:
+            p[key] = player && player->PayCount > 0 ? "YES" : "NO";
+            break;
+        case Param::BLOCK_REMAIN_COUNT:
+            p[key] = game && game->ActiveLevelSaveData ? game->ActiveLevelSaveData->GetRemainedBlockCount() : 0;
+            break;
+        case Param::PURCHASE_COUNT:
+            p[key] = player ? player->PayCount : 0;
+            break;
+        case Param::WHERE: {
+            ScreenManager* screens = ScreenManager::Instance();
+            p[key] = screens ? screens->CurrentScreenId() : std::string();
+            break;
+        }
+        default:
+            break;  // filled by the reports themselves
+    }
+}
+
+void FBAppEvent::Send(Name eventName, double /*valueToSum*/, const Params& dicParam, std::string summary) {
+    try {
+        if (!IsSdkInitialized()) {
+            // The phone SDK starts itself with the app; this layer does the same on first use.
+            if (!platform::Settings::Instance().GetBool("app_events_auto_init", true) || !InitSdk()) return;
+        }
+        auto* events = platform::AppEvents::Instance();
+        if (!events) return;
+        events->LogAppEvent(NameText(eventName), 1.0, dicParam);
+        auto& log = Log();
+        if (log.size() >= LOG_LIMIT) log.erase(log.begin());
+        log.push_back({NameText(eventName), std::move(summary), dicParam});
+    } catch (...) {
+        // A failing analytics layer never stops the game.
+    }
+}
+
+namespace {
+using P = FBAppEvent::Param;
+FBAppEvent::Params State(std::initializer_list<P> keys) {
+    FBAppEvent::Params p = FBAppEvent::Params::object();
+    for (P k : keys) FBAppEvent::SetParam(p, k);
+    return p;
 }
 }  // namespace
 
 void FBAppEvent::SendLevelStart() {
-    Record("LEVEL_START");
+    Send(Name::LEVEL_START, 1.0,
+         State({P::PLATFORM, P::LEVEL_NUMBER, P::LEVEL_PACK_ID, P::LEVEL_BLOCK_AMOUNT, P::LEVEL_OBSTACLE_EXIST,
+                P::SESSION_COUNT_PLAY, P::SESSION_COUNT_CLEAR, P::SESSION_COUNT_FAIL, P::LEVEL_PACK_MODE}));
 }
+
 void FBAppEvent::SendLevelClear() {
-    Record("LEVEL_CLEARED");
+    Send(Name::LEVEL_CLEARED, 1.0,
+         State({P::PLATFORM, P::LEVEL_NUMBER, P::LEVEL_PACK_ID, P::LEVEL_BLOCK_AMOUNT, P::LEVEL_OBSTACLE_EXIST,
+                P::PLAYTIME_IN_SECONDS, P::PLAYER_USED_HINT, P::LEVEL_PACK_MODE}));
 }
+
 void FBAppEvent::SendLevelFail() {
-    Record("LEVEL_FAILED");
+    Send(Name::LEVEL_FAILED, 1.0,
+         State({P::PLATFORM, P::LEVEL_NUMBER, P::LEVEL_PACK_ID, P::LEVEL_BLOCK_AMOUNT, P::LEVEL_OBSTACLE_EXIST,
+                P::PLAYTIME_IN_SECONDS, P::PLAYER_USED_HINT, P::TRY_MOVE_BLOCK, P::LEVEL_PACK_MODE}));
 }
-void FBAppEvent::SendUnlockPack(int packId, int cost, const std::string& packUnlockType) {
-    Record("LEVEL_UNLOCK_PACK", std::to_string(packId) + "," + std::to_string(cost) + "," + packUnlockType);
-}
+
 void FBAppEvent::SendLeaderBoardShow(const std::string& gpgsStep) {
-    Record("TRY_GPGS", gpgsStep);
+    auto p = State({P::PLATFORM, P::LEVEL_CLEARED_AMOUNT, P::PLAYER_CURRENT_COIN, P::PLAYER_CURRENT_STAR});
+    p[ParamText(P::GPGS_STEP)] = gpgsStep;
+    Send(Name::TRY_GPGS, 1.0, p, gpgsStep);
 }
+
+void FBAppEvent::SendRewardBoxOpen(ItemType rewardType, int rewardAmount, int rewardedCount,
+                                   const std::string& getType, const std::string& openType) {
+    auto p = State({P::PLATFORM, P::DID_PLAYER_EVER_PAY, P::LEVEL_CLEARED_AMOUNT, P::PLAYER_CURRENT_COIN,
+                    P::PLAYER_CURRENT_STAR});
+    const std::string type = Upper(ItemTypeName(rewardType));
+    p[ParamText(P::REWARD_TYPE)] = type;
+    p[ParamText(P::REWARD_AMOUNT)] = rewardAmount;
+    p[ParamText(P::DAILY_REWARD_COUNTER)] = rewardedCount;
+    p[ParamText(P::DAILY_REWARD_GET_TYPE)] = getType;
+    p[ParamText(P::DAILY_REWARD_POPUP_OPEN_TYPE)] = openType;
+    Send(Name::REWARD_BOX_OPEN, 1.0, p,
+         type + "," + std::to_string(rewardAmount) + "," + std::to_string(rewardedCount) + "," + getType + "," +
+             openType);
+}
+
+void FBAppEvent::SendUnlockPack(int pid, int cost, const std::string& packUnlockType) {
+    auto p = State({P::PLATFORM, P::LEVEL_CLEARED_AMOUNT, P::PLAYER_CURRENT_COIN, P::DID_PLAYER_EVER_PAY});
+    p[ParamText(P::OPENED_EPISODE_NAME)] = pid;
+    p[ParamText(P::OPENED_EPISODE_STAR)] = cost;
+    p[ParamText(P::LEVEL_PACK_UNLOCK_TYPE)] = packUnlockType;
+    Send(Name::LEVEL_UNLOCK_PACK, 1.0, p, std::to_string(pid) + "," + std::to_string(cost) + "," + packUnlockType);
+}
+
+void FBAppEvent::SendQuestCompleted(const std::string& questName) {
+    auto p = State({P::PLATFORM, P::LEVEL_CLEARED_AMOUNT, P::PLAYER_CURRENT_COIN, P::PLAYER_CURRENT_STAR,
+                    P::DID_PLAYER_EVER_PAY});
+    p[ParamText(P::QUEST_NAME)] = questName;
+    Send(Name::QUEST_COMPLETED, 1.0, p, questName);
+}
+
+void FBAppEvent::SendQuestRewarded(ItemType rewardType, int rewardAmount, const std::string& questName) {
+    auto p = State({P::DID_PLAYER_EVER_PAY, P::LEVEL_CLEARED_AMOUNT, P::PLAYER_CURRENT_COIN, P::PLAYER_CURRENT_STAR,
+                    P::PLATFORM});
+    const std::string type = Upper(ItemTypeName(rewardType));
+    p[ParamText(P::REWARD_TYPE)] = type;
+    p[ParamText(P::REWARD_AMOUNT)] = rewardAmount;
+    p[ParamText(P::QUEST_NAME)] = questName;
+    Send(Name::QUEST_REWARDED, 1.0, p, type + "," + std::to_string(rewardAmount) + "," + questName);
+}
+
 void FBAppEvent::SendHintUsed() {
-    Record("HINT_USED");
+    Send(Name::HINT_USED, 1.0,
+         State({P::DID_PLAYER_EVER_PAY, P::LEVEL_NUMBER, P::LEVEL_PACK_MODE, P::LEVEL_PACK_ID, P::LEVEL_BLOCK_AMOUNT,
+                P::BLOCK_REMAIN_COUNT, P::LEVEL_OBSTACLE_EXIST, P::SESSION_COUNT_PLAY, P::SESSION_COUNT_CLEAR,
+                P::SESSION_COUNT_FAIL}));
 }
+
 void FBAppEvent::SendHintEarned(int amount, const std::string& itemGetPath) {
-    Record("HINT_EARNED", std::to_string(amount) + "," + itemGetPath);
+    auto p = State({P::DID_PLAYER_EVER_PAY, P::LEVEL_CLEARED_AMOUNT, P::PLAYER_CURRENT_COIN, P::PLAYER_CURRENT_STAR});
+    p[ParamText(P::HINT_AMOUNT)] = amount;
+    p[ParamText(P::HINT_EARNED_BY)] = itemGetPath;
+    Send(Name::HINT_EARNED, 1.0, p, std::to_string(amount) + "," + itemGetPath);
 }
+
+void FBAppEvent::SendPurchase(const std::string& productType, const std::string& productName) {
+    auto p = State({P::PURCHASE_COUNT, P::LEVEL_CLEARED_AMOUNT, P::PLAYER_CURRENT_COIN, P::PLAYER_CURRENT_STAR,
+                    P::WHERE});
+    p[ParamText(P::PRODUCT_TYPE)] = productType;
+    p[ParamText(P::PRODUCT_NAME)] = productName;
+    Send(Name::PURCHASE, 1.0, p, productType + "," + productName);
+}
+
 void FBAppEvent::SendCoinConsumed(const std::string& coinUsedType, int amount) {
-    Record("COIN_CONSUMED", coinUsedType + "," + std::to_string(amount));
+    auto p = State({P::DID_PLAYER_EVER_PAY, P::LEVEL_CLEARED_AMOUNT, P::PLAYER_CURRENT_COIN, P::PLAYER_CURRENT_STAR});
+    p[ParamText(P::COIN_USED_TYPE)] = coinUsedType;
+    p[ParamText(P::COIN_USED_AMOUNT)] = amount;
+    Send(Name::COIN_CONSUMED, 1.0, p, coinUsedType + "," + std::to_string(amount));
 }
 
 const std::vector<FBAppEvent::Sent>& FBAppEvent::SentEvents() {

@@ -9,8 +9,20 @@ PushNotificationService* PushNotificationService::Instance() {
     return &app->Emplace<PushNotificationService>();
 }
 
-void PushNotificationService::Initialize(std::string id, Options opts) {
+void PushNotificationService::Initialize(std::string id, Options opts, OpenedHandler onOpened) {
     appId = std::move(id);
     options = opts;
+    opened = std::move(onOpened);
     initialized = true;
+}
+
+void PushNotificationService::PromptForPushNotifications(PermissionHandler onResponse) {
+    permissionAsked = true;
+    // Nothing here can show a notification, so the answer is "not granted", given at once.
+    if (onResponse) {
+        try {
+            onResponse(false);
+        } catch (...) {
+        }
+    }
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
-// The push-notification service. No push SDK is part of this build, so this keeps how the
-// start-up set it up and whether it asked for the player's permission; nothing is shown or sent.
-// A platform build replaces this file.
+// The push-notification service. No push SDK is part of the desktop build, so this keeps how the
+// start-up set it up and answers the permission prompt as a platform without notifications would
+// (not granted); nothing is shown or sent. A phone build binds its SDK behind the same calls.
 class PushNotificationService {
 public:
     struct Options {
@@ -12,14 +13,18 @@ public:
         bool inAppLaunchUrls = false;  // links of a notification open inside the app
         bool showWhileInFront = true;  // system notifications also while the app is in front
     };
+    // Runs when the player opens a notification, with the notification's data.
+    using OpenedHandler = std::function<void(const std::string& data)>;
+    // Runs with the player's answer to the permission prompt.
+    using PermissionHandler = std::function<void(bool granted)>;
 
     // The running application's instance (made on first use); none without an application.
     [[nodiscard]] static PushNotificationService* Instance();
 
-    // appId is the push application id (setting "push_app_id"); opening a notification does nothing.
-    void Initialize(std::string appId, Options options);
-    // Asks for the permission to show notifications; the answer is not used.
-    void PromptForPushNotifications() { permissionAsked = true; }
+    // appId is the push application id (setting "push_app_id").
+    void Initialize(std::string appId, Options options, OpenedHandler onOpened = {});
+    // Asks for the permission to show notifications; the answer goes to onResponse.
+    void PromptForPushNotifications(PermissionHandler onResponse = {});
 
     [[nodiscard]] bool IsInitialized() const { return initialized; }
     [[nodiscard]] const std::string& AppId() const { return appId; }
@@ -29,6 +34,7 @@ public:
 private:
     std::string appId;
     Options options;
+    OpenedHandler opened;
     bool initialized = false;
     bool permissionAsked = false;
 };
