@@ -53,19 +53,8 @@ void PopupStandIns::Register(Plover::PopupManager& manager) {
         const char* icon;
     };
     static const Entry entries[] = {
-        {PopupType::PopupPurchasePack, "PopupPurchasePack", "Pack", "This pack will be sold here.",
-         "icon_lock"},
-        {PopupType::PopupNotEnoughCoins, "PopupNotEnoughCoins", "Not Enough Coins",
-         "Collect more coins to continue.", "icon_coin"},
         {PopupType::PopupCrossPromotion, "PopupCrossPromotion", "More Games",
          "Our other games will be shown here.", "icon_star"},
-        {PopupType::PopupDailyReward, "PopupDailyReward", "Daily Gift", "Come back every day for a gift.",
-         "icon_gift"},
-        {PopupType::PopupDailyMission, "PopupDailyMission", "Daily Missions", "Five new puzzles every day.",
-         "icon_calendar"},
-        {PopupType::PopupQuest, "PopupQuest", "Quests", "Complete quests to earn coins.", "icon_quest"},
-        {PopupType::PopupFreeCoin, "PopupFreeCoin", "Free Coins", "Watch a video for free coins.",
-         "icon_video"},
     };
     for (const Entry& e : entries) {
         if (manager.m_PopupList.GetPopup(e.type)) continue;

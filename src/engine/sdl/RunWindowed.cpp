@@ -198,8 +198,25 @@ int RunWindowed(App& app, const WindowOptions& options) {
                     if (ev.type == SDL_FINGERUP) fingers.erase(ev.tfinger.fingerId);
                     break;
                 }
-                case SDL_KEYDOWN:
-                    switch (ev.key.keysym.sym) {
+                case SDL_KEYDOWN: {
+                    // Shift and Ctrl travel as key events in the same frame as the key they change.
+                    const SDL_Keycode sym = ev.key.keysym.sym;
+                    const bool modifierKey =
+                        sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LCTRL || sym == SDLK_RCTRL;
+                    if (!modifierKey) {
+                        if (ev.key.keysym.mod & KMOD_SHIFT) pushKey(Key::Shift);
+                        if (ev.key.keysym.mod & KMOD_CTRL) pushKey(Key::Ctrl);
+                    }
+                    switch (sym) {
+                        case SDLK_SPACE:
+                            pushKey(Key::Space);
+                            break;
+                        case SDLK_r:
+                            pushKey(Key::R);
+                            break;
+                        case SDLK_z:
+                            pushKey(Key::Z);
+                            break;
                         case SDLK_ESCAPE:
                         case SDLK_AC_BACK:
                             pushKey(Key::Back);
@@ -233,6 +250,7 @@ int RunWindowed(App& app, const WindowOptions& options) {
                             break;
                     }
                     break;
+                }
                 case SDL_TEXTINPUT: {
                     InputEvent e;
                     e.type = InputEvent::Type::TextInput;
