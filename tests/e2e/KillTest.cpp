@@ -32,34 +32,57 @@ std::vector<std::string> GameArgs(const fs::path& data, const std::vector<std::s
     return args;
 }
 
-// Completed levels by the marks of the "game" save file (none when the file is absent).
-int CompletedLevels(const fs::path& data) {
+// The completion marks of the "game" save file: pack id -> levels completed in it.
+std::map<std::string, int> Marks(const fs::path& data) {
+    std::map<std::string, int> marks;
     const fs::path file = data / "SaveFiles" / "game.json";
-    if (!fs::exists(file)) return 0;
+    if (!fs::exists(file)) return marks;
     auto doc = nlohmann::json::parse(ReadFile(file), nullptr, false);
     EXPECT_FALSE(doc.is_discarded()) << "game.json is not readable after a kill";
-    if (doc.is_discarded()) return -1;
-    int total = 0;
+    if (doc.is_discarded()) return marks;
     for (const auto& mark : doc.value("last_completed", nlohmann::json::array()))
-        total += mark.value("last_completed_level", -1) + 1;
+        marks[mark.value("pack_id", "")] = mark.value("last_completed_level", -1) + 1;
+    return marks;
+}
+
+int CompletedLevels(const fs::path& data) {
+    int total = 0;
+    for (const auto& [pack, levels] : Marks(data)) total += levels;
     return total;
 }
 
-// The coin balance as stored (the plain preference "Coin", stored as "i:<n>").
-int StoredCoins(const fs::path& data) {
+// A plain preference stored as an int ("i:<n>"), 0 when absent.
+int StoredInt(const fs::path& data, const std::string& key) {
     sqlite3* db = nullptr;
-    int coins = 0;
+    int value = 0;
     if (sqlite3_open_v2((data / "prefs.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT v FROM prefs WHERE k = 'Coin'", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            std::string v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            if (v.rfind("i:", 0) == 0) coins = std::stoi(v.substr(2));
+        if (sqlite3_prepare_v2(db, "SELECT v FROM prefs WHERE k = ?1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                std::string v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                if (v.rfind("i:", 0) == 0) value = std::stoi(v.substr(2));
+            }
         }
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
-    return coins;
+    return value;
+}
+
+int StoredCoins(const fs::path& data) { return StoredInt(data, "Coin"); }
+
+// The level gifts paid per pack (the ledger written with the coins) against the gifts its mark
+// earned: one every 20 levels of a pack.
+struct GiftCheck {
+    std::string pack;
+    int paid = 0, earned = 0;
+};
+std::vector<GiftCheck> Gifts(const fs::path& data) {
+    std::vector<GiftCheck> gifts;
+    for (const auto& [pack, levels] : Marks(data))
+        gifts.push_back({pack, StoredInt(data, "level_gift_paid_" + pack), levels / 20 * 20});
+    return gifts;
 }
 
 int SetAsideFiles(const fs::path& data) {
@@ -81,7 +104,9 @@ protected:
 };
 
 TEST_F(KillTest, KillsAtRandomMomentsLoseNothingAndPayNothingTwice) {
-    // The coins an unbroken journey holds after each number of completed levels.
+    // The coins an unbroken journey holds after each number of completed levels. A journey that is
+    // killed may claim its quest and daily rewards later than this one, never earlier, so these
+    // are upper bounds.
     const fs::path reference = root / "reference";
     std::map<int, int> coinsAfter;
     coinsAfter[0] = 0;
@@ -89,11 +114,6 @@ TEST_F(KillTest, KillsAtRandomMomentsLoseNothingAndPayNothingTwice) {
         ASSERT_EQ(RunToEnd(GameArgs(reference, {"--autoplay", "1"}), root / "ref.out"), 0);
         coinsAfter[CompletedLevels(reference)] = StoredCoins(reference);
     }
-    const int maxGift = [&] {
-        int most = 0, last = 0;
-        for (auto [levels, coins] : coinsAfter) most = std::max(most, coins - last), last = coins;
-        return most;
-    }();
     auto expected = [&](int levels) -> std::optional<int> {
         auto it = coinsAfter.find(levels);
         if (it == coinsAfter.end()) return std::nullopt;
@@ -125,18 +145,23 @@ TEST_F(KillTest, KillsAtRandomMomentsLoseNothingAndPayNothingTwice) {
         int status = 0;
         waitpid(pid, &status, 0);
 
-        // What the kill left on disk: readable, nothing completed lost, no gift paid twice.
+        // What the kill left on disk: readable, nothing completed lost, nothing paid twice, and at
+        // most the newest level gift still waiting for the next start.
         const int now = CompletedLevels(data);
         ASSERT_GE(now, completed) << "a completed level was lost at kill " << kills;
         if (auto want = expected(now)) {
-            const int coins = StoredCoins(data);
-            ASSERT_LE(coins, *want) << "a gift was paid twice by kill " << kills << " at " << now << " levels";
-            ASSERT_GE(coins, *want - maxGift) << "coins were lost by kill " << kills;
+            ASSERT_LE(StoredCoins(data), *want) << "coins were paid twice by kill " << kills << " at " << now << " levels";
+        }
+        for (const auto& g : Gifts(data)) {
+            ASSERT_LE(g.paid, g.earned) << "pack " << g.pack << " gift paid ahead of its mark, kill " << kills;
+            ASSERT_GE(g.paid, g.earned - 20) << "pack " << g.pack << " lost a gift, kill " << kills;
         }
         // The next start reads every file and sets nothing aside.
         ASSERT_EQ(RunToEnd(GameArgs(data, {"--frames", "3"}), root / "start.out"), 0);
         ++starts;
         ASSERT_EQ(SetAsideFiles(data), 0) << "a file was damaged by kill " << kills;
+        for (const auto& g : Gifts(data))
+            ASSERT_EQ(g.paid, g.earned) << "pack " << g.pack << " gift not settled at the start after kill " << kills;
         filesChecked += 2;
         completed = CompletedLevels(data);
         if (completed >= 60) {
@@ -150,8 +175,9 @@ TEST_F(KillTest, KillsAtRandomMomentsLoseNothingAndPayNothingTwice) {
     // One last unbroken level: every gift the marks earned has been paid exactly once.
     ASSERT_EQ(RunToEnd(GameArgs(data, {"--autoplay", "1"}), root / "end.out"), 0);
     const int final = CompletedLevels(data);
+    for (const auto& g : Gifts(data)) EXPECT_EQ(g.paid, g.earned) << "pack " << g.pack;
     if (auto want = expected(final)) {
-        EXPECT_EQ(StoredCoins(data), *want);
+        EXPECT_LE(StoredCoins(data), *want);
     }
     std::printf("kills %d, restarts %d, files checked %d, levels kept %d\n", kills, starts, filesChecked, final);
 }
