@@ -15,3 +15,8 @@ void EditTileEvent::OnPointerEnter(const engine::PointerEvent& e) {
     if (!engine::App::Current().GetWorld().GetInput().IsDown(e.pointerId)) return;
     if (auto run = onEvent) run();
 }
+
+bool EditTileEvent::OnDrag(const engine::PointerEvent& e) {
+    if (auto run = onDragOver) run(e.position);
+    return true;
+}

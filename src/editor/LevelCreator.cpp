@@ -26,6 +26,7 @@
 #include "progression/PackData.h"
 #include "server/FirstLoadObject.h"
 #include "server/GameDataLoader.h"
+#include "server/NetworkManager.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -91,6 +92,11 @@ void LevelCreator::Init() {
             break;
     }
     InitDropdownOptions();
+    // Editing talks to the development server; only the publish sequence goes live, and comes back.
+    if (NetworkManager* network = ServiceRegistry::Get<NetworkManager>()) {
+        const std::string& dev = network->strURLLists[static_cast<std::size_t>(NetworkManager::URLList::Dev)];
+        if (!dev.empty()) network->URL = dev;
+    }
     SendGameTableLoad();
 }
 
@@ -199,6 +205,7 @@ void LevelCreator::OnPressDropDown() {
 }
 
 bool LevelCreator::ConfirmLeaveLevel(const std::string& action) {
+    if (leaveWarned && leaveWarnedAction != action) leaveWarned = nullptr;
     if (!EditTargetLevel || !EditTargetPack) return true;
     const int index = EditTargetLevel->LevelIndex();
     LevelData* level = EditTargetPack->GetLevelData(index);
@@ -214,6 +221,7 @@ bool LevelCreator::ConfirmLeaveLevel(const std::string& action) {
         return true;
     }
     leaveWarned = EditTargetLevel;
+    leaveWarnedAction = action;
     SetConsole("Level " + std::to_string(index + 1) + " has unsaved edits. Save them, or " + action +
                    " again to discard them.",
                CONSOLE_ERROR);
@@ -413,6 +421,7 @@ void LevelCreator::CreateGrid(LevelData& level) {
                     if (row < gridTiles.size() && static_cast<std::size_t>(cell.x) < gridTiles[row].size())
                         OnClickEditTile(gridTiles[row][static_cast<std::size_t>(cell.x)]);
                 };
+                ev->onDragOver = [this](engine::Vec2 screen) { PaintAt(screen); };
             }
             gridTiles[static_cast<std::size_t>(y)].push_back(gt);
         }
@@ -520,6 +529,26 @@ bool WithinSizeBound(LevelCreator& editor, int cells) {
     return false;
 }
 }  // namespace
+
+void LevelCreator::PaintAt(engine::Vec2 screen) {
+    // The tile under the pointer whose centre is nearest (neighbouring tiles' boxes overlap).
+    const GridTile* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const auto& row : gridTiles)
+        for (const auto& t : row) {
+            const engine::Node* n = t.tile.Get();
+            if (!n || !n->ContainsScreenPoint(screen)) continue;
+            const float d = engine::Vec2::Distance(n->LocalToScreen({0, 0}), screen);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = &t;
+            }
+        }
+    if (best) {
+        const GridTile chosen = *best;
+        OnClickEditTile(chosen);
+    }
+}
 
 void LevelCreator::OnAddXCells() {
     if (!EditTargetLevel || !WithinSizeBound(*this, EditTargetLevel->XCells())) return;
@@ -668,12 +697,13 @@ void LevelCreator::AutoGenerationWorkerFinished() {
     if (!worker || !EditTargetLevel) return;
     PushUndo();
     EditTargetLevel->SetData(JoinGrid(worker->GetGrid(), std::numeric_limits<int>::max()));
+    UpdateView();
+    SetConsole("Generate Level Completed");
+    // After the message, so that what the follow-up reports (a save, an upload) is what shows.
     if (auto then = std::move(OnWorkerFinished)) {
         OnWorkerFinished = {};
         then();
     }
-    UpdateView();
-    SetConsole("Generate Level Completed");
 }
 
 void LevelCreator::JunkGenerationWorkerFinished() {

@@ -137,6 +137,8 @@ public:
 
     // --- editing ---------------------------------------------------------------------------------------
     void OnClickEditTile(const GridTile& tile);
+    // Paints the tile under a screen point (a drag over the grid).
+    void PaintAt(engine::Vec2 screen);
     void OnAddXCells();
     void OnSubXCells();
     void OnAddYCells();
@@ -217,6 +219,7 @@ private:
     engine::RoutineHandle dropdownRoutine;
     // The level whose unsaved edits the designer was warned about once.
     const LevelData* leaveWarned = nullptr;
+    std::string leaveWarnedAction;
     // A press is painting: later tiles of the same stroke add no undo step.
     bool strokeOpen = false;
     std::string consoleLine;

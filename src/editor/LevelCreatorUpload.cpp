@@ -112,7 +112,6 @@ void LevelCreator::SendPackToLive() {
 
 engine::Routine LevelCreator::LiveUpload(bool wholePack) {
     NetworkManager& network = NetworkManager::Instance();
-    const std::string previous = network.URL;
     // Rows are taken now: edits made during the waits are not what was asked for.
     std::vector<GameTableData> rows;
     if (wholePack) {
@@ -135,8 +134,9 @@ engine::Routine LevelCreator::LiveUpload(bool wholePack) {
     co_await engine::Seconds(2.0f);
     SendRows(rows);
     co_await engine::Seconds(5.0f);
-    // Back to the address in use before (the development server, or the one given at start).
-    NetworkManager::Instance().URL = previous;
+    // Back to the development server, where the editor works.
+    NetworkManager& back = NetworkManager::Instance();
+    back.URL = back.strURLLists[static_cast<std::size_t>(NetworkManager::URLList::Dev)];
     SendGameTableLoad();
     SetConsole("Published " + std::to_string(rows.size()) + (rows.size() == 1 ? " level" : " levels") +
                "; back on the development server");

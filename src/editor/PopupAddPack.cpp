@@ -10,6 +10,7 @@
 PopupAddPack& PopupAddPack::Build(engine::Node& parent) {
     engine::Node& root = UiBuild::FullScreen(parent, "PopupAddPack", UiBuild::BACKGROUND.WithAlpha(0.75f));
     engine::Node& panel = UiBuild::Panel(root, {560, 380});
+    panel.SetName("Panel");
     UiBuild::Label(panel, "Add Pack", 40, {500, 60}, {0, 135}, UiBuild::TEXT_DARK, true);
     UiBuild::Label(panel, "Pack id, or \"new.copied\" to copy a pack", 22, {500, 36}, {0, 85}, UiBuild::SECONDARY);
     engine::Node& box = UiBuild::Panel(panel, {460, 72}, {0, 20}, engine::Color::White(), false);
