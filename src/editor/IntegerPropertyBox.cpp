@@ -36,14 +36,14 @@ IntegerPropertyBox& IntegerPropertyBox::Build(engine::Node& parent, const std::s
                                               engine::Vec2 size, engine::Vec2 position) {
     engine::Node& plate = UiBuild::Panel(parent, size, position, UiBuild::PANEL, false);
     plate.SetName(name);
-    const float button = size.y - 12.0f;
-    engine::Text& label = UiBuild::Label(plate, prefix, 24, {size.x - 2 * button - 16, size.y}, {0, 0},
+    const float button = size.y - 16.0f;
+    engine::Text& label = UiBuild::Label(plate, prefix, 21, {size.x - 2 * button - 12, size.y}, {0, 0},
                                          UiBuild::TEXT_DARK, true);
-    auto& sub = UiBuild::ButtonWithLabel(plate, "-", {button, button}, {-size.x / 2 + button / 2 + 6, 0},
-                                         UiBuild::SECONDARY, {}, 30);
+    auto& sub = UiBuild::ButtonWithLabel(plate, "-", {button, button}, {-size.x / 2 + button / 2 + 5, 0},
+                                         UiBuild::SECONDARY, {}, 28);
     sub.GetNode().SetName("Sub");
-    auto& add = UiBuild::ButtonWithLabel(plate, "+", {button, button}, {size.x / 2 - button / 2 - 6, 0},
-                                         UiBuild::PRIMARY, {}, 30);
+    auto& add = UiBuild::ButtonWithLabel(plate, "+", {button, button}, {size.x / 2 - button / 2 - 5, 0},
+                                         UiBuild::PRIMARY, {}, 28);
     add.GetNode().SetName("Add");
     IntegerPropertyBox& made = plate.AddComponent<IntegerPropertyBox>();
     made.descriptionPrefix = prefix;

@@ -335,6 +335,12 @@ void LevelCreator::SetupBrushes() {
                 UiBuild::SetLabelColor(*text, UiBuild::ReadableTextOn(image->GetColor()));
         brushes.push_back(brush);
     }
+    // The shown brushes sit centred in their row.
+    const float spacing = 44.0f;
+    for (std::size_t k = 0; k < brushes.size(); ++k)
+        if (engine::Image* image = brushes[k].image.Get())
+            image->GetNode().SetAnchoredPosition(
+                {(static_cast<float>(k) - static_cast<float>(brushes.size() - 1) / 2.0f) * spacing, 0.0f});
     SelectedBrush.reset();
     for (const auto& b : brushes)
         if (b.shapeIndex == selected) SelectedBrush = b;

@@ -112,6 +112,7 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
     // --- mode and history -----------------------------------------------------------------------------
     auto& obstacle = button(root, "Obstacle", "View Obstacle Map", {270, 60}, {-210, 456}, UiBuild::SECONDARY,
                             &LevelCreator::SetObstacleSwith);
+    if (engine::Text* label = UiBuild::ButtonLabel(obstacle)) label->SetFontSize(21);
     editor.obstacleButtonText = UiBuild::ButtonLabel(obstacle);
     auto& clear = button(root, "Clear", "Clear", {130, 60}, {-3, 456}, UiBuild::DANGER, &LevelCreator::ClearShapes);
     auto& undo = button(root, "Undo", "Undo", {130, 60}, {145, 456}, UiBuild::SECONDARY, &LevelCreator::Undo);
@@ -163,7 +164,7 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
     auto& pieces = IntegerPropertyBox::Build(root, "Pieces", "Pieces ", 3, 0, BRUSH_IMAGES - 3, box, {237, -148});
     auto& minSize = IntegerPropertyBox::Build(root, "MinSize", "Min size ", 2, 1, 99, box, {-237, -214});
     auto& maxSize = IntegerPropertyBox::Build(root, "MaxSize", "Max size ", 6, 1, 99, box, {0, -214});
-    auto& junk = IntegerPropertyBox::Build(root, "Junk", "Obstacles ", 1, 0, 10, box, {237, -214});
+    auto& junk = IntegerPropertyBox::Build(root, "Junk", "Junk ", 1, 0, 10, box, {237, -214});
     editor.sizeX = &width;
     editor.sizeY = &height;
     editor.numberOfShapes = &pieces;
@@ -217,9 +218,9 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
     console.SetShadow(std::nullopt);
     editor.consoleText = &console;
     UiBuild::Label(root,
-                   "Pick a brush and drag to paint.  - no cell  B block  E empty  1.. pieces\n"
-                   "Ctrl+Z undo  Ctrl+Y redo  Esc stop generating  Shift+Space next level",
-                   20, {700, 64}, {0, -610}, HELP_TEXT)
+                   "Drag to paint.   -  no cell   B  block   E  empty   1, 2 ...  pieces\n"
+                   "Ctrl+Z undo   Ctrl+Y redo   Esc stops a run   Shift+Space next level",
+                   19, {710, 70}, {0, -612}, HELP_TEXT)
         .SetWrap(true);
 
     // --- test screen -------------------------------------------------------------------------------------------------------
@@ -233,6 +234,9 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
     button(testRoot, "TestReset", "Reset", {130, 64}, {25, 590}, UiBuild::SECONDARY, &LevelCreator::OnResetClicked);
     button(testRoot, "TestHint", "Hint", {130, 64}, {162, 590}, UiBuild::ACCENT_TEXT, &LevelCreator::OnHintClicked);
     button(testRoot, "TestClose", "Close", {130, 64}, {295, 590}, UiBuild::DANGER, &LevelCreator::OnCloseTest);
+    UiBuild::Label(testRoot, "Solve the level to end the test, or Close to go back to the editor.", 22,
+                   {680, 60}, {0, -600}, HELP_TEXT)
+        .SetWrap(true);
     testRoot.SetActive(false);
 
     // --- popup ------------------------------------------------------------------------------------------------------------------
