@@ -17,6 +17,7 @@
 #include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
+#include "engine/Prefs.h"
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
 #include "engine/World.h"
@@ -98,6 +99,25 @@ void LevelCreator::Init() {
         if (!dev.empty()) network->URL = dev;
     }
     SendGameTableLoad();
+    OpenLastLevel();
+}
+
+void LevelCreator::OpenLastLevel() {
+    engine::Dropdown* packs = packDropdown.Get();
+    if (!packs || packs->Options().size() < 2) return;
+    engine::Prefs& prefs = engine::App::Current().GetPrefs();
+    const std::string packId = prefs.GetString(LAST_PACK_PREF, packs->Options()[1]);
+    const auto& options = packs->Options();
+    auto it = std::find(options.begin() + 1, options.end(), packId);
+    const int option = it == options.end() ? 1 : static_cast<int>(it - options.begin());
+    packs->SetValueWithoutNotify(option);
+    packs->RefreshShownValue();
+    shownPack = option;
+    // Read first: showing the pack records its first level.
+    const int level = it == options.end() ? 0 : prefs.GetInt(LAST_LEVEL_PREF, 0);
+    OnPackChanged(option);
+    if (EditTargetPack && level > 0 && level < static_cast<int>(EditTargetPack->Count())) OnLevelChanged(level);
+    UpdateLevelDropdown();
 }
 
 void LevelCreator::Initialize() {
@@ -161,6 +181,10 @@ void LevelCreator::OnLevelChanged(int index) {
     }
     EditTargetLevel = levels[static_cast<std::size_t>(index)].get();
     leaveWarned = nullptr;
+    // Where the designer was: the editor opens there next time.
+    engine::Prefs& prefs = engine::App::Current().GetPrefs();
+    prefs.SetString(LAST_PACK_PREF, EditTargetPack->packId);
+    prefs.SetInt(LAST_LEVEL_PREF, index);
     if (IntegerPropertyBox* count = numberOfShapes.Get()) {
         if (!EditTargetLevel->Shapes().empty()) {
             count->SetValue(HighestPiece(*EditTargetLevel) + 1);

@@ -50,6 +50,9 @@ public:
     static constexpr std::size_t HISTORY_LIMIT = 200;
     // The solution counter stops here.
     static constexpr int SOLUTION_CAP = 100;
+    // The pack and level last shown, opened again at the next start.
+    static constexpr const char* LAST_PACK_PREF = "editor_last_pack";
+    static constexpr const char* LAST_LEVEL_PREF = "editor_last_level";
 
     struct GridTile {
         CellPos cellPos;
@@ -111,6 +114,8 @@ public:
     void Init();
     void Initialize();
     void InitDropdownOptions();
+    // Selects the pack and level shown last (the first pack at the first start).
+    void OpenLastLevel();
 
     // --- selection ---------------------------------------------------------------------------------
     void OnPackChanged(int index);

@@ -43,7 +43,8 @@ TEST_F(LevelCreatorTest, OpensWithThePacksOfTheTableAndShowsTheFirstLevel) {
     EditorWorld w(dir.path, OnePack());
     EXPECT_EQ(w.editor->ConsoleLine(), "Editor Init Finished.");
     EXPECT_EQ(w.editor->packDropdown->Options(), (std::vector<std::string>{"Select Pack", "1"}));
-    w.SelectPack(1);
+    // The first start opens the first pack at its first level.
+    EXPECT_EQ(w.editor->packDropdown->Value(), 1);
     ASSERT_NE(w.editor->EditTargetLevel, nullptr);
     EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 0);
     EXPECT_EQ(w.editor->levelDropdown->Options().size(), 3u);
@@ -271,6 +272,10 @@ TEST_F(LevelCreatorTest, SavedPackIsReadBackFromThePackFileAfterARestart) {
     EditorWorldOptions other;
     other.rows = PackRows(1, {FILLED});
     EditorWorld again(dir.path, other);
+    // It opens where the designer left off.
+    ASSERT_NE(again.editor->EditTargetLevel, nullptr);
+    EXPECT_EQ(again.editor->EditTargetLevel->LevelIndex(), 1);
+    EXPECT_EQ(again.editor->levelDropdown->Value(), 1);
     EditorPack* pack = again.editor->packData.GetPack("1");
     ASSERT_NE(pack, nullptr);
     ASSERT_EQ(pack->Count(), 3u);
