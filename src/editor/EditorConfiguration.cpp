@@ -5,6 +5,7 @@
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "platform/Settings.h"
+#include "progression/PackLocks.h"
 
 namespace {
 struct Cache {
@@ -43,4 +44,11 @@ const std::optional<EditorConfiguration>& EditorConfiguration::Instance() {
 
 void EditorConfiguration::Reload() {
     Kept() = Cache{};
+}
+
+void EditorConfiguration::InstallPackLockSwitch() {
+    PackLocks::OpenAll() = [] {
+        const auto& configuration = Instance();
+        return configuration && configuration->OpenAll;
+    };
 }

@@ -17,4 +17,6 @@ struct EditorConfiguration {
     [[nodiscard]] static std::optional<EditorConfiguration> Parse(std::string_view text);
     // Forgets the kept configuration (tests, a change of settings).
     static void Reload();
+    // Lets OpenAll unlock every pack: hands the pack locks their "open everything" switch.
+    static void InstallPackLockSwitch();
 };

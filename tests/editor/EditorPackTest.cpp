@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "editor/EditorConfiguration.h"
 #include "editor/EditorPackData.h"
 #include "editor/SolutionCounter.h"
 #include "server/GameDataLoader.h"
@@ -204,4 +205,40 @@ TEST(SolutionCounter, CountsTheWaysThePiecesCoverTheBoard) {
         EXPECT_EQ(r.solutions, c.solutions) << c.level;
         EXPECT_EQ(r.complete, c.complete) << c.level;
     }
+}
+
+TEST(EditorConfiguration, ReadsItsFlagsAndTheEditorSetting) {
+    struct Case {
+        std::string text;
+        std::optional<std::pair<bool, bool>> flags;
+    };
+    const std::vector<Case> cases{
+        {R"({"IsEditMode":true,"OpenAll":true})", std::pair{true, true}},
+        {R"({"OpenAll":true})", std::pair{false, true}},
+        {R"({"IsEditMode":"yes"})", std::pair{false, false}},  // wrong type reads as off
+        {"[1]", std::nullopt},
+        {"{", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto parsed = EditorConfiguration::Parse(c.text);
+        ASSERT_EQ(parsed.has_value(), c.flags.has_value()) << c.text;
+        if (parsed) {
+            EXPECT_EQ(std::pair(parsed->IsEditMode, parsed->OpenAll), *c.flags) << c.text;
+        }
+    }
+    // Without the resource, the editor setting alone turns edit mode on.
+    EditorTempFolder dir;
+    engine::AppConfig config;
+    config.dataDir = dir.path;
+    config.resourcesDir = dir.path;
+    config.openAudio = false;
+    engine::App app(config);
+    platform::Settings::Install(platform::Settings());
+    EXPECT_FALSE(EditorConfiguration::Instance().has_value());
+    EditorConfiguration::Reload();
+    platform::Settings::Instance().Set("editor", "1");
+    ASSERT_TRUE(EditorConfiguration::Instance().has_value());
+    EXPECT_TRUE(EditorConfiguration::Instance()->IsEditMode);
+    EXPECT_FALSE(EditorConfiguration::Instance()->OpenAll);
+    platform::Settings::Install(platform::Settings());
 }
