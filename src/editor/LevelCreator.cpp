@@ -168,6 +168,8 @@ void LevelCreator::OnPackChanged(int index) {
     EditTargetPack = packData.GetPack(packs->Options()[static_cast<std::size_t>(index)]);
     EditTargetLevel = nullptr;
     OnLevelChanged(0);
+    // A pack without levels shows an empty grid.
+    if (!EditTargetLevel) UpdateView();
     UpdateLevelDropdown();
 }
 
@@ -448,8 +450,10 @@ void LevelCreator::CreateGrid(LevelData& level) {
                 const CellPos cell{x, y};
                 ev->onEvent = [this, cell] {
                     const std::size_t row = static_cast<std::size_t>(cell.y);
-                    if (row < gridTiles.size() && static_cast<std::size_t>(cell.x) < gridTiles[row].size())
-                        OnClickEditTile(gridTiles[row][static_cast<std::size_t>(cell.x)]);
+                    if (row >= gridTiles.size() || static_cast<std::size_t>(cell.x) >= gridTiles[row].size()) return;
+                    // A copy: painting rebuilds the tiles.
+                    const GridTile chosen = gridTiles[row][static_cast<std::size_t>(cell.x)];
+                    OnClickEditTile(chosen);
                 };
                 ev->onDragOver = [this](engine::Vec2 screen) { PaintAt(screen); };
             }

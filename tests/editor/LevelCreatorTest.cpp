@@ -335,6 +335,16 @@ TEST_F(LevelCreatorTest, AddLevelAndAddPackThroughThePopup) {
     ASSERT_NE(w.editor->EditTargetPack, nullptr);
     EXPECT_EQ(w.editor->EditTargetPack->packId, "5");
     EXPECT_EQ(w.editor->EditTargetPack->Count(), 4u);
+
+    // An empty pack shows no grid and no level.
+    w.Tap("AddPack");
+    w.runner->TypeText("6");
+    w.Tap("PopupAddPack/Panel/OK");
+    EXPECT_EQ(w.editor->EditTargetPack->packId, "6");
+    EXPECT_EQ(w.editor->EditTargetLevel, nullptr);
+    EXPECT_TRUE(w.editor->gridTiles.empty());
+    w.Tap("AddLevel");
+    EXPECT_EQ(w.LevelText(), "3,3,-1,-1,-1,-1,-1,-1,-1,-1,-1");
 }
 
 TEST_F(LevelCreatorTest, ExportPutsEveryPackOnTheClipboard) {
