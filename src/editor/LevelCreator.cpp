@@ -530,15 +530,18 @@ void LevelCreator::Redo() {
 
 void LevelCreator::ReportSolutions() {
     if (!EditTargetLevel || EditObstacle) return;
-    const SolutionCounter::Result r = SolutionCounter::Count(*EditTargetLevel, SOLUTION_CAP, 300'000);
+    // Bounded so that an edit stays quick (a few tens of milliseconds on the largest boards).
+    const SolutionCounter::Result r = SolutionCounter::Count(*EditTargetLevel, SOLUTION_CAP, 100'000);
     std::string text;
     if (r.complete)
         text = "Solutions: " + std::to_string(r.solutions);
     else if (r.solutions >= SOLUTION_CAP)
         text = "Solutions: " + std::to_string(SOLUTION_CAP) + "+";
+    else if (r.solutions == 0)
+        text = "Solutions: none found before the count stopped";
     else
         text = "Solutions: at least " + std::to_string(r.solutions) + " (count stopped)";
-    SetConsole(text, r.solutions == 0 ? CONSOLE_ERROR : engine::Color::Clear());
+    SetConsole(text, r.complete && r.solutions == 0 ? CONSOLE_ERROR : engine::Color::Clear());
 }
 
 void LevelCreator::OnClickEditTile(const GridTile& tile) {
@@ -912,6 +915,7 @@ void LevelCreator::Export() {
 void LevelCreator::SetConsole(const std::string& msg, engine::Color color) {
     consoleLine = msg;
     consoleLog.push_back(msg);
+    if (consoleLog.size() > CONSOLE_LOG_LIMIT) consoleLog.erase(consoleLog.begin(), consoleLog.begin() + CONSOLE_LOG_LIMIT / 2);
     if (engine::Text* t = consoleText.Get()) {
         t->SetText(msg);
         t->SetColor(IsClear(color) ? CONSOLE_OK : color);

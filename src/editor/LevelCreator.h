@@ -103,7 +103,8 @@ public:
     EditorKeys::Reader readKeys = EditorKeys::DesktopReader();
     // The server's gid of a pack's level; the game table's lookup by default.
     EditorPackData::GidLookup gidLookup;
-    // Every console line, as shown (tests and the log read it).
+    // The latest console lines, as shown (tests read them); the oldest half goes past the limit.
+    static constexpr std::size_t CONSOLE_LOG_LIMIT = 400;
     std::vector<std::string> consoleLog;
 
     // The whole editor under parent: the screen, the hidden test screen with its board, and the

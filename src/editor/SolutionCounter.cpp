@@ -7,53 +7,50 @@
 namespace {
 
 struct Search {
-    int width = 0;
     std::vector<char> coverable;  // per cell
     std::vector<char> covered;
     // Per piece, its placements as lists of cell indices.
     std::vector<std::vector<std::vector<int>>> placements;
+    // Per cell, the placements (piece, option) that cover it.
+    std::vector<std::vector<std::pair<int, int>>> byCell;
     std::vector<char> used;
     int cap = 0;
     long long stepsLeft = 0;
     SolutionCounter::Result result;
 
-    [[nodiscard]] int FirstOpen() const {
-        for (std::size_t i = 0; i < covered.size(); ++i)
+    // Every cell before `from` is covered already: the search always covers the first open cell.
+    [[nodiscard]] int FirstOpen(int from) const {
+        for (auto i = static_cast<std::size_t>(from); i < covered.size(); ++i)
             if (coverable[i] && !covered[i]) return static_cast<int>(i);
         return -1;
     }
 
-    void Run() {
+    void Run(int from) {
         if (result.solutions >= cap || stepsLeft <= 0) {
             result.complete = false;
             return;
         }
-        const int open = FirstOpen();
+        const int open = FirstOpen(from);
         if (open < 0) {
             ++result.solutions;
             return;
         }
-        for (std::size_t p = 0; p < placements.size(); ++p) {
-            if (used[p]) continue;
-            for (const auto& cells : placements[p]) {
-                bool coversOpen = false;
-                bool fits = true;
-                for (int c : cells) {
-                    coversOpen = coversOpen || c == open;
-                    fits = fits && !covered[static_cast<std::size_t>(c)];
-                }
-                if (!coversOpen || !fits) continue;
-                if (--stepsLeft <= 0) {
-                    result.complete = false;
-                    return;
-                }
-                for (int c : cells) covered[static_cast<std::size_t>(c)] = 1;
-                used[p] = 1;
-                Run();
-                used[p] = 0;
-                for (int c : cells) covered[static_cast<std::size_t>(c)] = 0;
-                if (!result.complete) return;
+        for (const auto& [piece, option] : byCell[static_cast<std::size_t>(open)]) {
+            if (used[static_cast<std::size_t>(piece)]) continue;
+            const auto& cells = placements[static_cast<std::size_t>(piece)][static_cast<std::size_t>(option)];
+            bool fits = true;
+            for (int c : cells) fits = fits && !covered[static_cast<std::size_t>(c)];
+            if (!fits) continue;
+            if (--stepsLeft <= 0) {
+                result.complete = false;
+                return;
             }
+            for (int c : cells) covered[static_cast<std::size_t>(c)] = 1;
+            used[static_cast<std::size_t>(piece)] = 1;
+            Run(open + 1);
+            used[static_cast<std::size_t>(piece)] = 0;
+            for (int c : cells) covered[static_cast<std::size_t>(c)] = 0;
+            if (!result.complete) return;
         }
     }
 };
@@ -68,7 +65,6 @@ SolutionCounter::Result SolutionCounter::Count(const LevelData& level, int cap, 
     const int w = board.Width();
     const int h = board.Height();
     Search s;
-    s.width = w;
     s.cap = cap;
     s.stepsLeft = stepLimit;
     s.coverable.assign(static_cast<std::size_t>(w * h), 0);
@@ -100,7 +96,12 @@ SolutionCounter::Result SolutionCounter::Count(const LevelData& level, int cap, 
     }
     // Pieces that cannot fill the board exactly have no way at all.
     if (pieceCells != coverableCount) return none;
+    s.byCell.assign(s.coverable.size(), {});
+    for (std::size_t p = 0; p < s.placements.size(); ++p)
+        for (std::size_t o = 0; o < s.placements[p].size(); ++o)
+            for (int c : s.placements[p][o])
+                s.byCell[static_cast<std::size_t>(c)].emplace_back(static_cast<int>(p), static_cast<int>(o));
     s.used.assign(s.placements.size(), 0);
-    s.Run();
+    s.Run(0);
     return s.result;
 }
