@@ -57,6 +57,14 @@ int HighestPiece(const LevelData& level) {
     return highest;
 }
 
+// White or black, whichever reads better: the saturated hues (pure red, say) need black to reach
+// 4.5:1, which the house's dark blue text does not.
+engine::Color BrushLabelColor(engine::Color swatch) {
+    const engine::Color white = engine::Color::White();
+    const engine::Color black = engine::Color::Black();
+    return UiBuild::ContrastRatio(white, swatch) >= UiBuild::ContrastRatio(black, swatch) ? white : black;
+}
+
 bool IsClear(engine::Color c) {
     return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0;
 }
@@ -358,7 +366,7 @@ void LevelCreator::SetupBrushes() {
         if (engine::Node* outline = node.FindChild("Outline")) outline->SetActive(index == selected);
         if (engine::Node* label = node.FindChild("Label"))
             if (auto* text = label->GetComponent<engine::Text>())
-                UiBuild::SetLabelColor(*text, UiBuild::ReadableTextOn(image->GetColor()));
+                UiBuild::SetLabelColor(*text, BrushLabelColor(image->GetColor()));
         brushes.push_back(brush);
     }
     // The shown brushes sit centred in their row.

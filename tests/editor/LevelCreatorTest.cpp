@@ -9,7 +9,9 @@
 #include "editor/LevelCreator.h"
 #include "editor/PopupAddPack.h"
 #include "engine/InputField.h"
+#include "engine/ScrollView.h"
 #include "progression/AutoPlayer.h"
+#include "shell/UiBuild.h"
 #include "shell/Utilities.h"
 #include "EditorWorld.h"
 
@@ -429,5 +431,37 @@ TEST(LevelCreatorTileSize, FollowsTheContainerAndTheBoard) {
         const engine::Vec2 s = LevelCreator::GetTileSize(c.container, c.columns, c.rows);
         EXPECT_NEAR(s.x, c.size.x, 0.01f) << c.columns << "x" << c.rows;
         EXPECT_NEAR(s.y, c.size.y, 0.01f) << c.columns << "x" << c.rows;
+    }
+}
+
+TEST_F(LevelCreatorTest, OpeningTheLevelListScrollsToTheLevelShown) {
+    EditorWorldOptions o;
+    o.rows = PackRows(1, std::vector<std::string>(20, FILLED));
+    EditorWorld w(dir.path, o);
+    w.SelectLevel(14);
+    w.Tap("LevelDropdown");
+    engine::Dropdown& list = *w.editor->levelDropdown.Get();
+    ASSERT_TRUE(list.IsExpanded());
+    ASSERT_NE(list.ListScroll(), nullptr);
+    EXPECT_NEAR(list.ListScroll()->VerticalNormalizedPosition(), 1.0f - 14.0f / 20.0f, 0.01f);
+}
+
+TEST_F(LevelCreatorTest, ConsoleAndBrushLabelsStayReadable) {
+    EditorWorld w(dir.path, OnePack());
+    for (int i = 0; i < 8; ++i) w.TapBoxAdd("Pieces");
+    const engine::Color strip = w.Node("Console").GetComponent<engine::Image>()->GetColor();
+    w.Tap("Save");  // nothing to commit: a success line
+    EXPECT_GE(UiBuild::ContrastRatio(w.editor->consoleText->GetColor(), strip), 4.5f);
+    w.SelectLevel(1);
+    w.SelectBrush(3);
+    w.PaintStroke({{0, 0}});
+    w.Tap("Save");  // an error line
+    EXPECT_EQ(w.editor->ConsoleLine(), "Can't save data. Fill all blocks");
+    EXPECT_GE(UiBuild::ContrastRatio(w.editor->consoleText->GetColor(), strip), 4.5f);
+    for (const auto& brush : w.editor->brushes) {
+        if (brush.shapeIndex == LevelCreator::BlankCellShapeIndex) continue;  // its label sits on the grey swatch
+        const engine::Image& image = *brush.image.Get();
+        const auto* label = image.GetNode().FindChild("Label")->GetComponentInChildren<engine::Text>(true);
+        EXPECT_GE(UiBuild::ContrastRatio(label->GetColor(), image.GetColor()), 4.5f) << "brush " << brush.shapeIndex;
     }
 }
