@@ -142,6 +142,7 @@ bool EditorPack::HasObstaclePieces(int index) {
 std::string EditorPack::MapData(int index) {
     const auto i = static_cast<std::size_t>(index);
     if (i >= datas.size()) return {};
+    if (i >= obstacleDatas.size()) return datas[i];
     // The committed obstacle text decides, as the file holds committed texts only.
     LevelData committed(obstacleDatas[i], packId, index);
     if (!committed.Shapes().empty()) return datas[i] + "," + obstacleDatas[i];

@@ -120,10 +120,13 @@ EditorPack& EditorPackData::AddNewCopy(const std::string& packId, const EditorPa
 
 std::vector<GameTableData> EditorPackData::GetDataArray() {
     std::vector<GameTableData> rows;
-    int pid = 0;
+    int position = 0;
     int gid = 0;
     for (auto& pack : datas) {
-        ++pid;
+        ++position;
+        // A numeric pack id is kept: numbering by position would turn pack 4 into pack 1 on the next
+        // read, and its uploads would then overwrite pack 1.
+        const int pid = ParseInt(pack.packId).value_or(position);
         for (std::size_t i = 0; i < pack.Count(); ++i)
             rows.push_back({++gid, pid, static_cast<int>(i) + 1, pack.MapData(static_cast<int>(i))});
     }

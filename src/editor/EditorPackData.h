@@ -30,8 +30,8 @@ public:
     // Replaces any pack with that id by a copy of origin's texts under the new id.
     EditorPack& AddNewCopy(const std::string& packId, const EditorPack& origin);
 
-    // Rows of all packs for the pack file: packs numbered from 1, levels from 1, gid running
-    // from 1 across all packs.
+    // Rows of all packs for the pack file: pid the pack's id (its position from 1 when the id is
+    // not a number), lid from 1, gid running from 1 across all packs.
     [[nodiscard]] std::vector<GameTableData> GetDataArray();
     // {"loadGame":[{"gid","pid","lid","map_data"},...]} without indentation.
     [[nodiscard]] std::string ToJson();

@@ -97,12 +97,17 @@ TEST(EditorPackData, RowsNumberPacksAndLevelsInOrder) {
     EXPECT_EQ(data.GetPackNames(), (std::vector<std::string>{"4", "9"}));
     std::vector<std::tuple<int, int, int>> ids;
     for (const auto& r : data.GetDataArray()) ids.emplace_back(r.gid, r.pid, r.lid);
-    EXPECT_EQ(ids, (std::vector<std::tuple<int, int, int>>{{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {4, 2, 1}, {5, 2, 2}}));
-    EXPECT_EQ(data.ToJson().rfind(R"({"loadGame":[{"gid":1,"pid":1,"lid":1,"map_data":")", 0), 0u);
+    // The pack ids stay (so a saved pack 4 reads back as pack 4), the gids run on.
+    EXPECT_EQ(ids, (std::vector<std::tuple<int, int, int>>{{1, 4, 1}, {2, 4, 2}, {3, 4, 3}, {4, 9, 1}, {5, 9, 2}}));
+    EXPECT_EQ(EditorPackData::FromRows(data.GetDataArray()).GetPackNames(), data.GetPackNames());
+    // A pack named otherwise takes its position.
+    data.AddNewPack("Draft").datas.push_back(FILLED);
+    EXPECT_EQ(data.GetDataArray().back().pid, 3);
+    EXPECT_EQ(data.ToJson().rfind(R"({"loadGame":[{"gid":1,"pid":4,"lid":1,"map_data":")", 0), 0u);
     // A copy replaces the pack of that id.
     data.AddNewCopy("9", *data.GetPack("4"));
     EXPECT_EQ(data.GetPack("9")->Count(), 3u);
-    EXPECT_EQ(data.datas.size(), 2u);
+    EXPECT_EQ(data.datas.size(), 3u);
 }
 
 TEST(EditorPackData, UploadRowsTakeTheServerIdOrItsFallback) {

@@ -465,3 +465,24 @@ TEST_F(LevelCreatorTest, ConsoleAndBrushLabelsStayReadable) {
         EXPECT_GE(UiBuild::ContrastRatio(label->GetColor(), image.GetColor()), 4.5f) << "brush " << brush.shapeIndex;
     }
 }
+
+TEST_F(LevelCreatorTest, DeleteSelectsTheNextLevelOrThePreviousAfterTheLast) {
+    EditorWorld w(dir.path, OnePack());
+    w.SelectLevel(1);
+    w.Tap("Delete");
+    ASSERT_EQ(w.editor->EditTargetPack->datas, (std::vector<std::string>{FILLED, EMPTY_4}));
+    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
+    EXPECT_EQ(w.LevelText(), EMPTY_4);
+    EXPECT_EQ(w.editor->levelDropdown->Options().size(), 2u);
+    w.Tap("Delete");
+    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 0);
+    EXPECT_EQ(w.LevelText(), FILLED);
+    w.Tap("Delete");
+    EXPECT_EQ(w.editor->EditTargetLevel, nullptr);
+    EXPECT_TRUE(w.editor->gridTiles.empty());
+    // Saved, the pack file has no rows left (it holds rows only, so an empty pack is not kept).
+    w.editor->packData.WriteFile(dir.path);
+    EditorPackData read;
+    ASSERT_EQ(read.ReadFile(dir.path), EditorPackData::ReadResult::Loaded);
+    EXPECT_TRUE(read.GetDataArray().empty());
+}
