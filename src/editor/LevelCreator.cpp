@@ -936,6 +936,7 @@ const std::string& LevelCreator::ConsoleLine() const {
 
 void LevelCreator::Update() {
     ReapWorkers();
+    CheckAbandonedUploads();
     const engine::Input& input = engine::App::Current().GetWorld().GetInput();
     if (!input.AnyDown()) strokeOpen = false;
 

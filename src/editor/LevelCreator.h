@@ -190,6 +190,8 @@ public:
     void SendLevelToLive();
     void SendPackToLive();
     [[nodiscard]] bool LiveUploadRunning() const { return liveRoutine.IsRunning(); }
+    // Says so once uploads were dropped without an answer.
+    void CheckAbandonedUploads();
 
     void SetConsole(const std::string& msg, engine::Color color = engine::Color::Clear());
     [[nodiscard]] const std::string& ConsoleLine() const;
@@ -222,6 +224,8 @@ private:
     std::unique_ptr<LevelData> testLevel;
     std::unique_ptr<LevelData> testObstacle;
     engine::RoutineHandle liveRoutine;
+    // Uploads sent and not answered yet.
+    int uploadsAwaiting = 0;
     engine::RoutineHandle dropdownRoutine;
     // The level whose unsaved edits the designer was warned about once.
     const LevelData* leaveWarned = nullptr;

@@ -57,10 +57,12 @@ void LevelCreator::SendRow(const GameTableData& row) {
     engine::Weak<LevelCreator> self(this);
     const int gid = row.gid;
     const std::string what = "level " + std::to_string(row.lid) + " of pack " + std::to_string(row.pid);
+    ++uploadsAwaiting;
     (void)NetRequestSaveGameTable::Request(
         [self, gid, type, what](const ResPacketSaveGameTable* res) {
             LevelCreator* editor = self.Get();
             if (!editor) return;
+            if (editor->uploadsAwaiting > 0) --editor->uploadsAwaiting;
             if (!res || res->network_result != 0) {
                 editor->SetConsole("Upload of " + what + " failed: " + RefusalText(res), UPLOAD_ERROR);
                 return;
@@ -140,4 +142,16 @@ engine::Routine LevelCreator::LiveUpload(bool wholePack) {
     SendGameTableLoad();
     SetConsole("Published " + std::to_string(rows.size()) + (rows.size() == 1 ? " level" : " levels") +
                "; back on the development server");
+}
+
+void LevelCreator::CheckAbandonedUploads() {
+    if (uploadsAwaiting == 0) return;
+    // Answers are handed over as they arrive; with nothing left in flight, the rest were dropped
+    // by the transport (no server, a failed connection, or the offline setting).
+    NetworkManager* network = ServiceRegistry::Get<NetworkManager>();
+    if (network && network->InFlightCount() > 0) return;
+    SetConsole("Upload failed: the server could not be reached (" + std::to_string(uploadsAwaiting) +
+                   (uploadsAwaiting == 1 ? " level" : " levels") + " not sent)",
+               UPLOAD_ERROR);
+    uploadsAwaiting = 0;
 }

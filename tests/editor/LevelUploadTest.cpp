@@ -195,3 +195,21 @@ TEST_F(LevelUploadTest, LiveUploadSwitchesToTheLiveServerAndBack) {
     ASSERT_TRUE(w.PumpUntil([&] { return dev.Count("load_game") == 2; }));
     EXPECT_EQ(w.editor->ConsoleLine().rfind("Published 2 levels", 0), 0u);
 }
+
+TEST_F(LevelUploadTest, UploadToAServerThatIsGoneSaysSo) {
+    std::string gone;
+    {
+        TableServer closed;
+        gone = closed.Base();
+    }
+    EditorWorldOptions o;
+    o.rows = PackRows(1, {FILLED});
+    o.devBase = gone;
+    o.liveBase = gone;
+    EditorWorld w(dir.path, o);
+    w.editor->SendCurrentStageUpdateToServer();
+    ASSERT_TRUE(w.PumpUntil([&] { return w.editor->ConsoleLine().starts_with("Upload failed"); }))
+        << w.editor->ConsoleLine();
+    EXPECT_EQ(w.editor->ConsoleLine(), "Upload failed: the server could not be reached (1 level not sent)");
+    EXPECT_TRUE(w.editor->gidFromServer.empty());
+}
