@@ -1,0 +1,983 @@
+#include "editor/LevelCreator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "board/GameArea.h"
+#include "board/GameScreen.h"
+#include "editor/AutoGenerationWorker.h"
+#include "editor/EditTileEvent.h"
+#include "editor/IntegerPropertyBox.h"
+#include "editor/PopupAddPack.h"
+#include "editor/SolutionCounter.h"
+#include "engine/App.h"
+#include "engine/Button.h"
+#include "engine/Dropdown.h"
+#include "engine/Image.h"
+#include "engine/Input.h"
+#include "engine/Node.h"
+#include "engine/Prefs.h"
+#include "engine/ScrollView.h"
+#include "engine/Text.h"
+#include "engine/World.h"
+#include "platform/Clipboard.h"
+#include "progression/GameManager.h"
+#include "progression/LevelSaveData.h"
+#include "progression/PackData.h"
+#include "server/FirstLoadObject.h"
+#include "server/GameDataLoader.h"
+#include "server/NetworkManager.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+// Console colours on the editor's dark strip (both read at better than 4.5:1 there).
+constexpr engine::Color CONSOLE_OK = engine::Color::FromHex(0x7ee787);
+constexpr engine::Color CONSOLE_ERROR = engine::Color::FromHex(0xff9a8f);
+
+engine::Color Hue(float h) {
+    // Full saturation and value.
+    const float x = h * 6.0f;
+    const int sector = static_cast<int>(std::floor(x)) % 6;
+    const float f = x - std::floor(x);
+    switch (sector) {
+        case 0: return {1, f, 0, 1};
+        case 1: return {1 - f, 1, 0, 1};
+        case 2: return {0, 1, f, 1};
+        case 3: return {0, 1 - f, 1, 1};
+        case 4: return {f, 0, 1, 1};
+        default: return {1, 0, 1 - f, 1};
+    }
+}
+
+int HighestPiece(const LevelData& level) {
+    int highest = -1;
+    for (const auto& s : level.Shapes()) highest = std::max(highest, s.index);
+    return highest;
+}
+
+// White or black, whichever reads better: the saturated hues (pure red, say) need black to reach
+// 4.5:1, which the house's dark blue text does not.
+engine::Color BrushLabelColor(engine::Color swatch) {
+    const engine::Color white = engine::Color::White();
+    const engine::Color black = engine::Color::Black();
+    return UiBuild::ContrastRatio(white, swatch) >= UiBuild::ContrastRatio(black, swatch) ? white : black;
+}
+
+bool IsClear(engine::Color c) {
+    return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0;
+}
+
+}  // namespace
+
+// --- start ---------------------------------------------------------------------------------------------
+
+void LevelCreator::Init() {
+    Initialize();
+    if (GameArea* area = gameAreaComponent.Get(); area && !area->IsInitialized()) area->Initialize();
+    if (engine::Node* test = testScreen.Get()) test->SetActive(false);
+    // The start-up's loading picture stays up in this mode; the editor takes the screen.
+    if (FirstLoadObject* start = FindLiveComponent<FirstLoadObject>())
+        if (engine::Image* backdrop = start->loadingScreen.Get()) backdrop->GetNode().SetActive(false);
+    GetNode().SetAsLastSibling();
+
+    // The designer's own packs come first; the server's tables only when there is no pack file.
+    engine::App& app = engine::App::Current();
+    EditorPackData fromFile;
+    switch (fromFile.ReadFile(app.DataDir())) {
+        case EditorPackData::ReadResult::Loaded:
+            packData = std::move(fromFile);
+            SetConsole("Editor Init Finished. Packs read from maps/p_data.json.");
+            break;
+        case EditorPackData::ReadResult::Damaged:
+            packData = EditorPackData::FromRows(GameDataLoader::specGame());
+            SetConsole("The pack file could not be read; it was kept as p_data.json.bad. Packs loaded from the "
+                       "server's tables.",
+                       CONSOLE_ERROR);
+            break;
+        case EditorPackData::ReadResult::Missing:
+            packData = EditorPackData::FromRows(GameDataLoader::specGame());
+            break;
+    }
+    InitDropdownOptions();
+    // Editing talks to the development server; only the publish sequence goes live, and comes back.
+    if (NetworkManager* network = ServiceRegistry::Get<NetworkManager>()) {
+        const std::string& dev = network->strURLLists[static_cast<std::size_t>(NetworkManager::URLList::Dev)];
+        if (!dev.empty()) network->URL = dev;
+    }
+    SendGameTableLoad();
+    OpenLastLevel();
+}
+
+void LevelCreator::OpenLastLevel() {
+    engine::Dropdown* packs = packDropdown.Get();
+    if (!packs || packs->Options().size() < 2) return;
+    engine::Prefs& prefs = engine::App::Current().GetPrefs();
+    const std::string packId = prefs.GetString(LAST_PACK_PREF, packs->Options()[1]);
+    const auto& options = packs->Options();
+    auto it = std::find(options.begin() + 1, options.end(), packId);
+    const int option = it == options.end() ? 1 : static_cast<int>(it - options.begin());
+    packs->SetValueWithoutNotify(option);
+    packs->RefreshShownValue();
+    shownPack = option;
+    // Read first: showing the pack records its first level.
+    const int level = it == options.end() ? 0 : prefs.GetInt(LAST_LEVEL_PREF, 0);
+    OnPackChanged(option);
+    if (EditTargetPack && level > 0 && level < static_cast<int>(EditTargetPack->Count())) OnLevelChanged(level);
+    UpdateLevelDropdown();
+}
+
+void LevelCreator::Initialize() {
+    if (inited) return;
+    gridTiles.clear();
+    if (engine::Node* area = gameArea.Get()) {
+        engine::Node& pool = ObjectPool::CreatePoolContainer(*area, "pool_container");
+        editTilePrefabs.EditGridTilePool = std::make_unique<ObjectPool>(editTilePrefabs.editGridTilePrefab, 1, pool);
+    }
+    if (engine::Node* container = gridContainer.Get(); container && !editTileContainer.Get()) {
+        engine::Node& tiles = container->CreateChild("edit_tile_container");
+        tiles.Stretch();
+        tiles.SetLocalScale(1.0f);
+        editTileContainer = &tiles;
+    }
+    inited = true;
+    UpdateView();
+    InitDropdownOptions();
+    SetConsole("Editor Init Finished.");
+}
+
+void LevelCreator::InitDropdownOptions() {
+    engine::Dropdown* packs = packDropdown.Get();
+    if (!packs) return;
+    std::vector<std::string> options{"Select Pack"};
+    for (const auto& name : packData.GetPackNames()) options.push_back(name);
+    packs->SetOptions(std::move(options));
+    packs->SetValueWithoutNotify(0);
+    packs->RefreshShownValue();
+}
+
+// --- selection -----------------------------------------------------------------------------------------
+
+void LevelCreator::OnPackChanged(int index) {
+    undoStack.clear();
+    redoStack.clear();
+    engine::Dropdown* packs = packDropdown.Get();
+    if (index <= 0 || !packs || index >= static_cast<int>(packs->Options().size())) {
+        if (editTilePrefabs.EditGridTilePool) editTilePrefabs.EditGridTilePool->ReturnAllObjectsToPool();
+        gridTiles.clear();
+        brushes.clear();
+        EditTargetPack = nullptr;
+        EditTargetLevel = nullptr;
+        if (engine::Dropdown* levels = levelDropdown.Get()) levels->ClearOptions();
+        UpdateButtons();
+        return;
+    }
+    EditTargetPack = packData.GetPack(packs->Options()[static_cast<std::size_t>(index)]);
+    EditTargetLevel = nullptr;
+    OnLevelChanged(0);
+    // A pack without levels shows an empty grid.
+    if (!EditTargetLevel) UpdateView();
+    UpdateLevelDropdown();
+}
+
+void LevelCreator::OnLevelChanged(int index) {
+    if (!EditTargetPack) return;
+    auto& levels = EditTargetPack->Levels(EditObstacle);
+    if (levels.empty() || index < 0 || index >= static_cast<int>(levels.size())) return;
+    if (EditTargetLevel != levels[static_cast<std::size_t>(index)].get()) {
+        undoStack.clear();
+        redoStack.clear();
+    }
+    EditTargetLevel = levels[static_cast<std::size_t>(index)].get();
+    leaveWarned = nullptr;
+    // Where the designer was: the editor opens there next time.
+    engine::Prefs& prefs = engine::App::Current().GetPrefs();
+    prefs.SetString(LAST_PACK_PREF, EditTargetPack->packId);
+    prefs.SetInt(LAST_LEVEL_PREF, index);
+    if (IntegerPropertyBox* count = numberOfShapes.Get()) {
+        if (!EditTargetLevel->Shapes().empty()) {
+            count->SetValue(HighestPiece(*EditTargetLevel) + 1);
+        } else {
+            count->Min = 2;
+            count->SetValue(3);
+        }
+    }
+    UpdateView();
+}
+
+void LevelCreator::UpdateLevelDropdown() {
+    engine::Dropdown* dropdown = levelDropdown.Get();
+    if (!EditTargetPack || !dropdown) return;
+    const std::size_t before = dropdown->Options().size();
+    auto& levels = EditTargetPack->Levels(EditObstacle);
+    std::vector<std::string> options;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const LevelData* obstacle = EditTargetPack->GetObstacleData(static_cast<int>(i));
+        const bool junk = obstacle && !obstacle->Shapes().empty();
+        // The list has no colour markup: obstacle layouts show as a mark after the name.
+        std::string text = "Level " + std::to_string(i + 1) + (levels[i]->IsDirty() ? "*" : "");
+        if (junk) text += " [obstacles]";
+        options.push_back(std::move(text));
+    }
+    const int shown = dropdown->Value();
+    dropdown->SetOptions(std::move(options));
+    dropdown->SetValueWithoutNotify(std::min<int>(shown, static_cast<int>(levels.size()) - 1));
+    if (before == 0 && !levels.empty()) OnLevelChanged(0);
+    if (EditTargetLevel && dropdown->Value() != EditTargetLevel->LevelIndex())
+        dropdown->SetValueWithoutNotify(EditTargetLevel->LevelIndex());
+    dropdown->RefreshShownValue();
+}
+
+void LevelCreator::OnPressDropDown() {
+    if (!EditTargetLevel || !EditTargetPack) return;
+    engine::Dropdown* dropdown = levelDropdown.Get();
+    if (!dropdown) return;
+    const auto count = static_cast<float>(std::max<std::size_t>(1, EditTargetPack->Count()));
+    const float position = 1.0f - static_cast<float>(EditTargetLevel->LevelIndex()) / count;
+    if (engine::ScrollView* scroll = dropdown->ListScroll()) scroll->SetVerticalNormalizedPosition(position);
+}
+
+bool LevelCreator::ConfirmLeaveLevel(const std::string& action) {
+    if (leaveWarned && leaveWarnedAction != action) leaveWarned = nullptr;
+    if (!EditTargetLevel || !EditTargetPack) return true;
+    const int index = EditTargetLevel->LevelIndex();
+    LevelData* level = EditTargetPack->GetLevelData(index);
+    LevelData* obstacle = EditTargetPack->GetObstacleData(index);
+    const bool dirty = (level && level->IsDirty()) || (obstacle && obstacle->IsDirty());
+    if (!dirty) return true;
+    if (leaveWarned == EditTargetLevel) {
+        // Asked twice: the designer chose to drop the edits.
+        if (level) level->Reset();
+        if (obstacle) obstacle->Reset();
+        leaveWarned = nullptr;
+        SetConsole("Unsaved edits of level " + std::to_string(index + 1) + " discarded.");
+        return true;
+    }
+    leaveWarned = EditTargetLevel;
+    leaveWarnedAction = action;
+    SetConsole("Level " + std::to_string(index + 1) + " has unsaved edits. Save them, or " + action +
+                   " again to discard them.",
+               CONSOLE_ERROR);
+    return false;
+}
+
+void LevelCreator::OnAddPackButtonClicked() {
+    PopupAddPack* popup = popupAddPack.Get();
+    if (!popup) return;
+    popup->Open();
+    popup->onConfirm = [this] { OnPackAdded(); };
+    SetConsole("Added new pack");
+}
+
+void LevelCreator::OnPackAdded() {
+    InitDropdownOptions();
+    engine::Dropdown* packs = packDropdown.Get();
+    if (!packs) return;
+    const int last = static_cast<int>(packs->Options().size()) - 1;
+    packs->SetValueWithoutNotify(last);
+    packs->RefreshShownValue();
+    OnPackChanged(last);
+    UpdateView();
+}
+
+void LevelCreator::OnAddLevelButtonClicked() {
+    if (!EditTargetPack) return;
+    // Adding re-reads the pack's levels, which would drop the current level's unsaved edits.
+    if (!ConfirmLeaveLevel("add the level")) return;
+    std::string text;
+    if (EditTargetLevel && EditTargetLevel->YCells() > 0) {
+        const int rows = EditTargetLevel->YCells();
+        const int cols = EditTargetLevel->XCells();
+        text = std::to_string(rows) + "," + std::to_string(cols);
+        for (int i = 0; i < rows * cols; ++i) text += ",-1";
+    } else {
+        text = "3,3,-1,-1,-1,-1,-1,-1,-1,-1,-1";
+    }
+    EditTargetPack->datas.push_back(text);
+    EditTargetPack->obstacleDatas.push_back(text);
+    EditTargetLevel = nullptr;
+    EditTargetPack->Parse();
+    UpdateLevelDropdown();
+    OnLevelChanged(static_cast<int>(EditTargetPack->Count()) - 1);
+    SetConsole("Added new level");
+}
+
+// --- view -------------------------------------------------------------------------------------------------
+
+void LevelCreator::UpdateView() {
+    if (!inited) return;
+    if (editTilePrefabs.EditGridTilePool) editTilePrefabs.EditGridTilePool->ReturnAllObjectsToPool();
+    gridTiles.clear();
+    brushes.clear();
+    UpdateButtons();
+    GenerateShapeColors();
+    SetupBrushes();
+    if (EditTargetLevel) CreateGrid(*EditTargetLevel);
+    if (engine::Text* t = obstacleButtonText.Get()) t->SetText(EditObstacle ? "View Original Map" : "View Obstacle Map");
+    UpdateLevelDropdown();
+}
+
+void LevelCreator::UpdateButtons() {
+    const bool selected = EditTargetLevel != nullptr;
+    for (auto& b : DeactivateBeforeSelectLevel)
+        if (engine::Button* button = b.Get()) button->SetInteractable(selected);
+    for (auto& b : DeactivateOnEditObstacle) {
+        engine::Button* button = b.Get();
+        if (!button) continue;
+        const bool needsLevel = std::any_of(DeactivateBeforeSelectLevel.begin(), DeactivateBeforeSelectLevel.end(),
+                                            [button](const auto& w) { return w.Get() == button; });
+        button->SetInteractable(!EditObstacle && (!needsLevel || selected));
+    }
+}
+
+void LevelCreator::GenerateShapeColors() {
+    const int n = numberOfShapes.Get() ? numberOfShapes->Value() : 0;
+    shapeColors.clear();
+    shapeColors.push_back({0.5f, 0.5f, 0.5f, 1});
+    shapeColors.push_back(engine::Color::Black());
+    shapeColors.push_back(engine::Color::White());
+    for (int k = 0; k < n; ++k) shapeColors.push_back(Hue(static_cast<float>(k) / static_cast<float>(n)));
+}
+
+engine::Color LevelCreator::GetShapeColor(int shapeIndex) const {
+    if (shapeIndex == 0) return engine::Color::White().WithAlpha(0.05f);
+    if (shapeIndex == -1) return shapeColors.size() > 2 ? shapeColors[2] : engine::Color::White();
+    if (shapeIndex > 0 && static_cast<std::size_t>(shapeIndex) < shapeColors.size())
+        return shapeColors[static_cast<std::size_t>(shapeIndex)];
+    return engine::Color::White();
+}
+
+void LevelCreator::SetupBrushes() {
+    engine::Node* rect = brushRectT.Get();
+    if (!rect) return;
+    const int selected = SelectedBrush ? SelectedBrush->shapeIndex : std::numeric_limits<int>::min();
+    brushes.clear();
+    for (std::size_t i = 0; i < rect->ChildCount(); ++i) {
+        engine::Node& node = rect->Child(i);
+        const int index = static_cast<int>(i);
+        auto* image = node.GetComponent<engine::Image>();
+        const bool shown = index < static_cast<int>(shapeColors.size()) && !(EditObstacle && index < EmptyCellShapeIndex);
+        node.SetActive(shown);
+        if (!shown || !image) continue;
+        Brush brush{index, image, node.GetComponent<engine::Button>()};
+        // The blank brush stands for "no cell": it shows as an outline on the grey swatch.
+        image->SetColor(index == BlankCellShapeIndex ? shapeColors[0] : GetShapeColor(index));
+        if (engine::Node* outline = node.FindChild("Outline")) outline->SetActive(index == selected);
+        if (engine::Node* label = node.FindChild("Label"))
+            if (auto* text = label->GetComponent<engine::Text>())
+                UiBuild::SetLabelColor(*text, BrushLabelColor(image->GetColor()));
+        brushes.push_back(brush);
+    }
+    // The shown brushes sit centred in their row.
+    const float spacing = 44.0f;
+    for (std::size_t k = 0; k < brushes.size(); ++k)
+        if (engine::Image* image = brushes[k].image.Get())
+            image->GetNode().SetAnchoredPosition(
+                {(static_cast<float>(k) - static_cast<float>(brushes.size() - 1) / 2.0f) * spacing, 0.0f});
+    SelectedBrush.reset();
+    for (const auto& b : brushes)
+        if (b.shapeIndex == selected) SelectedBrush = b;
+}
+
+void LevelCreator::SetBrushShapeIndex(const Brush& brush) {
+    SelectedBrush = brush;
+    for (const auto& b : brushes)
+        if (engine::Image* image = b.image.Get())
+            if (engine::Node* outline = image->GetNode().FindChild("Outline"))
+                outline->SetActive(b.shapeIndex == brush.shapeIndex);
+}
+
+void LevelCreator::SetBrushShapeIndex(int shapeIndex) {
+    for (const auto& b : brushes)
+        if (b.shapeIndex == shapeIndex) {
+            SetBrushShapeIndex(b);
+            return;
+        }
+}
+
+engine::Vec2 LevelCreator::GetTileSize(engine::Vec2 container, int columns, int rows) {
+    const float H = container.y;
+    const float W = container.x;
+    const float h1 = std::min(200.0f, H / (static_cast<float>(rows) + 0.5f));
+    float w = std::min(200.0f, W / (static_cast<float>(columns) + 0.25f) * 1.3333334f);
+    float h = w * 0.8660254f;
+    if (H < h * (static_cast<float>(rows) + 0.5f)) {
+        h = h1;
+        w = h1 * 1.1547005f;
+    }
+    return {std::clamp(w, 0.0f, 142.0f), std::clamp(h, 0.0f, 122.0f)};
+}
+
+void LevelCreator::CreateGrid(LevelData& level) {
+    engine::Node* container = editTileContainer.Get();
+    ObjectPool* pool = editTilePrefabs.EditGridTilePool.get();
+    if (!container || !pool) return;
+    if (IntegerPropertyBox* box = sizeX.Get()) box->SetValue(level.XCells());
+    if (IntegerPropertyBox* box = sizeY.Get()) box->SetValue(level.YCells());
+    const int cols = sizeX.Get() ? sizeX->Value() : level.XCells();
+    const int rows = sizeY.Get() ? sizeY->Value() : level.YCells();
+    const engine::Vec2 size = GetTileSize(gridContainer->Size(), cols, rows);
+    const auto& cellTypes = level.GridCellTypes();
+
+    float minX = std::numeric_limits<float>::max(), maxX = -minX, minY = minX, maxY = -minX;
+    gridTiles.assign(static_cast<std::size_t>(rows), {});
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            int shapeIndex = 0;
+            if (y < static_cast<int>(cellTypes.size()) && x < static_cast<int>(cellTypes[static_cast<std::size_t>(y)].size()))
+                shapeIndex = static_cast<int>(cellTypes[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+            if (shapeIndex == static_cast<int>(LevelData::CellType::Normal)) {
+                shapeIndex = -1;
+                for (const auto& s : level.Shapes())
+                    if (std::find(s.originCellPositions.begin(), s.originCellPositions.end(), CellPos(x, y)) !=
+                        s.originCellPositions.end()) {
+                        shapeIndex = 3 + s.index;
+                        break;
+                    }
+            }
+            engine::Node& tile = pool->GetObject(*container);
+            const engine::Vec2 native = tile.Size();
+            tile.SetLocalScale({size.x / native.x - 0.05f, size.y / native.y - 0.05f});
+            engine::Vec2 at{static_cast<float>(x) * size.x * 0.75f, -static_cast<float>(y) * size.y};
+            if (x % 2 == 1) at.y -= 0.5f * size.y;
+            tile.SetAnchoredPosition(at);
+            minX = std::min(minX, at.x - size.x / 2);
+            maxX = std::max(maxX, at.x + size.x / 2);
+            minY = std::min(minY, at.y - size.y / 2);
+            maxY = std::max(maxY, at.y + size.y / 2);
+            GridTile gt;
+            gt.cellPos = {x, y};
+            gt.tile = &tile;
+            gt.image = tile.GetComponent<engine::Image>();
+            gt.editEvent = tile.GetComponent<EditTileEvent>();
+            gt.shapeIndex = shapeIndex;
+            if (engine::Image* image = gt.image.Get()) image->SetColor(GetShapeColor(shapeIndex));
+            if (engine::Node* mark = tile.FindChild("BlankMark")) mark->SetActive(shapeIndex == 0);
+            if (EditTileEvent* ev = gt.editEvent.Get()) {
+                const CellPos cell{x, y};
+                ev->onEvent = [this, cell] {
+                    const std::size_t row = static_cast<std::size_t>(cell.y);
+                    if (row >= gridTiles.size() || static_cast<std::size_t>(cell.x) >= gridTiles[row].size()) return;
+                    // A copy: painting rebuilds the tiles.
+                    const GridTile chosen = gridTiles[row][static_cast<std::size_t>(cell.x)];
+                    OnClickEditTile(chosen);
+                };
+                ev->onDragOver = [this](engine::Vec2 screen) { PaintAt(screen); };
+            }
+            gridTiles[static_cast<std::size_t>(y)].push_back(gt);
+        }
+    }
+    if (rows == 0 || cols == 0) return;
+    const engine::Vec2 centre{(minX + maxX) / 2, (minY + maxY) / 2};
+    for (auto& row : gridTiles)
+        for (auto& t : row)
+            if (engine::Node* n = t.tile.Get()) n->SetAnchoredPosition(n->AnchoredPosition() - centre);
+}
+
+// --- editing --------------------------------------------------------------------------------------------------
+
+std::optional<LevelCreator::Snapshot> LevelCreator::Capture() const {
+    if (!EditTargetLevel || !EditTargetPack) return std::nullopt;
+    Snapshot s;
+    s.packId = EditTargetPack->packId;
+    s.levelIndex = EditTargetLevel->LevelIndex();
+    s.obstacle = EditObstacle;
+    s.text = EditTargetLevel->Temp().empty() ? EditTargetLevel->Data() : EditTargetLevel->Temp();
+    if (const LevelData* o = EditTargetPack->GetObstacleData(s.levelIndex))
+        s.obstacleText = o->Temp().empty() ? o->Data() : o->Temp();
+    return s;
+}
+
+void LevelCreator::PushUndo() {
+    auto s = Capture();
+    if (!s) return;
+    undoStack.push_back(std::move(*s));
+    while (undoStack.size() > HISTORY_LIMIT) undoStack.pop_front();
+    redoStack.clear();
+}
+
+void LevelCreator::Restore(const Snapshot& s, std::deque<Snapshot>& opposite) {
+    if (!EditTargetPack || EditTargetPack->packId != s.packId) return;
+    if (auto now = Capture()) opposite.push_back(std::move(*now));
+    if (opposite.size() > HISTORY_LIMIT) opposite.pop_front();
+    EditObstacle = s.obstacle;
+    LevelData* level = EditObstacle ? EditTargetPack->GetObstacleData(s.levelIndex)
+                                    : EditTargetPack->GetLevelData(s.levelIndex);
+    if (!level) return;
+    level->Temp(s.text == level->Data() ? std::string() : s.text);
+    if (!EditObstacle)
+        if (LevelData* o = EditTargetPack->GetObstacleData(s.levelIndex))
+            o->Temp(s.obstacleText == o->Data() ? std::string() : s.obstacleText);
+    EditTargetLevel = level;
+    if (IntegerPropertyBox* count = numberOfShapes.Get(); count && !level->Shapes().empty())
+        count->SetValue(std::max(count->Value(), HighestPiece(*level) + 1));
+    UpdateView();
+    ReportSolutions();
+}
+
+void LevelCreator::Undo() {
+    if (undoStack.empty()) {
+        SetConsole("Nothing to undo");
+        return;
+    }
+    Snapshot s = std::move(undoStack.back());
+    undoStack.pop_back();
+    Restore(s, redoStack);
+}
+
+void LevelCreator::Redo() {
+    if (redoStack.empty()) {
+        SetConsole("Nothing to redo");
+        return;
+    }
+    Snapshot s = std::move(redoStack.back());
+    redoStack.pop_back();
+    Restore(s, undoStack);
+}
+
+void LevelCreator::ReportSolutions() {
+    if (!EditTargetLevel || EditObstacle) return;
+    // Bounded so that an edit stays quick (a few tens of milliseconds on the largest boards).
+    const SolutionCounter::Result r = SolutionCounter::Count(*EditTargetLevel, SOLUTION_CAP, 100'000);
+    std::string text;
+    if (r.complete)
+        text = "Solutions: " + std::to_string(r.solutions);
+    else if (r.solutions >= SOLUTION_CAP)
+        text = "Solutions: " + std::to_string(SOLUTION_CAP) + "+";
+    else if (r.solutions == 0)
+        text = "Solutions: none found before the count stopped";
+    else
+        text = "Solutions: at least " + std::to_string(r.solutions) + " (count stopped)";
+    SetConsole(text, r.complete && r.solutions == 0 ? CONSOLE_ERROR : engine::Color::Clear());
+}
+
+void LevelCreator::OnClickEditTile(const GridTile& tile) {
+    if (!SelectedBrush || !EditTargetLevel) return;
+    const int brush = SelectedBrush->shapeIndex;
+    if (brush == tile.shapeIndex || (brush == EmptyCellShapeIndex && tile.shapeIndex == -1)) return;
+    // One undo step per stroke: the first tile of a press records the level before it.
+    if (!strokeOpen) PushUndo();
+    strokeOpen = true;
+    const CellPos cell = tile.cellPos;
+    if (!EditTargetLevel->ChangeDataAt(cell.x, cell.y, brush)) return;
+    UpdateView();
+    ReportSolutions();
+}
+
+namespace {
+// The game leaves out of its packs any level beyond the size bound; the editor does not make one.
+bool WithinSizeBound(LevelCreator& editor, int cells) {
+    const int limit = LevelLimits::FromSettings().maxSide;
+    if (cells < limit) return true;
+    editor.SetConsole("Boards are at most " + std::to_string(limit) + " cells across", engine::Color::FromHex(0xff9a8f));
+    return false;
+}
+}  // namespace
+
+void LevelCreator::PaintAt(engine::Vec2 screen) {
+    // The tile under the pointer whose centre is nearest (neighbouring tiles' boxes overlap).
+    const GridTile* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const auto& row : gridTiles)
+        for (const auto& t : row) {
+            const engine::Node* n = t.tile.Get();
+            if (!n || !n->ContainsScreenPoint(screen)) continue;
+            const float d = engine::Vec2::Distance(n->LocalToScreen({0, 0}), screen);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = &t;
+            }
+        }
+    if (best) {
+        const GridTile chosen = *best;
+        OnClickEditTile(chosen);
+    }
+}
+
+void LevelCreator::OnAddXCells() {
+    if (!EditTargetLevel || !WithinSizeBound(*this, EditTargetLevel->XCells())) return;
+    PushUndo();
+    EditTargetLevel->AddXCells();
+    CheckObstacleDataSize();
+    UpdateView();
+    ReportSolutions();
+}
+
+void LevelCreator::OnSubXCells() {
+    if (!EditTargetLevel) return;
+    PushUndo();
+    EditTargetLevel->SubXCells();
+    CheckObstacleDataSize();
+    UpdateView();
+    ReportSolutions();
+}
+
+void LevelCreator::OnAddYCells() {
+    if (!EditTargetLevel || !WithinSizeBound(*this, EditTargetLevel->YCells())) return;
+    PushUndo();
+    EditTargetLevel->AddYCells();
+    CheckObstacleDataSize();
+    UpdateView();
+    ReportSolutions();
+}
+
+void LevelCreator::OnSubYCells() {
+    if (!EditTargetLevel) return;
+    PushUndo();
+    EditTargetLevel->SubYCells();
+    CheckObstacleDataSize();
+    UpdateView();
+    ReportSolutions();
+}
+
+void LevelCreator::CheckObstacleDataSize() {
+    if (EditObstacle || !EditTargetPack || !EditTargetLevel) return;
+    auto index = EditTargetPack->IndexOf(EditTargetLevel);
+    if (!index) return;
+    if (EditTargetPack->IsDataDiffrentAt(*index)) EditTargetPack->OverrideObstacleDataAt(*index);
+}
+
+void LevelCreator::OnAddNumberOfShape() {
+    if (IntegerPropertyBox* count = numberOfShapes.Get()) count->AddValue(1);
+    UpdateView();
+}
+
+void LevelCreator::OnSubNumberOfShape() {
+    IntegerPropertyBox* count = numberOfShapes.Get();
+    if (!count) return;
+    if (EditTargetLevel && !EditTargetLevel->Shapes().empty())
+        count->Min = HighestPiece(*EditTargetLevel) + 1;
+    else
+        count->Min = EditObstacle ? 1 : 0;
+    count->AddValue(-1);
+    UpdateView();
+}
+
+void LevelCreator::ClearShapes() {
+    if (!EditTargetLevel) return;
+    PushUndo();
+    EditTargetLevel->ClearShape();
+    UpdateView();
+    SetConsole("Clear Shapes");
+}
+
+void LevelCreator::SetObstacleSwith() {
+    if (!EditTargetPack || !EditTargetLevel) {
+        EditObstacle = !EditObstacle;
+        UpdateView();
+        SetConsole(std::string("EditObstacle Mode ") + (EditObstacle ? "True" : "False"));
+        return;
+    }
+    auto index = EditTargetPack->IndexOf(EditTargetLevel);
+    EditObstacle = !EditObstacle;
+    auto& levels = EditTargetPack->Levels(EditObstacle);
+    if (index && *index < static_cast<int>(levels.size())) EditTargetLevel = levels[static_cast<std::size_t>(*index)].get();
+    // The piece count follows the layout now shown.
+    if (IntegerPropertyBox* count = numberOfShapes.Get()) {
+        count->Min = EditObstacle ? 1 : 0;
+        if (!EditTargetLevel->Shapes().empty()) count->SetValue(std::max(count->Value(), HighestPiece(*EditTargetLevel) + 1));
+    }
+    if (SelectedBrush && EditObstacle && SelectedBrush->shapeIndex < EmptyCellShapeIndex) SelectedBrush.reset();
+    UpdateView();
+    SetConsole(std::string("EditObstacle Mode ") + (EditObstacle ? "True" : "False"));
+}
+
+// --- generation -----------------------------------------------------------------------------------------------
+
+void LevelCreator::StartWorker(bool junk) {
+    if (!EditTargetLevel || EditTargetLevel->YCells() <= 0) return;
+    AutoGenerationWorker::CellTypes cells;
+    for (const auto& row : EditTargetLevel->GridCellTypes()) {
+        std::vector<int> out;
+        for (auto c : row) out.push_back(static_cast<int>(c));
+        cells.push_back(std::move(out));
+    }
+    if (autoGenerationWorker) StopAutoGeneration();
+    auto worker = std::make_shared<AutoGenerationWorker>(
+        EditTargetLevel->XCells(), EditTargetLevel->YCells(), std::move(cells),
+        numberOfShapes.Get() ? numberOfShapes->Value() : 3, minShapeSize.Get() ? minShapeSize->Value() : 1,
+        maxShapeSize.Get() ? maxShapeSize->Value() : 99);
+    worker->junk = junk;
+    autoGenerationWorker = worker;
+    worker->StartWorker();
+    SetConsole(junk ? "Generating obstacles... (Esc stops)" : "Generating level... (Esc stops)");
+}
+
+void LevelCreator::GenerateLevel() {
+    StartWorker(false);
+}
+
+void LevelCreator::GenerateJunkLevel() {
+    StartWorker(true);
+}
+
+void LevelCreator::StopAutoGeneration() {
+    if (!autoGenerationWorker) return;
+    // Forgotten, not waited for: the thread winds down on its own and is dropped once stopped.
+    autoGenerationWorker->Stop();
+    forgottenWorkers.push_back(std::move(autoGenerationWorker));
+    autoGenerationWorker.reset();
+}
+
+void LevelCreator::ReapWorkers() {
+    std::erase_if(forgottenWorkers, [](const auto& w) { return w->Stopped(); });
+}
+
+namespace {
+std::string JoinGrid(const AutoGenerationWorker::CellTypes& grid, int keepBelowOrEqual) {
+    std::string out;
+    for (const auto& row : grid)
+        for (int code : row) {
+            if (!out.empty()) out += ',';
+            out += std::to_string(code > keepBelowOrEqual ? -1 : code);
+        }
+    return out;
+}
+}  // namespace
+
+void LevelCreator::AutoGenerationWorkerFinished() {
+    auto worker = std::move(autoGenerationWorker);
+    autoGenerationWorker.reset();
+    if (!worker || !EditTargetLevel) return;
+    PushUndo();
+    EditTargetLevel->SetData(JoinGrid(worker->GetGrid(), std::numeric_limits<int>::max()));
+    UpdateView();
+    SetConsole("Generate Level Completed");
+    // After the message, so that what the follow-up reports (a save, an upload) is what shows.
+    if (auto then = std::move(OnWorkerFinished)) {
+        OnWorkerFinished = {};
+        then();
+    }
+}
+
+void LevelCreator::JunkGenerationWorkerFinished() {
+    auto worker = std::move(autoGenerationWorker);
+    autoGenerationWorker.reset();
+    if (!worker || !EditTargetLevel) return;
+    PushUndo();
+    const int junk = junkCount.Get() ? junkCount->Value() : 0;
+    EditTargetLevel->SetData(JoinGrid(worker->GetGrid(), junk + 1));
+    UpdateView();
+    SetConsole("Generate Junk Completed");
+}
+
+void LevelCreator::GenerateNextAndUpload() {
+    if (!EditTargetLevel || !EditTargetPack) return;
+    const int next = EditTargetLevel->LevelIndex() + 1;
+    if (next >= static_cast<int>(EditTargetPack->Count())) {
+        SetConsole("This is the last level of the pack.");
+        return;
+    }
+    if (!ConfirmLeaveLevel("press Shift+Space")) return;
+    OnLevelChanged(next);
+    if (IntegerPropertyBox* count = numberOfShapes.Get()) count->SetValue(engine::App::Current().GetRandom().Range(7, 12));
+    OnWorkerFinished = [this] {
+        if (Save()) SendCurrentStageUpdateToServer();
+    };
+    GenerateLevel();
+}
+
+// --- test play ------------------------------------------------------------------------------------------------
+
+bool LevelCreator::IsTesting() const {
+    const engine::Node* test = testScreen.Get();
+    return test && test->ActiveSelf();
+}
+
+void LevelCreator::Test() {
+    if (!EditTargetLevel || !EditTargetPack) return;
+    const int index = EditTargetLevel->LevelIndex();
+    LevelData* level = EditTargetPack->GetLevelData(index);
+    LevelData* obstacle = EditTargetPack->GetObstacleData(index);
+    if (!level || !obstacle || !level->IsValid() || !obstacle->IsValid()) {
+        SetConsole("The level cannot be played: its pieces must be numbered without gaps.", CONSOLE_ERROR);
+        return;
+    }
+    if (level->Shapes().empty()) {
+        SetConsole("The level has no pieces to play.", CONSOLE_ERROR);
+        return;
+    }
+    GameManager* game = GameManager::Instance();
+    GameArea* area = gameAreaComponent.Get();
+    if (!game || !area) return;
+    if (EditObstacle) SetObstacleSwith();
+    testLevel = EditTargetPack->GetLevelDataNew(index);
+    testObstacle = EditTargetPack->GetObstacleDataNew(index);
+    if (engine::Node* test = testScreen.Get()) test->SetActive(true);
+    engine::Weak<LevelCreator> self(this);
+    game->ClearLevelSaveData();
+    game->StartLevel(nullptr, testLevel.get(), testObstacle.get());
+    game->onLevelComplete = [self] {
+        LevelCreator* editor = self.Get();
+        if (GameManager* gm = GameManager::Instance()) gm->ResetActiveLevel();
+        if (!editor) return;
+        if (engine::Node* test = editor->testScreen.Get()) test->SetActive(false);
+        editor->SetConsole("Test solved");
+    };
+    if (!game->IsLevelDataAvailable() ||
+        !area->SetupLevel(*testLevel, GameScreen::RecordOf(*game->ActiveLevelSaveData), testObstacle.get(), BoardConfig{})) {
+        if (engine::Node* test = testScreen.Get()) test->SetActive(false);
+        SetConsole("The level cannot be played on the board.", CONSOLE_ERROR);
+        return;
+    }
+    SetConsole("Testing level " + std::to_string(index + 1));
+}
+
+void LevelCreator::OnResetClicked() {
+    GameManager* game = GameManager::Instance();
+    GameArea* area = gameAreaComponent.Get();
+    if (!game || !area || !testLevel) return;
+    game->ResetActiveLevel();
+    if (game->IsLevelDataAvailable())
+        area->SetupLevel(*testLevel, GameScreen::RecordOf(*game->ActiveLevelSaveData), testObstacle.get(), BoardConfig{});
+}
+
+void LevelCreator::OnHintClicked() {
+    GameManager* game = GameManager::Instance();
+    GameArea* area = gameAreaComponent.Get();
+    if (!game || !area) return;
+    int piece = -1;
+    if (game->TryUseHint(piece)) {
+        if (game->ActiveLevelSaveData) game->ActiveLevelSaveData->hintsPlaced.push_back(piece);
+        area->DisplayHint(piece);
+    }
+}
+
+void LevelCreator::OnCloseTest() {
+    if (engine::Node* test = testScreen.Get()) test->SetActive(false);
+}
+
+// --- save, reset, delete, export ----------------------------------------------------------------------------------
+
+bool LevelCreator::Save() {
+    if (!EditTargetLevel) return false;
+    EditorPack* pack = packData.GetPack(EditTargetLevel->PackId());
+    if (!pack) pack = EditTargetPack;
+    if (!pack) return false;
+    const int index = EditTargetLevel->LevelIndex();
+    switch (pack->ApplyChange(*EditTargetLevel)) {
+        case EditorPack::CommitResult::Unfilled:
+            SetConsole("Can't save data. Fill all blocks", CONSOLE_ERROR);
+            return false;
+        case EditorPack::CommitResult::Invalid:
+            SetConsole("Can't save data. The pieces must be numbered without gaps", CONSOLE_ERROR);
+            return false;
+        case EditorPack::CommitResult::Committed:
+        case EditorPack::CommitResult::NothingToCommit:
+            break;
+    }
+    if (!packData.WriteFile(engine::App::Current().DataDir())) {
+        SetConsole("Can't save data. The pack file could not be written", CONSOLE_ERROR);
+        return false;
+    }
+    pack->Parse();
+    // The pack's models were rebuilt: select the new one for the same level.
+    auto& levels = pack->Levels(EditObstacle);
+    EditTargetPack = pack;
+    EditTargetLevel = index < static_cast<int>(levels.size()) ? levels[static_cast<std::size_t>(index)].get() : nullptr;
+    leaveWarned = nullptr;
+    UpdateView();
+    SetConsole("Save Level Successed");
+    return true;
+}
+
+void LevelCreator::Reset() {
+    if (!EditTargetLevel) return;
+    PushUndo();
+    EditTargetLevel->Reset();
+    UpdateView();
+    SetConsole("Level " + std::to_string(EditTargetLevel->LevelIndex() + 1) + " reset to its saved state");
+}
+
+void LevelCreator::Delete() {
+    if (!EditTargetLevel || !EditTargetPack) return;
+    auto at = EditTargetPack->IndexOf(EditTargetLevel);
+    if (!at) return;
+    const int index = *at;
+    EditTargetLevel = nullptr;
+    undoStack.clear();
+    redoStack.clear();
+    EditTargetPack->RemoveAt(index);
+    EditTargetPack->Parse();
+    const int left = static_cast<int>(EditTargetPack->Count());
+    if (left == 0) {
+        if (engine::Dropdown* levels = levelDropdown.Get()) levels->ClearOptions();
+        UpdateView();
+    } else {
+        OnLevelChanged(index < left ? index : index - 1);
+    }
+    UpdateLevelDropdown();
+    SetConsole("Deleted level " + std::to_string(index + 1) + " (Save writes the pack file)");
+}
+
+void LevelCreator::Export() {
+    if (platform::Clipboard::Instance().SetText(packData.ToJson()))
+        SetConsole("Copied all map data to clipboard.");
+    else
+        SetConsole("The clipboard could not be reached.", CONSOLE_ERROR);
+}
+
+// --- console and frame ------------------------------------------------------------------------------------------------
+
+void LevelCreator::SetConsole(const std::string& msg, engine::Color color) {
+    consoleLine = msg;
+    consoleLog.push_back(msg);
+    if (consoleLog.size() > CONSOLE_LOG_LIMIT) consoleLog.erase(consoleLog.begin(), consoleLog.begin() + CONSOLE_LOG_LIMIT / 2);
+    if (engine::Text* t = consoleText.Get()) {
+        t->SetText(msg);
+        t->SetColor(IsClear(color) ? CONSOLE_OK : color);
+    }
+}
+
+const std::string& LevelCreator::ConsoleLine() const {
+    return consoleLine;
+}
+
+void LevelCreator::Update() {
+    ReapWorkers();
+    CheckAbandonedUploads();
+    const engine::Input& input = engine::App::Current().GetWorld().GetInput();
+    if (!input.AnyDown()) strokeOpen = false;
+
+    if (autoGenerationWorker) {
+        if (autoGenerationWorker->Stopped()) {
+            if (autoGenerationWorker->error.empty()) {
+                if (autoGenerationWorker->junk)
+                    JunkGenerationWorkerFinished();
+                else
+                    AutoGenerationWorkerFinished();
+            } else {
+                const std::string error = autoGenerationWorker->error;
+                autoGenerationWorker.reset();
+                OnWorkerFinished = {};
+                // The first line says what failed; the trace is for the log.
+                SetConsole("Generation failed: " + error.substr(0, error.find('\n')), CONSOLE_ERROR);
+            }
+            return;
+        }
+        if (input.BackPressed()) {
+            StopAutoGeneration();
+            OnWorkerFinished = {};
+            SetConsole("Generation stopped");
+        }
+    }
+    if (!readKeys) return;
+    const EditorKeys keys = readKeys();
+    if (keys.shiftHeld && keys.spacePressed) GenerateNextAndUpload();
+    if (keys.undoPressed) Undo();
+    if (keys.redoPressed) Redo();
+}
+
+void LevelCreator::OnDestroy() {
+    StopAutoGeneration();
+    // The session must not keep pointers to the test copies this editor owns.
+    if (GameManager* game = GameManager::Instance()) {
+        if (testLevel && game->ActiveLevelData == testLevel.get()) {
+            game->ActiveLevelData = nullptr;
+            game->ActiveLevelObstacleData = nullptr;
+            game->ActiveLevelSaveData.reset();
+        }
+        game->onLevelComplete = {};
+    }
+}

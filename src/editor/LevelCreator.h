@@ -1,0 +1,236 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/CellPos.h"
+#include "board/LevelData.h"
+#include "editor/EditorKeys.h"
+#include "editor/EditorPackData.h"
+#include "engine/Color.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Vec2.h"
+#include "server/GameSpec.h"
+#include "shell/ObjectPool.h"
+#include "shell/SingletonComponent.h"
+
+class AutoGenerationWorker;
+class EditTileEvent;
+class GameArea;
+class IntegerPropertyBox;
+class PopupAddPack;
+struct ResPacketLoadGameTable;
+struct ResPacketSaveGameTable;
+namespace engine {
+class Button;
+class Dropdown;
+class Image;
+class Node;
+class Text;
+}  // namespace engine
+
+// The level editor's screen: one level of one pack drawn as a hexagon grid that the designer
+// paints with brushes, resizes, fills with the generator, plays on the real board, saves to the
+// pack file and uploads to the game server. Each level has a second layer, its obstacle layout,
+// edited in obstacle mode. All feedback goes to the one console line.
+//
+//   LevelCreator& editor = LevelCreator::Build(sceneRoot);  // the screen, hidden test screen and popup
+//   editor.Init();                                         // once the spec tables are parsed
+class LevelCreator : public SingletonComponent<LevelCreator> {
+public:
+    static constexpr int BlankCellShapeIndex = 0;
+    static constexpr int BlockCellShapeIndex = 1;
+    static constexpr int EmptyCellShapeIndex = 2;
+    // Paint strokes and resizes kept for undo.
+    static constexpr std::size_t HISTORY_LIMIT = 200;
+    // The solution counter stops here.
+    static constexpr int SOLUTION_CAP = 100;
+    // The pack and level last shown, opened again at the next start.
+    static constexpr const char* LAST_PACK_PREF = "editor_last_pack";
+    static constexpr const char* LAST_LEVEL_PREF = "editor_last_level";
+
+    struct GridTile {
+        CellPos cellPos;
+        engine::Weak<engine::Node> tile;
+        engine::Weak<engine::Image> image;
+        engine::Weak<EditTileEvent> editEvent;
+        engine::Weak<engine::Button> button;
+        int shapeIndex = 0;  // brush index: 0 blank, 1 block, -1 empty cell, 3 + k piece k
+    };
+    struct Brush {
+        int shapeIndex = 0;
+        engine::Weak<engine::Image> image;
+        engine::Weak<engine::Button> button;
+    };
+    struct TilePrefabs {
+        ObjectPool::Template editGridTilePrefab;
+        std::unique_ptr<ObjectPool> EditGridTilePool;
+    };
+
+    // --- state ---------------------------------------------------------------------------------------
+    std::vector<int> gidFromServer;
+    std::vector<std::vector<GridTile>> gridTiles;
+    std::vector<engine::Color> shapeColors;
+    std::vector<Brush> brushes;
+    std::optional<Brush> SelectedBrush;
+    bool inited = false;
+    std::shared_ptr<AutoGenerationWorker> autoGenerationWorker;
+    std::function<void()> OnWorkerFinished;
+    EditorPack* EditTargetPack = nullptr;
+    LevelData* EditTargetLevel = nullptr;
+    bool EditObstacle = false;
+    // The pack drop-down's shown option (put back when a switch is refused).
+    int shownPack = 0;
+    // The packs being edited: the pack file's, else the server's game table.
+    EditorPackData packData;
+
+    // --- layout references ---------------------------------------------------------------------------
+    engine::Weak<IntegerPropertyBox> sizeX, sizeY, numberOfShapes, minShapeSize, maxShapeSize, junkCount;
+    engine::Weak<engine::Dropdown> packDropdown, levelDropdown;
+    engine::Weak<engine::Node> gridContainer, gameArea, editTileContainer, brushRectT, testScreen;
+    engine::Weak<PopupAddPack> popupAddPack;
+    TilePrefabs editTilePrefabs;
+    engine::Weak<GameArea> gameAreaComponent;
+    engine::Weak<engine::Text> obstacleButtonText, consoleText;
+    std::vector<engine::Weak<engine::Button>> DeactivateOnEditObstacle, DeactivateBeforeSelectLevel;
+
+    // --- seams for the frame loop, the server and the data folder --------------------------------------
+    EditorKeys::Reader readKeys = EditorKeys::DesktopReader();
+    // The server's gid of a pack's level; the game table's lookup by default.
+    EditorPackData::GidLookup gidLookup;
+    // The latest console lines, as shown (tests read them); the oldest half goes past the limit.
+    static constexpr std::size_t CONSOLE_LOG_LIMIT = 400;
+    std::vector<std::string> consoleLog;
+
+    // The whole editor under parent: the screen, the hidden test screen with its board, and the
+    // add-pack popup. The component registers as the instance.
+    static LevelCreator& Build(engine::Node& parent);
+
+    // --- start -----------------------------------------------------------------------------------------
+    void Init();
+    void Initialize();
+    void InitDropdownOptions();
+    // Selects the pack and level shown last (the first pack at the first start).
+    void OpenLastLevel();
+
+    // --- selection ---------------------------------------------------------------------------------
+    void OnPackChanged(int index);
+    void OnLevelChanged(int index);
+    void UpdateLevelDropdown();
+    void OnPressDropDown();
+    void OnAddPackButtonClicked();
+    void OnPackAdded();
+    void OnAddLevelButtonClicked();
+    // Whether an action may leave the level: unsaved edits need Save or a second press (discard).
+    [[nodiscard]] bool ConfirmLeaveLevel(const std::string& action);
+
+    // --- view ------------------------------------------------------------------------------------------
+    void UpdateView();
+    void UpdateButtons();
+    void GenerateShapeColors();
+    [[nodiscard]] engine::Color GetShapeColor(int shapeIndex) const;
+    void SetupBrushes();
+    void SetBrushShapeIndex(const Brush& brush);
+    void SetBrushShapeIndex(int shapeIndex);
+    void CreateGrid(LevelData& level);
+    // Tile width and height for a board in a container of that size.
+    [[nodiscard]] static engine::Vec2 GetTileSize(engine::Vec2 container, int columns, int rows);
+
+    // --- editing ---------------------------------------------------------------------------------------
+    void OnClickEditTile(const GridTile& tile);
+    // Paints the tile under a screen point (a drag over the grid).
+    void PaintAt(engine::Vec2 screen);
+    void OnAddXCells();
+    void OnSubXCells();
+    void OnAddYCells();
+    void OnSubYCells();
+    void CheckObstacleDataSize();
+    void OnAddNumberOfShape();
+    void OnSubNumberOfShape();
+    void ClearShapes();
+    void SetObstacleSwith();
+    void Undo();
+    void Redo();
+    [[nodiscard]] std::size_t UndoDepth() const { return undoStack.size(); }
+
+    // --- generation ------------------------------------------------------------------------------------
+    void GenerateLevel();
+    void GenerateJunkLevel();
+    void StopAutoGeneration();
+    void AutoGenerationWorkerFinished();
+    void JunkGenerationWorkerFinished();
+    // Left Shift + Space: the next level is generated, saved and uploaded.
+    void GenerateNextAndUpload();
+
+    // --- test play -----------------------------------------------------------------------------------
+    void Test();
+    void OnResetClicked();
+    void OnHintClicked();
+    void OnCloseTest();
+    [[nodiscard]] bool IsTesting() const;
+
+    // --- save, reset, delete, export -----------------------------------------------------------------
+    // Answers whether the pack file was written.
+    bool Save();
+    void SaveFromButton() { (void)Save(); }
+    void Reset();
+    void Delete();
+    void Export();
+
+    // --- uploads ---------------------------------------------------------------------------------------
+    void SendGameTableLoad();
+    void OnResLoadFromServer(const ResPacketLoadGameTable* res);
+    void OnSendToServer();
+    void SendCurrentStageUpdateToServer();
+    void SendLevelToLive();
+    void SendPackToLive();
+    [[nodiscard]] bool LiveUploadRunning() const { return liveRoutine.IsRunning(); }
+    // Says so once uploads were dropped without an answer.
+    void CheckAbandonedUploads();
+
+    void SetConsole(const std::string& msg, engine::Color color = engine::Color::Clear());
+    [[nodiscard]] const std::string& ConsoleLine() const;
+
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    struct Snapshot {
+        std::string packId;
+        int levelIndex = 0;
+        bool obstacle = false;
+        std::string text;          // the model's working text before the step (Temp or Data)
+        std::string obstacleText;  // the obstacle layout's, for resizes that reset it
+    };
+    void PushUndo();
+    void Restore(const Snapshot& s, std::deque<Snapshot>& opposite);
+    [[nodiscard]] std::optional<Snapshot> Capture() const;
+    void ReportSolutions();
+    void SendRow(const GameTableData& row);
+    void SendRows(const std::vector<GameTableData>& rows);
+    void ReapWorkers();
+    void StartWorker(bool junk);
+    engine::Routine LiveUpload(bool wholePack);
+
+    std::deque<Snapshot> undoStack;
+    std::deque<Snapshot> redoStack;
+    std::vector<std::shared_ptr<AutoGenerationWorker>> forgottenWorkers;
+    // The edited copies the test screen plays (they carry the unsaved edits).
+    std::unique_ptr<LevelData> testLevel;
+    std::unique_ptr<LevelData> testObstacle;
+    engine::RoutineHandle liveRoutine;
+    // Uploads sent and not answered yet.
+    int uploadsAwaiting = 0;
+    engine::RoutineHandle dropdownRoutine;
+    // The level whose unsaved edits the designer was warned about once.
+    const LevelData* leaveWarned = nullptr;
+    std::string leaveWarnedAction;
+    // A press is painting: later tiles of the same stroke add no undo step.
+    bool strokeOpen = false;
+    std::string consoleLine;
+};

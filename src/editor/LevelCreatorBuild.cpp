@@ -1,0 +1,247 @@
+// The editor's screen layout, in canvas units (720 x 1280, origin at the centre, y up).
+#include "board/GameArea.h"
+#include "board/GameScreen.h"
+#include "editor/EditTileEvent.h"
+#include "editor/IntegerPropertyBox.h"
+#include "editor/LevelCreator.h"
+#include "editor/PopupAddPack.h"
+#include "engine/Button.h"
+#include "engine/Dropdown.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/Text.h"
+#include "shell/UiBuild.h"
+
+namespace {
+
+constexpr engine::Color GRID_BACK = engine::Color::FromHex(0x24355f);
+constexpr engine::Color CONSOLE_BACK = engine::Color::FromHex(0x101a33);
+constexpr engine::Color HELP_TEXT = engine::Color::FromHex(0xc8d0e0);
+constexpr int BRUSH_IMAGES = 16;
+constexpr engine::Vec2 TILE_SIZE{100.0f, 86.60254f};
+
+engine::Node& EditTile(engine::Node& parent) {
+    engine::Node& tile = parent.CreateChild("EditTile");
+    tile.SetSize(TILE_SIZE);
+    auto& image = tile.AddComponent<engine::Image>();
+    image.SetSprite("hex_base");
+    tile.AddComponent<EditTileEvent>();
+    // A cell that is not there still shows where it would be.
+    engine::Node& mark = tile.CreateChild("BlankMark");
+    mark.Stretch();
+    auto& outline = mark.AddComponent<engine::Image>();
+    outline.SetSprite("hex_outline");
+    outline.SetColor(engine::Color::White().WithAlpha(0.22f));
+    outline.SetRaycastTarget(false);
+    return tile;
+}
+
+engine::Dropdown& Choice(engine::Node& parent, const std::string& name, engine::Vec2 size, engine::Vec2 at) {
+    engine::Node& plate = UiBuild::Panel(parent, size, at, UiBuild::PANEL, false);
+    plate.SetName(name);
+    auto& dropdown = plate.AddComponent<engine::Dropdown>();
+    dropdown.SetFontSize(24);
+    dropdown.SetItemHeight(44);
+    dropdown.SetVisibleItems(9);
+    dropdown.SetListColors(UiBuild::PANEL, engine::Color::White(), engine::Color::FromHex(0xd6e2f8), UiBuild::TEXT_DARK);
+    engine::Text& caption = UiBuild::Label(plate, "", 24, {size.x - 44, size.y}, {-10, 0}, UiBuild::TEXT_DARK, true);
+    caption.SetAlignment(engine::TextAlign::Left);
+    dropdown.SetCaption(&caption);
+    UiBuild::Label(plate, "v", 22, {24, size.y}, {size.x / 2 - 20, 0}, UiBuild::SECONDARY, true);
+    return dropdown;
+}
+
+}  // namespace
+
+LevelCreator& LevelCreator::Build(engine::Node& parent) {
+    engine::Node& root = UiBuild::FullScreen(parent, "LevelCreator", UiBuild::BACKGROUND);
+    auto& editor = root.AddComponent<LevelCreator>();
+    engine::Weak<LevelCreator> self(&editor);
+    auto call = [self](void (LevelCreator::*method)()) {
+        return [self, method] {
+            if (LevelCreator* e = self.Get()) (e->*method)();
+        };
+    };
+    auto button = [&](engine::Node& under, const std::string& name, const std::string& text, engine::Vec2 size,
+                      engine::Vec2 at, engine::Color color, void (LevelCreator::*method)()) -> engine::Button& {
+        engine::Button& b = UiBuild::ButtonWithLabel(under, text, size, at, color, call(method), 24);
+        b.GetNode().SetName(name);
+        return b;
+    };
+
+    // --- title and selection ------------------------------------------------------------------------
+    UiBuild::Label(root, "Level Editor", 36, {400, 56}, {-150, 598}, UiBuild::TEXT_LIGHT, true)
+        .SetAlignment(engine::TextAlign::Left);
+    auto& packs = Choice(root, "PackDropdown", {210, 60}, {-245, 528});
+    auto& levels = Choice(root, "LevelDropdown", {210, 60}, {-25, 528});
+    editor.packDropdown = &packs;
+    editor.levelDropdown = &levels;
+    packs.onValueChanged.AddListener([self](int index) {
+        LevelCreator* e = self.Get();
+        if (!e) return;
+        if (!e->ConfirmLeaveLevel("choose the pack")) {
+            if (engine::Dropdown* d = e->packDropdown.Get()) {
+                d->SetValueWithoutNotify(e->shownPack);
+                d->RefreshShownValue();
+            }
+            return;
+        }
+        e->shownPack = index;
+        e->OnPackChanged(index);
+    });
+    levels.onValueChanged.AddListener([self](int index) {
+        LevelCreator* e = self.Get();
+        if (!e) return;
+        if (!e->ConfirmLeaveLevel("choose the level")) {
+            if (engine::Dropdown* d = e->levelDropdown.Get(); d && e->EditTargetLevel) {
+                d->SetValueWithoutNotify(e->EditTargetLevel->LevelIndex());
+                d->RefreshShownValue();
+            }
+            return;
+        }
+        e->OnLevelChanged(index);
+    });
+    levels.onOpened.AddListener([self] {
+        if (LevelCreator* e = self.Get()) e->OnPressDropDown();
+    });
+    button(root, "AddPack", "+ Pack", {125, 60}, {150, 528}, UiBuild::PRIMARY, &LevelCreator::OnAddPackButtonClicked);
+    auto& addLevel =
+        button(root, "AddLevel", "+ Level", {125, 60}, {285, 528}, UiBuild::PRIMARY, &LevelCreator::OnAddLevelButtonClicked);
+    (void)addLevel;
+
+    // --- mode and history -----------------------------------------------------------------------------
+    auto& obstacle = button(root, "Obstacle", "View Obstacle Map", {270, 60}, {-210, 456}, UiBuild::SECONDARY,
+                            &LevelCreator::SetObstacleSwith);
+    if (engine::Text* label = UiBuild::ButtonLabel(obstacle)) label->SetFontSize(21);
+    editor.obstacleButtonText = UiBuild::ButtonLabel(obstacle);
+    auto& clear = button(root, "Clear", "Clear", {130, 60}, {-3, 456}, UiBuild::DANGER, &LevelCreator::ClearShapes);
+    auto& undo = button(root, "Undo", "Undo", {130, 60}, {145, 456}, UiBuild::SECONDARY, &LevelCreator::Undo);
+    auto& redo = button(root, "Redo", "Redo", {130, 60}, {285, 456}, UiBuild::SECONDARY, &LevelCreator::Redo);
+    (void)undo;
+    (void)redo;
+
+    // --- the grid -------------------------------------------------------------------------------------------
+    engine::Node& gridBack = UiBuild::Panel(root, {704, 460}, {0, 185}, GRID_BACK, false);
+    gridBack.SetName("GridArea");
+    engine::Node& grid = gridBack.CreateChild("gridContainer");
+    grid.Stretch();
+    grid.SetSizeDelta({-20, -20});
+    editor.gridContainer = &grid;
+    editor.gameArea = &root;
+    editor.editTilePrefabs.editGridTilePrefab = &EditTile;
+
+    // --- brushes ------------------------------------------------------------------------------------------------
+    engine::Node& brushRow = root.CreateChild("Brushes");
+    UiBuild::Place(brushRow, {704, 52}, {0, -85});
+    editor.brushRectT = &brushRow;
+    for (int i = 0; i < BRUSH_IMAGES; ++i) {
+        engine::Node& b = brushRow.CreateChild("Brush" + std::to_string(i));
+        UiBuild::Place(b, {40, 35}, {-330.0f + 44.0f * static_cast<float>(i), 0});
+        engine::Node& outline = b.CreateChild("Outline");
+        UiBuild::Place(outline, {54, 47}, {0, 0});
+        auto& ring = outline.AddComponent<engine::Image>();
+        ring.SetSprite("hex_base");
+        ring.SetColor(UiBuild::ACCENT);
+        ring.SetRaycastTarget(false);
+        outline.SetAsFirstSibling();
+        auto& image = b.AddComponent<engine::Image>();
+        image.SetSprite("hex_base");
+        const std::string label = i == BlankCellShapeIndex ? "-" : i == BlockCellShapeIndex ? "B"
+                                  : i == EmptyCellShapeIndex ? "E"
+                                                             : std::to_string(i - 2);
+        engine::Text& text = UiBuild::Label(b, label, 20, {40, 35}, {0, 0}, UiBuild::TEXT_DARK, true);
+        text.GetNode().SetName("Label");
+        const int index = i;
+        UiBuild::MakeButton(b, [self, index] {
+            if (LevelCreator* e = self.Get()) e->SetBrushShapeIndex(index);
+        });
+    }
+
+    // --- property boxes ---------------------------------------------------------------------------------------------
+    const engine::Vec2 box{226, 58};
+    auto& width = IntegerPropertyBox::Build(root, "SizeX", "Width ", 3, 1, 32, box, {-237, -148});
+    auto& height = IntegerPropertyBox::Build(root, "SizeY", "Height ", 3, 1, 32, box, {0, -148});
+    auto& pieces = IntegerPropertyBox::Build(root, "Pieces", "Pieces ", 3, 0, BRUSH_IMAGES - 3, box, {237, -148});
+    auto& minSize = IntegerPropertyBox::Build(root, "MinSize", "Min size ", 2, 1, 99, box, {-237, -214});
+    auto& maxSize = IntegerPropertyBox::Build(root, "MaxSize", "Max size ", 6, 1, 99, box, {0, -214});
+    auto& junk = IntegerPropertyBox::Build(root, "Junk", "Junk ", 1, 0, 10, box, {237, -214});
+    editor.sizeX = &width;
+    editor.sizeY = &height;
+    editor.numberOfShapes = &pieces;
+    editor.minShapeSize = &minSize;
+    editor.maxShapeSize = &maxSize;
+    editor.junkCount = &junk;
+    auto wire = [&](IntegerPropertyBox& b, std::function<void()> add, std::function<void()> sub) {
+        if (engine::Button* a = b.buttonAdd.Get()) a->onClick.AddListener(std::move(add));
+        if (engine::Button* s = b.buttonSub.Get()) s->onClick.AddListener(std::move(sub));
+    };
+    wire(width, call(&LevelCreator::OnAddXCells), call(&LevelCreator::OnSubXCells));
+    wire(height, call(&LevelCreator::OnAddYCells), call(&LevelCreator::OnSubYCells));
+    wire(pieces, call(&LevelCreator::OnAddNumberOfShape), call(&LevelCreator::OnSubNumberOfShape));
+    for (IntegerPropertyBox* own : {&minSize, &maxSize, &junk}) {
+        engine::Weak<IntegerPropertyBox> w(own);
+        wire(*own, [w] { if (auto* b = w.Get()) b->AddValue(1); }, [w] { if (auto* b = w.Get()) b->AddValue(-1); });
+    }
+
+    // --- actions ---------------------------------------------------------------------------------------------------------
+    const engine::Vec2 action{166, 62};
+    auto& generate = button(root, "Generate", "Generate", action, {-267, -290}, UiBuild::PRIMARY, &LevelCreator::GenerateLevel);
+    auto& generateJunk =
+        button(root, "GenerateJunk", "Obstacles", action, {-89, -290}, UiBuild::PRIMARY, &LevelCreator::GenerateJunkLevel);
+    button(root, "Stop", "Stop", action, {89, -290}, UiBuild::SECONDARY, &LevelCreator::StopAutoGeneration);
+    auto& test = button(root, "Test", "Test", action, {267, -290}, UiBuild::SUCCESS, &LevelCreator::Test);
+    auto& save = button(root, "Save", "Save", action, {-267, -364}, UiBuild::SUCCESS, &LevelCreator::SaveFromButton);
+    auto& reset = button(root, "Reset", "Reset", action, {-89, -364}, UiBuild::SECONDARY, &LevelCreator::Reset);
+    auto& remove = button(root, "Delete", "Delete", action, {89, -364}, UiBuild::DANGER, &LevelCreator::Delete);
+    button(root, "Export", "Export", action, {267, -364}, UiBuild::SECONDARY, &LevelCreator::Export);
+    const engine::Vec2 upload{226, 62};
+    auto& send = button(root, "Upload", "Upload Pack", upload, {-237, -438}, UiBuild::PRIMARY, &LevelCreator::OnSendToServer);
+    auto& liveLevel =
+        button(root, "LiveLevel", "Publish Level", upload, {0, -438}, UiBuild::PRIMARY, &LevelCreator::SendLevelToLive);
+    auto& livePack = button(root, "LivePack", "Publish Pack", upload, {237, -438}, UiBuild::PRIMARY, &LevelCreator::SendPackToLive);
+    for (engine::Button* b :
+         {&obstacle, &clear, &generate, &generateJunk, &test, &save, &reset, &remove, &send, &liveLevel, &livePack})
+        editor.DeactivateBeforeSelectLevel.emplace_back(b);
+    editor.DeactivateOnEditObstacle.emplace_back(&generate);
+    for (IntegerPropertyBox* b : {&width, &height}) {
+        editor.DeactivateOnEditObstacle.emplace_back(b->buttonAdd.Get());
+        editor.DeactivateOnEditObstacle.emplace_back(b->buttonSub.Get());
+    }
+
+    // --- console and keys -----------------------------------------------------------------------------------------------
+    engine::Node& strip = root.CreateChild("Console");
+    UiBuild::Place(strip, {720, 96}, {0, -527});
+    strip.AddComponent<engine::Image>().SetSprite("white");
+    strip.GetComponent<engine::Image>()->SetColor(CONSOLE_BACK);
+    engine::Text& console = UiBuild::Label(strip, "", 26, {680, 84}, {0, 0}, UiBuild::TEXT_LIGHT, false);
+    console.SetWrap(true);
+    console.SetShadow(std::nullopt);
+    editor.consoleText = &console;
+    UiBuild::Label(root,
+                   "Drag to paint.   -  no cell   B  block   E  empty   1, 2 ...  pieces\n"
+                   "Ctrl+Z undo   Ctrl+Y redo   Esc stops a run   Shift+Space next level",
+                   19, {710, 70}, {0, -612}, HELP_TEXT)
+        .SetWrap(true);
+
+    // --- test screen -------------------------------------------------------------------------------------------------------
+    engine::Node& testRoot = UiBuild::FullScreen(root, "TestScreen", UiBuild::BACKGROUND);
+    GameArea& area = GameArea::Create(testRoot);
+    GameScreen::ConnectBoardToSession(area);
+    editor.gameAreaComponent = &area;
+    editor.testScreen = &testRoot;
+    UiBuild::Label(testRoot, "Test Play", 36, {300, 56}, {-190, 590}, UiBuild::TEXT_LIGHT, true)
+        .SetAlignment(engine::TextAlign::Left);
+    button(testRoot, "TestReset", "Reset", {130, 64}, {25, 590}, UiBuild::SECONDARY, &LevelCreator::OnResetClicked);
+    button(testRoot, "TestHint", "Hint", {130, 64}, {162, 590}, UiBuild::ACCENT_TEXT, &LevelCreator::OnHintClicked);
+    button(testRoot, "TestClose", "Close", {130, 64}, {295, 590}, UiBuild::DANGER, &LevelCreator::OnCloseTest);
+    UiBuild::Label(testRoot, "Solve the level to end the test, or Close to go back to the editor.", 22,
+                   {680, 60}, {0, -600}, HELP_TEXT)
+        .SetWrap(true);
+    testRoot.SetActive(false);
+
+    // --- popup ------------------------------------------------------------------------------------------------------------------
+    PopupAddPack& popup = PopupAddPack::Build(root);
+    popup.packs = &editor.packData;
+    editor.popupAddPack = &popup;
+    return editor;
+}
