@@ -8,19 +8,19 @@ std::optional<std::uint32_t> GeoTable::ParseIpv4(std::string_view text) {
     std::uint32_t out = 0;
     int parts = 0;
     std::size_t start = 0;
-    while (parts < 4) {
+    for (;;) {
         auto end = text.find('.', start);
         auto part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         unsigned v = 0;
         auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-        if (part.empty() || part.size() > 3 || ec != std::errc() || ptr != part.data() + part.size() || v > 255)
+        if (++parts > 4 || part.empty() || part.size() > 3 || ec != std::errc() || ptr != part.data() + part.size() ||
+            v > 255)
             return std::nullopt;
         out = (out << 8) | v;
-        ++parts;
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    if (parts != 4 || text.find('.', start) != std::string_view::npos) return std::nullopt;
+    if (parts != 4) return std::nullopt;
     return out;
 }
 

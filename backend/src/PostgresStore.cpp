@@ -322,7 +322,8 @@ void PostgresStore::RenamePlayer(std::string_view deviceId, std::string_view nam
 void PostgresStore::SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
                                 std::int64_t score) {
     Write([&](PgConnection& conn) {
-        for (std::string_view d : {std::string_view(), day}) {
+        // Day "" is the all-time line (a real empty text: an empty view would bind as NULL).
+        for (std::string_view d : {std::string_view(""), day}) {
             conn.Run("INSERT INTO score(board, day, device_id, score, at) VALUES($1, $2, $3, $4, $5) "
                      "ON CONFLICT(board, day, device_id) DO UPDATE SET score = excluded.score, at = excluded.at "
                      "WHERE excluded.score > score.score",

@@ -385,7 +385,8 @@ void SqliteStore::RenamePlayer(std::string_view deviceId, std::string_view name)
 void SqliteStore::SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
                               std::int64_t score) {
     Write([&](Connection& conn) {
-        for (std::string_view d : {std::string_view(), day}) {
+        // Day "" is the all-time line (a real empty text: an empty view would bind as NULL).
+        for (std::string_view d : {std::string_view(""), day}) {
             conn.Prepare("INSERT INTO score(board, day, device_id, score, at) VALUES(?1, ?2, ?3, ?4, ?5) "
                          "ON CONFLICT(board, day, device_id) DO UPDATE SET score = excluded.score, at = excluded.at "
                          "WHERE excluded.score > score.score")
