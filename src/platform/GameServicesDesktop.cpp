@@ -119,11 +119,19 @@ void GameServicesDesktop::Post(const std::string& path, std::vector<std::pair<st
 
 void GameServicesDesktop::CancelAll() {
     pending.clear();
+    viewWaiting.reset();
     http.AbortAll();
 }
 
 void GameServicesDesktop::Update() {
-    if (pending.empty()) return;
+    if (pending.empty()) {
+        if (viewWaiting) {
+            std::string id = std::move(*viewWaiting);
+            viewWaiting.reset();
+            if (onShowView) onShowView(id);
+        }
+        return;
+    }
     http.Poll();
     // Answers may start further calls; those wait for the next frame.
     std::deque<Pending> waiting;
@@ -217,6 +225,10 @@ void GameServicesDesktop::SubmitBest(const std::string& leaderboardId, Answer on
 }
 
 void GameServicesDesktop::ShowLeaderboardUI(const std::string& leaderboardId) {
+    if (!pending.empty()) {
+        viewWaiting = leaderboardId;
+        return;
+    }
     if (onShowView) onShowView(leaderboardId);
 }
 

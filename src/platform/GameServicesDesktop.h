@@ -92,6 +92,9 @@ private:
     void EnsureName();
 
     Config config;
+    // A view asked for while calls were on their way: it opens once they answered, so what their
+    // answers do (the session hides its loading overlay) happens before the view is up.
+    std::optional<std::string> viewWaiting;
     bool activated = false;
     bool signedIn = false;
     HttpClient http;
