@@ -14,9 +14,10 @@ namespace {
 constexpr float ROW_HEIGHT = 62.0f;
 constexpr float LIST_WIDTH = 560.0f;
 constexpr float LIST_HEIGHT = 620.0f;
-// Rows alternate PANEL and this slightly darker tint; TEXT_DARK keeps over 10:1 on both.
-constexpr engine::Color ROW_TINT = engine::Color::FromHex(0xe4e8f2);
-constexpr engine::Color OWN_TINT = engine::Color::FromHex(0xdbe7fb);
+// Rows alternate PANEL and this slightly darker tint, light enough that SECONDARY, PRIMARY and
+// ACCENT_TEXT keep 4.5:1 on it (and on the own line's blue tint).
+constexpr engine::Color ROW_TINT = engine::Color::FromHex(0xf0f4fc);
+constexpr engine::Color OWN_TINT = engine::Color::FromHex(0xebf2fe);
 
 engine::Text& Cell(engine::Node& row, const std::string& text, float width, float x, bool bold,
                    engine::Color color = UiBuild::TEXT_DARK) {
