@@ -23,6 +23,11 @@ std::string LeaderboardServer() {
     return GameSettings::GameServerConfig::Live();
 }
 
+// The board of the setting "leaderboard_id"; the game's one board when the setting is empty.
+std::string BoardId(const std::string& configured) {
+    return configured.empty() ? std::string(LocalGameServices::DEFAULT_LEADERBOARD_ID) : configured;
+}
+
 void OpenView(platform::GameServicesDesktop& layer, const std::string& leaderboardId) {
     if (!Plover::PopupManager::Exists()) return;
     auto& popups = Plover::PopupManager::Instance();
@@ -103,16 +108,17 @@ void LocalGameServices::Authenticate(const std::function<void(bool success)>& on
 void LocalGameServices::ReportScore(long score, const std::string& leaderboardId,
                                     const std::function<void(bool success)>& onAnswer) {
     platform::GameServicesDesktop* l = layer.Get();
-    if (!signedIn || !l || leaderboardId.empty()) {
+    if (!signedIn || !l) {
         if (onAnswer) onAnswer(false);
         return;
     }
-    scores[leaderboardId] = score;
-    l->ReportScore(score, leaderboardId, onAnswer);
+    const std::string board = BoardId(leaderboardId);
+    scores[board] = score;
+    l->ReportScore(score, board, onAnswer);
 }
 
 void LocalGameServices::ShowLeaderboardUI() {
     ++leaderboardViewsOpened;
     if (platform::GameServicesDesktop* l = layer.Get())
-        l->ShowLeaderboardUI(platform::Settings::Instance().Get("leaderboard_id"));
+        l->ShowLeaderboardUI(BoardId(platform::Settings::Instance().Get("leaderboard_id")));
 }

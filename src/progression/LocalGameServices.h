@@ -36,6 +36,8 @@ public:
     // The layer, or null before Activate (or once the scene is gone).
     [[nodiscard]] platform::GameServicesDesktop* Layer() const;
 
+    // The board used while the setting "leaderboard_id" is empty.
+    static constexpr const char* DEFAULT_LEADERBOARD_ID = "main";
     // Preference: the name popup was offered once already.
     static constexpr const char* PREF_NAME_ASKED = "gs_name_asked";
 
