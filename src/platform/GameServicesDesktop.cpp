@@ -120,6 +120,7 @@ void GameServicesDesktop::Post(const std::string& path, std::vector<std::pair<st
 void GameServicesDesktop::CancelAll() {
     pending.clear();
     viewWaiting.reset();
+    signInWaiting.clear();
     http.AbortAll();
 }
 
@@ -176,11 +177,17 @@ void GameServicesDesktop::Authenticate(Answer onAnswer) {
         if (onAnswer) onAnswer(true);
         return;
     }
-    ServerSignIn(DisplayName(), [this, onAnswer](bool, bool refused, const std::string&) {
+    const bool inFlight = !signInWaiting.empty();
+    signInWaiting.push_back(std::move(onAnswer));
+    if (inFlight) return;
+    ServerSignIn(DisplayName(), [this](bool, bool refused, const std::string&) {
         // Refused (this device's secret does not match): not signed in. No answer: signed in on
         // the device, the server is tried again with the next score.
         signedIn = !refused;
-        if (onAnswer) onAnswer(signedIn);
+        std::vector<Answer> answers;
+        answers.swap(signInWaiting);
+        for (auto& answer : answers)
+            if (answer) answer(signedIn);
     });
 }
 

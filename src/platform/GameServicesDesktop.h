@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Behaviour.h"
 #include "platform/GameServices.h"
@@ -95,6 +96,9 @@ private:
     // A view asked for while calls were on their way: it opens once they answered, so what their
     // answers do (the session hides its loading overlay) happens before the view is up.
     std::optional<std::string> viewWaiting;
+    // Answers of sign-ins asked for while one is on its way: they share its outcome, so a second
+    // press cannot race the first registration.
+    std::vector<Answer> signInWaiting;
     bool activated = false;
     bool signedIn = false;
     HttpClient http;

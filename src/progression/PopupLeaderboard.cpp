@@ -92,7 +92,8 @@ engine::Node& PopupLeaderboard::Build(engine::Node& parent) {
 void PopupLeaderboard::OnShow(const EventData& inData, PopupClosed onClose) {
     Popup::OnShow(inData, std::move(onClose));
     if (!inData.empty() && inData[0].Is<std::string>()) leaderboardId = inData[0].Get<std::string>();
-    SelectPeriod(period);
+    // Opened through the game services, which hand over their layer and then ask for the page.
+    if (services.Get()) SelectPeriod(period);
 }
 
 void PopupLeaderboard::SelectPeriod(const std::string& which) {

@@ -18,7 +18,7 @@ class GameServicesDesktop;
 
 // The leaderboard view: the top 50 of today or of all time, and the player's own line pinned
 // under the list. Without a server answer it says so and shows the player's own best score.
-// Data: [leaderboard id (text)]. The "Name" button opens the name popup.
+// Data: [leaderboard id (text)], optional. The "Change Name" button opens the name popup.
 class PopupLeaderboard : public Popup {
 public:
     // Not in the shared popup list: registered by the game services when first shown.

@@ -153,6 +153,14 @@ TEST_F(GameServicesDesktopTest, FirstSignInKeepsTheIssuedSecretAndShowsItLater) 
     EXPECT_EQ(app->GetPrefs().GetString(GameServicesDesktop::PREF_SECRET, ""), "");
     EXPECT_EQ(app->GetObscuredPrefs().GetString(GameServicesDesktop::PREF_SECRET, ""), "s3cr3t");
 
+    // A second sign-in asked for while one is on its way shares its answer: one request.
+    std::vector<bool> answers;
+    layer->Authenticate([&](bool ok) { answers.push_back(ok); });
+    layer->Authenticate([&](bool ok) { answers.push_back(ok); });
+    ASSERT_TRUE(Pump([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+    EXPECT_EQ(server.Calls("sign_in"), 2);
+
     server.Set("submit", 200, Envelope(R"({"score":7,"rank":1})"));
     std::optional<bool> sent;
     layer->ReportScore(7, "main", [&](bool ok) { sent = ok; });
