@@ -1,5 +1,6 @@
 #include "GameServer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -7,6 +8,8 @@
 #include <optional>
 
 #include "Funnel.h"
+#include "Leaderboard.h"
+#include "StoreClock.h"
 #include "Sqlite.h"
 
 namespace backend {
@@ -205,6 +208,8 @@ GameServer::GameServer(Store& store, ServerSettings s, std::unique_ptr<ReceiptVe
       settings(std::move(s)),
       receipts(std::move(receipts)),
       uploads(settings.uploadBurst, settings.uploadsPerMinute) {
+    geo.SetDefault(settings.countryCode);
+    for (const auto& [range, country] : settings.countryRanges) (void)geo.Add(range, country);
     int threads = settings.threads;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     http.set_tcp_nodelay(true);
@@ -392,6 +397,76 @@ void GameServer::Routes() {
         return SpecJson{{"gid", row.gid}, {"result", outcome == SaveOutcome::Inserted ? "inserted" : "updated"}}.dump();
     });
 
+    // Leaderboard. A device signs in under a display name; its first sign-in issues the secret that
+    // its later sign-ins and score submissions must show, so no device can post another's score.
+    // Only the secret's digest is stored.
+    auto checkSecret = [this](const std::string& device, const std::string& secret) {
+        auto digest = store.PlayerSecretDigest(device);
+        if (!digest) Refuse("not_signed_in", "this device has not signed in", 403, UNAUTHORIZED);
+        if (secret.empty() || !SecretsEqual(Sha256Hex(secret), *digest))
+            Refuse("bad_secret", "the device secret is wrong", 403, UNAUTHORIZED);
+    };
+    auto nameField = [](const Fields& f) {
+        auto name = f.Required("name", Leaderboard::NAME_LONGEST * 4);
+        if (!Leaderboard::IsValidName(name))
+            Refuse("bad_name", "field \"name\" must be 3 to 20 letters, digits, spaces, '_', '-' or '.'");
+        return name;
+    };
+    auto boardField = [](const Fields& f) {
+        auto board = f.Required("leaderboard_id", Leaderboard::BOARD_MAX);
+        if (!Leaderboard::IsValidBoard(board)) Refuse("bad_field", "field \"leaderboard_id\" is not a board id");
+        return board;
+    };
+    form("/tessara/leaderboard/sign_in", [this, checkSecret, nameField](const Fields& f) {
+        auto device = f.Required("device_id");
+        auto name = nameField(f);
+        auto secret = f.Optional("secret", 256);
+        if (!store.PlayerSecretDigest(device)) {
+            auto issued = Leaderboard::IssueSecret();
+            if (store.RegisterPlayer(device, name, Sha256Hex(issued)) == RegisterOutcome::Registered)
+                return Answer(f.Order(), SpecJson{{"name", name}, {"secret", issued}, {"registered", true}}.dump());
+            // Another sign-in of the same device won the race: this one must show its secret.
+        }
+        checkSecret(device, secret);
+        store.RenamePlayer(device, name);
+        return Answer(f.Order(), SpecJson{{"name", name}, {"registered", false}}.dump());
+    });
+    form("/tessara/leaderboard/submit", [this, checkSecret, boardField](const Fields& f) {
+        auto device = f.Required("device_id");
+        auto secret = f.Required("secret", 256);
+        auto board = boardField(f);
+        // A score counts completed levels, so it cannot pass the levels that exist.
+        std::int64_t levels = store.Count("level");
+        int bound = levels > 0 ? static_cast<int>(std::min<std::int64_t>(levels, 1'000'000'000))
+                               : settings.leaderboardMaxScore;
+        int score = f.Int("score", 0, bound);
+        checkSecret(device, secret);
+        auto day = Leaderboard::DayText(NowSeconds());
+        store.SubmitScore(board, device, day, score);
+        auto best = store.PlayerRank(board, "", device);
+        SpecJson data = {{"score", best ? best->score : score}, {"rank", best ? best->rank : 0}};
+        return Answer(f.Order(), data.dump());
+    });
+    form("/tessara/leaderboard/top", [this, boardField](const Fields& f) {
+        auto board = boardField(f);
+        auto period = f.Optional("period", 16);
+        if (period.empty()) period = "all";
+        if (period != "all" && period != "today") Refuse("bad_field", "field \"period\" must be all or today");
+        int count = f.Int("count", 1, Leaderboard::TOP_MAX, Leaderboard::TOP_DEFAULT);
+        auto device = f.Optional("device_id");
+        std::string day = period == "today" ? Leaderboard::DayText(NowSeconds()) : std::string();
+        auto line = [](const LeaderboardEntry& e) {
+            return SpecJson{{"rank", e.rank}, {"name", e.name}, {"score", e.score}};
+        };
+        SpecJson entries = SpecJson::array();
+        for (const auto& e : store.TopScores(board, day, count)) entries.push_back(line(e));
+        SpecJson own = nullptr;
+        if (!device.empty())
+            if (auto mine = store.PlayerRank(board, day, device)) own = line(*mine);
+        SpecJson data = {{"period", period}, {"day", day}, {"entries", std::move(entries)}, {"own", std::move(own)}};
+        return Answer(f.Order(), data.dump());
+    });
+
     // The log channel: one form field "reqData" holding the record.
     auto logChannel = [this](const Fields& f, const char* kind) {
         auto body = SpecJson::parse(f.Required("reqData", RECEIPT_TEXT + 4096), nullptr, false);
@@ -460,14 +535,17 @@ void GameServer::Routes() {
         });
     });
 
-    // Geolocation: the configured country for every caller.
+    // Geolocation: the caller's country from the configured address ranges (loopback callers get
+    // the default country). An unknown address answers a failure with an empty code.
     http.Get("/json/", [this](const httplib::Request& req, httplib::Response& res) {
         auto f = Fields::Form(req);
         Serve(res, 0, [&] {
             (void)f.Int("fields", 0, 1 << 30, 0);
             if (!settings.geoKey.empty() && !SecretsEqual(f.Optional("key", 256), settings.geoKey))
                 Refuse("bad_key", "the access key is wrong", 403, UNAUTHORIZED);
-            return SpecJson{{"countryCode", settings.countryCode}}.dump();
+            auto country = geo.Lookup(req.remote_addr);
+            if (!country) return SpecJson{{"status", "fail"}, {"countryCode", ""}}.dump();
+            return SpecJson{{"countryCode", *country}}.dump();
         });
     });
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "GeoTable.h"
 #include "RateLimiter.h"
 #include "Receipt.h"
 #include "ServerSettings.h"
@@ -38,6 +39,7 @@ private:
     ServerSettings settings;
     std::unique_ptr<ReceiptVerifier> receipts;
     RateLimiter uploads;
+    GeoTable geo;
     httplib::Server http;
     int port = -1;
     std::thread thread;

@@ -9,7 +9,7 @@ namespace backend {
 namespace {
 
 // Each entry moves the schema one version on, as for the embedded store.
-constexpr std::array<const char*, 1> MIGRATIONS = {
+constexpr std::array<const char*, 2> MIGRATIONS = {
     R"(CREATE TABLE spec_version(seq INTEGER PRIMARY KEY, table_name TEXT NOT NULL UNIQUE,
                                  table_version INTEGER NOT NULL, m_date TEXT NOT NULL);
        CREATE TABLE spec_table(table_name TEXT PRIMARY KEY, rows TEXT NOT NULL);
@@ -32,6 +32,11 @@ constexpr std::array<const char*, 1> MIGRATIONS = {
        CREATE TABLE payment_replay(id BIGSERIAL PRIMARY KEY, order_id TEXT NOT NULL,
                                    device_id TEXT NOT NULL, at BIGINT NOT NULL);
        CREATE TABLE picture(name TEXT PRIMARY KEY, bytes BYTEA NOT NULL);)",
+    R"(CREATE TABLE player(device_id TEXT PRIMARY KEY, name TEXT NOT NULL, secret_digest TEXT NOT NULL,
+                          at BIGINT NOT NULL);
+       CREATE TABLE score(board TEXT NOT NULL, day TEXT NOT NULL, device_id TEXT NOT NULL,
+                          score BIGINT NOT NULL, at BIGINT NOT NULL, PRIMARY KEY(board, day, device_id));
+       CREATE INDEX score_rank ON score(board, day, score DESC, at, device_id);)",
 };
 
 // Any fixed number: the lock every instance takes while it migrates.
@@ -284,14 +289,94 @@ void PostgresStore::PutPicture(std::string_view name, std::string_view bytes) {
     });
 }
 
+std::optional<std::string> PostgresStore::PlayerSecretDigest(std::string_view deviceId) {
+    auto conn = Read();
+    auto r = conn->Run("SELECT secret_digest FROM player WHERE device_id = $1", PgParams().Add(std::string(deviceId)));
+    if (r.Rows() == 0) return std::nullopt;
+    return r.Text(0, 0);
+}
+
+RegisterOutcome PostgresStore::RegisterPlayer(std::string_view deviceId, std::string_view name,
+                                              std::string_view secretDigest) {
+    RegisterOutcome outcome = RegisterOutcome::Registered;
+    Write([&](PgConnection& conn) {
+        auto r = conn.Run("INSERT INTO player(device_id, name, secret_digest, at) VALUES($1, $2, $3, $4) "
+                          "ON CONFLICT(device_id) DO NOTHING",
+                          PgParams()
+                              .Add(std::string(deviceId))
+                              .Add(std::string(name))
+                              .Add(std::string(secretDigest))
+                              .Add(NowSeconds()));
+        outcome = r.Affected() == 1 ? RegisterOutcome::Registered : RegisterOutcome::AlreadyThere;
+    });
+    return outcome;
+}
+
+void PostgresStore::RenamePlayer(std::string_view deviceId, std::string_view name) {
+    Write([&](PgConnection& conn) {
+        conn.Run("UPDATE player SET name = $2 WHERE device_id = $1",
+                 PgParams().Add(std::string(deviceId)).Add(std::string(name)));
+    });
+}
+
+void PostgresStore::SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
+                                std::int64_t score) {
+    Write([&](PgConnection& conn) {
+        // Day "" is the all-time line (a real empty text: an empty view would bind as NULL).
+        for (std::string_view d : {std::string_view(""), day}) {
+            conn.Run("INSERT INTO score(board, day, device_id, score, at) VALUES($1, $2, $3, $4, $5) "
+                     "ON CONFLICT(board, day, device_id) DO UPDATE SET score = excluded.score, at = excluded.at "
+                     "WHERE excluded.score > score.score",
+                     PgParams()
+                         .Add(std::string(board))
+                         .Add(std::string(d))
+                         .Add(std::string(deviceId))
+                         .Add(score)
+                         .Add(NowSeconds()));
+        }
+    });
+}
+
+std::vector<LeaderboardEntry> PostgresStore::TopScores(std::string_view board, std::string_view day, int n) {
+    auto conn = Read();
+    auto r = conn->Run("SELECT p.name, s.score FROM score s JOIN player p ON p.device_id = s.device_id "
+                       "WHERE s.board = $1 AND s.day = $2 ORDER BY s.score DESC, s.at, s.device_id LIMIT $3",
+                       PgParams().Add(std::string(board)).Add(std::string(day)).Add(n));
+    std::vector<LeaderboardEntry> out;
+    for (int i = 0; i < r.Rows(); ++i) out.push_back({i + 1, r.Text(i, 0), r.Int(i, 1)});
+    return out;
+}
+
+std::optional<LeaderboardEntry> PostgresStore::PlayerRank(std::string_view board, std::string_view day,
+                                                          std::string_view deviceId) {
+    auto conn = Read();
+    auto own = conn->Run("SELECT p.name, s.score, s.at FROM score s JOIN player p ON p.device_id = s.device_id "
+                         "WHERE s.board = $1 AND s.day = $2 AND s.device_id = $3",
+                         PgParams().Add(std::string(board)).Add(std::string(day)).Add(std::string(deviceId)));
+    if (own.Rows() == 0) return std::nullopt;
+    LeaderboardEntry entry{0, own.Text(0, 0), own.Int(0, 1)};
+    auto before = conn->Run("SELECT COUNT(*) FROM score WHERE board = $1 AND day = $2 AND "
+                            "(score > $3 OR (score = $3 AND (at < $4 OR (at = $4 AND device_id < $5))))",
+                            PgParams()
+                                .Add(std::string(board))
+                                .Add(std::string(day))
+                                .Add(entry.score)
+                                .Add(own.Int(0, 2))
+                                .Add(std::string(deviceId)));
+    entry.rank = static_cast<int>(before.Int(0, 0)) + 1;
+    return entry;
+}
+
 std::int64_t PostgresStore::Count(std::string_view kind) {
-    static constexpr std::array<std::pair<std::string_view, const char*>, 6> QUERIES = {{
+    static constexpr std::array<std::pair<std::string_view, const char*>, 8> QUERIES = {{
         {"level_event", "SELECT COUNT(*) FROM level_event"},
         {"session_event", "SELECT COUNT(*) FROM session_event"},
         {"analytics_event", "SELECT COUNT(*) FROM analytics_event"},
         {"payment", "SELECT COUNT(*) FROM payment"},
         {"payment_replay", "SELECT COUNT(*) FROM payment_replay"},
         {"level", "SELECT COUNT(*) FROM level"},
+        {"player", "SELECT COUNT(*) FROM player"},
+        {"score", "SELECT COUNT(*) FROM score"},
     }};
     for (const auto& [name, sql] : QUERIES) {
         if (name != kind) continue;

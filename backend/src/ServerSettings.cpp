@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GeoTable.h"
+
 namespace backend {
 
 namespace {
@@ -59,6 +61,19 @@ void ServerSettings::LoadFile(const std::string& path) {
     TakeNumber(j, "uploads_per_minute", uploadsPerMinute);
     TakeString(j, "country_code", countryCode);
     TakeNumber(j, "families_popup", familiesPopup);
+    TakeNumber(j, "leaderboard_max_score", leaderboardMaxScore);
+    if (auto it = j.find("country_ranges"); it != j.end()) {
+        if (!it->is_object()) throw std::runtime_error("setting \"country_ranges\" must be an object");
+        countryRanges.clear();
+        for (const auto& [range, code] : it->items()) {
+            if (!code.is_string())
+                throw std::runtime_error("setting \"country_ranges\" maps each range to a country code text");
+            GeoTable check;
+            if (!check.Add(range, code.get<std::string>()))
+                throw std::runtime_error("setting \"country_ranges\" has a range or code it cannot read");
+            countryRanges.emplace_back(range, code.get<std::string>());
+        }
+    }
     if (auto it = j.find("promotion"); it != j.end()) {
         if (!it->is_object()) throw std::runtime_error("setting \"promotion\" must be an object");
         promotion = it->dump();
@@ -178,8 +193,10 @@ Flags:
   --no-access-log         do not print one line per request
   --settings FILE         JSON settings file; keys: db, host, port, threads, body_limit,
                           upload_password, admin_token, receipt_key, analytics_token, geo_key,
-                          upload_burst, uploads_per_minute, country_code, families_popup,
-                          promotion (the cross-promotion answer object)
+                          upload_burst, uploads_per_minute, country_code (the loopback
+                          callers' country), country_ranges ({"a.b.c.d/n": "CC", ...}),
+                          leaderboard_max_score (the score bound while no levels are stored),
+                          families_popup, promotion (the cross-promotion answer object)
   -h, --help              this text
 
 Secrets are taken from the settings file or the environment only: TESSARA_UPLOAD_PASSWORD,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace backend {
@@ -27,7 +28,12 @@ struct ServerSettings {
     int uploadBurst = 20;
     double uploadsPerMinute = 30.0;
 
-    std::string countryCode;  // the geolocation answer
+    std::string countryCode;  // the geolocation answer for loopback callers
+    // Further geolocation answers: IPv4 ranges ("a.b.c.d/n") and their country codes.
+    std::vector<std::pair<std::string, std::string>> countryRanges;
+    // The highest score the leaderboard takes while no level rows are stored; with level rows
+    // stored, their count is the bound.
+    int leaderboardMaxScore = 6000;
     int familiesPopup = 0;    // "popup_on_android" of the age-gate answer
     std::string promotion;    // the cross-promotion answer (JSON object text); empty: none
 

@@ -10,7 +10,8 @@ std::string Fail(sqlite3* db, std::string_view what) {
 }  // namespace
 
 Statement& Statement::Bind(int index, std::string_view text) {
-    if (sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+    // An empty view may carry no pointer, which SQLite would bind as NULL instead of "".
+    if (sqlite3_bind_text(stmt, index, text.data() ? text.data() : "", static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         throw SqliteError(Fail(sqlite3_db_handle(stmt), sqlite3_sql(stmt)));
     return *this;
 }

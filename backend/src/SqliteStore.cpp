@@ -10,7 +10,7 @@ namespace backend {
 namespace {
 
 // Each entry moves the schema one version on; entries are never edited once released, only added.
-constexpr std::array<const char*, 1> MIGRATIONS = {
+constexpr std::array<const char*, 2> MIGRATIONS = {
     R"(CREATE TABLE spec_version(seq INTEGER PRIMARY KEY, table_name TEXT NOT NULL UNIQUE,
                                  table_version INTEGER NOT NULL, m_date TEXT NOT NULL);
        CREATE TABLE spec_table(table_name TEXT PRIMARY KEY, rows TEXT NOT NULL);
@@ -33,6 +33,11 @@ constexpr std::array<const char*, 1> MIGRATIONS = {
        CREATE TABLE payment_replay(id INTEGER PRIMARY KEY, order_id TEXT NOT NULL,
                                    device_id TEXT NOT NULL, at INTEGER NOT NULL);
        CREATE TABLE picture(name TEXT PRIMARY KEY, bytes BLOB NOT NULL);)",
+    R"(CREATE TABLE player(device_id TEXT PRIMARY KEY, name TEXT NOT NULL, secret_digest TEXT NOT NULL,
+                          at INTEGER NOT NULL);
+       CREATE TABLE score(board TEXT NOT NULL, day TEXT NOT NULL, device_id TEXT NOT NULL,
+                          score INTEGER NOT NULL, at INTEGER NOT NULL, PRIMARY KEY(board, day, device_id));
+       CREATE INDEX score_rank ON score(board, day, score DESC, at, device_id);)",
 };
 
 std::string LevelRowsText(Connection& conn) {
@@ -345,14 +350,96 @@ void SqliteStore::PutPicture(std::string_view name, std::string_view bytes) {
     });
 }
 
+std::optional<std::string> SqliteStore::PlayerSecretDigest(std::string_view deviceId) {
+    auto conn = Read();
+    auto& q = conn->Prepare("SELECT secret_digest FROM player WHERE device_id = ?1");
+    q.Bind(1, deviceId);
+    if (!q.Step()) return std::nullopt;
+    auto digest = q.Text(0);
+    q.Reset();
+    return digest;
+}
+
+RegisterOutcome SqliteStore::RegisterPlayer(std::string_view deviceId, std::string_view name,
+                                            std::string_view secretDigest) {
+    RegisterOutcome outcome = RegisterOutcome::Registered;
+    Write([&](Connection& conn) {
+        conn.Prepare("INSERT INTO player(device_id, name, secret_digest, at) VALUES(?1, ?2, ?3, ?4) "
+                     "ON CONFLICT(device_id) DO NOTHING")
+            .Bind(1, deviceId)
+            .Bind(2, name)
+            .Bind(3, secretDigest)
+            .Bind(4, NowSeconds())
+            .Run();
+        outcome = conn.Changes() == 1 ? RegisterOutcome::Registered : RegisterOutcome::AlreadyThere;
+    });
+    return outcome;
+}
+
+void SqliteStore::RenamePlayer(std::string_view deviceId, std::string_view name) {
+    Write([&](Connection& conn) {
+        conn.Prepare("UPDATE player SET name = ?2 WHERE device_id = ?1").Bind(1, deviceId).Bind(2, name).Run();
+    });
+}
+
+void SqliteStore::SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
+                              std::int64_t score) {
+    Write([&](Connection& conn) {
+        // Day "" is the all-time line (a real empty text: an empty view would bind as NULL).
+        for (std::string_view d : {std::string_view(""), day}) {
+            conn.Prepare("INSERT INTO score(board, day, device_id, score, at) VALUES(?1, ?2, ?3, ?4, ?5) "
+                         "ON CONFLICT(board, day, device_id) DO UPDATE SET score = excluded.score, at = excluded.at "
+                         "WHERE excluded.score > score.score")
+                .Bind(1, board)
+                .Bind(2, d)
+                .Bind(3, deviceId)
+                .Bind(4, score)
+                .Bind(5, NowSeconds())
+                .Run();
+        }
+    });
+}
+
+std::vector<LeaderboardEntry> SqliteStore::TopScores(std::string_view board, std::string_view day, int n) {
+    auto conn = Read();
+    std::vector<LeaderboardEntry> out;
+    auto& q = conn->Prepare("SELECT p.name, s.score FROM score s JOIN player p ON p.device_id = s.device_id "
+                            "WHERE s.board = ?1 AND s.day = ?2 ORDER BY s.score DESC, s.at, s.device_id LIMIT ?3");
+    q.Bind(1, board).Bind(2, day).Bind(3, n);
+    while (q.Step()) out.push_back({static_cast<int>(out.size()) + 1, q.Text(0), q.Int(1)});
+    return out;
+}
+
+std::optional<LeaderboardEntry> SqliteStore::PlayerRank(std::string_view board, std::string_view day,
+                                                        std::string_view deviceId) {
+    auto conn = Read();
+    auto& own = conn->Prepare("SELECT p.name, s.score, s.at FROM score s JOIN player p ON p.device_id = s.device_id "
+                              "WHERE s.board = ?1 AND s.day = ?2 AND s.device_id = ?3");
+    own.Bind(1, board).Bind(2, day).Bind(3, deviceId);
+    if (!own.Step()) return std::nullopt;
+    LeaderboardEntry entry{0, own.Text(0), own.Int(1)};
+    std::int64_t at = own.Int(2);
+    own.Reset();
+    // The same order as TopScores: the lines before this one.
+    auto& before = conn->Prepare("SELECT COUNT(*) FROM score WHERE board = ?1 AND day = ?2 AND "
+                                 "(score > ?3 OR (score = ?3 AND (at < ?4 OR (at = ?4 AND device_id < ?5))))");
+    before.Bind(1, board).Bind(2, day).Bind(3, entry.score).Bind(4, at).Bind(5, deviceId);
+    before.Step();
+    entry.rank = static_cast<int>(before.Int(0)) + 1;
+    before.Reset();
+    return entry;
+}
+
 std::int64_t SqliteStore::Count(std::string_view kind) {
-    static constexpr std::array<std::pair<std::string_view, const char*>, 6> QUERIES = {{
+    static constexpr std::array<std::pair<std::string_view, const char*>, 8> QUERIES = {{
         {"level_event", "SELECT COUNT(*) FROM level_event"},
         {"session_event", "SELECT COUNT(*) FROM session_event"},
         {"analytics_event", "SELECT COUNT(*) FROM analytics_event"},
         {"payment", "SELECT COUNT(*) FROM payment"},
         {"payment_replay", "SELECT COUNT(*) FROM payment_replay"},
         {"level", "SELECT COUNT(*) FROM level"},
+        {"player", "SELECT COUNT(*) FROM player"},
+        {"score", "SELECT COUNT(*) FROM score"},
     }};
     for (const auto& [name, sql] : QUERIES) {
         if (name != kind) continue;

@@ -53,6 +53,15 @@ public:
     SaveOutcome SaveLevel(const GameTableData& row, bool insert) override;
     std::vector<PublishChange> Publish(const std::vector<PublishedTable>& tables) override;
     void PutPicture(std::string_view name, std::string_view bytes) override;
+    std::optional<std::string> PlayerSecretDigest(std::string_view deviceId) override;
+    RegisterOutcome RegisterPlayer(std::string_view deviceId, std::string_view name,
+                                   std::string_view secretDigest) override;
+    void RenamePlayer(std::string_view deviceId, std::string_view name) override;
+    void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
+                     std::int64_t score) override;
+    std::vector<LeaderboardEntry> TopScores(std::string_view board, std::string_view day, int n) override;
+    std::optional<LeaderboardEntry> PlayerRank(std::string_view board, std::string_view day,
+                                               std::string_view deviceId) override;
     std::int64_t Count(std::string_view kind) override;
 
 private:

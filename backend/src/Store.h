@@ -66,6 +66,15 @@ struct PublishChange {
     bool changed = false;
 };
 
+// One leaderboard line: its place (1 = best), the player's display name and the score.
+struct LeaderboardEntry {
+    int rank = 0;
+    std::string name;
+    std::int64_t score = 0;
+};
+
+enum class RegisterOutcome { Registered, AlreadyThere };
+
 struct FunnelStep {
     int step = 0;
     std::int64_t devices = 0;
@@ -99,8 +108,26 @@ public:
     virtual std::vector<PublishChange> Publish(const std::vector<PublishedTable>& tables) = 0;
     virtual void PutPicture(std::string_view name, std::string_view bytes) = 0;
 
+    // Leaderboard players: a device registers once with the digest of the secret it was issued;
+    // only the digest is kept.
+    [[nodiscard]] virtual std::optional<std::string> PlayerSecretDigest(std::string_view deviceId) = 0;
+    virtual RegisterOutcome RegisterPlayer(std::string_view deviceId, std::string_view name,
+                                           std::string_view secretDigest) = 0;
+    virtual void RenamePlayer(std::string_view deviceId, std::string_view name) = 0;
+    // Keeps the best score of the device on the board, for all time (day "") and for the day given
+    // ("YYYY-MM-DD", UTC), both in one commit.
+    virtual void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
+                             std::int64_t score) = 0;
+    // The best n of a board for a day ("" = all time): higher score first, an equal score reached
+    // earlier first.
+    [[nodiscard]] virtual std::vector<LeaderboardEntry> TopScores(std::string_view board, std::string_view day,
+                                                                  int n) = 0;
+    // The device's own line on that board and day, or none when it has no score there.
+    [[nodiscard]] virtual std::optional<LeaderboardEntry> PlayerRank(std::string_view board, std::string_view day,
+                                                                     std::string_view deviceId) = 0;
+
     // Row counts by kind ("level_event", "session_event", "analytics_event", "payment",
-    // "payment_replay", "level"), for operators and checks.
+    // "payment_replay", "level", "player", "score"), for operators and checks.
     [[nodiscard]] virtual std::int64_t Count(std::string_view kind) = 0;
 };
 

@@ -1,0 +1,54 @@
+#include "platform/AttributionDesktop.h"
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include "engine/App.h"
+#include "engine/Prefs.h"
+
+namespace platform {
+
+std::string Attribution::HashedUserId(const std::string& deviceId) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(deviceId.data(), deviceId.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += HEX[digest[i] >> 4];
+        out += HEX[digest[i] & 15];
+    }
+    return out;
+}
+
+void AttributionDesktop::Record(const char* event) {
+    auto now = std::chrono::system_clock::now();
+    if (engine::App* app = engine::App::CurrentOrNull()) now = app->GetClock().UtcNow();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char at[32];
+    std::strftime(at, sizeof at, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    nlohmann::ordered_json line = {{"event", event}, {"user_id", userId}, {"at", at}};
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // One whole line per write, appended.
+    std::ofstream out(EventsFile(), std::ios::app | std::ios::binary);
+    if (out) out << line.dump() << "\n" << std::flush;
+}
+
+void AttributionDesktop::Init() {
+    if (initialized) return;  // one first open per run
+    initialized = true;
+    if (prefs && prefs->GetString(PREF_INSTALLED, "").empty()) {
+        Record("install");
+        prefs->SetString(PREF_INSTALLED, "true");
+    }
+    Record("first_open");
+}
+
+}  // namespace platform
