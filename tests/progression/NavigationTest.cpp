@@ -29,6 +29,8 @@
 #include "progression/MainScreen.h"
 #include "progression/NavigationScreens.h"
 #include "progression/PackListItem.h"
+#include "progression/PopupLeaderboard.h"
+#include "progression/PopupSignIn.h"
 #include "progression/SessionServices.h"
 #include "progression/TopUI.h"
 #include "server/GameDataLoader.h"
@@ -476,8 +478,14 @@ TEST(Navigation, LeaderboardButtonSignsInThenShowsTheBoard) {
     w.Tap(*w.built.bottomUI->buttonLeaderBoard);
     EXPECT_TRUE(w.game->gameServices.signedIn);
     EXPECT_EQ(w.game->gameServices.leaderboardViewsOpened, 1);
+    // The first view asks for a name over the board; both close by their buttons.
+    ASSERT_EQ(w.popups->CurrentPopupType, PopupSignIn::TYPE);
+    w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
+    ASSERT_EQ(w.popups->CurrentPopupType, PopupLeaderboard::TYPE);
+    w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
     w.Tap(*w.built.bottomUI->buttonLeaderBoard);
     EXPECT_EQ(w.game->gameServices.leaderboardViewsOpened, 2);
+    EXPECT_EQ(w.popups->CurrentPopupType, PopupLeaderboard::TYPE);
 }
 
 TEST(Navigation, RotateButtonLeadsToPackElevenEvenWithoutBuying) {
