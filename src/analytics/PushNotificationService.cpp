@@ -1,6 +1,10 @@
 #include "analytics/PushNotificationService.h"
 
+#include "economy/DailyMissionListItem.h"
+#include "economy/PopupDailyReward.h"
 #include "engine/App.h"
+#include "engine/Node.h"
+#include "platform/PushSdkDesktop.h"
 
 PushNotificationService* PushNotificationService::Instance() {
     engine::App* app = engine::App::CurrentOrNull();
@@ -14,11 +18,27 @@ void PushNotificationService::Initialize(std::string id, Options opts, OpenedHan
     options = opts;
     opened = std::move(onOpened);
     initialized = true;
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app || sdk) return;
+    sdk = &app->GetWorld().CreateRoot("PushSdk").AddComponent<platform::PushSdkDesktop>();
+    sdk->SetPrefs(&app->GetPrefs());
+    OpenedHandler handler = opened;
+    sdk->Initialize(appId, {opts.autoPrompt, opts.inAppLaunchUrls, true}, [handler](const platform::PushNotice& n) {
+        if (handler) handler(n.id);
+    });
+    sdk->AddReminder({{"daily_reward", "Daily reward", "Your daily gift is ready."},
+                      [] { return !PopupDailyReward::ClaimedToday(); }});
 }
 
 void PushNotificationService::PromptForPushNotifications(PermissionHandler onResponse) {
     permissionAsked = true;
-    // Nothing here can show a notification, so the answer is "not granted", given at once.
+    if (sdk) {
+        sdk->PromptForPermission([onResponse](bool granted) {
+            if (onResponse) onResponse(granted);
+        });
+        return;
+    }
+    // No push layer without a running app: the answer is "not granted", given at once.
     if (onResponse) {
         try {
             onResponse(false);

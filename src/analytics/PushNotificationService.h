@@ -3,9 +3,13 @@
 #include <functional>
 #include <string>
 
-// The push-notification service. No push SDK is part of the desktop build, so this keeps how the
-// start-up set it up and answers the permission prompt as a platform without notifications would
-// (not granted); nothing is shown or sent. A phone build binds its SDK behind the same calls.
+namespace platform {
+class PushSdkDesktop;
+}
+
+// The push-notification service the start-up drives. Behind it the platform's push layer; on the
+// desktop that shows the game's own reminders (a daily reward ready, a daily mission open) as an
+// in-game notice when the player comes back, and nothing outside the game.
 class PushNotificationService {
 public:
     struct Options {
@@ -32,6 +36,7 @@ public:
     [[nodiscard]] bool PermissionAsked() const { return permissionAsked; }
 
 private:
+    platform::PushSdkDesktop* sdk = nullptr;
     std::string appId;
     Options options;
     OpenedHandler opened;

@@ -9,6 +9,7 @@
 
 #include "engine/App.h"
 #include "engine/Prefs.h"
+#include "platform/AppEvents.h"
 
 namespace platform {
 
@@ -26,6 +27,10 @@ std::string Attribution::HashedUserId(const std::string& deviceId) {
 }
 
 void AttributionDesktop::Record(const char* event) {
+    if (AppEvents* events = AppEvents::Instance()) {
+        events->LogAppEvent(std::string("attribution_") + event, 0.0, {{"user_id", userId}});
+        return;
+    }
     auto now = std::chrono::system_clock::now();
     if (engine::App* app = engine::App::CurrentOrNull()) now = app->GetClock().UtcNow();
     std::time_t t = std::chrono::system_clock::to_time_t(now);

@@ -12,7 +12,9 @@ class Prefs;
 namespace platform {
 
 // The desktop attribution: Init records the install (once per data folder) and the first open
-// (once per app run) as JSON lines in "attribution-events.jsonl" in the data folder:
+// (once per app run) in the app-events log ("attribution_install", "attribution_first_open" with
+// the user id) when that layer runs, else as JSON lines in "attribution-events.jsonl" in the data
+// folder:
 //   {"event":"install","user_id":"<hashed id>","at":"2026-12-24T09:30:00Z"}
 // The preference "attribution_installed" remembers the install, so a damaged or removed events
 // file never makes a second one. Writing is best effort: a folder that cannot be written loses the

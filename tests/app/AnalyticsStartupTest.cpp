@@ -57,6 +57,8 @@ TEST(AnalyticsStartup, EngagementAndStepZeroOncePerStartNotInTheEditor) {
             PumpFor(runner, 0.3);
             std::string device;
             auto got = Received(server, &device);
+            // The attribution layer's install and first-open records share the app-events log.
+            std::erase_if(got, [](const auto& e) { return e.first.rfind("attribution_", 0) == 0; });
             if (editor) {
                 EXPECT_EQ(got, (std::map<std::string, int>{{"user_engagement", 1}}));
             } else {
