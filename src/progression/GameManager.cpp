@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
+#include "board/BoardState.h"
 #include "board/GameArea.h"
+#include "board/GameScreen.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -15,6 +18,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Settings.h"
 #include "progression/LevelPack.h"
+#include "progression/PackLocks.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 #include "server/NetRequests.h"
@@ -35,12 +39,6 @@ std::optional<int> ParseInt(std::string_view text) {
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
     return v;
-}
-
-// The holding area's grid for the next level: 12 rows in rotate-mode packs, else 13.
-void SetMarkerBoardSize(int height, int width) {
-    GameArea::MARKER_BOARD_HEIGHT = height;
-    GameArea::MARKER_BOARD_WIDTH = width;
 }
 
 void PlaySound(const std::string& id) {
@@ -106,6 +104,7 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
+    DisconnectBoard();
     if (GameEventManager* bus = GameEventManager::Instance())
         bus->UnRegisterEventHandler("UsedHintCount", EventHandler::Bind(this, &GameManager::OnHintUsed));
     SaveableManager<GameManager>::OnDestroy();
@@ -212,9 +211,57 @@ void GameManager::ShowDailyRewardPopup() {
 
 // --- level session ------------------------------------------------------------------------------
 
+bool GameManager::CanStartLevel(const PackInfo* packInfo, const LevelData& levelData,
+                                const LevelData* obstacleData) const {
+    if (!levelData.ParseLevelFile() || (obstacleData && !obstacleData->ParseLevelFile())) {
+        // A damaged level: say so, and stay where the player came from.
+        const std::string problem = !levelData.ParseError().empty()
+                                        ? levelData.ParseError()
+                                        : (obstacleData ? obstacleData->ParseError() : std::string());
+        std::fprintf(stderr, "tessara: level %s cannot be played: %s\n", levelData.Id().c_str(), problem.c_str());
+        if (Plover::PopupManager::Exists())
+            Plover::PopupManager::Instance().OpenCommonPopup(
+                PopupType::PopupCommonAlarm, "LEVEL UNAVAILABLE",
+                "This level is damaged and cannot be played. Please try another level.");
+        return false;
+    }
+    // The locks hold on every way in (the level list, the next level, a replay); a pack the
+    // session does not list (a single level run) has none, and the editor opens everything.
+    if (packInfo && !IsEditMode() && GetPackDataById(packInfo->packId) == packInfo &&
+        (PackLocks::IsPackLocked(*this, *packInfo) || PackLocks::IsLevelLocked(*this, levelData)))
+        return false;
+    return true;
+}
+
+void GameManager::ConnectBoard(GameArea& area) {
+    if (connectedBoard.Get() == &area) return;
+    DisconnectBoard();
+    // The session is the board's one listener for placements: a forwarder added before it would
+    // count every drop twice.
+    area.shapePlaced.RemoveAllListeners();
+    boardListener = area.shapePlaced.AddListener(
+        [this](const LevelData::Shape& s, const std::optional<CellPos>& c) { SetShapePlaced(s, c); });
+    connectedBoard = &area;
+}
+
+void GameManager::DisconnectBoard() {
+    if (GameArea* area = connectedBoard.Get()) area->shapePlaced.RemoveListener(boardListener);
+    connectedBoard.Reset();
+}
+
+void GameManager::ConnectGameScreenBoard() {
+    ScreenManager* screens = ScreenManager::Instance();
+    if (!screens) return;
+    for (const auto& screen : screens->screens)
+        if (auto* game = dynamic_cast<GameScreen*>(screen.Get()))
+            if (GameArea* area = game->gameArea.Get()) ConnectBoard(*area);
+}
+
 void GameManager::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
-    if (!levelData) return;
+    if (!levelData || !CanStartLevel(packInfo, *levelData, obstacleData)) return;
     StopCompletionSequence();
+    ConnectGameScreenBoard();
+    activeLevelSolved = false;
     playerMovedShape = false;
     onLevelComplete = {};
     HintUsed = false;
@@ -231,16 +278,6 @@ void GameManager::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData
     ActiveLevelObstacleData = obstacleData;
 
     bool isRotateLevel = packInfo && packInfo->IsRotateModePack;
-    if (isRotateLevel) {
-        levelData->isLevelFileParsed = false;
-        levelData->ParseLevelFile();
-        if (obstacleData) {
-            obstacleData->isLevelFileParsed = false;
-            obstacleData->ParseLevelFile();
-        }
-    }
-    SetMarkerBoardSize(isRotateLevel ? 12 : 13, 20);
-
     ActiveLevelSaveData = GetLevelSaveData(*levelData, obstacleData, isRotateLevel);
     bool completed = IsLevelCompleted(*levelData);
     // Time counted for the previous level stops with any new start.
@@ -273,7 +310,11 @@ void GameManager::StartFirstLevel() {
     if (levels.empty()) return;
     LevelData* level = levels.front().get();
     LevelData* obstacle = obstacles.empty() ? nullptr : obstacles.front().get();
+    if (!CanStartLevel(pack, *level, obstacle)) return;
 
+    StopCompletionSequence();
+    ConnectGameScreenBoard();
+    activeLevelSolved = false;
     HintUsed = false;
     LevelStartDateTime = LocalNow();
     if (adViewController) {
@@ -328,6 +369,7 @@ void GameManager::SetShapePlaced(const LevelData::Shape& shape, const std::optio
                 onLevelComplete = {};
                 once();
             }
+            activeLevelSolved = true;
             completionRoutine = StartRoutine(CompletionSequence());
         } else {
             // The rewarded-hint offer comes every adRewardHintMissCount moves beyond the piece
@@ -344,12 +386,12 @@ void GameManager::SetShapePlaced(const LevelData::Shape& shape, const std::optio
 
 bool GameManager::CheckActiveLevelCompleted() const {
     if (!IsLevelDataAvailable()) return false;
-    const auto& placed = ActiveLevelSaveData->placedCellPositions;
-    for (const auto& shape : ActiveLevelData->Shapes()) {
-        if (shape.index < 0 || static_cast<std::size_t>(shape.index) >= placed.size()) return false;
-        if (!placed[static_cast<std::size_t>(shape.index)]) return false;
-    }
-    return true;
+    // Judged on the rules alone: the recorded drops replayed on a board of the level.
+    BoardState board(*ActiveLevelData, ActiveLevelObstacleData);
+    const LevelSaveData& record = *ActiveLevelSaveData;
+    board.Restore(record.placedCellPositions, record.rotateCounts,
+                  ActivePackInfo && ActivePackInfo->IsRotateModePack);
+    return board.IsSolved();
 }
 
 void GameManager::StopClearTimeCounter() {
@@ -624,7 +666,7 @@ bool GameManager::TryUseHint(int& shapeIndex) {
 
 void GameManager::OnExitLevel() {
     // Leaving a level that is already solved is no failure.
-    if (ActiveLevelData && !IsCompletionRunning()) sessionLevelFailCount[ActiveLevelData->Id()] += 1;
+    if (ActiveLevelData && !activeLevelSolved) sessionLevelFailCount[ActiveLevelData->Id()] += 1;
 }
 
 void GameManager::CheckInterstitial() {
@@ -698,6 +740,7 @@ void GameManager::InitBundleInfos() {
         ActiveLevelData = nullptr;
         ActiveLevelObstacleData = nullptr;
         ActiveLevelSaveData.reset();
+        activeLevelSolved = false;
     }
     bundleInfos.clear();
     const auto& packs = GameDataLoader::GetPackTable();

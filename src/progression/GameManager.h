@@ -14,6 +14,7 @@
 #include "board/CellPos.h"
 #include "board/LevelData.h"
 #include "economy/ItemType.h"
+#include "engine/Object.h"
 #include "engine/Routine.h"
 #include "progression/BundleInfo.h"
 #include "progression/LevelSaveData.h"
@@ -23,6 +24,7 @@
 #include "shell/SaveableManager.h"
 
 class AdViewController;
+class GameArea;
 class PackInfo;
 namespace engine {
 struct Sprite;
@@ -86,9 +88,14 @@ public:
     // Once the game tables are ready: bundles and packs, the ad pacing, the country code, the
     // hint-offer option and the subscription check.
     void Init();
+    // Starts a level unless its text (or its obstacle layout) does not parse, or its pack or the
+    // level itself is locked; a refused level leaves the active one as it was.
     void StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData);
     void StartFirstLevel();
     void NextLevel();
+    // The board reports its placements to this session (the game screen's board is connected at
+    // every level start).
+    void ConnectBoard(GameArea& area);
     // A drop (cell set) or a removal (none) reported by the board.
     void SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos);
     [[nodiscard]] bool CheckActiveLevelCompleted() const;
@@ -111,6 +118,9 @@ public:
     // True from the final drop until the level-complete popup is open: the level takes no more
     // placements, resets or hints, and the bars take no input.
     [[nodiscard]] bool IsCompletionRunning() const { return completionRoutine.IsRunning(); }
+    // The active level was solved in this play (its completion may still be running): leaving it
+    // is no failure.
+    [[nodiscard]] bool IsActiveLevelSolved() const { return activeLevelSolved; }
 
     void OnAppPause() override;
     void OnAppResume() override;
@@ -194,8 +204,16 @@ private:
     [[nodiscard]] TimePoint LocalNow() const;
     [[nodiscard]] int LevelGid(const PackInfo& pack, const LevelData& level) const;
 
+    [[nodiscard]] bool CanStartLevel(const PackInfo* packInfo, const LevelData& levelData,
+                                     const LevelData* obstacleData) const;
+    void ConnectGameScreenBoard();
+    void DisconnectBoard();
+
+    engine::Weak<GameArea> connectedBoard;
+    std::size_t boardListener = 0;
     engine::RoutineHandle completionRoutine;
     engine::RoutineHandle subscriptionRoutine;
     engine::RoutineHandle countryRoutine;
     bool lastLevelFinishedWasLastOfPack = false;
+    bool activeLevelSolved = false;
 };

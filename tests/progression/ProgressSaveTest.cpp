@@ -32,6 +32,7 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
 TEST(ProgressSave, PlacementsTurnsAndHintsSurviveARestart) {
     TempFolder tmp;
     SessionWorld w(tmp.path);
+    w.game->unlockAllLevels = true;  // level 5 first
     PackInfo& pack = w.AddPack("7", Levels(6, FIVE_PIECES), /*rotate=*/true);
     w.Play(pack, 5);
     // Start turns of a rotate level: (level index x piece number) mod 6.
@@ -47,6 +48,7 @@ TEST(ProgressSave, PlacementsTurnsAndHintsSurviveARestart) {
     EXPECT_EQ(w.game->ActiveLevelSaveData->moveCount, 3);
 
     w.Restart();
+    w.game->unlockAllLevels = true;
     auto text = Utilities::ReadWholeFile(w.SaveFile());
     ASSERT_TRUE(text);
     EXPECT_NE(text->find(R"({"id":"7_5","data":{"placed_cell_positions":"-1,-1,3,0,-1,-1,-1,-1,-1,-1",)"
@@ -177,6 +179,7 @@ TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
     TempFolder tmp;
     auto w = std::make_unique<SessionWorld>(tmp.path, /*withBoard=*/true);
     engine::art::LoadInto(*w->app);
+    w->game->unlockAllLevels = true;  // level 5 first
     PackInfo* pack = &w->AddPack("4", Levels(6, level), /*rotate=*/true);
     w->Play(*pack, 5);
     auto& player = w->app->GetWorld().Root(0).CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
@@ -194,6 +197,7 @@ TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
 
     w->Restart();
     engine::art::LoadInto(*w->app);
+    w->game->unlockAllLevels = true;
     pack = &w->AddPack("4", Levels(6, level), true);
     w->Play(*pack, 5);
     w->runner->Step(3);
