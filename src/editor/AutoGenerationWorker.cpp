@@ -1,5 +1,7 @@
 #include "editor/AutoGenerationWorker.h"
 
+#include "board/HexGeometry.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -33,8 +35,15 @@ AutoGenerationWorker::AutoGenerationWorker(int xCells, int yCells, std::optional
       maxShapeSize(maxShapeSize) {}
 
 std::array<std::pair<int, int>, 6> AutoGenerationWorker::HexagonNeighbourCandidates(int x, int y) {
-    if (x & 1) return {{{x - 1, y}, {x, y - 1}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}, {x - 1, y + 1}}};
-    return {{{x - 1, y - 1}, {x, y - 1}, {x + 1, y - 1}, {x + 1, y}, {x, y + 1}, {x - 1, y}}};
+    // The board's neighbours in their clockwise order, read from the upper left one on: the
+    // search visits them in this order, so every generated level depends on it.
+    const auto around = HexGeometry::AllNeighbours({x, y});
+    std::array<std::pair<int, int>, 6> out;
+    for (std::size_t k = 0; k < 6; ++k) {
+        const CellPos& n = around[(k + 5) % 6];
+        out[k] = {n.x, n.y};
+    }
+    return out;
 }
 
 bool AutoGenerationWorker::IsCellInRegion(const CellData& cell, bool onlyEmptyCells, int shapeIndex) const {
