@@ -64,7 +64,9 @@ std::optional<std::string> Game::SettingsProblem(const platform::Settings& setti
 std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options) {
     const auto dataDir = engine::DataFolder::Locate(options.dataDir);
     const auto resourcesDir = engine::Resources::Locate(options.resources);
-    platform::Settings::Install(LoadSettings(options, resourcesDir, dataDir));
+    const platform::Settings loaded = LoadSettings(options, resourcesDir, dataDir);
+    // In force while the app is made; then the app owns its own copy.
+    platform::Settings::Install(loaded);
 
     engine::AppConfig config;
     config.dataDir = dataDir;
@@ -76,6 +78,7 @@ std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options
     const auto& settings = platform::Settings::Instance();
     config.obscuredPrefsSecret = settings.Get("obscured_prefs_secret", config.obscuredPrefsSecret);
     auto app = std::make_unique<engine::App>(config);
+    platform::Settings::Lend(&app->Emplace<platform::Settings>(loaded));
     app->Emplace<CommandLine::Options>(options);
     engine::art::LoadInto(*app);
     BuildStartScene(*app);

@@ -1,23 +1,41 @@
 #include "platform/Settings.h"
 
+#include <atomic>
 #include <charconv>
 #include <fstream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
+
 namespace platform {
 
 namespace {
-std::unique_ptr<Settings>& Current() {
-    static std::unique_ptr<Settings> current = std::make_unique<Settings>();
-    return current;
+// The set used while no owner lends one (start-up before the app exists, tools, most tests).
+Settings& Detached() {
+    static Settings detached;
+    return detached;
 }
+std::atomic<Settings*> lent{nullptr};
 }  // namespace
 
-Settings& Settings::Instance() { return *Current(); }
+Settings::~Settings() {
+    Settings* self = this;
+    lent.compare_exchange_strong(self, nullptr);
+}
 
-void Settings::Install(Settings settings) { Current() = std::make_unique<Settings>(std::move(settings)); }
+Settings& Settings::Instance() {
+    if (Settings* own = lent.load()) return *own;
+    return Detached();
+}
+
+void Settings::Install(Settings settings) {
+    Instance() = std::move(settings);
+}
+
+void Settings::Lend(Settings* set) {
+    lent.store(set);
+}
 
 bool Settings::LoadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

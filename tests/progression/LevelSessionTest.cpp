@@ -363,8 +363,12 @@ TEST_F(LevelSession, CountryCodeIsLookedUpOnceAndKept) {
     EXPECT_EQ(w->app->GetPrefs().GetString("country-code"), "KR");
     EXPECT_EQ(w->game->adViewController->startLevel, 3);
 
-    // The stored code is used from then on; no second lookup.
+    // The stored code is used from then on; no second lookup. A new app starts without options
+    // until its tables are read again.
     w->Restart();
+    EXPECT_EQ(GameOptions::GetOptionValue("INTERSTITIAL_START_LEVEL_KR"), -1);
+    GameOptions::SetOptionValue("INTERSTITIAL_START_LEVEL", 10);
+    GameOptions::SetOptionValue("INTERSTITIAL_START_LEVEL_KR", 3);
     w->game->Init();
     w->runner->Step(30);
     EXPECT_EQ(w->game->countryCode, "KR");
