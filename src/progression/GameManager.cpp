@@ -17,6 +17,7 @@
 #include "monetisation/AdViewController.h"
 #include "platform/HttpClient.h"
 #include "platform/Settings.h"
+#include "progression/LevelGifts.h"
 #include "progression/LevelPack.h"
 #include "progression/PackLocks.h"
 #include "server/GameDataLoader.h"
@@ -415,7 +416,7 @@ engine::Routine GameManager::CompletionSequence() {
     bool progressed = false;
     int from = -1;
     int to = -1;
-    std::optional<LevelGift> gift;
+    std::optional<LevelGifts::Gift> gift;
 
     FBAppEvent::SendLevelClear();
     GamePlayCount += 1;
@@ -436,8 +437,8 @@ engine::Routine GameManager::CompletionSequence() {
         // replaying a level, or reaching the same progress again after a lost save, pays nothing.
         const bool lastOfPack = static_cast<int>(pack->LevelDatas().size()) == to;
         if (progressed && (to % GameOptions::ITEMS_PER_PAGE == 0 || lastOfPack)) {
-            LevelGift earned{pack->packId, to, numCoinsPerGift};
-            if (!IsLevelGiftPaid(earned)) gift = earned;
+            LevelGifts::Gift earned{pack->packId, to, numCoinsPerGift};
+            if (!LevelGifts::IsPaid(earned)) gift = earned;
         }
 
         if (progressed)
@@ -447,7 +448,7 @@ engine::Routine GameManager::CompletionSequence() {
         // due first, so a stop between the file and the payment is settled at the next start.
         if (gift)
             if (engine::App* app = engine::App::CurrentOrNull())
-                app->GetPrefs().SetString(GIFT_DUE_PREF, LevelGiftText(*gift));
+                app->GetPrefs().SetString(GIFT_DUE_PREF, LevelGifts::Text(*gift));
         if (progressed) SaveProgressNow();
 
         GameEventManager::Send("LevelCompleteCount");
@@ -476,7 +477,7 @@ engine::Routine GameManager::CompletionSequence() {
         bool isLastLevelOfPack = static_cast<int>(pack->LevelDatas().size()) == level->LevelIndex() + 1;
         lastLevelFinishedWasLastOfPack = isLastLevelOfPack;
         // Paid as the popup shows it; the popup only displays what was credited.
-        const bool awarded = gift && PayLevelGift(*gift);
+        const bool awarded = gift && LevelGifts::Pay(*gift);
         EventData data{isLastLevelOfPack, progressed, awarded, from, to, numLevelsForGift, numCoinsPerGift};
         OpenPopup(PopupType::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
             OnLevelCompletePopupClosed(cancelled, out);
@@ -504,73 +505,8 @@ void GameManager::SaveProgressNow() {
     if (SaveManager* saves = SaveManager::Instance()) (void)saves->Save(this);
 }
 
-std::string GameManager::LevelGiftText(const LevelGift& gift) {
-    nlohmann::json text = {{"pack_id", gift.packId}, {"levels", gift.levels}, {"coins", gift.coins}};
-    return text.dump();
-}
-
-std::optional<GameManager::LevelGift> GameManager::ParseLevelGift(const std::string& text) {
-    auto json = nlohmann::json::parse(text, nullptr, false);
-    if (!json.is_object()) return std::nullopt;
-    auto pack = json.find("pack_id");
-    auto levels = json.find("levels");
-    auto coins = json.find("coins");
-    if (pack == json.end() || !pack->is_string() || levels == json.end() || !levels->is_number_integer() ||
-        coins == json.end() || !coins->is_number_integer())
-        return std::nullopt;
-    // Bounded like any stored value: a pack id of table size, a level count a pack can hold, a
-    // gift far below any balance limit.
-    const auto id = pack->get<std::string>();
-    const auto count = levels->get<long long>();
-    const auto amount = coins->get<long long>();
-    if (id.empty() || id.size() > 64 || count < 1 || count > 100000 || amount < 0 || amount > 1000000)
-        return std::nullopt;
-    return LevelGift{id, static_cast<int>(count), static_cast<int>(amount)};
-}
-
-bool GameManager::IsLevelGiftPaid(const LevelGift& gift) {
-    engine::App* app = engine::App::CurrentOrNull();
-    return app && app->GetPrefs().GetInt(GIFT_PAID_PREF_PREFIX + gift.packId, 0) >= gift.levels;
-}
-
-bool GameManager::PayLevelGift(const LevelGift& gift) {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app) return false;
-    engine::Prefs& prefs = app->GetPrefs();
-    const std::string paidKey = GIFT_PAID_PREF_PREFIX + gift.packId;
-    bool paid = false;
-    // The balance is written here rather than through AddCoin, whose event would run listeners
-    // (and their own writes) inside the transaction.
-    prefs.RunInTransaction([&] {
-        if (prefs.GetInt(paidKey, 0) < gift.levels) {
-            const long long balance =
-                static_cast<long long>(prefs.GetInt(PlayerDataManager::KEY_CURRENCY_COIN, 0)) + gift.coins;
-            prefs.SetInt(PlayerDataManager::KEY_CURRENCY_COIN,
-                         static_cast<int>(std::min<long long>(balance, std::numeric_limits<int>::max())));
-            prefs.SetInt(paidKey, gift.levels);
-            paid = true;
-        }
-        prefs.DeleteKey(GIFT_DUE_PREF);
-    });
-    if (paid && PlayerDataManager::Exists() && PlayerDataManager::Instance().IsLoaded()) {
-        PlayerDataManager::Instance().LoadCoinAmount();
-        GameEventManager::Send("CollectedCoinCount");
-    }
-    return paid;
-}
-
 void GameManager::SettleDueLevelGift() {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app || !app->GetPrefs().HasKey(GIFT_DUE_PREF)) return;
-    const auto gift = ParseLevelGift(app->GetPrefs().GetString(GIFT_DUE_PREF, ""));
-    if (gift) {
-        auto mark = packLastCompletedLevel.find(gift->packId);
-        if (mark != packLastCompletedLevel.end() && mark->second >= gift->levels - 1) {
-            PayLevelGift(*gift);
-            return;
-        }
-    }
-    app->GetPrefs().DeleteKey(GIFT_DUE_PREF);
+    LevelGifts::SettleDue(packLastCompletedLevel);
 }
 
 void GameManager::OnLevelCompletePopupClosed(bool /*cancelled*/, const EventData& data) {
@@ -767,13 +703,6 @@ PackInfo* GameManager::GetPackDataById(const std::string& pid) const {
     return nullptr;
 }
 
-int GameManager::GetNumTotalCompletedLevels() const {
-    int total = 0;
-    for (const auto& [pack, mark] : packLastCompletedLevel) total += mark + 1;
-    return total;
-}
-
 int GameManager::GetNumCompletedLevels(const PackInfo& packInfo) const {
-    auto it = packLastCompletedLevel.find(packInfo.packId);
-    return it == packLastCompletedLevel.end() ? 0 : it->second + 1;
+    return progress.GetNumCompletedLevels(packInfo.packId);
 }

@@ -17,8 +17,10 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "progression/BundleInfo.h"
+#include "progression/LevelGifts.h"
 #include "progression/LevelSaveData.h"
 #include "progression/LocalGameServices.h"
+#include "progression/SessionProgress.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"
 #include "shell/SaveableManager.h"
@@ -44,12 +46,12 @@ struct ItemData {
 class GameManager : public SaveableManager<GameManager> {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
-    static constexpr int LEVELS_PER_PACK = 60;
+    static constexpr int LEVELS_PER_PACK = SessionProgress::LEVELS_PER_PACK;
     static constexpr int GIFT_PERIOD = 20;
     // Preferences of the level gifts: per pack, the highest gift paid (in completed levels of that
     // pack), and the gift of a completion whose payment may still be due.
-    static constexpr const char* GIFT_PAID_PREF_PREFIX = "level_gift_paid_";
-    static constexpr const char* GIFT_DUE_PREF = "level_gift_due";
+    static constexpr const char* GIFT_PAID_PREF_PREFIX = LevelGifts::PAID_PREF_PREFIX;
+    static constexpr const char* GIFT_DUE_PREF = LevelGifts::DUE_PREF;
 
     GameManager();
     ~GameManager() override;
@@ -128,29 +130,41 @@ public:
     void OnDestroy() override;
 
     // --- progress (saved) -----------------------------------------------------------------------
-    std::map<std::string, int> packLastCompletedLevel;
-    std::map<std::string, std::shared_ptr<LevelSaveData>> levelSaveDatas;
-    std::set<std::string> unlockedPacks;
-    int NumLevelsTillAd = 0;
-    double LastAdTimestamp = 0.0;
-    int numLevelsBetweenAds = 3;
+    SessionProgress progress;
+    // The progress by its older names.
+    std::map<std::string, int>& packLastCompletedLevel = progress.packLastCompletedLevel;
+    std::map<std::string, std::shared_ptr<LevelSaveData>>& levelSaveDatas = progress.levelSaveDatas;
+    std::set<std::string>& unlockedPacks = progress.unlockedPacks;
+    int& NumLevelsTillAd = progress.NumLevelsTillAd;
+    double& LastAdTimestamp = progress.LastAdTimestamp;
+    int& numLevelsBetweenAds = progress.numLevelsBetweenAds;
 
     [[nodiscard]] std::string SaveId() const override { return "game"; }
     [[nodiscard]] nlohmann::ordered_json Save() override;
     [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(LevelData& levelData,
                                                                   LevelData* obstacleData,
-                                                                  bool isRotateLevel);
+                                                                  bool isRotateLevel) {
+        return progress.GetLevelSaveData(levelData, obstacleData, isRotateLevel);
+    }
     // The stored record of a global level id, or null when there is none.
-    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(int gid) const;
+    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(int gid) const {
+        return progress.GetLevelSaveData(gid);
+    }
     std::shared_ptr<LevelSaveData> CreateLevelSaveData(LevelData& levelData, LevelData* obstacleData,
-                                                       bool isRotateLevel);
+                                                       bool isRotateLevel) {
+        return progress.CreateLevelSaveData(levelData, obstacleData, isRotateLevel);
+    }
     void ClearLevelSaveData() { levelSaveDatas.clear(); }
-    [[nodiscard]] bool IsLevelCompleted(const LevelData& levelData) const;
-    [[nodiscard]] bool IsLevelCompleted(const std::string& id) const;
-    [[nodiscard]] bool IsLevelCompleted(int gid) const;
-    void SetLevelComplete(const LevelData& levelData);
+    [[nodiscard]] bool IsLevelCompleted(const LevelData& levelData) const {
+        return progress.IsLevelCompleted(levelData);
+    }
+    [[nodiscard]] bool IsLevelCompleted(const std::string& id) const { return progress.IsLevelCompleted(id); }
+    [[nodiscard]] bool IsLevelCompleted(int gid) const { return progress.IsLevelCompleted(gid); }
+    void SetLevelComplete(const LevelData& levelData) { progress.SetLevelComplete(levelData); }
     [[nodiscard]] int GetCountOfCrown() const;
-    [[nodiscard]] int GetCountOfLevelCompletedInTime(float time) const;
+    [[nodiscard]] int GetCountOfLevelCompletedInTime(float time) const {
+        return progress.GetCountOfLevelCompletedInTime(time);
+    }
 
     // --- packs and bundles ------------------------------------------------------------------------
     std::vector<BundleInfo> bundleInfos;
@@ -158,7 +172,7 @@ public:
     [[nodiscard]] std::vector<BundleInfo>& BundleInfos() { return bundleInfos; }
     void InitBundleInfos();
     [[nodiscard]] PackInfo* GetPackDataById(const std::string& pid) const;
-    [[nodiscard]] int GetNumTotalCompletedLevels() const;
+    [[nodiscard]] int GetNumTotalCompletedLevels() const { return progress.GetNumTotalCompletedLevels(); }
     [[nodiscard]] int GetNumCompletedLevels(const PackInfo& packInfo) const;
 
     // The starter pack was offered after a level in this run.
@@ -169,19 +183,6 @@ protected:
     void OnInitialize() override;
 
 private:
-    // A coin gift earned by a completion: coins for reaching `levels` completed levels of a pack.
-    struct LevelGift {
-        std::string packId;
-        int levels = 0;
-        int coins = 0;
-    };
-    [[nodiscard]] static std::optional<LevelGift> ParseLevelGift(const std::string& text);
-    [[nodiscard]] static std::string LevelGiftText(const LevelGift& gift);
-    // Whether that gift was paid already (by this or an earlier completion of the same levels).
-    [[nodiscard]] static bool IsLevelGiftPaid(const LevelGift& gift);
-    // Credits the gift unless it was paid already; the coins and the note that it was paid reach
-    // the preferences together. Answers whether coins were paid now.
-    static bool PayLevelGift(const LevelGift& gift);
     // At start: a gift whose completion reached the save file but whose payment did not is paid
     // now; one whose completion was lost is dropped (the level earns it again).
     void SettleDueLevelGift();
