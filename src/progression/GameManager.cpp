@@ -10,12 +10,10 @@
 #include "board/BoardState.h"
 #include "board/GameArea.h"
 #include "board/GameScreen.h"
-#include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
 #include "monetisation/AdViewController.h"
-#include "platform/HttpClient.h"
 #include "platform/Settings.h"
 #include "progression/LevelGifts.h"
 #include "progression/LevelPack.h"
@@ -25,7 +23,6 @@
 #include "server/NetRequests.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
-#include "shell/PopupUtils.h"
 #include "shell/SaveManager.h"
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
@@ -92,7 +89,7 @@ bool GameManager::IsEditMode() {
 }
 
 void GameManager::OnInitialize() {
-    lastSessionTime = LocalNow();
+    pacing.OnAppPause();  // the session starts now
     // The level editor keeps its own levels: no progress is loaded or saved for it.
     if (IsEditMode()) return;
     SaveableManager<GameManager>::OnInitialize();
@@ -137,77 +134,18 @@ void GameManager::Init() {
     QAppEvent::ReportProgress(1);
     InitBundleInfos();
 
-    adViewController = std::make_unique<AdViewController>();
-    adViewController->now = [this] { return LocalNow(); };
-    adViewController->totalCompletedLevels = [this] { return GetNumTotalCompletedLevels(); };
-    adViewController->isAdFree = [] { return PlayerDataManager::Instance().ADFree(); };
-    adViewController->Init();
+    pacing.Init();
 
     GameEventManager::Send("InitScreens");
 
-    if (engine::App* app = engine::App::CurrentOrNull()) {
-        std::string code = app->GetPrefs().GetString("country-code", "");
-        if (!code.empty()) {
-            countryCode = code;
-            adViewController->UpdateADConditionByCountryCode(code);
-        } else {
-            countryRoutine = StartRoutine(CountryRequest());
-        }
-    }
+    if (pacing.NeedsCountryLookup()) countryRoutine = StartRoutine(pacing.CountryRequest());
 
     adRewardHintMissCount = GameOptions::GetOptionValue(GameOptions::AD_HINT_MISS_COUNT);
-    subscriptionRoutine = StartRoutine(SubscriptionCheck());
-}
-
-engine::Routine GameManager::CountryRequest() {
-    const auto& settings = platform::Settings::Instance();
-    std::string endpoint = settings.Get("geolocation_endpoint");
-    if (endpoint.empty() || settings.GetBool("offline")) co_return;
-    while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
-    platform::HttpClient client;
-    auto request = platform::HttpRequest::Get(
-        endpoint + "/json/", {{"fields", "49155"}, {"key", settings.Get("geolocation_key")}});
-    request.SetTimeouts(10.0, 20.0);
-    auto transfer = client.Start(request);
-    while (!transfer->IsDone()) {
-        client.Poll();
-        if (transfer->IsDone()) break;
-        co_await engine::NextFrame();
-    }
-    // One try; a failure leaves the ad conditions as they are.
-    if (!transfer->Succeeded() || transfer->StatusCode() >= 400) co_return;
-    auto body = nlohmann::json::parse(transfer->Body(), nullptr, false);
-    if (!body.is_object()) co_return;
-    auto it = body.find("countryCode");
-    if (it == body.end() || !it->is_string() || it->get<std::string>().empty()) co_return;
-    countryCode = it->get<std::string>();
-    if (engine::App* app = engine::App::CurrentOrNull())
-        app->GetPrefs().SetString("country-code", countryCode);
-    if (adViewController) adViewController->UpdateADConditionByCountryCode(countryCode);
-}
-
-engine::Routine GameManager::SubscriptionCheck() {
-    co_await engine::NextFrame();
-    co_await engine::NextFrame();
-    // No store connection is part of this build: there is never an active subscription here.
-    PlayerDataManager& player = PlayerDataManager::Instance();
-    if (player.IsFirstAppInstall) co_return;
-    if (GetNumTotalCompletedLevels() >=
-        GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 10)) {
-        bool opened = OpenPopup(PopupType::PopupSubscribe, {true},
-                                [this](bool, const EventData&) { ShowDailyRewardPopup(); });
-        if (!opened) ShowDailyRewardPopup();
-    }
+    subscriptionRoutine = StartRoutine(pacing.SubscriptionCheck());
 }
 
 void GameManager::ShowDailyRewardPopup() {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app) return;
-    // An unreadable time counts as absent.
-    if (auto last = DateTimeText::Parse(app->GetPrefs().GetString("last_rewarded_time", ""))) {
-        if (!PopupUtils::IsDifferentDay(*last, LocalNow())) return;
-    }
-    OpenPopup(PopupType::PopupDailyReward, {true}, {});
+    pacing.ShowDailyRewardPopup();
 }
 
 // --- level session ------------------------------------------------------------------------------
@@ -268,10 +206,7 @@ void GameManager::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData
     HintUsed = false;
     LevelStartDateTime = LocalNow();
 
-    if (adViewController) {
-        adViewController->playCount += 1;
-        CheckInterstitial();
-    }
+    pacing.CountLevelStart();
     sessionLevelPlayCount[levelData->Id()] += 1;
 
     ActivePackInfo = packInfo;
@@ -318,10 +253,7 @@ void GameManager::StartFirstLevel() {
     activeLevelSolved = false;
     HintUsed = false;
     LevelStartDateTime = LocalNow();
-    if (adViewController) {
-        adViewController->playCount += 1;
-        CheckInterstitial();
-    }
+    pacing.CountLevelStart();
     sessionLevelPlayCount[level->Id()] += 1;
     ActivePackInfo = pack;
     ActiveLevelData = level;
@@ -568,10 +500,7 @@ void GameManager::ContinueAfterLevelComplete() {
 
 void GameManager::ResetActiveLevel() {
     if (!IsLevelDataAvailable() || IsCompletionRunning()) return;
-    if (adViewController) {
-        adViewController->resetCount += 1;
-        CheckInterstitial();
-    }
+    pacing.CountReset();
     for (auto& p : ActiveLevelSaveData->placedCellPositions) p = std::nullopt;
     if (ActivePackInfo && ActivePackInfo->IsRotateModePack)
         ActiveLevelSaveData->SetDefaultRotate(*ActiveLevelData, ActiveLevelObstacleData);
@@ -606,7 +535,7 @@ void GameManager::OnExitLevel() {
 }
 
 void GameManager::CheckInterstitial() {
-    if (adViewController) adViewController->CheckInterstitialShow(false);
+    pacing.CheckInterstitial();
 }
 
 const engine::Sprite* GameManager::GetItemSprite(ItemType type) const {
@@ -650,16 +579,11 @@ void GameManager::OnPressPopupShopButton() {
 }
 
 void GameManager::OnAppPause() {
-    lastSessionTime = LocalNow();
+    pacing.OnAppPause();
 }
 
 void GameManager::OnAppResume() {
-    if (!adViewController) return;
-    auto away = std::chrono::duration_cast<std::chrono::seconds>(LocalNow() - lastSessionTime).count();
-    if (away > adViewController->SleepStay()) {
-        adViewController->CheckInterstitialShow(true);
-        lastSessionTime = LocalNow();
-    }
+    pacing.OnAppResume();
 }
 
 // --- packs and bundles -------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "progression/LevelGifts.h"
 #include "progression/LevelSaveData.h"
 #include "progression/LocalGameServices.h"
+#include "progression/SessionPacing.h"
 #include "progression/SessionProgress.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"
@@ -62,7 +63,9 @@ public:
     std::map<std::string, int> sessionLevelPlayCount;
     std::map<std::string, int> sessionLevelClearCount;
     std::map<std::string, int> sessionLevelFailCount;
-    std::unique_ptr<AdViewController> adViewController;
+    // The pacing of the run (adverts, country, daily checks), by its older names below.
+    SessionPacing pacing{[this] { return LocalNow(); }, [this] { return GetNumTotalCompletedLevels(); }};
+    std::unique_ptr<AdViewController>& adViewController = pacing.adViewController;
     int numLevelsForGift = 20;
     int numCoinsPerGift = 20;
     int GamePlayCount = 0;
@@ -74,9 +77,9 @@ public:
     bool HintUsed = false;
     std::function<void()> onLevelComplete;
     engine::RoutineHandle timeCheckCoroutine;
-    std::string countryCode;
+    std::string& countryCode = pacing.countryCode;
     int adRewardHintMissCount = 3;
-    TimePoint lastSessionTime{};
+    TimePoint& lastSessionTime = pacing.lastSessionTime;
     // Unused by the game; kept with their defaults.
     int hintCoinCost = 50;
     int freeHints = 0;
@@ -196,9 +199,6 @@ private:
 
     engine::Routine CompletionSequence();
     engine::Routine ClearTimeCounter();
-    engine::Routine SubscriptionCheck();
-    // Looks the country up once through the geolocation service (a setting).
-    engine::Routine CountryRequest();
     void StopClearTimeCounter();
     void ContinueAfterLevelComplete();
     bool OpenPopup(PopupType popupType, const EventData& data, PopupClosed onClosed);
