@@ -37,11 +37,11 @@ AutoGenerationWorker::AutoGenerationWorker(int xCells, int yCells, std::optional
 std::array<std::pair<int, int>, 6> AutoGenerationWorker::HexagonNeighbourCandidates(int x, int y) {
     // The board's neighbours in their clockwise order, read from the upper left one on: the
     // search visits them in this order, so every generated level depends on it.
-    const auto around = HexGeometry::AllNeighbours({x, y});
+    const auto& offsets = HexGeometry::IsOdd(x) ? HexGeometry::neighborhoodOdd : HexGeometry::neighborhoodEven;
     std::array<std::pair<int, int>, 6> out;
     for (std::size_t k = 0; k < 6; ++k) {
-        const CellPos& n = around[(k + 5) % 6];
-        out[k] = {n.x, n.y};
+        const CellPos& d = offsets[(k + 5) % 6];
+        out[k] = {x + d.x, y + d.y};
     }
     return out;
 }

@@ -32,13 +32,6 @@ using Quillmor::Analytics::QAppEvent;
 
 namespace {
 
-std::optional<int> ParseInt(std::string_view text) {
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
 void PlaySound(const std::string& id) {
     if (SoundManager* sounds = SoundManager::Instance())
         sounds->Play(id);
@@ -120,7 +113,7 @@ GameManager::TimePoint GameManager::LocalNow() const {
 }
 
 int GameManager::LevelGid(const PackInfo& pack, const LevelData& level) const {
-    int pid = ParseInt(pack.packId).value_or(0);
+    int pid = SessionProgress::ParseNumber(pack.packId).value_or(0);
     return GameDataLoader::GetGID(pid, level.LevelIndex() + 1);
 }
 

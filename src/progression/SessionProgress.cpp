@@ -13,13 +13,6 @@
 
 namespace {
 
-std::optional<int> ParseInt(std::string_view text) {
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
 double NowMilliseconds() {
     if (engine::App* app = engine::App::CurrentOrNull()) return app->GetClock().UtcMilliseconds();
     return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -92,7 +85,7 @@ void RecoverMarksFromRecords(const std::map<std::string, std::shared_ptr<LevelSa
             continue;
         auto sep = id.find('_');
         if (sep == std::string::npos) continue;
-        auto index = ParseInt(std::string_view(id).substr(sep + 1));
+        auto index = SessionProgress::ParseNumber(std::string_view(id).substr(sep + 1));
         if (!index || *index < 0 || *index >= SessionProgress::LEVELS_PER_PACK) continue;
         const std::string pack = id.substr(0, sep);
         auto it = marks.find(pack);
@@ -240,8 +233,8 @@ bool SessionProgress::IsLevelCompleted(const LevelData& levelData) const {
 bool SessionProgress::IsLevelCompleted(const std::string& id) const {
     auto sep = id.find('_');
     if (sep == std::string::npos) return false;
-    auto p = ParseInt(std::string_view(id).substr(0, sep));
-    auto i = ParseInt(std::string_view(id).substr(sep + 1));
+    auto p = SessionProgress::ParseNumber(std::string_view(id).substr(0, sep));
+    auto i = SessionProgress::ParseNumber(std::string_view(id).substr(sep + 1));
     if (!p || !i) return false;
     auto it = packLastCompletedLevel.find(std::to_string(*p));
     return it != packLastCompletedLevel.end() && it->second >= *i;
@@ -276,4 +269,11 @@ int SessionProgress::GetNumTotalCompletedLevels() const {
 int SessionProgress::GetNumCompletedLevels(const std::string& packId) const {
     auto it = packLastCompletedLevel.find(packId);
     return it == packLastCompletedLevel.end() ? 0 : it->second + 1;
+}
+
+std::optional<int> SessionProgress::ParseNumber(std::string_view text) {
+    int v = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    return v;
 }
