@@ -29,7 +29,6 @@
 #include "server/ServerProtocolEncryption.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
-#include "shell/TargetFrameRate.h"
 #include "shell/PopupCommon.h"
 #include "shell/PopupLoading.h"
 #include "shell/PopupManager.h"
@@ -38,6 +37,7 @@
 #include "shell/SceneControlManager.h"
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
+#include "shell/TargetFrameRate.h"
 #include "shell/UIManager.h"
 #include "shell/UISceneLoading.h"
 #include "shell/UiBuild.h"
@@ -57,7 +57,8 @@ platform::Settings Game::LoadSettings(const CommandLine::Options& options,
 std::optional<std::string> Game::SettingsProblem(const platform::Settings& settings) {
     if (!ServerProtocolEncryption::KeyUsable(
             settings.Get("spec_cipher_key", std::string(ServerProtocolEncryption::DEFAULT_KEY))))
-        return std::string("the setting \"spec_cipher_key\" is not a key the table cipher takes (24 characters)");
+        return std::string(
+            "the setting \"spec_cipher_key\" is not a key the table cipher takes (24 characters)");
     return std::nullopt;
 }
 

@@ -30,7 +30,8 @@ inline std::vector<std::vector<CellPos>> GeneratorPiecesOfGrid(const std::vector
         for (std::size_t x = 0; x < grid[y].size(); ++x) {
             const int code = grid[y][x];
             if (code < 2) continue;
-            if (pieces.size() < static_cast<std::size_t>(code - 1)) pieces.resize(static_cast<std::size_t>(code - 1));
+            if (pieces.size() < static_cast<std::size_t>(code - 1))
+                pieces.resize(static_cast<std::size_t>(code - 1));
             pieces[static_cast<std::size_t>(code - 2)].emplace_back(static_cast<int>(x), static_cast<int>(y));
         }
     return pieces;

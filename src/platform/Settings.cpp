@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace platform {
 
 namespace {
@@ -51,7 +50,9 @@ bool Settings::LoadFile(const std::filesystem::path& file) {
     return true;
 }
 
-void Settings::Set(const std::string& key, std::string value) { values[key] = std::move(value); }
+void Settings::Set(const std::string& key, std::string value) {
+    values[key] = std::move(value);
+}
 
 std::string Settings::Get(const std::string& key, const std::string& fallback) const {
     auto it = values.find(key);

@@ -16,6 +16,7 @@
 #include "economy/ItemType.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "progression/ActiveLevelSession.h"
 #include "progression/BundleInfo.h"
 #include "progression/LevelGifts.h"
 #include "progression/LevelSaveData.h"
@@ -40,10 +41,10 @@ struct ItemData {
     std::string key;
 };
 
-// The single owner of the level being played: starts levels, records every placement into the
-// level's save record, judges completion and runs the completion sequence, offers hints, counts
-// the plays of this run and feeds the interstitial pacing. Its progress (completion marks, level
-// records, ad counters) is its save file "game".
+// The session's front, where the rest of the game calls it by name: the level being played
+// (ActiveLevelSession), the player's progress and its save file "game" (SessionProgress), the
+// run's pacing of adverts and daily checks (SessionPacing, LevelGifts), the packs and bundles, the
+// leaderboard and the popup openers. The parts' values keep their older names here as references.
 class GameManager : public SaveableManager<GameManager> {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
@@ -59,26 +60,28 @@ public:
 
     // --- level session --------------------------------------------------------------------------
     std::vector<ItemData> itemDatas;
-    bool playerMovedShape = false;
-    std::map<std::string, int> sessionLevelPlayCount;
-    std::map<std::string, int> sessionLevelClearCount;
-    std::map<std::string, int> sessionLevelFailCount;
+    // The level being played, by its older names below.
+    ActiveLevelSession session{*this};
+    bool& playerMovedShape = session.playerMovedShape;
+    std::map<std::string, int>& sessionLevelPlayCount = session.sessionLevelPlayCount;
+    std::map<std::string, int>& sessionLevelClearCount = session.sessionLevelClearCount;
+    std::map<std::string, int>& sessionLevelFailCount = session.sessionLevelFailCount;
     // The pacing of the run (adverts, country, daily checks), by its older names below.
     SessionPacing pacing{[this] { return LocalNow(); }, [this] { return GetNumTotalCompletedLevels(); }};
     std::unique_ptr<AdViewController>& adViewController = pacing.adViewController;
-    int numLevelsForGift = 20;
-    int numCoinsPerGift = 20;
-    int GamePlayCount = 0;
-    PackInfo* ActivePackInfo = nullptr;
-    LevelData* ActiveLevelData = nullptr;
-    LevelData* ActiveLevelObstacleData = nullptr;
-    std::shared_ptr<LevelSaveData> ActiveLevelSaveData;
-    TimePoint LevelStartDateTime{};
-    bool HintUsed = false;
-    std::function<void()> onLevelComplete;
-    engine::RoutineHandle timeCheckCoroutine;
+    int& numLevelsForGift = session.numLevelsForGift;
+    int& numCoinsPerGift = session.numCoinsPerGift;
+    int& GamePlayCount = session.GamePlayCount;
+    PackInfo*& ActivePackInfo = session.ActivePackInfo;
+    LevelData*& ActiveLevelData = session.ActiveLevelData;
+    LevelData*& ActiveLevelObstacleData = session.ActiveLevelObstacleData;
+    std::shared_ptr<LevelSaveData>& ActiveLevelSaveData = session.ActiveLevelSaveData;
+    TimePoint& LevelStartDateTime = session.LevelStartDateTime;
+    bool& HintUsed = session.HintUsed;
+    std::function<void()>& onLevelComplete = session.onLevelComplete;
+    engine::RoutineHandle& timeCheckCoroutine = session.timeCheckCoroutine;
     std::string& countryCode = pacing.countryCode;
-    int adRewardHintMissCount = 3;
+    int& adRewardHintMissCount = session.adRewardHintMissCount;
     TimePoint& lastSessionTime = pacing.lastSessionTime;
     // Unused by the game; kept with their defaults.
     int hintCoinCost = 50;
@@ -88,28 +91,34 @@ public:
 
     // The app runs as the level editor (setting "editor").
     [[nodiscard]] static bool IsEditMode();
-    [[nodiscard]] bool IsLevelDataAvailable() const { return ActiveLevelData && ActiveLevelSaveData; }
+    [[nodiscard]] bool IsLevelDataAvailable() const { return session.IsLevelDataAvailable(); }
 
     // Once the game tables are ready: bundles and packs, the ad pacing, the country code, the
     // hint-offer option and the subscription check.
     void Init();
     // Starts a level unless its text (or its obstacle layout) does not parse, or its pack or the
     // level itself is locked; a refused level leaves the active one as it was.
-    void StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData);
-    void StartFirstLevel();
-    void NextLevel();
+    void StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
+        session.StartLevel(packInfo, levelData, obstacleData);
+    }
+    void StartFirstLevel() { session.StartFirstLevel(); }
+    void NextLevel() { session.NextLevel(); }
     // The board reports its placements to this session (the game screen's board is connected at
     // every level start).
-    void ConnectBoard(GameArea& area);
+    void ConnectBoard(GameArea& area) { session.ConnectBoard(area); }
     // A drop (cell set) or a removal (none) reported by the board.
-    void SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos);
-    [[nodiscard]] bool CheckActiveLevelCompleted() const;
-    void ResetActiveLevel();
+    void SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos) {
+        session.SetShapePlaced(shape, gridCellPos);
+    }
+    [[nodiscard]] bool CheckActiveLevelCompleted() const { return session.CheckActiveLevelCompleted(); }
+    void ResetActiveLevel() { session.ResetActiveLevel(); }
     // A piece of the level that is neither at its solution place nor hinted yet, picked at random.
-    [[nodiscard]] bool TryUseHint(int& shapeIndex);
-    void OnExitLevel();
+    [[nodiscard]] bool TryUseHint(int& shapeIndex) { return session.TryUseHint(shapeIndex); }
+    void OnExitLevel() { session.OnExitLevel(); }
     void CheckInterstitial();
-    void OnLevelCompletePopupClosed(bool cancelled, const EventData& data);
+    void OnLevelCompletePopupClosed(bool cancelled, const EventData& data) {
+        session.OnLevelCompletePopupClosed(cancelled, data);
+    }
     void ShowDailyRewardPopup();
     [[nodiscard]] const engine::Sprite* GetItemSprite(ItemType type) const;
     [[nodiscard]] std::string GetItemKey(ItemType type) const;
@@ -122,10 +131,10 @@ public:
     void OnPressPopupShopButton();
     // True from the final drop until the level-complete popup is open: the level takes no more
     // placements, resets or hints, and the bars take no input.
-    [[nodiscard]] bool IsCompletionRunning() const { return completionRoutine.IsRunning(); }
+    [[nodiscard]] bool IsCompletionRunning() const { return session.IsCompletionRunning(); }
     // The active level was solved in this play (its completion may still be running): leaving it
     // is no failure.
-    [[nodiscard]] bool IsActiveLevelSolved() const { return activeLevelSolved; }
+    [[nodiscard]] bool IsActiveLevelSolved() const { return session.IsActiveLevelSolved(); }
 
     void OnAppPause() override;
     void OnAppResume() override;
@@ -179,42 +188,28 @@ public:
     [[nodiscard]] int GetNumCompletedLevels(const PackInfo& packInfo) const;
 
     // The starter pack was offered after a level in this run.
-    bool starterPackShownOnSession = false;
+    bool& starterPackShownOnSession = session.starterPackShownOnSession;
 
 protected:
     void LoadSaveData(bool exists, const nlohmann::ordered_json& saveData) override;
     void OnInitialize() override;
 
 private:
+    friend class ActiveLevelSession;
+
     // At start: a gift whose completion reached the save file but whose payment did not is paid
     // now; one whose completion was lost is dropped (the level earns it again).
     void SettleDueLevelGift();
-    // Ends a completion that still waits for its popup, without the popup.
-    void StopCompletionSequence();
     // Writes the save file at once (progress that must not wait for the next interval).
     void SaveProgressNow();
 
     // A hint was paid for and recorded: the record reaches the save file at once.
     void OnHintUsed(const std::string& eventId, const EventData& data);
 
-    engine::Routine CompletionSequence();
-    engine::Routine ClearTimeCounter();
-    void StopClearTimeCounter();
-    void ContinueAfterLevelComplete();
     bool OpenPopup(PopupType popupType, const EventData& data, PopupClosed onClosed);
     [[nodiscard]] TimePoint LocalNow() const;
     [[nodiscard]] int LevelGid(const PackInfo& pack, const LevelData& level) const;
 
-    [[nodiscard]] bool CanStartLevel(const PackInfo* packInfo, const LevelData& levelData,
-                                     const LevelData* obstacleData) const;
-    void ConnectGameScreenBoard();
-    void DisconnectBoard();
-
-    engine::Weak<GameArea> connectedBoard;
-    std::size_t boardListener = 0;
-    engine::RoutineHandle completionRoutine;
     engine::RoutineHandle subscriptionRoutine;
     engine::RoutineHandle countryRoutine;
-    bool lastLevelFinishedWasLastOfPack = false;
-    bool activeLevelSolved = false;
 };

@@ -77,4 +77,3 @@ void LevelGifts::SettleDue(const std::map<std::string, int>& packLastCompletedLe
     }
     app->GetPrefs().DeleteKey(DUE_PREF);
 }
-

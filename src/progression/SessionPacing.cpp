@@ -102,10 +102,9 @@ engine::Routine SessionPacing::SubscriptionCheck() {
     // No store connection is part of this build: there is never an active subscription here.
     PlayerDataManager& player = PlayerDataManager::Instance();
     if (player.IsFirstAppInstall) co_return;
-    if (totalCompletedLevels() >=
-        GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 10)) {
+    if (totalCompletedLevels() >= GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 10)) {
         bool opened = Open(PopupType::PopupSubscribe, {true},
-                                [this](bool, const EventData&) { ShowDailyRewardPopup(); });
+                           [this](bool, const EventData&) { ShowDailyRewardPopup(); });
         if (!opened) ShowDailyRewardPopup();
     }
 }
@@ -119,4 +118,3 @@ void SessionPacing::ShowDailyRewardPopup() {
     }
     Open(PopupType::PopupDailyReward, {true}, {});
 }
-

@@ -197,8 +197,9 @@ bool SessionProgress::Load(bool exists, const nlohmann::ordered_json& saveData) 
     return damaged;
 }
 
-std::shared_ptr<LevelSaveData> SessionProgress::GetLevelSaveData(LevelData& levelData, LevelData* obstacleData,
-                                                             bool isRotateLevel) {
+std::shared_ptr<LevelSaveData> SessionProgress::GetLevelSaveData(LevelData& levelData,
+                                                                 LevelData* obstacleData,
+                                                                 bool isRotateLevel) {
     auto it = levelSaveDatas.find(levelData.Id());
     if (!obstacleData || it == levelSaveDatas.end())
         return CreateLevelSaveData(levelData, obstacleData, isRotateLevel);
@@ -210,8 +211,9 @@ std::shared_ptr<LevelSaveData> SessionProgress::GetLevelSaveData(LevelData& leve
     return fresh;
 }
 
-std::shared_ptr<LevelSaveData> SessionProgress::CreateLevelSaveData(LevelData& levelData, LevelData* obstacleData,
-                                                                bool isRotateLevel) {
+std::shared_ptr<LevelSaveData> SessionProgress::CreateLevelSaveData(LevelData& levelData,
+                                                                    LevelData* obstacleData,
+                                                                    bool isRotateLevel) {
     auto record = std::make_shared<LevelSaveData>(levelData, obstacleData, isRotateLevel);
     // Levels played without an obstacle layout (daily puzzle, editor test) are never stored.
     if (obstacleData) levelSaveDatas[levelData.Id()] = record;

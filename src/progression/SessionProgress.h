@@ -34,7 +34,8 @@ public:
 
     // The level's record: the stored one, a fresh one when the level's pieces changed, or a new
     // one (stored only for levels with an obstacle layout).
-    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(LevelData& levelData, LevelData* obstacleData,
+    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(LevelData& levelData,
+                                                                  LevelData* obstacleData,
                                                                   bool isRotateLevel);
     // The stored record of a global level id, or null when there is none.
     [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(int gid) const;

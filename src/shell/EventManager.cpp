@@ -42,7 +42,7 @@ bool EventManager::Passes(const std::string& eventId, const EventData& data) con
     for (std::size_t i = 0; i < types.size(); ++i) {
         if (!data[i].ExactType()) return false;
         if (types[i] == std::type_index(typeid(EventObject)) ? !data[i].IsObject()
-                                                              : std::type_index(data[i].Type()) != types[i])
+                                                             : std::type_index(data[i].Type()) != types[i])
             return false;
     }
     return true;

@@ -157,7 +157,8 @@ TEST(Content, EveryPieceAndDecoyFindsRoomInTheHoldingArea) {
         std::vector<Cells> decoys;
         if (!row.obstacles.empty())
             decoys = PiecesOf(LevelData(row.obstacles, std::to_string(row.pid), row.lid - 1));
-        EXPECT_TRUE(HoldingLayout::AllPiecesFit(PiecesOf(level), decoys, row.lid - 1, rotate.count(row.pid) > 0));
+        EXPECT_TRUE(
+            HoldingLayout::AllPiecesFit(PiecesOf(level), decoys, row.lid - 1, rotate.count(row.pid) > 0));
     }
 }
 

@@ -12,11 +12,11 @@
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
 #include "economy/PlayerDataManager.h"
+#include "engine/art/ArtLoader.h"
 #include "monetisation/AdViewController.h"
+#include "platform/Settings.h"
 #include "progression/AutoPlayer.h"
 #include "progression/PackUnlockType.h"
-#include "engine/art/ArtLoader.h"
-#include "platform/Settings.h"
 #include "server/GameOptions.h"
 
 namespace {

@@ -53,10 +53,13 @@ const std::set<std::string> GAME_FOLDERS = {"board",        "progression", "econ
 
 TEST(Layering, LowerLayersIncludeNothingFromTheOnesAbove) {
     const Rule rules[] = {
-        {"engine", {"platform", "shell", "board", "progression", "economy", "server", "monetisation",
-                    "analytics", "editor", "app"}, {}},
-        {"platform", {"shell", "board", "progression", "economy", "server", "monetisation", "analytics",
-                      "editor", "app"}, {}},
+        {"engine",
+         {"platform", "shell", "board", "progression", "economy", "server", "monetisation", "analytics",
+          "editor", "app"},
+         {}},
+        {"platform",
+         {"shell", "board", "progression", "economy", "server", "monetisation", "analytics", "editor", "app"},
+         {}},
         {"shell", GAME_FOLDERS, {}},
         // The game screen still reaches the hint payment, the player data and the session.
         {"board", {"progression", "economy", "server"}, {"board/GameScreen.cpp"}},

@@ -186,8 +186,7 @@ std::optional<BuiltLevel> BuildLevel(const PackRecipe& pack, const Stage& stage,
             });
             if (copies) continue;
         }
-        if (!HoldingLayout::AllPiecesFit(GeneratorPiecesOfGrid(*grid), obstaclePieces,
-                                                lid - 1, pack.rotate))
+        if (!HoldingLayout::AllPiecesFit(GeneratorPiecesOfGrid(*grid), obstaclePieces, lid - 1, pack.rotate))
             continue;
         return built;
     }
