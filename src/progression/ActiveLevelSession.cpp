@@ -34,13 +34,6 @@ using Quillmor::Analytics::QAppEvent;
 
 namespace {
 
-void PlaySound(const std::string& id) {
-    if (SoundManager* sounds = SoundManager::Instance())
-        sounds->Play(id);
-    else if (engine::App* app = engine::App::CurrentOrNull())
-        app->GetAudio().Play(id);
-}
-
 std::string CurrentScreenId() {
     ScreenManager* screens = ScreenManager::Instance();
     return screens ? screens->CurrentScreenId() : std::string();
@@ -125,38 +118,40 @@ void ActiveLevelSession::ConnectGameScreenBoard() {
             if (GameArea* area = game->gameArea.Get()) ConnectBoard(*area);
 }
 
-void ActiveLevelSession::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
-    if (!levelData || !CanStartLevel(packInfo, *levelData, obstacleData)) return;
+bool ActiveLevelSession::BeginLevel(PackInfo* packInfo, LevelData& levelData, LevelData* obstacleData) {
     StopCompletionSequence();
     ConnectGameScreenBoard();
     activeLevelSolved = false;
-    playerMovedShape = false;
-    onLevelComplete = {};
     HintUsed = false;
     LevelStartDateTime = front.LocalNow();
 
     front.pacing.CountLevelStart();
-    sessionLevelPlayCount[levelData->Id()] += 1;
+    sessionLevelPlayCount[levelData.Id()] += 1;
 
     ActivePackInfo = packInfo;
-    ActiveLevelData = levelData;
+    ActiveLevelData = &levelData;
     ActiveLevelObstacleData = obstacleData;
 
-    bool isRotateLevel = packInfo && packInfo->IsRotateModePack;
-    ActiveLevelSaveData = front.GetLevelSaveData(*levelData, obstacleData, isRotateLevel);
-    bool completed = front.IsLevelCompleted(*levelData);
+    const bool isRotateLevel = packInfo && packInfo->IsRotateModePack;
+    ActiveLevelSaveData = front.GetLevelSaveData(levelData, obstacleData, isRotateLevel);
+    const bool completed = front.IsLevelCompleted(levelData);
     // Time counted for the previous level stops with any new start.
     StopClearTimeCounter();
     if (completed) {
         // Replays of a completed level never change its stored record.
         ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
-    } else {
-        if (ActivePackInfo)
-            NetRequestLevelStart::Request([](const ResPacketBase*) {},
-                                          front.LevelGid(*ActivePackInfo, *levelData));
+    } else if (packInfo) {
+        NetRequestLevelStart::Request([](const ResPacketBase*) {}, front.LevelGid(*packInfo, levelData));
     }
-
     GameEventManager::Send("LevelStarted");
+    return completed;
+}
+
+void ActiveLevelSession::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
+    if (!levelData || !CanStartLevel(packInfo, *levelData, obstacleData)) return;
+    playerMovedShape = false;
+    onLevelComplete = {};
+    const bool completed = BeginLevel(packInfo, *levelData, obstacleData);
     // The editor shows its own test screen and counts no time.
     if (GameManager::IsEditMode()) return;
 
@@ -177,24 +172,8 @@ void ActiveLevelSession::StartFirstLevel() {
     LevelData* level = levels.front().get();
     LevelData* obstacle = obstacles.empty() ? nullptr : obstacles.front().get();
     if (!CanStartLevel(pack, *level, obstacle)) return;
-
-    StopCompletionSequence();
-    ConnectGameScreenBoard();
-    activeLevelSolved = false;
-    HintUsed = false;
-    LevelStartDateTime = front.LocalNow();
-    front.pacing.CountLevelStart();
-    sessionLevelPlayCount[level->Id()] += 1;
-    ActivePackInfo = pack;
-    ActiveLevelData = level;
-    ActiveLevelObstacleData = obstacle;
-    bool isRotateLevel = pack->IsRotateModePack;
-    ActiveLevelSaveData = front.GetLevelSaveData(*level, obstacle, isRotateLevel);
-    if (front.IsLevelCompleted(*level))
-        ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
-    else
-        NetRequestLevelStart::Request([](const ResPacketBase*) {}, front.LevelGid(*pack, *level));
-    GameEventManager::Send("LevelStarted");
+    // The navigator that asks for the first level shows the game screen itself.
+    (void)BeginLevel(pack, *level, obstacle);
     front.progress.NumLevelsTillAd -= 1;
     FBAppEvent::SendLevelStart();
 }
@@ -331,7 +310,7 @@ engine::Routine ActiveLevelSession::CompletionSequence() {
         if (progressed) GameEventManager::Send("LevelCompleteCount");
     }
 
-    PlaySound("level-completed");
+    GameManager::PlaySound("level-completed");
     GameEventManager::Send("ActiveLevelCompleted");
 
     co_await engine::Seconds(1.0);

@@ -74,6 +74,9 @@ private:
     [[nodiscard]] bool CanStartLevel(const PackInfo* packInfo, const LevelData& levelData,
                                      const LevelData* obstacleData) const;
     void ConnectGameScreenBoard();
+    // What every start shares: the active level, its record (a copy for a completed level), the
+    // counts and the start report, then "LevelStarted". Answers whether the level was completed.
+    bool BeginLevel(PackInfo* packInfo, LevelData& levelData, LevelData* obstacleData);
     engine::Routine CompletionSequence();
     engine::Routine ClearTimeCounter();
     void StopClearTimeCounter();

@@ -20,16 +20,12 @@
 
 using Quillmor::Analytics::QAppEvent;
 
-namespace {
-
-void PlaySound(const std::string& id) {
+void GameManager::PlaySound(const std::string& id) {
     if (SoundManager* sounds = SoundManager::Instance())
         sounds->Play(id);
     else if (engine::App* app = engine::App::CurrentOrNull())
         app->GetAudio().Play(id);
 }
-
-}  // namespace
 
 GameManager::GameManager() = default;
 GameManager::~GameManager() = default;
