@@ -29,7 +29,6 @@
 #include "server/ServerProtocolEncryption.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
-#include "shell/TargetFrameRate.h"
 #include "shell/PopupCommon.h"
 #include "shell/PopupLoading.h"
 #include "shell/PopupManager.h"
@@ -38,6 +37,7 @@
 #include "shell/SceneControlManager.h"
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
+#include "shell/TargetFrameRate.h"
 #include "shell/UIManager.h"
 #include "shell/UISceneLoading.h"
 #include "shell/UiBuild.h"
@@ -57,14 +57,17 @@ platform::Settings Game::LoadSettings(const CommandLine::Options& options,
 std::optional<std::string> Game::SettingsProblem(const platform::Settings& settings) {
     if (!ServerProtocolEncryption::KeyUsable(
             settings.Get("spec_cipher_key", std::string(ServerProtocolEncryption::DEFAULT_KEY))))
-        return std::string("the setting \"spec_cipher_key\" is not a key the table cipher takes (24 characters)");
+        return std::string(
+            "the setting \"spec_cipher_key\" is not a key the table cipher takes (24 characters)");
     return std::nullopt;
 }
 
 std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options) {
     const auto dataDir = engine::DataFolder::Locate(options.dataDir);
     const auto resourcesDir = engine::Resources::Locate(options.resources);
-    platform::Settings::Install(LoadSettings(options, resourcesDir, dataDir));
+    const platform::Settings loaded = LoadSettings(options, resourcesDir, dataDir);
+    // In force while the app is made; then the app owns its own copy.
+    platform::Settings::Install(loaded);
 
     engine::AppConfig config;
     config.dataDir = dataDir;
@@ -76,6 +79,7 @@ std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options
     const auto& settings = platform::Settings::Instance();
     config.obscuredPrefsSecret = settings.Get("obscured_prefs_secret", config.obscuredPrefsSecret);
     auto app = std::make_unique<engine::App>(config);
+    platform::Settings::Lend(&app->Emplace<platform::Settings>(loaded));
     app->Emplace<CommandLine::Options>(options);
     engine::art::LoadInto(*app);
     BuildStartScene(*app);

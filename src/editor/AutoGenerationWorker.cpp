@@ -1,5 +1,7 @@
 #include "editor/AutoGenerationWorker.h"
 
+#include "board/HexGeometry.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -33,8 +35,16 @@ AutoGenerationWorker::AutoGenerationWorker(int xCells, int yCells, std::optional
       maxShapeSize(maxShapeSize) {}
 
 std::array<std::pair<int, int>, 6> AutoGenerationWorker::HexagonNeighbourCandidates(int x, int y) {
-    if (x & 1) return {{{x - 1, y}, {x, y - 1}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}, {x - 1, y + 1}}};
-    return {{{x - 1, y - 1}, {x, y - 1}, {x + 1, y - 1}, {x + 1, y}, {x, y + 1}, {x - 1, y}}};
+    // The board's neighbours in their clockwise order, read from the upper left one on: the
+    // search visits them in this order, so every generated level depends on it.
+    const auto& offsets =
+        HexGeometry::IsOdd(x) ? HexGeometry::neighborhoodOdd : HexGeometry::neighborhoodEven;
+    std::array<std::pair<int, int>, 6> out;
+    for (std::size_t k = 0; k < 6; ++k) {
+        const CellPos& d = offsets[(k + 5) % 6];
+        out[k] = {x + d.x, y + d.y};
+    }
+    return out;
 }
 
 bool AutoGenerationWorker::IsCellInRegion(const CellData& cell, bool onlyEmptyCells, int shapeIndex) const {
@@ -368,7 +378,8 @@ bool AutoGenerationWorker::FillAll(ListPos first) {
                 triedShapes.Truncate(level.triedBase);
                 if (level.nextStart >= level.region.size || (prune && level.nextStart > 0)) {
                     // Every way on from here failed: so will every later visit of this state.
-                    if (prune) failedStates.Insert(emptyHash, emptyHash2, static_cast<int>(levels.size()) - 1);
+                    if (prune)
+                        failedStates.Insert(emptyHash, emptyHash2, static_cast<int>(levels.size()) - 1);
                     levels.pop_back();
                     step = Step::FillFailed;
                     break;
@@ -384,7 +395,8 @@ bool AutoGenerationWorker::FillAll(ListPos first) {
                 const Level& level = levels.back();
                 const int shapeIndex = static_cast<int>(levels.size()) - 1;
                 const bool first = spreads.size() == level.spreadBase;
-                const std::uint64_t hash = (first ? 0 : spreads.back().hash) ^ cellHash[static_cast<size_t>(cell)];
+                const std::uint64_t hash =
+                    (first ? 0 : spreads.back().hash) ^ cellHash[static_cast<size_t>(cell)];
                 const int parent = first ? GeneratorTriedShapes::NONE : spreads.back().entry;
                 const int size = static_cast<int>(spreads.size() - level.spreadBase) + 1;
                 const int covered = -1 - shapeIndex;

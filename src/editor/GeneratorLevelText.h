@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "board/CellPos.h"
 
 // Level text of a generated grid: row count, column count, then the cell codes row by row.
 inline std::string GeneratorLevelText(const std::vector<std::vector<int>>& grid) {
@@ -18,4 +21,18 @@ inline std::vector<std::vector<int>> GeneratorKeepPieces(std::vector<std::vector
         for (int& code : row)
             if (code > keep + 1) code = -1;
     return grid;
+}
+
+// The pieces of a grid of level-text codes by number (code 2 is piece 0), each in reading order.
+inline std::vector<std::vector<CellPos>> GeneratorPiecesOfGrid(const std::vector<std::vector<int>>& grid) {
+    std::vector<std::vector<CellPos>> pieces;
+    for (std::size_t y = 0; y < grid.size(); ++y)
+        for (std::size_t x = 0; x < grid[y].size(); ++x) {
+            const int code = grid[y][x];
+            if (code < 2) continue;
+            if (pieces.size() < static_cast<std::size_t>(code - 1))
+                pieces.resize(static_cast<std::size_t>(code - 1));
+            pieces[static_cast<std::size_t>(code - 2)].emplace_back(static_cast<int>(x), static_cast<int>(y));
+        }
+    return pieces;
 }

@@ -1,5 +1,6 @@
 #include "platform/Settings.h"
 
+#include <atomic>
 #include <charconv>
 #include <fstream>
 #include <memory>
@@ -9,15 +10,31 @@
 namespace platform {
 
 namespace {
-std::unique_ptr<Settings>& Current() {
-    static std::unique_ptr<Settings> current = std::make_unique<Settings>();
-    return current;
+// The set used while no owner lends one (start-up before the app exists, tools, most tests).
+Settings& Detached() {
+    static Settings detached;
+    return detached;
 }
+std::atomic<Settings*> lent{nullptr};
 }  // namespace
 
-Settings& Settings::Instance() { return *Current(); }
+Settings::~Settings() {
+    Settings* self = this;
+    lent.compare_exchange_strong(self, nullptr);
+}
 
-void Settings::Install(Settings settings) { Current() = std::make_unique<Settings>(std::move(settings)); }
+Settings& Settings::Instance() {
+    if (Settings* own = lent.load()) return *own;
+    return Detached();
+}
+
+void Settings::Install(Settings settings) {
+    Instance() = std::move(settings);
+}
+
+void Settings::Lend(Settings* set) {
+    lent.store(set);
+}
 
 bool Settings::LoadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -33,7 +50,9 @@ bool Settings::LoadFile(const std::filesystem::path& file) {
     return true;
 }
 
-void Settings::Set(const std::string& key, std::string value) { values[key] = std::move(value); }
+void Settings::Set(const std::string& key, std::string value) {
+    values[key] = std::move(value);
+}
 
 std::string Settings::Get(const std::string& key, const std::string& fallback) const {
     auto it = values.find(key);

@@ -12,10 +12,21 @@ namespace platform {
 // override both. Values are texts; secrets among them are never printed.
 class Settings {
 public:
-    // The settings of the running application (a default-constructed set until one is installed).
+    Settings() = default;
+    Settings(const Settings&) = default;
+    Settings(Settings&&) = default;
+    Settings& operator=(const Settings&) = default;
+    Settings& operator=(Settings&&) = default;
+    // A set that is lent stops being used when it ends.
+    ~Settings();
+
+    // The settings in use: the set its owner lent (the running app's), else the set used while
+    // none is lent (start-up before the app exists, tools, most tests).
     static Settings& Instance();
-    // Replaces the running set (the app does this once at start; tests build a fresh one).
+    // Replaces the values of the set in use.
     static void Install(Settings settings);
+    // Makes an owner's set the one in use until it ends or another is lent (null: none).
+    static void Lend(Settings* set);
 
     // Merges a JSON object file of text (or number) values; a missing or unreadable file is ignored.
     bool LoadFile(const std::filesystem::path& file);

@@ -1,26 +1,18 @@
 #include "progression/GameManager.h"
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
-#include "board/GameArea.h"
-#include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
-#include "economy/PopupItemCollect.h"
 #include "engine/App.h"
 #include "monetisation/AdViewController.h"
-#include "platform/HttpClient.h"
 #include "platform/Settings.h"
 #include "progression/LevelPack.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
-#include "server/NetRequests.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
-#include "shell/PopupUtils.h"
 #include "shell/SaveManager.h"
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
@@ -28,62 +20,12 @@
 
 using Quillmor::Analytics::QAppEvent;
 
-namespace {
-
-std::optional<int> ParseInt(std::string_view text) {
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}
-
-// The holding area's grid for the next level: 12 rows in rotate-mode packs, else 13.
-void SetMarkerBoardSize(int height, int width) {
-    GameArea::MARKER_BOARD_HEIGHT = height;
-    GameArea::MARKER_BOARD_WIDTH = width;
-}
-
-void PlaySound(const std::string& id) {
+void GameManager::PlaySound(const std::string& id) {
     if (SoundManager* sounds = SoundManager::Instance())
         sounds->Play(id);
     else if (engine::App* app = engine::App::CurrentOrNull())
         app->GetAudio().Play(id);
 }
-
-std::string CurrentScreenId() {
-    ScreenManager* screens = ScreenManager::Instance();
-    return screens ? screens->CurrentScreenId() : std::string();
-}
-
-// Progress steps reported for the n-th completion of this run.
-std::optional<int> ProgressStepForPlayCount(int count) {
-    switch (count) {
-        case 1:
-            return 3;
-        case 2:
-            return 4;
-        case 3:
-            return 5;
-        case 4:
-            return 6;
-        case 5:
-            return 7;
-        case 7:
-            return 8;
-        case 8:
-            return 9;
-        case 9:
-            return 10;
-        case 10:
-            return 11;
-        case 20:
-            return 12;
-        default:
-            return std::nullopt;
-    }
-}
-
-}  // namespace
 
 GameManager::GameManager() = default;
 GameManager::~GameManager() = default;
@@ -93,7 +35,7 @@ bool GameManager::IsEditMode() {
 }
 
 void GameManager::OnInitialize() {
-    lastSessionTime = LocalNow();
+    pacing.OnAppPause();  // the session starts now
     // The level editor keeps its own levels: no progress is loaded or saved for it.
     if (IsEditMode()) return;
     SaveableManager<GameManager>::OnInitialize();
@@ -106,6 +48,7 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
+    session.DisconnectBoard();
     if (GameEventManager* bus = GameEventManager::Instance())
         bus->UnRegisterEventHandler("UsedHintCount", EventHandler::Bind(this, &GameManager::OnHintUsed));
     SaveableManager<GameManager>::OnDestroy();
@@ -123,7 +66,7 @@ GameManager::TimePoint GameManager::LocalNow() const {
 }
 
 int GameManager::LevelGid(const PackInfo& pack, const LevelData& level) const {
-    int pid = ParseInt(pack.packId).value_or(0);
+    int pid = SessionProgress::ParseNumber(pack.packId).value_or(0);
     return GameDataLoader::GetGID(pid, level.LevelIndex() + 1);
 }
 
@@ -137,324 +80,21 @@ void GameManager::Init() {
     QAppEvent::ReportProgress(1);
     InitBundleInfos();
 
-    adViewController = std::make_unique<AdViewController>();
-    adViewController->now = [this] { return LocalNow(); };
-    adViewController->totalCompletedLevels = [this] { return GetNumTotalCompletedLevels(); };
-    adViewController->isAdFree = [] { return PlayerDataManager::Instance().ADFree(); };
-    adViewController->Init();
+    pacing.Init();
 
     GameEventManager::Send("InitScreens");
 
-    if (engine::App* app = engine::App::CurrentOrNull()) {
-        std::string code = app->GetPrefs().GetString("country-code", "");
-        if (!code.empty()) {
-            countryCode = code;
-            adViewController->UpdateADConditionByCountryCode(code);
-        } else {
-            countryRoutine = StartRoutine(CountryRequest());
-        }
-    }
+    if (pacing.NeedsCountryLookup()) countryRoutine = StartRoutine(pacing.CountryRequest());
 
     adRewardHintMissCount = GameOptions::GetOptionValue(GameOptions::AD_HINT_MISS_COUNT);
-    subscriptionRoutine = StartRoutine(SubscriptionCheck());
-}
-
-engine::Routine GameManager::CountryRequest() {
-    const auto& settings = platform::Settings::Instance();
-    std::string endpoint = settings.Get("geolocation_endpoint");
-    if (endpoint.empty() || settings.GetBool("offline")) co_return;
-    while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
-    platform::HttpClient client;
-    auto request = platform::HttpRequest::Get(
-        endpoint + "/json/", {{"fields", "49155"}, {"key", settings.Get("geolocation_key")}});
-    request.SetTimeouts(10.0, 20.0);
-    auto transfer = client.Start(request);
-    while (!transfer->IsDone()) {
-        client.Poll();
-        if (transfer->IsDone()) break;
-        co_await engine::NextFrame();
-    }
-    // One try; a failure leaves the ad conditions as they are.
-    if (!transfer->Succeeded() || transfer->StatusCode() >= 400) co_return;
-    auto body = nlohmann::json::parse(transfer->Body(), nullptr, false);
-    if (!body.is_object()) co_return;
-    auto it = body.find("countryCode");
-    if (it == body.end() || !it->is_string() || it->get<std::string>().empty()) co_return;
-    countryCode = it->get<std::string>();
-    if (engine::App* app = engine::App::CurrentOrNull())
-        app->GetPrefs().SetString("country-code", countryCode);
-    if (adViewController) adViewController->UpdateADConditionByCountryCode(countryCode);
-}
-
-engine::Routine GameManager::SubscriptionCheck() {
-    co_await engine::NextFrame();
-    co_await engine::NextFrame();
-    // No store connection is part of this build: there is never an active subscription here.
-    PlayerDataManager& player = PlayerDataManager::Instance();
-    if (player.IsFirstAppInstall) co_return;
-    if (GetNumTotalCompletedLevels() >=
-        GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 10)) {
-        bool opened = OpenPopup(PopupType::PopupSubscribe, {true},
-                                [this](bool, const EventData&) { ShowDailyRewardPopup(); });
-        if (!opened) ShowDailyRewardPopup();
-    }
+    subscriptionRoutine = StartRoutine(pacing.SubscriptionCheck());
 }
 
 void GameManager::ShowDailyRewardPopup() {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app) return;
-    // An unreadable time counts as absent.
-    if (auto last = DateTimeText::Parse(app->GetPrefs().GetString("last_rewarded_time", ""))) {
-        if (!PopupUtils::IsDifferentDay(*last, LocalNow())) return;
-    }
-    OpenPopup(PopupType::PopupDailyReward, {true}, {});
+    pacing.ShowDailyRewardPopup();
 }
 
 // --- level session ------------------------------------------------------------------------------
-
-void GameManager::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
-    if (!levelData) return;
-    StopCompletionSequence();
-    playerMovedShape = false;
-    onLevelComplete = {};
-    HintUsed = false;
-    LevelStartDateTime = LocalNow();
-
-    if (adViewController) {
-        adViewController->playCount += 1;
-        CheckInterstitial();
-    }
-    sessionLevelPlayCount[levelData->Id()] += 1;
-
-    ActivePackInfo = packInfo;
-    ActiveLevelData = levelData;
-    ActiveLevelObstacleData = obstacleData;
-
-    bool isRotateLevel = packInfo && packInfo->IsRotateModePack;
-    if (isRotateLevel) {
-        levelData->isLevelFileParsed = false;
-        levelData->ParseLevelFile();
-        if (obstacleData) {
-            obstacleData->isLevelFileParsed = false;
-            obstacleData->ParseLevelFile();
-        }
-    }
-    SetMarkerBoardSize(isRotateLevel ? 12 : 13, 20);
-
-    ActiveLevelSaveData = GetLevelSaveData(*levelData, obstacleData, isRotateLevel);
-    bool completed = IsLevelCompleted(*levelData);
-    // Time counted for the previous level stops with any new start.
-    StopClearTimeCounter();
-    if (completed) {
-        // Replays of a completed level never change its stored record.
-        ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
-    } else {
-        if (ActivePackInfo)
-            NetRequestLevelStart::Request([](const ResPacketBase*) {}, LevelGid(*ActivePackInfo, *levelData));
-    }
-
-    GameEventManager::Send("LevelStarted");
-    // The editor shows its own test screen and counts no time.
-    if (IsEditMode()) return;
-
-    if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("game");
-    if (!completed) timeCheckCoroutine = StartRoutine(ClearTimeCounter());
-
-    NumLevelsTillAd -= 1;
-    FBAppEvent::SendLevelStart();
-}
-
-void GameManager::StartFirstLevel() {
-    QAppEvent::ReportProgress(2);
-    if (bundleInfos.empty() || bundleInfos.front().packInfos.empty()) return;
-    PackInfo* pack = bundleInfos.front().packInfos.front().get();
-    const auto& levels = pack->LevelDatas();
-    const auto& obstacles = pack->ObstacleDatas();
-    if (levels.empty()) return;
-    LevelData* level = levels.front().get();
-    LevelData* obstacle = obstacles.empty() ? nullptr : obstacles.front().get();
-
-    HintUsed = false;
-    LevelStartDateTime = LocalNow();
-    if (adViewController) {
-        adViewController->playCount += 1;
-        CheckInterstitial();
-    }
-    sessionLevelPlayCount[level->Id()] += 1;
-    ActivePackInfo = pack;
-    ActiveLevelData = level;
-    ActiveLevelObstacleData = obstacle;
-    bool isRotateLevel = pack->IsRotateModePack;
-    ActiveLevelSaveData = GetLevelSaveData(*level, obstacle, isRotateLevel);
-    if (IsLevelCompleted(*level))
-        ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
-    else
-        NetRequestLevelStart::Request([](const ResPacketBase*) {}, LevelGid(*pack, *level));
-    GameEventManager::Send("LevelStarted");
-    NumLevelsTillAd -= 1;
-    FBAppEvent::SendLevelStart();
-}
-
-void GameManager::NextLevel() {
-    if (!ActivePackInfo || !ActiveLevelData) return;
-    int next = ActiveLevelData->LevelIndex() + 1;
-    const auto& levels = ActivePackInfo->LevelDatas();
-    if (next >= static_cast<int>(levels.size())) return;
-    LevelData* level = nullptr;
-    LevelData* obstacle = nullptr;
-    for (const auto& l : levels)
-        if (l->LevelIndex() == next) level = l.get();
-    for (const auto& o : ActivePackInfo->ObstacleDatas())
-        if (o->LevelIndex() == next) obstacle = o.get();
-    if (level) StartLevel(ActivePackInfo, level, obstacle);
-}
-
-void GameManager::SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos) {
-    // A solved level is finishing: a second solve must not count it twice.
-    if (!IsLevelDataAvailable() || IsCompletionRunning()) return;
-    // Held here: the completion may start another level, which replaces the active record.
-    std::shared_ptr<LevelSaveData> held = ActiveLevelSaveData;
-    LevelSaveData& record = *held;
-    if (shape.index < 0 || static_cast<std::size_t>(shape.index) >= record.placedCellPositions.size()) return;
-    auto at = static_cast<std::size_t>(shape.index);
-    playerMovedShape = true;
-
-    if (gridCellPos) {
-        record.placedCellPositions[at] = *gridCellPos;
-        if (at < record.rotateCounts.size()) record.rotateCounts[at] = shape.RotateCount();
-        if (CheckActiveLevelCompleted()) {
-            if (onLevelComplete) {
-                auto once = std::move(onLevelComplete);
-                onLevelComplete = {};
-                once();
-            }
-            completionRoutine = StartRoutine(CompletionSequence());
-        } else {
-            // The rewarded-hint offer comes every adRewardHintMissCount moves beyond the piece
-            // count; without a usable count (missing or below 1) it is not offered at all.
-            int k = record.moveCount - static_cast<int>(ActiveLevelData->Shapes().size());
-            if (adRewardHintMissCount >= 1 && k > 0 && k % adRewardHintMissCount == 0)
-                GameEventManager::Send("ShowRewardHint");
-        }
-    } else {
-        record.placedCellPositions[at] = std::nullopt;
-    }
-    record.moveCount += 1;
-}
-
-bool GameManager::CheckActiveLevelCompleted() const {
-    if (!IsLevelDataAvailable()) return false;
-    const auto& placed = ActiveLevelSaveData->placedCellPositions;
-    for (const auto& shape : ActiveLevelData->Shapes()) {
-        if (shape.index < 0 || static_cast<std::size_t>(shape.index) >= placed.size()) return false;
-        if (!placed[static_cast<std::size_t>(shape.index)]) return false;
-    }
-    return true;
-}
-
-void GameManager::StopClearTimeCounter() {
-    if (timeCheckCoroutine.IsRunning()) StopRoutine(timeCheckCoroutine);
-    timeCheckCoroutine.Reset();
-}
-
-engine::Routine GameManager::ClearTimeCounter() {
-    for (;;) {
-        if (CurrentScreenId() != "game") co_return;
-        if (ActiveLevelSaveData) {
-            float step = engine::App::Current().GetClock().FixedDeltaTime();
-            ActiveLevelSaveData->timeToSolve += step;
-        }
-        co_await engine::NextFixedStep();
-    }
-}
-
-engine::Routine GameManager::CompletionSequence() {
-    StopClearTimeCounter();
-    bool progressed = false;
-    int from = -1;
-    int to = -1;
-    std::optional<LevelGift> gift;
-
-    FBAppEvent::SendLevelClear();
-    GamePlayCount += 1;
-
-    LevelData* level = ActiveLevelData;
-    PackInfo* pack = ActivePackInfo;
-    std::shared_ptr<LevelSaveData> record = ActiveLevelSaveData;
-    if (pack && level) {
-        sessionLevelClearCount[level->Id()] += 1;
-        if (auto step = ProgressStepForPlayCount(GamePlayCount)) QAppEvent::ReportProgress(*step);
-
-        auto mark = packLastCompletedLevel.find(pack->packId);
-        int c = mark == packLastCompletedLevel.end() ? -1 : mark->second;
-        from = c + 1;
-        progressed = c < level->LevelIndex();
-        to = level->LevelIndex() + 1;
-        // A gift every ITEMS_PER_PAGE levels of a pack and one for its last level, each paid once:
-        // replaying a level, or reaching the same progress again after a lost save, pays nothing.
-        const bool lastOfPack = static_cast<int>(pack->LevelDatas().size()) == to;
-        if (progressed && (to % GameOptions::ITEMS_PER_PAGE == 0 || lastOfPack)) {
-            LevelGift earned{pack->packId, to, numCoinsPerGift};
-            if (!IsLevelGiftPaid(earned)) gift = earned;
-        }
-
-        if (progressed)
-            NetRequestLevelComplete::Request([](const ResPacketBase*) {}, LevelGid(*pack, *level));
-        SetLevelComplete(*level);
-        // The mark reaches the save file now, before anything is paid for it; the gift is noted as
-        // due first, so a stop between the file and the payment is settled at the next start.
-        if (gift)
-            if (engine::App* app = engine::App::CurrentOrNull())
-                app->GetPrefs().SetString(GIFT_DUE_PREF, LevelGiftText(*gift));
-        if (progressed) SaveProgressNow();
-
-        GameEventManager::Send("LevelCompleteCount");
-        GameEventManager::Send("TargetLevelComplete");
-        // This part runs inside the final drop, before that drop is counted; the final drop
-        // belongs to the moves of the solve.
-        int moves = record->moveCount + 1;
-        if (moves == record->minMoveCount) GameEventManager::Send("TargetLevelCompleteInMinimumMoveCount");
-        if (level->LevelIndex() == LEVELS_PER_PACK - 1) {
-            GameEventManager::Send("TargetPackComplete");
-            GameEventManager::Send("PackCompleteCount");
-        }
-        if (record->timeToSolve <= 60.0f) {
-            GameEventManager::Send("LevelCompleteCountInTime60");
-            if (record->timeToSolve <= 30.0f) GameEventManager::Send("LevelCompleteCountInTime30");
-        }
-        if (progressed) GameEventManager::Send("LevelCompleteCount");
-    }
-
-    PlaySound("level-completed");
-    GameEventManager::Send("ActiveLevelCompleted");
-
-    co_await engine::Seconds(1.0);
-
-    if (pack && level) {
-        bool isLastLevelOfPack = static_cast<int>(pack->LevelDatas().size()) == level->LevelIndex() + 1;
-        lastLevelFinishedWasLastOfPack = isLastLevelOfPack;
-        // Paid as the popup shows it; the popup only displays what was credited.
-        const bool awarded = gift && PayLevelGift(*gift);
-        EventData data{isLastLevelOfPack, progressed, awarded, from, to, numLevelsForGift, numCoinsPerGift};
-        OpenPopup(PopupType::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
-            OnLevelCompletePopupClosed(cancelled, out);
-        });
-    } else {
-        PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
-        OpenPopup(PopupType::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
-            if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
-        });
-    }
-}
-
-void GameManager::StopCompletionSequence() {
-    if (!completionRoutine.IsRunning()) return;
-    // Another level (or a rebuild of the packs) ends the wait for the popup; the gift earned by
-    // the solved level is paid all the same.
-    StopRoutine(completionRoutine);
-    completionRoutine.Reset();
-    SettleDueLevelGift();
-}
 
 void GameManager::SaveProgressNow() {
     // Only the registered instance owns the file.
@@ -462,173 +102,12 @@ void GameManager::SaveProgressNow() {
     if (SaveManager* saves = SaveManager::Instance()) (void)saves->Save(this);
 }
 
-std::string GameManager::LevelGiftText(const LevelGift& gift) {
-    nlohmann::json text = {{"pack_id", gift.packId}, {"levels", gift.levels}, {"coins", gift.coins}};
-    return text.dump();
-}
-
-std::optional<GameManager::LevelGift> GameManager::ParseLevelGift(const std::string& text) {
-    auto json = nlohmann::json::parse(text, nullptr, false);
-    if (!json.is_object()) return std::nullopt;
-    auto pack = json.find("pack_id");
-    auto levels = json.find("levels");
-    auto coins = json.find("coins");
-    if (pack == json.end() || !pack->is_string() || levels == json.end() || !levels->is_number_integer() ||
-        coins == json.end() || !coins->is_number_integer())
-        return std::nullopt;
-    // Bounded like any stored value: a pack id of table size, a level count a pack can hold, a
-    // gift far below any balance limit.
-    const auto id = pack->get<std::string>();
-    const auto count = levels->get<long long>();
-    const auto amount = coins->get<long long>();
-    if (id.empty() || id.size() > 64 || count < 1 || count > 100000 || amount < 0 || amount > 1000000)
-        return std::nullopt;
-    return LevelGift{id, static_cast<int>(count), static_cast<int>(amount)};
-}
-
-bool GameManager::IsLevelGiftPaid(const LevelGift& gift) {
-    engine::App* app = engine::App::CurrentOrNull();
-    return app && app->GetPrefs().GetInt(GIFT_PAID_PREF_PREFIX + gift.packId, 0) >= gift.levels;
-}
-
-bool GameManager::PayLevelGift(const LevelGift& gift) {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app) return false;
-    engine::Prefs& prefs = app->GetPrefs();
-    const std::string paidKey = GIFT_PAID_PREF_PREFIX + gift.packId;
-    bool paid = false;
-    // The balance is written here rather than through AddCoin, whose event would run listeners
-    // (and their own writes) inside the transaction.
-    prefs.RunInTransaction([&] {
-        if (prefs.GetInt(paidKey, 0) < gift.levels) {
-            const long long balance =
-                static_cast<long long>(prefs.GetInt(PlayerDataManager::KEY_CURRENCY_COIN, 0)) + gift.coins;
-            prefs.SetInt(PlayerDataManager::KEY_CURRENCY_COIN,
-                         static_cast<int>(std::min<long long>(balance, std::numeric_limits<int>::max())));
-            prefs.SetInt(paidKey, gift.levels);
-            paid = true;
-        }
-        prefs.DeleteKey(GIFT_DUE_PREF);
-    });
-    if (paid && PlayerDataManager::Exists() && PlayerDataManager::Instance().IsLoaded()) {
-        PlayerDataManager::Instance().LoadCoinAmount();
-        GameEventManager::Send("CollectedCoinCount");
-    }
-    return paid;
-}
-
 void GameManager::SettleDueLevelGift() {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app || !app->GetPrefs().HasKey(GIFT_DUE_PREF)) return;
-    const auto gift = ParseLevelGift(app->GetPrefs().GetString(GIFT_DUE_PREF, ""));
-    if (gift) {
-        auto mark = packLastCompletedLevel.find(gift->packId);
-        if (mark != packLastCompletedLevel.end() && mark->second >= gift->levels - 1) {
-            PayLevelGift(*gift);
-            return;
-        }
-    }
-    app->GetPrefs().DeleteKey(GIFT_DUE_PREF);
-}
-
-void GameManager::OnLevelCompletePopupClosed(bool /*cancelled*/, const EventData& data) {
-    if (data.empty() || !data[0].Is<std::string>()) return;
-    std::string action = data[0].Get<std::string>();
-    ScreenManager* screens = ScreenManager::Instance();
-    if (action == "retry_level") {
-        if (!ActiveLevelData) return;
-        bool isRotateLevel = ActivePackInfo && ActivePackInfo->IsRotateModePack;
-        ActiveLevelSaveData = GetLevelSaveData(*ActiveLevelData, ActiveLevelObstacleData, isRotateLevel);
-        if (IsLevelCompleted(*ActiveLevelData))
-            ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
-        StartLevel(ActivePackInfo, ActiveLevelData, ActiveLevelObstacleData);
-        GameEventManager::Send("LevelReset");
-    } else if (action == "back_to_level_list") {
-        if (screens) screens->Back();
-    } else if (action == "back_to_bundle_list") {
-        // The bundle list's screen id is "bundle".
-        if (screens) screens->BackTo("bundle");
-    } else if (action == "next_level") {
-        engine::App* app = engine::App::CurrentOrNull();
-        if (app && GetNumTotalCompletedLevels() >= 20 && app->GetPrefs().GetString("pue_5", "").empty()) {
-            app->GetPrefs().SetString("pue_5", "true");
-            OpenPopup(PopupType::PopupUnlockPack, {}, {});
-            PackInfo* pack5 = GetPackDataById("5");
-            if (pack5) GameEventManager::Send("PackSelected", {pack5});
-            if (screens) {
-                screens->BackTo("pack_levels");
-                if (PlayerDataManager::Instance().IsFirstAppInstall) {
-                    screens->Show("bundle");
-                    screens->Show("pack_levels");
-                }
-            }
-            FBAppEvent::SendUnlockPack(5, pack5 ? pack5->unlockCoinsAmount : 0, "Star");
-            return;
-        }
-        auto proceed = [this](bool, const EventData&) { ContinueAfterLevelComplete(); };
-        if (starterPackShownOnSession || !PlayerDataManager::Instance().IsStarterPackValidate()) {
-            if (GetNumTotalCompletedLevels() ==
-                GameOptions::GetOptionValue(GameOptions::SHOW_RATING_POPUP_LEVEL, 40)) {
-                if (!OpenPopup(PopupType::PopupRating, {}, proceed)) ContinueAfterLevelComplete();
-            } else {
-                ContinueAfterLevelComplete();
-            }
-        } else {
-            starterPackShownOnSession = true;
-            if (!OpenPopup(PopupType::PopupStarterPack, {}, proceed)) ContinueAfterLevelComplete();
-        }
-    }
-}
-
-void GameManager::ContinueAfterLevelComplete() {
-    if (lastLevelFinishedWasLastOfPack) {
-        if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
-    } else {
-        NextLevel();
-    }
-}
-
-void GameManager::ResetActiveLevel() {
-    if (!IsLevelDataAvailable() || IsCompletionRunning()) return;
-    if (adViewController) {
-        adViewController->resetCount += 1;
-        CheckInterstitial();
-    }
-    for (auto& p : ActiveLevelSaveData->placedCellPositions) p = std::nullopt;
-    if (ActivePackInfo && ActivePackInfo->IsRotateModePack)
-        ActiveLevelSaveData->SetDefaultRotate(*ActiveLevelData, ActiveLevelObstacleData);
-}
-
-bool GameManager::TryUseHint(int& shapeIndex) {
-    shapeIndex = -1;
-    if (!IsLevelDataAvailable() || IsCompletionRunning()) return false;
-    const LevelSaveData& record = *ActiveLevelSaveData;
-    std::vector<int> candidates;
-    for (const auto& shape : ActiveLevelData->Shapes()) {
-        auto at = static_cast<std::size_t>(shape.index);
-        if (shape.index < 0 || at >= record.placedCellPositions.size()) continue;
-        const auto& placed = record.placedCellPositions[at];
-        // At its solution: its first cell in the level text on that cell, and not turned away.
-        bool turned = at < record.rotateCounts.size() && record.rotateCounts[at] % 6 != 0;
-        bool atSolution = placed && !shape.originCellPositions.empty() &&
-                          *placed == shape.originCellPositions[0] && !turned;
-        bool hinted = std::find(record.hintsPlaced.begin(), record.hintsPlaced.end(), shape.index) !=
-                      record.hintsPlaced.end();
-        if (!atSolution && !hinted) candidates.push_back(shape.index);
-    }
-    if (candidates.empty()) return false;
-    int pick = engine::App::Current().GetRandom().Range(0, static_cast<int>(candidates.size()));
-    shapeIndex = candidates[static_cast<std::size_t>(pick)];
-    return true;
-}
-
-void GameManager::OnExitLevel() {
-    // Leaving a level that is already solved is no failure.
-    if (ActiveLevelData && !IsCompletionRunning()) sessionLevelFailCount[ActiveLevelData->Id()] += 1;
+    LevelGifts::SettleDue(packLastCompletedLevel);
 }
 
 void GameManager::CheckInterstitial() {
-    if (adViewController) adViewController->CheckInterstitialShow(false);
+    pacing.CheckInterstitial();
 }
 
 const engine::Sprite* GameManager::GetItemSprite(ItemType type) const {
@@ -672,16 +151,11 @@ void GameManager::OnPressPopupShopButton() {
 }
 
 void GameManager::OnAppPause() {
-    lastSessionTime = LocalNow();
+    pacing.OnAppPause();
 }
 
 void GameManager::OnAppResume() {
-    if (!adViewController) return;
-    auto away = std::chrono::duration_cast<std::chrono::seconds>(LocalNow() - lastSessionTime).count();
-    if (away > adViewController->SleepStay()) {
-        adViewController->CheckInterstitialShow(true);
-        lastSessionTime = LocalNow();
-    }
+    pacing.OnAppResume();
 }
 
 // --- packs and bundles -------------------------------------------------------------------------
@@ -691,14 +165,7 @@ void GameManager::InitBundleInfos() {
     bool activeFromBundles = false;
     for (const auto& bundle : bundleInfos)
         for (const auto& pack : bundle.packInfos) activeFromBundles |= pack.get() == ActivePackInfo;
-    if (ActivePackInfo && activeFromBundles) {
-        StopCompletionSequence();
-        StopClearTimeCounter();
-        ActivePackInfo = nullptr;
-        ActiveLevelData = nullptr;
-        ActiveLevelObstacleData = nullptr;
-        ActiveLevelSaveData.reset();
-    }
+    if (ActivePackInfo && activeFromBundles) session.DropActiveLevel();
     bundleInfos.clear();
     const auto& packs = GameDataLoader::GetPackTable();
     for (const LevelBundle& bundle : GameDataLoader::GetBundleTable()) {
@@ -724,13 +191,6 @@ PackInfo* GameManager::GetPackDataById(const std::string& pid) const {
     return nullptr;
 }
 
-int GameManager::GetNumTotalCompletedLevels() const {
-    int total = 0;
-    for (const auto& [pack, mark] : packLastCompletedLevel) total += mark + 1;
-    return total;
-}
-
 int GameManager::GetNumCompletedLevels(const PackInfo& packInfo) const {
-    auto it = packLastCompletedLevel.find(packInfo.packId);
-    return it == packLastCompletedLevel.end() ? 0 : it->second + 1;
+    return progress.GetNumCompletedLevels(packInfo.packId);
 }

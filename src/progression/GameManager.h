@@ -14,15 +14,21 @@
 #include "board/CellPos.h"
 #include "board/LevelData.h"
 #include "economy/ItemType.h"
+#include "engine/Object.h"
 #include "engine/Routine.h"
+#include "progression/ActiveLevelSession.h"
 #include "progression/BundleInfo.h"
+#include "progression/LevelGifts.h"
 #include "progression/LevelSaveData.h"
 #include "progression/LocalGameServices.h"
+#include "progression/SessionPacing.h"
+#include "progression/SessionProgress.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"
 #include "shell/SaveableManager.h"
 
 class AdViewController;
+class GameArea;
 class PackInfo;
 namespace engine {
 struct Sprite;
@@ -35,69 +41,86 @@ struct ItemData {
     std::string key;
 };
 
-// The single owner of the level being played: starts levels, records every placement into the
-// level's save record, judges completion and runs the completion sequence, offers hints, counts
-// the plays of this run and feeds the interstitial pacing. Its progress (completion marks, level
-// records, ad counters) is its save file "game".
+// The session's front, where the rest of the game calls it by name: the level being played
+// (ActiveLevelSession), the player's progress and its save file "game" (SessionProgress), the
+// run's pacing of adverts and daily checks (SessionPacing, LevelGifts), the packs and bundles, the
+// leaderboard and the popup openers. The parts' values keep their older names here as references.
 class GameManager : public SaveableManager<GameManager> {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
-    static constexpr int LEVELS_PER_PACK = 60;
+    static constexpr int LEVELS_PER_PACK = SessionProgress::LEVELS_PER_PACK;
     static constexpr int GIFT_PERIOD = 20;
     // Preferences of the level gifts: per pack, the highest gift paid (in completed levels of that
     // pack), and the gift of a completion whose payment may still be due.
-    static constexpr const char* GIFT_PAID_PREF_PREFIX = "level_gift_paid_";
-    static constexpr const char* GIFT_DUE_PREF = "level_gift_due";
+    static constexpr const char* GIFT_PAID_PREF_PREFIX = LevelGifts::PAID_PREF_PREFIX;
+    static constexpr const char* GIFT_DUE_PREF = LevelGifts::DUE_PREF;
 
     GameManager();
     ~GameManager() override;
 
     // --- level session --------------------------------------------------------------------------
     std::vector<ItemData> itemDatas;
-    bool playerMovedShape = false;
-    std::map<std::string, int> sessionLevelPlayCount;
-    std::map<std::string, int> sessionLevelClearCount;
-    std::map<std::string, int> sessionLevelFailCount;
-    std::unique_ptr<AdViewController> adViewController;
-    int numLevelsForGift = 20;
-    int numCoinsPerGift = 20;
-    int GamePlayCount = 0;
-    PackInfo* ActivePackInfo = nullptr;
-    LevelData* ActiveLevelData = nullptr;
-    LevelData* ActiveLevelObstacleData = nullptr;
-    std::shared_ptr<LevelSaveData> ActiveLevelSaveData;
-    TimePoint LevelStartDateTime{};
-    bool HintUsed = false;
-    std::function<void()> onLevelComplete;
-    engine::RoutineHandle timeCheckCoroutine;
-    std::string countryCode;
-    int adRewardHintMissCount = 3;
-    TimePoint lastSessionTime{};
+    // The level being played, by its older names below.
+    ActiveLevelSession session{*this};
+    bool& playerMovedShape = session.playerMovedShape;
+    std::map<std::string, int>& sessionLevelPlayCount = session.sessionLevelPlayCount;
+    std::map<std::string, int>& sessionLevelClearCount = session.sessionLevelClearCount;
+    std::map<std::string, int>& sessionLevelFailCount = session.sessionLevelFailCount;
+    // The pacing of the run (adverts, country, daily checks), by its older names below.
+    SessionPacing pacing{[this] { return LocalNow(); }, [this] { return GetNumTotalCompletedLevels(); }};
+    std::unique_ptr<AdViewController>& adViewController = pacing.adViewController;
+    int& numLevelsForGift = session.numLevelsForGift;
+    int& numCoinsPerGift = session.numCoinsPerGift;
+    int& GamePlayCount = session.GamePlayCount;
+    PackInfo*& ActivePackInfo = session.ActivePackInfo;
+    LevelData*& ActiveLevelData = session.ActiveLevelData;
+    LevelData*& ActiveLevelObstacleData = session.ActiveLevelObstacleData;
+    std::shared_ptr<LevelSaveData>& ActiveLevelSaveData = session.ActiveLevelSaveData;
+    TimePoint& LevelStartDateTime = session.LevelStartDateTime;
+    bool& HintUsed = session.HintUsed;
+    std::function<void()>& onLevelComplete = session.onLevelComplete;
+    engine::RoutineHandle& timeCheckCoroutine = session.timeCheckCoroutine;
+    std::string& countryCode = pacing.countryCode;
+    int& adRewardHintMissCount = session.adRewardHintMissCount;
+    TimePoint& lastSessionTime = pacing.lastSessionTime;
     // Unused by the game; kept with their defaults.
     int hintCoinCost = 50;
     int freeHints = 0;
     bool unlockAllPacks = false;
     float minTimeBetweenAds = 0.0f;
 
+    // Plays a sound through the sound service (or the app's audio when there is none).
+    static void PlaySound(const std::string& id);
     // The app runs as the level editor (setting "editor").
     [[nodiscard]] static bool IsEditMode();
-    [[nodiscard]] bool IsLevelDataAvailable() const { return ActiveLevelData && ActiveLevelSaveData; }
+    [[nodiscard]] bool IsLevelDataAvailable() const { return session.IsLevelDataAvailable(); }
 
     // Once the game tables are ready: bundles and packs, the ad pacing, the country code, the
     // hint-offer option and the subscription check.
     void Init();
-    void StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData);
-    void StartFirstLevel();
-    void NextLevel();
+    // Starts a level unless its text (or its obstacle layout) does not parse, or its pack or the
+    // level itself is locked; a refused level leaves the active one as it was.
+    void StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
+        session.StartLevel(packInfo, levelData, obstacleData);
+    }
+    void StartFirstLevel() { session.StartFirstLevel(); }
+    void NextLevel() { session.NextLevel(); }
+    // The board reports its placements to this session (the game screen's board is connected at
+    // every level start).
+    void ConnectBoard(GameArea& area) { session.ConnectBoard(area); }
     // A drop (cell set) or a removal (none) reported by the board.
-    void SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos);
-    [[nodiscard]] bool CheckActiveLevelCompleted() const;
-    void ResetActiveLevel();
+    void SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos) {
+        session.SetShapePlaced(shape, gridCellPos);
+    }
+    [[nodiscard]] bool CheckActiveLevelCompleted() const { return session.CheckActiveLevelCompleted(); }
+    void ResetActiveLevel() { session.ResetActiveLevel(); }
     // A piece of the level that is neither at its solution place nor hinted yet, picked at random.
-    [[nodiscard]] bool TryUseHint(int& shapeIndex);
-    void OnExitLevel();
+    [[nodiscard]] bool TryUseHint(int& shapeIndex) { return session.TryUseHint(shapeIndex); }
+    void OnExitLevel() { session.OnExitLevel(); }
     void CheckInterstitial();
-    void OnLevelCompletePopupClosed(bool cancelled, const EventData& data);
+    void OnLevelCompletePopupClosed(bool cancelled, const EventData& data) {
+        session.OnLevelCompletePopupClosed(cancelled, data);
+    }
     void ShowDailyRewardPopup();
     [[nodiscard]] const engine::Sprite* GetItemSprite(ItemType type) const;
     [[nodiscard]] std::string GetItemKey(ItemType type) const;
@@ -110,7 +133,10 @@ public:
     void OnPressPopupShopButton();
     // True from the final drop until the level-complete popup is open: the level takes no more
     // placements, resets or hints, and the bars take no input.
-    [[nodiscard]] bool IsCompletionRunning() const { return completionRoutine.IsRunning(); }
+    [[nodiscard]] bool IsCompletionRunning() const { return session.IsCompletionRunning(); }
+    // The active level was solved in this play (its completion may still be running): leaving it
+    // is no failure.
+    [[nodiscard]] bool IsActiveLevelSolved() const { return session.IsActiveLevelSolved(); }
 
     void OnAppPause() override;
     void OnAppResume() override;
@@ -118,29 +144,41 @@ public:
     void OnDestroy() override;
 
     // --- progress (saved) -----------------------------------------------------------------------
-    std::map<std::string, int> packLastCompletedLevel;
-    std::map<std::string, std::shared_ptr<LevelSaveData>> levelSaveDatas;
-    std::set<std::string> unlockedPacks;
-    int NumLevelsTillAd = 0;
-    double LastAdTimestamp = 0.0;
-    int numLevelsBetweenAds = 3;
+    SessionProgress progress;
+    // The progress by its older names.
+    std::map<std::string, int>& packLastCompletedLevel = progress.packLastCompletedLevel;
+    std::map<std::string, std::shared_ptr<LevelSaveData>>& levelSaveDatas = progress.levelSaveDatas;
+    std::set<std::string>& unlockedPacks = progress.unlockedPacks;
+    int& NumLevelsTillAd = progress.NumLevelsTillAd;
+    double& LastAdTimestamp = progress.LastAdTimestamp;
+    int& numLevelsBetweenAds = progress.numLevelsBetweenAds;
 
     [[nodiscard]] std::string SaveId() const override { return "game"; }
     [[nodiscard]] nlohmann::ordered_json Save() override;
     [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(LevelData& levelData,
                                                                   LevelData* obstacleData,
-                                                                  bool isRotateLevel);
+                                                                  bool isRotateLevel) {
+        return progress.GetLevelSaveData(levelData, obstacleData, isRotateLevel);
+    }
     // The stored record of a global level id, or null when there is none.
-    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(int gid) const;
+    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(int gid) const {
+        return progress.GetLevelSaveData(gid);
+    }
     std::shared_ptr<LevelSaveData> CreateLevelSaveData(LevelData& levelData, LevelData* obstacleData,
-                                                       bool isRotateLevel);
+                                                       bool isRotateLevel) {
+        return progress.CreateLevelSaveData(levelData, obstacleData, isRotateLevel);
+    }
     void ClearLevelSaveData() { levelSaveDatas.clear(); }
-    [[nodiscard]] bool IsLevelCompleted(const LevelData& levelData) const;
-    [[nodiscard]] bool IsLevelCompleted(const std::string& id) const;
-    [[nodiscard]] bool IsLevelCompleted(int gid) const;
-    void SetLevelComplete(const LevelData& levelData);
+    [[nodiscard]] bool IsLevelCompleted(const LevelData& levelData) const {
+        return progress.IsLevelCompleted(levelData);
+    }
+    [[nodiscard]] bool IsLevelCompleted(const std::string& id) const { return progress.IsLevelCompleted(id); }
+    [[nodiscard]] bool IsLevelCompleted(int gid) const { return progress.IsLevelCompleted(gid); }
+    void SetLevelComplete(const LevelData& levelData) { progress.SetLevelComplete(levelData); }
     [[nodiscard]] int GetCountOfCrown() const;
-    [[nodiscard]] int GetCountOfLevelCompletedInTime(float time) const;
+    [[nodiscard]] int GetCountOfLevelCompletedInTime(float time) const {
+        return progress.GetCountOfLevelCompletedInTime(time);
+    }
 
     // --- packs and bundles ------------------------------------------------------------------------
     std::vector<BundleInfo> bundleInfos;
@@ -148,54 +186,32 @@ public:
     [[nodiscard]] std::vector<BundleInfo>& BundleInfos() { return bundleInfos; }
     void InitBundleInfos();
     [[nodiscard]] PackInfo* GetPackDataById(const std::string& pid) const;
-    [[nodiscard]] int GetNumTotalCompletedLevels() const;
+    [[nodiscard]] int GetNumTotalCompletedLevels() const { return progress.GetNumTotalCompletedLevels(); }
     [[nodiscard]] int GetNumCompletedLevels(const PackInfo& packInfo) const;
 
     // The starter pack was offered after a level in this run.
-    bool starterPackShownOnSession = false;
+    bool& starterPackShownOnSession = session.starterPackShownOnSession;
 
 protected:
     void LoadSaveData(bool exists, const nlohmann::ordered_json& saveData) override;
     void OnInitialize() override;
 
 private:
-    // A coin gift earned by a completion: coins for reaching `levels` completed levels of a pack.
-    struct LevelGift {
-        std::string packId;
-        int levels = 0;
-        int coins = 0;
-    };
-    [[nodiscard]] static std::optional<LevelGift> ParseLevelGift(const std::string& text);
-    [[nodiscard]] static std::string LevelGiftText(const LevelGift& gift);
-    // Whether that gift was paid already (by this or an earlier completion of the same levels).
-    [[nodiscard]] static bool IsLevelGiftPaid(const LevelGift& gift);
-    // Credits the gift unless it was paid already; the coins and the note that it was paid reach
-    // the preferences together. Answers whether coins were paid now.
-    static bool PayLevelGift(const LevelGift& gift);
+    friend class ActiveLevelSession;
+
     // At start: a gift whose completion reached the save file but whose payment did not is paid
     // now; one whose completion was lost is dropped (the level earns it again).
     void SettleDueLevelGift();
-    // Ends a completion that still waits for its popup, without the popup.
-    void StopCompletionSequence();
     // Writes the save file at once (progress that must not wait for the next interval).
     void SaveProgressNow();
 
     // A hint was paid for and recorded: the record reaches the save file at once.
     void OnHintUsed(const std::string& eventId, const EventData& data);
 
-    engine::Routine CompletionSequence();
-    engine::Routine ClearTimeCounter();
-    engine::Routine SubscriptionCheck();
-    // Looks the country up once through the geolocation service (a setting).
-    engine::Routine CountryRequest();
-    void StopClearTimeCounter();
-    void ContinueAfterLevelComplete();
     bool OpenPopup(PopupType popupType, const EventData& data, PopupClosed onClosed);
     [[nodiscard]] TimePoint LocalNow() const;
     [[nodiscard]] int LevelGid(const PackInfo& pack, const LevelData& level) const;
 
-    engine::RoutineHandle completionRoutine;
     engine::RoutineHandle subscriptionRoutine;
     engine::RoutineHandle countryRoutine;
-    bool lastLevelFinishedWasLastOfPack = false;
 };

@@ -5,8 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "board/HoldingLayout.h"
 #include "board/LevelData.h"
-#include "editor/GeneratorHoldingArea.h"
 #include "platform/Settings.h"
 #include "server/GameSpec.h"
 
@@ -59,15 +59,12 @@ LevelLimits LevelLimits::FromSettings() {
 
 namespace {
 
-using HoldingCells = GeneratorHoldingArea::Cells;
-
-// The pieces of a parsed level by number, each cell as (x, y).
-std::vector<HoldingCells> PiecesOf(const LevelData& level) {
-    std::vector<HoldingCells> pieces(level.Shapes().size());
+// The pieces of a parsed level by number, each by its cells in the level text.
+std::vector<std::vector<CellPos>> PiecesOf(const LevelData& level) {
+    std::vector<std::vector<CellPos>> pieces(level.Shapes().size());
     for (const auto& shape : level.Shapes()) {
         if (shape.index < 0 || static_cast<std::size_t>(shape.index) >= pieces.size()) continue;
-        for (const auto& cell : shape.originCellPositions)
-            pieces[static_cast<std::size_t>(shape.index)].push_back({cell.x, cell.y});
+        pieces[static_cast<std::size_t>(shape.index)] = shape.originCellPositions;
     }
     return pieces;
 }
@@ -112,7 +109,7 @@ std::optional<std::string> PackData::CheckLevel(std::string_view level, std::str
                                                 int levelIndex, bool rotatePack, const LevelLimits& limits) {
     std::optional<LevelData> board;
     if (auto problem = CheckOne(level, "board", limits, board)) return problem;
-    std::vector<HoldingCells> obstaclePieces;
+    std::vector<std::vector<CellPos>> obstaclePieces;
     if (!obstacle.empty()) {
         std::optional<LevelData> layout;
         if (auto problem = CheckOne(obstacle, "obstacle layout", limits, layout)) return problem;
@@ -120,10 +117,10 @@ std::optional<std::string> PackData::CheckLevel(std::string_view level, std::str
     }
     auto pieces = PiecesOf(*board);
     // Each piece takes at least one marker cell, so a longer list cannot fit: no layout needed.
-    const std::size_t markerCells = static_cast<std::size_t>(GeneratorHoldingArea::MARKER_BOARD_WIDTH) *
-                                    GeneratorHoldingArea::MARKER_BOARD_HEIGHT;
+    const std::size_t markerCells = static_cast<std::size_t>(HoldingLayout::WIDTH) *
+                                    static_cast<std::size_t>(HoldingLayout::HeightFor(rotatePack));
     if (pieces.size() + obstaclePieces.size() > markerCells ||
-        !GeneratorHoldingArea::AllPiecesFit(pieces, obstaclePieces, levelIndex, rotatePack))
+        !HoldingLayout::AllPiecesFit(pieces, obstaclePieces, levelIndex, rotatePack))
         return std::to_string(pieces.size() + obstaclePieces.size()) + " pieces do not fit the holding area";
     return std::nullopt;
 }

@@ -35,6 +35,11 @@ void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
     hooks.onExitLevel = [] {
         if (GameManager* game = GameManager::Instance()) game->OnExitLevel();
     };
+    // A solved level waits for its popup; the back key must not leave it half finished.
+    hooks.canLeaveScreen = [] {
+        GameManager* game = GameManager::Instance();
+        return !game || !game->IsCompletionRunning();
+    };
     hooks.afterLevelExit = [] {
         GameManager* game = GameManager::Instance();
         if (!game) return;
@@ -42,7 +47,7 @@ void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
             game->adViewController->gameToLobbyCount += 1;
             game->CheckInterstitial();
         }
-        // Leaving a solved level while it waits for its popup is no failure.
-        if (game->ActivePackInfo && !game->IsCompletionRunning()) FBAppEvent::SendLevelFail();
+        // Leaving a solved level (during its wait or through its popup) is no failure.
+        if (game->ActivePackInfo && !game->IsActiveLevelSolved()) FBAppEvent::SendLevelFail();
     };
 }

@@ -2,9 +2,23 @@
 
 #include <charconv>
 
+#include "engine/App.h"
+
+namespace {
+// The option table of one application run, owned by the app: a new app starts with none.
+struct OptionTable {
+    std::map<std::string, int, std::less<>> options;
+};
+}  // namespace
+
 std::map<std::string, int, std::less<>>& GameOptions::dicSpecOptions() {
-    static std::map<std::string, int, std::less<>> options;
-    return options;
+    if (engine::App* app = engine::App::CurrentOrNull()) {
+        if (auto* table = app->Get<OptionTable>()) return table->options;
+        return app->Emplace<OptionTable>().options;
+    }
+    // Without an application (a tool): one table for the process.
+    static OptionTable detached;
+    return detached.options;
 }
 
 const std::map<std::string, int, std::less<>>& GameOptions::Options() {

@@ -39,8 +39,12 @@ bool EventManager::Passes(const std::string& eventId, const EventData& data) con
     if (it == eventDataTypes.end()) return false;
     const TypeList& types = it->second;
     if (types.size() != data.size()) return false;
-    for (std::size_t i = 0; i < types.size(); ++i)
-        if (!data[i].ExactType() || std::type_index(data[i].Type()) != types[i]) return false;
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        if (!data[i].ExactType()) return false;
+        if (types[i] == std::type_index(typeid(EventObject)) ? !data[i].IsObject()
+                                                             : std::type_index(data[i].Type()) != types[i])
+            return false;
+    }
     return true;
 }
 

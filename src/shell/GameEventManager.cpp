@@ -19,8 +19,8 @@ const std::map<std::string, EventManager::TypeList>& GameEventManager::EventTabl
              {"InitScreens", "LevelStarted", "LevelReset", "LevelExit", "ActiveLevelCompleted",
               "SetupGameAreaFinished", "ShowRewardHint", "GetCoin", "GetStar", "ShowRotateBundleEvent"})
             t[id] = {};
-        t["BundleSelected"] = {typeid(BundleInfo*)};
-        t["PackSelected"] = {typeid(PackInfo*)};
+        t["BundleSelected"] = {typeid(EventObject)};
+        t["PackSelected"] = {typeid(EventObject)};
         t["ScreenShow"] = {typeid(std::string)};
         t["QuestClear"] = {typeid(int)};
         t["CoinEffectEventId"] = {typeid(int), typeid(engine::Vec2)};

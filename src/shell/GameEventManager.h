@@ -6,17 +6,15 @@
 #include "shell/EventManager.h"
 #include "shell/SingletonComponent.h"
 
-class PackInfo;
-class BundleInfo;
-
 // The game's event bus and its complete table of events. Object data travels as plain non-const
-// pointers of the exact class; texts as std::string; numbers as int; points as engine::Vec2.
+// pointers of the exact class (EventObject: which class is the receiver's check); texts as
+// std::string; numbers as int; points as engine::Vec2.
 //
 // | id                           | data                    |
 // |------------------------------|-------------------------|
 // | "InitScreens"                | none                    |
-// | "BundleSelected"             | BundleInfo*             |
-// | "PackSelected"               | PackInfo*               |
+// | "BundleSelected"             | EventObject (the bundle) |
+// | "PackSelected"               | EventObject (the pack)  |
 // | "LevelStarted", "LevelReset", "LevelExit", "ActiveLevelCompleted", "SetupGameAreaFinished",
 // | "ShowRewardHint", "GetCoin", "GetStar", "ShowRotateBundleEvent" | none |
 // | "ScreenShow"                 | std::string (screen id) |

@@ -116,7 +116,7 @@ void ScreenManager::OnBackKey() {
             hooks.quit();
         else if (engine::App* app = engine::App::CurrentOrNull())
             app->Quit();
-    } else {
+    } else if (!hooks.canLeaveScreen || hooks.canLeaveScreen()) {
         Back();
     }
 }

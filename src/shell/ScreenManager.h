@@ -24,6 +24,8 @@ struct ScreenManagerHooks {
     std::function<void()> afterLevelExit;
     // Leaves the app (the back key on the home screen).
     std::function<void()> quit;
+    // Whether the back key may leave the current screen now; empty allows it.
+    std::function<bool()> canLeaveScreen;
 };
 
 // The screen navigator: one screen current at a time, a back stack of ids, the history of screens

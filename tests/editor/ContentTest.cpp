@@ -11,13 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "board/HexGeometry.h"
+#include "board/HoldingLayout.h"
 #include "board/LevelData.h"
-#include "editor/GeneratorHoldingArea.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace hold = GeneratorHoldingArea;
+using Cells = std::vector<CellPos>;
 using json = nlohmann::json;
 
 constexpr int LEVELS_PER_PACK = 60;
@@ -86,16 +86,10 @@ std::set<int> RotatePacks() {
     return packs;
 }
 
-hold::Cells CellsOf(const std::vector<CellPos>& cells) {
-    hold::Cells result;
-    for (const CellPos& c : cells) result.push_back({c.x, c.y});
-    return result;
-}
-
-std::vector<hold::Cells> PiecesOf(const LevelData& level) {
-    std::vector<hold::Cells> pieces(level.Shapes().size());
+std::vector<Cells> PiecesOf(const LevelData& level) {
+    std::vector<Cells> pieces(level.Shapes().size());
     for (const LevelData::Shape& shape : level.Shapes())
-        pieces[static_cast<size_t>(shape.index)] = CellsOf(shape.originCellPositions);
+        pieces[static_cast<size_t>(shape.index)] = shape.originCellPositions;
     return pieces;
 }
 
@@ -160,10 +154,11 @@ TEST(Content, EveryPieceAndDecoyFindsRoomInTheHoldingArea) {
     for (const Row& row : Rows()) {
         SCOPED_TRACE(Where(row));
         LevelData level(row.level, std::to_string(row.pid), row.lid - 1);
-        std::vector<hold::Cells> decoys;
+        std::vector<Cells> decoys;
         if (!row.obstacles.empty())
             decoys = PiecesOf(LevelData(row.obstacles, std::to_string(row.pid), row.lid - 1));
-        EXPECT_TRUE(hold::AllPiecesFit(PiecesOf(level), decoys, row.lid - 1, rotate.count(row.pid) > 0));
+        EXPECT_TRUE(
+            HoldingLayout::AllPiecesFit(PiecesOf(level), decoys, row.lid - 1, rotate.count(row.pid) > 0));
     }
 }
 
@@ -192,7 +187,8 @@ TEST(Content, PlayStartsGentlyAndGetsHarder) {
     EXPECT_GT(mean(pieces[10], 0, 60), mean(pieces[1], 0, 60) + 2);
 }
 
-// The holding-area rule used above must agree with the board's own geometry and turning.
+// The holding-area rule used above turns and hangs the shipped pieces as the board's own pieces
+// turn: the same cells, the same anchor, and the anchor lands on the marker cell it is hung by.
 TEST(Content, HoldingAreaRuleMatchesTheBoardGeometry) {
     int checked = 0;
     for (const Row& row : Rows()) {
@@ -202,18 +198,17 @@ TEST(Content, HoldingAreaRuleMatchesTheBoardGeometry) {
             for (int turns : {1, 2, 5, 6}) {
                 LevelData::Shape turned = shape;
                 turned.RotateCells(turns);
-                hold::Cells mine = hold::Rotate(CellsOf(shape.originCellPositions), turns);
-                ASSERT_EQ(mine, CellsOf(turned.cellPositions)) << Where(row);
-                ASSERT_EQ(static_cast<int>(hold::FindRotateAnchor(mine)), turned.RotateAnchorIndex())
-                    << Where(row);
-                const CellPos anchor = turned.cellPositions[static_cast<size_t>(turned.RotateAnchorIndex())];
+                const Cells mine = HexGeometry::RotateCells(shape.originCellPositions, turns);
+                ASSERT_EQ(mine, turned.cellPositions) << Where(row);
+                ASSERT_EQ(HexGeometry::RotateAnchorIndex(mine), turned.RotateAnchorIndex()) << Where(row);
+                const auto a = static_cast<size_t>(turned.RotateAnchorIndex());
+                const CellPos anchor = turned.cellPositions[a];
+                const HoldingLayout holding;
                 for (CellPos target : {CellPos{3, 11}, CellPos{4, 12}, CellPos{0, 1}}) {
-                    auto board = HexGeometry::MapShapeOntoGrid(turned.cellPositions, anchor, target, 20, 13);
-                    auto ours = hold::MapPiece(mine, {anchor.x, anchor.y}, {target.x, target.y}, 20, 13);
-                    ASSERT_EQ(board.has_value(), ours.has_value()) << Where(row);
-                    if (board) {
-                        EXPECT_EQ(CellsOf(*board), *ours) << Where(row);
-                    }
+                    auto mapped = holding.Map(mine, anchor, target);
+                    if (!mapped) continue;
+                    ASSERT_EQ(mapped->size(), mine.size()) << Where(row);
+                    EXPECT_EQ((*mapped)[a], target) << Where(row);
                 }
                 ++checked;
             }
@@ -223,21 +218,22 @@ TEST(Content, HoldingAreaRuleMatchesTheBoardGeometry) {
 }
 
 TEST(Content, HoldingAreaLayoutFollowsTheRing) {
-    using Home = std::optional<hold::Cell>;
+    using Home = std::optional<CellPos>;
+    const int w = HoldingLayout::WIDTH;
     // One-cell pieces: the first at the bottom left, the next one cell further (its ring between).
-    auto layout = hold::Layout({{{0, 0}}, {{5, 5}}}, 13);
-    EXPECT_EQ(layout, (std::vector<Home>{hold::Cell{0, 12}, hold::Cell{2, 12}}));
+    auto layout = HoldingLayout::LayOut({{{0, 0}}, {{5, 5}}}, w, 13);
+    EXPECT_EQ(layout, (std::vector<Home>{CellPos{0, 12}, CellPos{2, 12}}));
     // A piece too wide for the bottom row's anchors goes one row up, from column 0 again.
-    hold::Cells wide;
-    for (int x = 0; x < 19; ++x) wide.push_back({x, 0});
-    layout = hold::Layout({{{0, 0}}, wide}, 13);
+    Cells wide;
+    for (int x = 0; x < 19; ++x) wide.emplace_back(x, 0);
+    layout = HoldingLayout::LayOut({{{0, 0}}, wide}, w, 13);
     ASSERT_TRUE(layout[1].has_value());
-    EXPECT_LT(layout[1]->second, 12);
+    EXPECT_LT(layout[1]->y, 12);
     // Turning (4,5),(5,5) once gives (-1,2),(-1,3).
-    EXPECT_EQ(hold::Rotate({{4, 5}, {5, 5}}, 1), (hold::Cells{{-1, 2}, {-1, 3}}));
+    EXPECT_EQ(HexGeometry::RotateCells({{4, 5}, {5, 5}}, 1), (Cells{{-1, 2}, {-1, 3}}));
     // Too many pieces: the last finds no room.
-    std::vector<hold::Cells> many(200, hold::Cells{{0, 0}});
-    EXPECT_FALSE(hold::Layout(many, 12).back().has_value());
+    std::vector<Cells> many(200, Cells{{0, 0}});
+    EXPECT_FALSE(HoldingLayout::LayOut(many, w, 12).back().has_value());
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ TEST(LevelFinish, NothingTakesInputUntilThePopupIsOpen) {
     w.app->GetPrefs().SetString("pue_5", "true");
     PackInfo& pack = w.AddPack("1", std::vector<std::string>(3, TWO_PIECES));
     ScreenManager& screens = *ScreenManager::Instance();
+    // The navigator's hooks as the game connects them (the back key asks the session).
+    PlayerDataManager::Instance().IsFirstAppInstall = false;
+    SessionServices::Install(w.app->GetWorld().Root(0), screens);
     screens.Show("pack_levels");
     w.Play(pack, 0);
     w.runner->Step(2);
@@ -148,6 +151,9 @@ TEST(LevelFinish, NothingTakesInputUntilThePopupIsOpen) {
         w.runner->Tap(p.x, p.y);
         w.runner->Step(2);
     }
+    w.runner->Back();  // the device back key
+    w.runner->Step(2);
+    EXPECT_EQ(screens.CurrentScreenId(), "game");
     w.Solve();
     w.game->ResetActiveLevel();
     int hint = -1;
@@ -196,7 +202,13 @@ TEST(LevelFinish, LeavingASolvedLevelIsNoFailure) {
     EXPECT_TRUE(w.game->sessionLevelFailCount.empty());
     EXPECT_EQ(FBAppEvent::Count("LEVEL_FAILED"), 0);
     ASSERT_NE(w.LevelCompletePopup(), nullptr);
+    EXPECT_EQ(screens.CurrentScreenId(), "game");  // the key waited for the popup
+    // Leaving through the popup is no failure either.
     w.LevelCompletePopup()->Choose("back_to_level_list");
+    w.runner->Step(2);
+    EXPECT_EQ(screens.CurrentScreenId(), "pack_levels");
+    EXPECT_TRUE(w.game->sessionLevelFailCount.empty());
+    EXPECT_EQ(FBAppEvent::Count("LEVEL_FAILED"), 0);
 
     // Leaving a level before it is solved is one.
     w.Play(pack, 1);

@@ -12,8 +12,11 @@
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
 #include "economy/PlayerDataManager.h"
+#include "engine/art/ArtLoader.h"
 #include "monetisation/AdViewController.h"
 #include "platform/Settings.h"
+#include "progression/AutoPlayer.h"
+#include "progression/PackUnlockType.h"
 #include "server/GameOptions.h"
 
 namespace {
@@ -89,6 +92,8 @@ protected:
         w = std::make_unique<SessionWorld>(tmp.path);
         // The pack-5 announcement has its own test.
         w->app->GetPrefs().SetString("pue_5", "true");
+        // Levels are started out of order here; the level locks have their own test.
+        w->game->unlockAllLevels = true;
     }
     void TearDown() override {
         w.reset();
@@ -358,8 +363,12 @@ TEST_F(LevelSession, CountryCodeIsLookedUpOnceAndKept) {
     EXPECT_EQ(w->app->GetPrefs().GetString("country-code"), "KR");
     EXPECT_EQ(w->game->adViewController->startLevel, 3);
 
-    // The stored code is used from then on; no second lookup.
+    // The stored code is used from then on; no second lookup. A new app starts without options
+    // until its tables are read again.
     w->Restart();
+    EXPECT_EQ(GameOptions::GetOptionValue("INTERSTITIAL_START_LEVEL_KR"), -1);
+    GameOptions::SetOptionValue("INTERSTITIAL_START_LEVEL", 10);
+    GameOptions::SetOptionValue("INTERSTITIAL_START_LEVEL_KR", 3);
     w->game->Init();
     w->runner->Step(30);
     EXPECT_EQ(w->game->countryCode, "KR");
@@ -487,4 +496,75 @@ TEST_F(LevelSession, InterstitialPacingFollowsLevelStarts) {
     w->Restart();
     w->game->Init();
     EXPECT_TRUE(w->game->adViewController->DidIntersitialProvidedToday);
+}
+
+TEST(LevelStart, DamagedAndLockedLevelsAreRefused) {
+    GameOptions::Clear();
+    TempFolder tmp;
+    SessionWorld w(tmp.path);
+    ScreenManager& screens = *ScreenManager::Instance();
+    PackInfo& pack = w.AddPack("1", Levels(3, TWO_PIECES));
+    PackInfo& starred = w.AddPack("2", Levels(1, TWO_PIECES));
+    starred.unlockType = PackUnlockType::Star;
+    starred.unlockCoinsAmount = 10;  // completed levels needed
+    w.Play(pack, 0);
+    LevelData* first = w.game->ActiveLevelData;
+    EventLog log;
+    w.Listen(log, {"LevelStarted"});
+
+    LevelData good(TWO_PIECES, "9", 0);
+    LevelData brokenLevel("1,3,2,3,-4", "9", 0);
+    LevelData brokenObstacle("3,3,x", "9", 0);
+    struct Case {
+        const char* what;
+        PackInfo* pack;
+        LevelData* level;
+        LevelData* obstacle;
+    };
+    const Case cases[] = {
+        {"damaged level", nullptr, &brokenLevel, nullptr},
+        {"damaged obstacle layout", nullptr, &good, &brokenObstacle},
+        {"locked level", &pack, pack.LevelDatas()[2].get(), pack.ObstacleDatas()[2].get()},
+        {"locked pack", &starred, starred.LevelDatas()[0].get(), starred.ObstacleDatas()[0].get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        screens.Show("pack_levels");
+        testing::internal::CaptureStderr();
+        w.game->StartLevel(c.pack, c.level, c.obstacle);
+        w.runner->Step(2);
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.Count("LevelStarted"), 0);
+        EXPECT_EQ(screens.CurrentScreenId(), "pack_levels");
+        EXPECT_EQ(w.game->ActiveLevelData, first);
+    }
+
+    // The next-level path asks the same locks: level 1 opens once level 0 is complete.
+    w.game->NextLevel();
+    EXPECT_EQ(w.game->ActiveLevelData, first);
+    w.game->packLastCompletedLevel["1"] = 0;
+    w.game->NextLevel();
+    EXPECT_EQ(w.game->ActiveLevelData, pack.LevelDatas()[1].get());
+    EXPECT_EQ(log.Count("LevelStarted"), 1);
+}
+
+TEST(LevelStart, TheBoardReportsEachDropOnce) {
+    GameOptions::Clear();
+    TempFolder tmp;
+    SessionWorld w(tmp.path, /*withBoard=*/true);
+    engine::art::LoadInto(*w.app);
+    PackInfo& pack = w.AddPack("1", Levels(1, "1,5,2,3,4,5,6"));
+    ScreenManager::Instance()->Show("pack_levels");
+    w.Play(pack, 0);
+    w.runner->Step(2);
+    auto& player = w.app->GetWorld().Root(0).CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
+    player.gameArea = w.gameScreen->gameArea;
+    player.maxPieces = 2;
+    ASSERT_TRUE(w.runner->StepUntil([&] { return player.Finished(); }, 3000));
+    ASSERT_EQ(player.Failure(), "");
+    const LevelSaveData& record = *w.game->ActiveLevelSaveData;
+    EXPECT_EQ(record.moveCount, 2);
+    EXPECT_EQ(std::count_if(record.placedCellPositions.begin(), record.placedCellPositions.end(),
+                            [](const auto& p) { return p.has_value(); }),
+              2);
 }

@@ -6,8 +6,8 @@
 
 #include "SessionWorld.h"
 #include "board/GameArea.h"
-#include "progression/AutoPlayer.h"
 #include "engine/art/ArtLoader.h"
+#include "progression/AutoPlayer.h"
 #include "progression/SingleLevelRun.h"
 #include "shell/Utilities.h"
 
@@ -32,6 +32,7 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
 TEST(ProgressSave, PlacementsTurnsAndHintsSurviveARestart) {
     TempFolder tmp;
     SessionWorld w(tmp.path);
+    w.game->unlockAllLevels = true;  // level 5 first
     PackInfo& pack = w.AddPack("7", Levels(6, FIVE_PIECES), /*rotate=*/true);
     w.Play(pack, 5);
     // Start turns of a rotate level: (level index x piece number) mod 6.
@@ -47,6 +48,7 @@ TEST(ProgressSave, PlacementsTurnsAndHintsSurviveARestart) {
     EXPECT_EQ(w.game->ActiveLevelSaveData->moveCount, 3);
 
     w.Restart();
+    w.game->unlockAllLevels = true;
     auto text = Utilities::ReadWholeFile(w.SaveFile());
     ASSERT_TRUE(text);
     EXPECT_NE(text->find(R"({"id":"7_5","data":{"placed_cell_positions":"-1,-1,3,0,-1,-1,-1,-1,-1,-1",)"
@@ -177,6 +179,7 @@ TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
     TempFolder tmp;
     auto w = std::make_unique<SessionWorld>(tmp.path, /*withBoard=*/true);
     engine::art::LoadInto(*w->app);
+    w->game->unlockAllLevels = true;  // level 5 first
     PackInfo* pack = &w->AddPack("4", Levels(6, level), /*rotate=*/true);
     w->Play(*pack, 5);
     auto& player = w->app->GetWorld().Root(0).CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
@@ -194,6 +197,7 @@ TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
 
     w->Restart();
     engine::art::LoadInto(*w->app);
+    w->game->unlockAllLevels = true;
     pack = &w->AddPack("4", Levels(6, level), true);
     w->Play(*pack, 5);
     w->runner->Step(3);
@@ -251,15 +255,16 @@ TEST(ProgressSave, AFileWithADamagedMemberIsKeptAsideAndItsRecordsStillCount) {
     EXPECT_FALSE(w.game->IsLevelCompleted("1_2"));
     w.Restart();
     EXPECT_TRUE(w.game->IsLevelCompleted("1_1"));
-    EXPECT_FALSE(std::filesystem::exists(tmp.path / "SaveFiles" / "game.json.bad1"));  // the mended file is whole
+    EXPECT_FALSE(
+        std::filesystem::exists(tmp.path / "SaveFiles" / "game.json.bad1"));  // the mended file is whole
 }
 
 struct RangeCase {
     const char* name;
     std::string file;
-    int mark;          // of pack "3"; -1: none
-    int tillAd;        // NumLevelsTillAd as loaded
-    bool nowStamp;     // the ad time stamp was dropped for "now"
+    int mark;                // of pack "3"; -1: none
+    int tillAd;              // NumLevelsTillAd as loaded
+    bool nowStamp;           // the ad time stamp was dropped for "now"
     std::vector<int> hints;  // of record "1_0" (two pieces)
     std::vector<int> turns;
 };
@@ -268,8 +273,9 @@ TEST(ProgressSave, ValuesOutOfTheirRangeCountAsAbsent) {
     const std::string record = R"({"id":"1_0","data":{"placed_cell_positions":"-1,-1,-1,-1",)";
     const std::string rest = R"(],"num_levels_till_ad":2,"last_ad_timestamp":1.7e12})";
     auto file = [&](const std::string& mark, const std::string& data, const std::string& tail = "") {
-        return std::string(R"({"unlocked_packs":[],"last_completed":[{"pack_id":"3","last_completed_level":)") + mark +
-               R"(}],"level_save_datas":[)" + record + data + "}}" + (tail.empty() ? rest : tail);
+        return std::string(
+                   R"({"unlocked_packs":[],"last_completed":[{"pack_id":"3","last_completed_level":)") +
+               mark + R"(}],"level_save_datas":[)" + record + data + "}}" + (tail.empty() ? rest : tail);
     };
     const std::string plain = R"("hints_placed":[1],"rotate_counts":[0,5])";
     const std::vector<RangeCase> cases = {
@@ -280,18 +286,48 @@ TEST(ProgressSave, ValuesOutOfTheirRangeCountAsAbsent) {
         {"mark past the pack", file("60", plain), -1, 2, false, {1}, {0, 5}},
         {"mark negative", file("-1", plain), -1, 2, false, {1}, {0, 5}},
         {"mark as float", file("7.5", plain), -1, 2, false, {1}, {0, 5}},
-        {"ad count huge", file("7", plain, R"(],"num_levels_till_ad":1e300,"last_ad_timestamp":1.7e12})"), 7, 3,
-         false, {1}, {0, 5}},
-        {"ad count past int", file("7", plain, R"(],"num_levels_till_ad":4294967298,"last_ad_timestamp":1.7e12})"),
-         7, 3, false, {1}, {0, 5}},
-        {"time stamp far away", file("7", plain, R"(],"num_levels_till_ad":2,"last_ad_timestamp":1e300})"), 7,
-         2, true, {1}, {0, 5}},
-        {"time stamp negative", file("7", plain, R"(],"num_levels_till_ad":2,"last_ad_timestamp":-5})"), 7, 2,
-         true, {1}, {0, 5}},
+        {"ad count huge",
+         file("7", plain, R"(],"num_levels_till_ad":1e300,"last_ad_timestamp":1.7e12})"),
+         7,
+         3,
+         false,
+         {1},
+         {0, 5}},
+        {"ad count past int",
+         file("7", plain, R"(],"num_levels_till_ad":4294967298,"last_ad_timestamp":1.7e12})"),
+         7,
+         3,
+         false,
+         {1},
+         {0, 5}},
+        {"time stamp far away",
+         file("7", plain, R"(],"num_levels_till_ad":2,"last_ad_timestamp":1e300})"),
+         7,
+         2,
+         true,
+         {1},
+         {0, 5}},
+        {"time stamp negative",
+         file("7", plain, R"(],"num_levels_till_ad":2,"last_ad_timestamp":-5})"),
+         7,
+         2,
+         true,
+         {1},
+         {0, 5}},
         {"hints repeated or not of a piece",
-         file("7", R"("hints_placed":[1,1,0,1,2,-1,4294967296,18446744073709551615,0],"rotate_counts":[0,5])"), 7,
-         2, false, {1, 0}, {0, 5}},
-        {"turns outside six steps", file("7", R"("hints_placed":[],"rotate_counts":[6,-1])"), 7, 2, false, {},
+         file("7",
+              R"("hints_placed":[1,1,0,1,2,-1,4294967296,18446744073709551615,0],"rotate_counts":[0,5])"),
+         7,
+         2,
+         false,
+         {1, 0},
+         {0, 5}},
+        {"turns outside six steps",
+         file("7", R"("hints_placed":[],"rotate_counts":[6,-1])"),
+         7,
+         2,
+         false,
+         {},
          {0, 0}},
     };
     for (const auto& c : cases) {

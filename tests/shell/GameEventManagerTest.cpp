@@ -7,7 +7,8 @@
 #include "engine/Vec2.h"
 #include "shell/GameEventManager.h"
 
-// Stand-ins for the game's records; the bus only cares about their exact types.
+// Stand-ins for the game's records: the bus checks that they are objects of their exact class,
+// the receiver which class.
 class PackInfo {
 public:
     virtual ~PackInfo() = default;
@@ -43,8 +44,8 @@ TEST_F(EventBusTest, TableHoldsEveryEventWithItsTypes) {
     }
     for (const auto& id : GameEventManager::QUEST_CONDITION_EVENTS) EXPECT_TRUE(t.at(id).empty()) << id;
     EXPECT_EQ(GameEventManager::QUEST_CONDITION_EVENTS.size(), 11u);
-    EXPECT_EQ(t.at("PackSelected"), EventManager::TypeList{typeid(PackInfo*)});
-    EXPECT_EQ(t.at("BundleSelected"), EventManager::TypeList{typeid(BundleInfo*)});
+    EXPECT_EQ(t.at("PackSelected"), EventManager::TypeList{typeid(EventObject)});
+    EXPECT_EQ(t.at("BundleSelected"), EventManager::TypeList{typeid(EventObject)});
     EXPECT_EQ(t.at("ScreenShow"), EventManager::TypeList{typeid(std::string)});
     EXPECT_EQ(t.at("QuestClear"), EventManager::TypeList{typeid(int)});
     EXPECT_EQ(t.at("CoinEffectEventId"), (EventManager::TypeList{typeid(int), typeid(engine::Vec2)}));
@@ -81,7 +82,10 @@ TEST_F(EventBusTest, OnlyExactlyTypedDataIsDelivered) {
     PackInfo* specialAsBase = &special;
     BundleInfo bundle;
     int count = 0;
-    bus->RegisterEventHandler("PackSelected", EventHandler::Of(this, "n", [&](auto&, auto&) { ++count; }));
+    // The game's receiver checks the object's class itself.
+    bus->RegisterEventHandler("PackSelected", EventHandler::Of(this, "n", [&](auto&, const EventData& d) {
+                                  if (d.at(0).Object<PackInfo>()) ++count;
+                              }));
     bus->RegisterEventHandler("CoinEffectEventId",
                               EventHandler::Of(this, "n", [&](auto&, auto&) { ++count; }));
     bus->RegisterEventHandler("Undeclared", EventHandler::Of(this, "n", [&](auto&, auto&) { ++count; }));
@@ -100,6 +104,8 @@ TEST_F(EventBusTest, OnlyExactlyTypedDataIsDelivered) {
         {"other class", "PackSelected", {EventArg(&bundle)}, 0},
         {"null object", "PackSelected", {EventArg(static_cast<PackInfo*>(nullptr))}, 0},
         {"const pointer", "PackSelected", {EventArg(static_cast<const PackInfo*>(&pack))}, 0},
+        {"number for an object", "PackSelected", {EventArg(5)}, 0},
+        {"text for an object", "PackSelected", {EventArg("pack")}, 0},
         {"int and point", "CoinEffectEventId", {EventArg(5), EventArg(engine::Vec2{1, 2})}, 1},
         {"point and int", "CoinEffectEventId", {EventArg(engine::Vec2{1, 2}), EventArg(5)}, 0},
         {"float for int", "CoinEffectEventId", {EventArg(5.0f), EventArg(engine::Vec2{1, 2})}, 0},

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "BoardShapes.h"
+#include "board/HoldingLayout.h"
 #include "editor/AutoGenerationWorker.h"
-#include "editor/GeneratorHoldingArea.h"
 #include "editor/GeneratorLevelText.h"
 
 namespace {
@@ -170,7 +170,7 @@ std::optional<BuiltLevel> BuildLevel(const PackRecipe& pack, const Stage& stage,
         BuiltLevel built{GeneratorLevelText(*grid), ""};
         if (taken.count(built.level)) continue;
 
-        std::vector<GeneratorHoldingArea::Cells> obstaclePieces;
+        std::vector<std::vector<CellPos>> obstaclePieces;
         if (obstacles > 0) {
             // Decoys come from another cut of the same board, so they look like real pieces.
             auto other =
@@ -178,16 +178,15 @@ std::optional<BuiltLevel> BuildLevel(const PackRecipe& pack, const Stage& stage,
             if (!other) continue;
             BoardTypes kept = GeneratorKeepPieces(*other, obstacles);
             built.obstacles = GeneratorLevelText(kept);
-            obstaclePieces = GeneratorHoldingArea::PiecesOfGrid(kept);
+            obstaclePieces = GeneratorPiecesOfGrid(kept);
             // A decoy identical to a real piece would make the puzzle ambiguous for no gain.
-            auto real = GeneratorHoldingArea::PiecesOfGrid(*grid);
+            auto real = GeneratorPiecesOfGrid(*grid);
             bool copies = std::any_of(obstaclePieces.begin(), obstaclePieces.end(), [&](const auto& piece) {
                 return std::find(real.begin(), real.end(), piece) != real.end();
             });
             if (copies) continue;
         }
-        if (!GeneratorHoldingArea::AllPiecesFit(GeneratorHoldingArea::PiecesOfGrid(*grid), obstaclePieces,
-                                                lid - 1, pack.rotate))
+        if (!HoldingLayout::AllPiecesFit(GeneratorPiecesOfGrid(*grid), obstaclePieces, lid - 1, pack.rotate))
             continue;
         return built;
     }

@@ -1,0 +1,447 @@
+#include "progression/ActiveLevelSession.h"
+
+#include "progression/GameManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "analytics/FBAppEvent.h"
+#include "analytics/QAppEvent.h"
+#include "board/BoardState.h"
+#include "board/GameArea.h"
+#include "board/GameScreen.h"
+#include "economy/PlayerDataManager.h"
+#include "economy/PopupItemCollect.h"
+#include "engine/App.h"
+#include "monetisation/AdViewController.h"
+#include "platform/Settings.h"
+#include "progression/LevelGifts.h"
+#include "progression/LevelPack.h"
+#include "progression/PackLocks.h"
+#include "server/GameDataLoader.h"
+#include "server/GameOptions.h"
+#include "server/NetRequests.h"
+#include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+#include "shell/SaveManager.h"
+#include "shell/ScreenManager.h"
+#include "shell/SoundManager.h"
+#include "shell/UIManager.h"
+
+using Quillmor::Analytics::QAppEvent;
+
+namespace {
+
+std::string CurrentScreenId() {
+    ScreenManager* screens = ScreenManager::Instance();
+    return screens ? screens->CurrentScreenId() : std::string();
+}
+
+// Progress steps reported for the n-th completion of this run.
+std::optional<int> ProgressStepForPlayCount(int count) {
+    switch (count) {
+        case 1:
+            return 3;
+        case 2:
+            return 4;
+        case 3:
+            return 5;
+        case 4:
+            return 6;
+        case 5:
+            return 7;
+        case 7:
+            return 8;
+        case 8:
+            return 9;
+        case 9:
+            return 10;
+        case 10:
+            return 11;
+        case 20:
+            return 12;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+ActiveLevelSession::ActiveLevelSession(GameManager& front_) : front(front_) {}
+
+bool ActiveLevelSession::CanStartLevel(const PackInfo* packInfo, const LevelData& levelData,
+                                       const LevelData* obstacleData) const {
+    if (!levelData.ParseLevelFile() || (obstacleData && !obstacleData->ParseLevelFile())) {
+        // A damaged level: say so, and stay where the player came from.
+        const std::string problem = !levelData.ParseError().empty()
+                                        ? levelData.ParseError()
+                                        : (obstacleData ? obstacleData->ParseError() : std::string());
+        std::fprintf(stderr, "tessara: level %s cannot be played: %s\n", levelData.Id().c_str(),
+                     problem.c_str());
+        if (Plover::PopupManager::Exists())
+            Plover::PopupManager::Instance().OpenCommonPopup(
+                PopupType::PopupCommonAlarm, "LEVEL UNAVAILABLE",
+                "This level is damaged and cannot be played. Please try another level.");
+        return false;
+    }
+    // The locks hold on every way in (the level list, the next level, a replay); a pack the
+    // session does not list (a single level run) has none, and the editor opens everything.
+    if (packInfo && !GameManager::IsEditMode() && front.GetPackDataById(packInfo->packId) == packInfo &&
+        (PackLocks::IsPackLocked(front, *packInfo) || PackLocks::IsLevelLocked(front, levelData)))
+        return false;
+    return true;
+}
+
+void ActiveLevelSession::ConnectBoard(GameArea& area) {
+    if (connectedBoard.Get() == &area) return;
+    DisconnectBoard();
+    // The session is the board's one listener for placements: a forwarder added before it would
+    // count every drop twice.
+    area.shapePlaced.RemoveAllListeners();
+    boardListener = area.shapePlaced.AddListener(
+        [this](const LevelData::Shape& s, const std::optional<CellPos>& c) { SetShapePlaced(s, c); });
+    connectedBoard = &area;
+}
+
+void ActiveLevelSession::DisconnectBoard() {
+    if (GameArea* area = connectedBoard.Get()) area->shapePlaced.RemoveListener(boardListener);
+    connectedBoard.Reset();
+}
+
+void ActiveLevelSession::ConnectGameScreenBoard() {
+    ScreenManager* screens = ScreenManager::Instance();
+    if (!screens) return;
+    for (const auto& screen : screens->screens)
+        if (auto* game = dynamic_cast<GameScreen*>(screen.Get()))
+            if (GameArea* area = game->gameArea.Get()) ConnectBoard(*area);
+}
+
+bool ActiveLevelSession::BeginLevel(PackInfo* packInfo, LevelData& levelData, LevelData* obstacleData) {
+    StopCompletionSequence();
+    ConnectGameScreenBoard();
+    activeLevelSolved = false;
+    HintUsed = false;
+    LevelStartDateTime = front.LocalNow();
+
+    front.pacing.CountLevelStart();
+    sessionLevelPlayCount[levelData.Id()] += 1;
+
+    ActivePackInfo = packInfo;
+    ActiveLevelData = &levelData;
+    ActiveLevelObstacleData = obstacleData;
+
+    const bool isRotateLevel = packInfo && packInfo->IsRotateModePack;
+    ActiveLevelSaveData = front.GetLevelSaveData(levelData, obstacleData, isRotateLevel);
+    const bool completed = front.IsLevelCompleted(levelData);
+    // Time counted for the previous level stops with any new start.
+    StopClearTimeCounter();
+    if (completed) {
+        // Replays of a completed level never change its stored record.
+        ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
+    } else if (packInfo) {
+        NetRequestLevelStart::Request([](const ResPacketBase*) {}, front.LevelGid(*packInfo, levelData));
+    }
+    GameEventManager::Send("LevelStarted");
+    return completed;
+}
+
+void ActiveLevelSession::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
+    if (!levelData || !CanStartLevel(packInfo, *levelData, obstacleData)) return;
+    playerMovedShape = false;
+    onLevelComplete = {};
+    const bool completed = BeginLevel(packInfo, *levelData, obstacleData);
+    // The editor shows its own test screen and counts no time.
+    if (GameManager::IsEditMode()) return;
+
+    if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("game");
+    if (!completed) timeCheckCoroutine = front.StartRoutine(ClearTimeCounter());
+
+    front.progress.NumLevelsTillAd -= 1;
+    FBAppEvent::SendLevelStart();
+}
+
+void ActiveLevelSession::StartFirstLevel() {
+    QAppEvent::ReportProgress(2);
+    if (front.bundleInfos.empty() || front.bundleInfos.front().packInfos.empty()) return;
+    PackInfo* pack = front.bundleInfos.front().packInfos.front().get();
+    const auto& levels = pack->LevelDatas();
+    const auto& obstacles = pack->ObstacleDatas();
+    if (levels.empty()) return;
+    LevelData* level = levels.front().get();
+    LevelData* obstacle = obstacles.empty() ? nullptr : obstacles.front().get();
+    if (!CanStartLevel(pack, *level, obstacle)) return;
+    // The navigator that asks for the first level shows the game screen itself.
+    (void)BeginLevel(pack, *level, obstacle);
+    front.progress.NumLevelsTillAd -= 1;
+    FBAppEvent::SendLevelStart();
+}
+
+void ActiveLevelSession::NextLevel() {
+    if (!ActivePackInfo || !ActiveLevelData) return;
+    int next = ActiveLevelData->LevelIndex() + 1;
+    const auto& levels = ActivePackInfo->LevelDatas();
+    if (next >= static_cast<int>(levels.size())) return;
+    LevelData* level = nullptr;
+    LevelData* obstacle = nullptr;
+    for (const auto& l : levels)
+        if (l->LevelIndex() == next) level = l.get();
+    for (const auto& o : ActivePackInfo->ObstacleDatas())
+        if (o->LevelIndex() == next) obstacle = o.get();
+    if (level) StartLevel(ActivePackInfo, level, obstacle);
+}
+
+void ActiveLevelSession::SetShapePlaced(const LevelData::Shape& shape,
+                                        const std::optional<CellPos>& gridCellPos) {
+    // A solved level is finishing: a second solve must not count it twice.
+    if (!IsLevelDataAvailable() || IsCompletionRunning()) return;
+    // Held here: the completion may start another level, which replaces the active record.
+    std::shared_ptr<LevelSaveData> held = ActiveLevelSaveData;
+    LevelSaveData& record = *held;
+    if (shape.index < 0 || static_cast<std::size_t>(shape.index) >= record.placedCellPositions.size()) return;
+    auto at = static_cast<std::size_t>(shape.index);
+    playerMovedShape = true;
+
+    if (gridCellPos) {
+        record.placedCellPositions[at] = *gridCellPos;
+        if (at < record.rotateCounts.size()) record.rotateCounts[at] = shape.RotateCount();
+        if (CheckActiveLevelCompleted()) {
+            if (onLevelComplete) {
+                auto once = std::move(onLevelComplete);
+                onLevelComplete = {};
+                once();
+            }
+            activeLevelSolved = true;
+            completionRoutine = front.StartRoutine(CompletionSequence());
+        } else {
+            // The rewarded-hint offer comes every adRewardHintMissCount moves beyond the piece
+            // count; without a usable count (missing or below 1) it is not offered at all.
+            int k = record.moveCount - static_cast<int>(ActiveLevelData->Shapes().size());
+            if (adRewardHintMissCount >= 1 && k > 0 && k % adRewardHintMissCount == 0)
+                GameEventManager::Send("ShowRewardHint");
+        }
+    } else {
+        record.placedCellPositions[at] = std::nullopt;
+    }
+    record.moveCount += 1;
+}
+
+bool ActiveLevelSession::CheckActiveLevelCompleted() const {
+    if (!IsLevelDataAvailable()) return false;
+    // Judged on the rules alone: the recorded drops replayed on a board of the level.
+    BoardState board(*ActiveLevelData, ActiveLevelObstacleData);
+    const LevelSaveData& record = *ActiveLevelSaveData;
+    board.Restore(record.placedCellPositions, record.rotateCounts,
+                  ActivePackInfo && ActivePackInfo->IsRotateModePack);
+    return board.IsSolved();
+}
+
+void ActiveLevelSession::StopClearTimeCounter() {
+    if (timeCheckCoroutine.IsRunning()) front.StopRoutine(timeCheckCoroutine);
+    timeCheckCoroutine.Reset();
+}
+
+engine::Routine ActiveLevelSession::ClearTimeCounter() {
+    for (;;) {
+        if (CurrentScreenId() != "game") co_return;
+        if (ActiveLevelSaveData) {
+            float step = engine::App::Current().GetClock().FixedDeltaTime();
+            ActiveLevelSaveData->timeToSolve += step;
+        }
+        co_await engine::NextFixedStep();
+    }
+}
+
+engine::Routine ActiveLevelSession::CompletionSequence() {
+    StopClearTimeCounter();
+    bool progressed = false;
+    int from = -1;
+    int to = -1;
+    std::optional<LevelGifts::Gift> gift;
+
+    FBAppEvent::SendLevelClear();
+    GamePlayCount += 1;
+
+    LevelData* level = ActiveLevelData;
+    PackInfo* pack = ActivePackInfo;
+    std::shared_ptr<LevelSaveData> record = ActiveLevelSaveData;
+    if (pack && level) {
+        sessionLevelClearCount[level->Id()] += 1;
+        if (auto step = ProgressStepForPlayCount(GamePlayCount)) QAppEvent::ReportProgress(*step);
+
+        auto mark = front.packLastCompletedLevel.find(pack->packId);
+        int c = mark == front.packLastCompletedLevel.end() ? -1 : mark->second;
+        from = c + 1;
+        progressed = c < level->LevelIndex();
+        to = level->LevelIndex() + 1;
+        // A gift every ITEMS_PER_PAGE levels of a pack and one for its last level, each paid once:
+        // replaying a level, or reaching the same progress again after a lost save, pays nothing.
+        const bool lastOfPack = static_cast<int>(pack->LevelDatas().size()) == to;
+        if (progressed && (to % GameOptions::ITEMS_PER_PAGE == 0 || lastOfPack)) {
+            LevelGifts::Gift earned{pack->packId, to, numCoinsPerGift};
+            if (!LevelGifts::IsPaid(earned)) gift = earned;
+        }
+
+        if (progressed)
+            NetRequestLevelComplete::Request([](const ResPacketBase*) {}, front.LevelGid(*pack, *level));
+        front.SetLevelComplete(*level);
+        // The mark reaches the save file now, before anything is paid for it; the gift is noted as
+        // due first, so a stop between the file and the payment is settled at the next start.
+        if (gift)
+            if (engine::App* app = engine::App::CurrentOrNull())
+                app->GetPrefs().SetString(LevelGifts::DUE_PREF, LevelGifts::Text(*gift));
+        if (progressed) front.SaveProgressNow();
+
+        GameEventManager::Send("LevelCompleteCount");
+        GameEventManager::Send("TargetLevelComplete");
+        // This part runs inside the final drop, before that drop is counted; the final drop
+        // belongs to the moves of the solve.
+        int moves = record->moveCount + 1;
+        if (moves == record->minMoveCount) GameEventManager::Send("TargetLevelCompleteInMinimumMoveCount");
+        if (level->LevelIndex() == SessionProgress::LEVELS_PER_PACK - 1) {
+            GameEventManager::Send("TargetPackComplete");
+            GameEventManager::Send("PackCompleteCount");
+        }
+        if (record->timeToSolve <= 60.0f) {
+            GameEventManager::Send("LevelCompleteCountInTime60");
+            if (record->timeToSolve <= 30.0f) GameEventManager::Send("LevelCompleteCountInTime30");
+        }
+        if (progressed) GameEventManager::Send("LevelCompleteCount");
+    }
+
+    GameManager::PlaySound("level-completed");
+    GameEventManager::Send("ActiveLevelCompleted");
+
+    co_await engine::Seconds(1.0);
+
+    if (pack && level) {
+        bool isLastLevelOfPack = static_cast<int>(pack->LevelDatas().size()) == level->LevelIndex() + 1;
+        lastLevelFinishedWasLastOfPack = isLastLevelOfPack;
+        // Paid as the popup shows it; the popup only displays what was credited.
+        const bool awarded = gift && LevelGifts::Pay(*gift);
+        EventData data{isLastLevelOfPack, progressed, awarded, from, to, numLevelsForGift, numCoinsPerGift};
+        front.OpenPopup(PopupType::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
+            OnLevelCompletePopupClosed(cancelled, out);
+        });
+    } else {
+        PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
+        front.OpenPopup(PopupType::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
+            if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
+        });
+    }
+}
+
+void ActiveLevelSession::StopCompletionSequence() {
+    if (!completionRoutine.IsRunning()) return;
+    // Another level (or a rebuild of the packs) ends the wait for the popup; the gift earned by
+    // the solved level is paid all the same.
+    front.StopRoutine(completionRoutine);
+    completionRoutine.Reset();
+    front.SettleDueLevelGift();
+}
+
+void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const EventData& data) {
+    if (data.empty() || !data[0].Is<std::string>()) return;
+    std::string action = data[0].Get<std::string>();
+    ScreenManager* screens = ScreenManager::Instance();
+    if (action == "retry_level") {
+        if (!ActiveLevelData) return;
+        bool isRotateLevel = ActivePackInfo && ActivePackInfo->IsRotateModePack;
+        ActiveLevelSaveData =
+            front.GetLevelSaveData(*ActiveLevelData, ActiveLevelObstacleData, isRotateLevel);
+        if (front.IsLevelCompleted(*ActiveLevelData))
+            ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
+        StartLevel(ActivePackInfo, ActiveLevelData, ActiveLevelObstacleData);
+        GameEventManager::Send("LevelReset");
+    } else if (action == "back_to_level_list") {
+        if (screens) screens->Back();
+    } else if (action == "back_to_bundle_list") {
+        // The bundle list's screen id is "bundle".
+        if (screens) screens->BackTo("bundle");
+    } else if (action == "next_level") {
+        engine::App* app = engine::App::CurrentOrNull();
+        if (app && front.GetNumTotalCompletedLevels() >= 20 &&
+            app->GetPrefs().GetString("pue_5", "").empty()) {
+            app->GetPrefs().SetString("pue_5", "true");
+            front.OpenPopup(PopupType::PopupUnlockPack, {}, {});
+            PackInfo* pack5 = front.GetPackDataById("5");
+            if (pack5) GameEventManager::Send("PackSelected", {pack5});
+            if (screens) {
+                screens->BackTo("pack_levels");
+                if (PlayerDataManager::Instance().IsFirstAppInstall) {
+                    screens->Show("bundle");
+                    screens->Show("pack_levels");
+                }
+            }
+            FBAppEvent::SendUnlockPack(5, pack5 ? pack5->unlockCoinsAmount : 0, "Star");
+            return;
+        }
+        auto proceed = [this](bool, const EventData&) { ContinueAfterLevelComplete(); };
+        if (starterPackShownOnSession || !PlayerDataManager::Instance().IsStarterPackValidate()) {
+            if (front.GetNumTotalCompletedLevels() ==
+                GameOptions::GetOptionValue(GameOptions::SHOW_RATING_POPUP_LEVEL, 40)) {
+                if (!front.OpenPopup(PopupType::PopupRating, {}, proceed)) ContinueAfterLevelComplete();
+            } else {
+                ContinueAfterLevelComplete();
+            }
+        } else {
+            starterPackShownOnSession = true;
+            if (!front.OpenPopup(PopupType::PopupStarterPack, {}, proceed)) ContinueAfterLevelComplete();
+        }
+    }
+}
+
+void ActiveLevelSession::ContinueAfterLevelComplete() {
+    if (lastLevelFinishedWasLastOfPack) {
+        if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
+    } else {
+        NextLevel();
+    }
+}
+
+void ActiveLevelSession::ResetActiveLevel() {
+    if (!IsLevelDataAvailable() || IsCompletionRunning()) return;
+    front.pacing.CountReset();
+    for (auto& p : ActiveLevelSaveData->placedCellPositions) p = std::nullopt;
+    if (ActivePackInfo && ActivePackInfo->IsRotateModePack)
+        ActiveLevelSaveData->SetDefaultRotate(*ActiveLevelData, ActiveLevelObstacleData);
+}
+
+bool ActiveLevelSession::TryUseHint(int& shapeIndex) {
+    shapeIndex = -1;
+    if (!IsLevelDataAvailable() || IsCompletionRunning()) return false;
+    const LevelSaveData& record = *ActiveLevelSaveData;
+    std::vector<int> candidates;
+    for (const auto& shape : ActiveLevelData->Shapes()) {
+        auto at = static_cast<std::size_t>(shape.index);
+        if (shape.index < 0 || at >= record.placedCellPositions.size()) continue;
+        const auto& placed = record.placedCellPositions[at];
+        // At its solution: its first cell in the level text on that cell, and not turned away.
+        bool turned = at < record.rotateCounts.size() && record.rotateCounts[at] % 6 != 0;
+        bool atSolution = placed && !shape.originCellPositions.empty() &&
+                          *placed == shape.originCellPositions[0] && !turned;
+        bool hinted = std::find(record.hintsPlaced.begin(), record.hintsPlaced.end(), shape.index) !=
+                      record.hintsPlaced.end();
+        if (!atSolution && !hinted) candidates.push_back(shape.index);
+    }
+    if (candidates.empty()) return false;
+    int pick = engine::App::Current().GetRandom().Range(0, static_cast<int>(candidates.size()));
+    shapeIndex = candidates[static_cast<std::size_t>(pick)];
+    return true;
+}
+
+void ActiveLevelSession::OnExitLevel() {
+    // Leaving a level that is already solved is no failure.
+    if (ActiveLevelData && !activeLevelSolved) sessionLevelFailCount[ActiveLevelData->Id()] += 1;
+}
+
+void ActiveLevelSession::DropActiveLevel() {
+    StopCompletionSequence();
+    StopClearTimeCounter();
+    ActivePackInfo = nullptr;
+    ActiveLevelData = nullptr;
+    ActiveLevelObstacleData = nullptr;
+    ActiveLevelSaveData.reset();
+    activeLevelSolved = false;
+}

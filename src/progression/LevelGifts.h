@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+// The coin gifts of pack progress: coins for reaching a number of completed levels of a pack, each
+// paid once. What was paid, and a gift whose payment may still be due, live in the preferences.
+class LevelGifts {
+public:
+    // Per pack, the highest gift paid (in completed levels of that pack).
+    static constexpr const char* PAID_PREF_PREFIX = "level_gift_paid_";
+    // The gift of a completion whose payment may still be due.
+    static constexpr const char* DUE_PREF = "level_gift_due";
+
+    struct Gift {
+        std::string packId;
+        int levels = 0;
+        int coins = 0;
+    };
+    [[nodiscard]] static std::optional<Gift> Parse(const std::string& text);
+    [[nodiscard]] static std::string Text(const Gift& gift);
+    // Whether that gift was paid already (by this or an earlier completion of the same levels).
+    [[nodiscard]] static bool IsPaid(const Gift& gift);
+    // Credits the gift unless it was paid already; the coins and the note that it was paid reach
+    // the preferences together. Answers whether coins were paid now.
+    static bool Pay(const Gift& gift);
+    // At start: a gift whose completion reached the marks but whose payment did not is paid now;
+    // one whose completion was lost is dropped (the level earns it again).
+    static void SettleDue(const std::map<std::string, int>& packLastCompletedLevel);
+};

@@ -1,0 +1,41 @@
+// The option table, the parsed game tables and the lent settings belong to one application run:
+// the next app starts without them, with no reset in between.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "engine/App.h"
+#include "platform/Settings.h"
+#include "server/GameDataLoader.h"
+#include "server/GameOptions.h"
+
+namespace {
+
+TEST(AppOwnedTables, ANewAppStartsWithoutTheLastOnesState) {
+    std::random_device rd;
+    const auto dir = std::filesystem::temp_directory_path() / ("tessara-owned-" + std::to_string(rd()));
+    engine::AppConfig config;
+    config.dataDir = dir;
+    config.openAudio = false;
+    {
+        engine::App first(config);
+        GameOptions::SetOptionValue("HINT_PRICE", 7);
+        GameDataLoader::LevelData().datas.emplace_back("1");
+        platform::Settings own;
+        own.Set("server_url", "http://127.0.0.1:1/");
+        platform::Settings::Lend(&first.Emplace<platform::Settings>(own));
+        EXPECT_EQ(GameOptions::GetOptionValue("HINT_PRICE"), 7);
+        EXPECT_EQ(platform::Settings::Instance().Get("server_url"), "http://127.0.0.1:1/");
+    }
+    EXPECT_EQ(platform::Settings::Instance().Get("server_url", "none"), "none");
+    {
+        engine::App second(config);
+        EXPECT_EQ(GameOptions::GetOptionValue("HINT_PRICE"), -1);
+        EXPECT_TRUE(GameDataLoader::LevelData().datas.empty());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
