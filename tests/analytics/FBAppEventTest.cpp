@@ -120,6 +120,7 @@ TEST(FBAppEventTest, ReportsCarryTheGameStateOfTheirMoment) {
         TempFolder tmp;
         {
             SessionWorld w(tmp.path);
+            w.game->unlockAllLevels = true;  // the moments start levels out of order
             m.act(w);
             ASSERT_FALSE(FBAppEvent::SentEvents().empty()) << m.what;
             const auto& last = FBAppEvent::SentEvents().back();

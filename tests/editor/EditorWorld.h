@@ -77,17 +77,16 @@ public:
         clipboard = memory.get();
         platform::Clipboard::Install(std::move(memory));
 
-        GameSpec spec;
-        spec.spec_game = options.rows;
-        GameDataLoader::Clear();
-        GameDataLoader::ParseGameSpec(spec);
-
         engine::AppConfig config;
         config.dataDir = dir;
         config.openAudio = false;
         config.virtualWallClock = true;
         config.randomSeed = 5;
         app = std::make_unique<engine::App>(config);
+        // The game tables belong to the running app.
+        GameSpec spec;
+        spec.spec_game = options.rows;
+        GameDataLoader::ParseGameSpec(spec);
         engine::art::LoadInto(*app);
         WebCommandBase::ResetKeysForTesting();
         runner = std::make_unique<engine::HeadlessRunner>(*app);

@@ -45,7 +45,12 @@ protected:
     }
     // A world with both advert kinds loaded and a pacing controller over it.
     void Start(int completedLevels = 0) {
+        // The options belong to the running app: those set before the world go into its app.
+        const auto options = GameOptions::Options();
+        pacing.reset();
+        w.reset();
         w = std::make_unique<AdWorld>(dir.path);
+        for (const auto& [key, value] : options) GameOptions::SetOptionValue(key, value);
         ASSERT_TRUE(w->WaitReady());
         completed = completedLevels;
         pacing = std::make_unique<AdViewController>();
@@ -132,6 +137,7 @@ TEST_F(AdPacingTest, NoInterstitialBelowTheStartLevelEvenWhenForced) {
 TEST_F(AdPacingTest, CountersResetEvenWhenNoInterstitialWasReady) {
     settings.Set("ad_load_ms_interstitial", "-1");  // never ready
     w = std::make_unique<AdWorld>(dir.path);
+    QuietOptions();
     w->runner->StepSeconds(3);
     pacing = std::make_unique<AdViewController>();
     pacing->now = [this] { return w->app->GetClock().LocalNow(); };
@@ -199,14 +205,15 @@ TEST_F(AdPacingTest, TheSubscriptionOfferFollowsTheFirstInterstitialOfADay) {
 // Through the level flow: level starts count, and a long pause forces the check on return.
 TEST(AdPacingFlowTest, LevelStartsAndALongPauseShowInterstitialsOverTheGame) {
     AdTempFolder dir;
-    QuietOptions();
-    GameOptions::SetOptionValue(GameOptions::INTERSTITIAL_COUNT_PER_GAME, 2);
     SessionWorld w(dir.path);
+    QuietOptions();  // the options of this world's app
+    GameOptions::SetOptionValue(GameOptions::INTERSTITIAL_COUNT_PER_GAME, 2);
     engine::art::LoadInto(*w.app);
     auto& ads = w.app->GetWorld().CreateRoot("AdService").AddComponent<AdNetworkManager>();
     ads.AdNetworkInit();
     ASSERT_TRUE(w.runner->StepUntil([&] { return ads.adNetwork->IsInterstitialReady(); }, 60 * 10));
     w.game->Init();
+    w.game->unlockAllLevels = true;  // levels are started out of order here
     auto showing = [&] { return ads.DesktopProvider()->ShowingFormat() == AdFormat::Interstitial; };
     auto close = [&] {
         ASSERT_TRUE(
