@@ -79,6 +79,8 @@ struct Running {
         if (port <= 0) __builtin_trap();
         client = std::make_unique<httplib::Client>("127.0.0.1", port);
         client->set_keep_alive(true);
+        // Head and body go out in two writes; without this each request waits out a delayed ack.
+        client->set_tcp_nodelay(true);
         client->set_read_timeout(5, 0);
         client->set_decompress(false);
     }
