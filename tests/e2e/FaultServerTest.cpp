@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "progression/JourneyAutoPlayer.h"
 #include "server/FirstLoadObject.h"
 #include "server/GameSpec.h"
+#include "server/LocalizingStringManager.h"
 #include "server/NetworkManager.h"
 #include "shell/ScreenManager.h"
 
@@ -38,6 +40,7 @@ using Json = nlohmann::json;
 
 constexpr const char* VERSION_PATH = "/tessara/spec/get_spec_data_version";
 constexpr const char* TABLE_PATH = "/tessara/spec/get_spec_data";
+constexpr const char* ELSEWHERE = "/tessara/elsewhere";
 constexpr const char* NOTHING_NEW = R"({"crypt_fail":0,"network_result":1,"order":0})";
 
 std::optional<std::string> StoredPref(const fs::path& data, const std::string& key) {
@@ -68,6 +71,7 @@ int CompletedLevels(const fs::path& data) {
 // Sound answers that would change the stored tables: a higher version of the text table, and that
 // table with one text changed.
 struct NewerTables {
+    static constexpr const char* CHANGED = "Changed by the server";
     std::string versions, lang;
     NewerTables() {
         engine::Resources resources{fs::path(TESSARA_RESOURCES_DIR)};
@@ -78,7 +82,7 @@ struct NewerTables {
         for (const auto& row : spec->spec_lang) {
             SpecJson r;
             to_json(r, row);
-            if (r["key"] == "HOME_PLAY") r["en"] = "Changed by the server";
+            if (r["key"] == "HOME_PLAY") r["en"] = CHANGED;
             rows.push_back(Json::parse(r.dump()));
         }
         SpecJson versionData;
@@ -91,11 +95,11 @@ struct NewerTables {
 struct FaultCase {
     std::string name;
     Reply reply;
-    bool soundBodyUnderErrorStatus = false;
 };
 
 // Every fault, given the sound answer it stands in for (so that a fault the game took for an
-// answer shows as a changed stored copy).
+// answer shows as a changed stored copy). The status of an answer is not looked at (the server's
+// own refusals come as JSON under a 4xx), so an answer's body is what counts.
 std::vector<FaultCase> Faults(const std::string& sound) {
     const std::string html = "<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>";
     auto whole = [](std::string bytes) { return Reply{Reply::Mode::Whole, std::move(bytes)}; };
@@ -103,8 +107,9 @@ std::vector<FaultCase> Faults(const std::string& sound) {
     return {
         {"html error page", whole(Http(502, html, "text/html"))},
         {"html page with 200", whole(Http(200, html, "text/html"))},
-        {"sound body under an error status", whole(Http(503, sound)), true},
-        {"redirect", whole(Http(302, sound, "application/json", "Location: /tessara/elsewhere\r\n")), true},
+        {"error status with a refusal", whole(Http(503, R"({"crypt_fail":0,"network_result":503,"order":0})"))},
+        // Where it points, the sound answer waits: a redirect followed would show.
+        {"redirect", whole(Http(302, "", "text/html", std::string("Location: ") + ELSEWHERE + "\r\n"))},
         {"truncated body", whole(head + "Content-Length: " + std::to_string(sound.size()) + "\r\n\r\n" +
                                  sound.substr(0, sound.size() / 2))},
         {"truncated without a length", whole(head + "\r\n" + sound.substr(0, sound.size() / 2))},
@@ -160,36 +165,17 @@ protected:
         EXPECT_EQ(usage.exitCode, 0) << label << "\n" << programrun::ReadFile(root / "err.txt");
         EXPECT_LT(usage.seconds, 20.0) << label;
         EXPECT_EQ(CompletedLevels(data), levelsBefore + 2) << label << ": the game did not play on";
+        const std::string out = programrun::ReadFile(root / "out.txt");
+        const auto at = out.find("home text: ");
+        EXPECT_NE(at, std::string::npos) << label;
+        homeText = at == std::string::npos ? "" : out.substr(at + 11, out.find('\n', at) - at - 11);
         return server.Paths();
-    }
-
-    void RunFaults(bool soundBodyUnderErrorStatus) {
-        int n = 0;
-        for (const std::string faulted : {VERSION_PATH, TABLE_PATH}) {
-            const bool atVersion = faulted == VERSION_PATH;
-            for (const auto& fault : Faults(atVersion ? newer.versions : newer.lang)) {
-                if (fault.soundBodyUnderErrorStatus != soundBodyUnderErrorStatus) continue;
-                const std::string label = std::string(atVersion ? "version answer: " : "table answer: ") + fault.name;
-                FaultServer server([&](const std::string& path) {
-                    if (path == faulted) return fault.reply;
-                    if (path == VERSION_PATH) return Reply{Reply::Mode::Whole, Http(200, newer.versions)};
-                    if (path == TABLE_PATH) return Reply{Reply::Mode::Whole, Http(200, newer.lang)};
-                    return Reply{Reply::Mode::Whole, Http(200, NOTHING_NEW)};
-                });
-                const fs::path data = root / ("case" + std::to_string(n++));
-                auto paths = RunAgainst(server, data, label);
-                EXPECT_TRUE(SentAfter(paths, faulted))
-                    << label << ": no request after the fault; asked for " << ::testing::PrintToString(paths);
-                EXPECT_TRUE(StoredPref(data, "spec") == storedSpec) << label << ": the stored tables changed";
-                EXPECT_TRUE(StoredPref(data, "version") == storedVersion) << label << ": the stored versions changed";
-                fs::remove_all(data);
-            }
-        }
     }
 
     fs::path root;
     std::optional<std::string> storedSpec, storedVersion;
     int levelsBefore = 0;
+    std::string homeText;  // what the last run's home screen showed
     NewerTables newer;
 };
 
@@ -215,12 +201,13 @@ TEST(FaultServerChild, DISABLED_PlayAgainstTheServer) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+    // The text the home screen shows, to tell which tables the game runs on.
+    std::printf("home text: %s\n", LocalizingStringManager::Instance().GetLangValue("HOME_PLAY").c_str());
     const int rc = RunJourneyAutoplay(*app, 2);
     app.reset();
     std::fflush(stdout);
     std::_Exit(rc);
 }
-
 
 // The sound answers do change the stored copy: what the fault cases check can see a change.
 TEST_F(FaultServerTest, SoundAnswersChangeTheStoredTables) {
@@ -231,6 +218,7 @@ TEST_F(FaultServerTest, SoundAnswersChangeTheStoredTables) {
     });
     auto paths = RunAgainst(server, root / "sound", "sound answers");
     EXPECT_TRUE(SentAfter(paths, TABLE_PATH));
+    EXPECT_EQ(homeText, NewerTables::CHANGED);
     EXPECT_TRUE(StoredPref(root / "sound", "spec") != storedSpec);
     EXPECT_TRUE(StoredPref(root / "sound", "version") != storedVersion);
 }
@@ -238,14 +226,31 @@ TEST_F(FaultServerTest, SoundAnswersChangeTheStoredTables) {
 // Each fault in the answer to the version request, then each in the answer to the table request
 // that follows a sound version answer.
 TEST_F(FaultServerTest, EveryFaultLeavesTheStoredTablesAndTheRequestsGoing) {
-    RunFaults(false);
-}
-
-// An answer under an error or redirect status is not the server's answer, whatever its body: a
-// proxy or an error page in front of the server sends those. Waits for the transport to treat a
-// status outside 2xx as a failed request.
-TEST_F(FaultServerTest, DISABLED_AnErrorOrRedirectStatusIsNoAnswerWhateverItsBody) {
-    RunFaults(true);
+    int n = 0;
+    for (const std::string faulted : {VERSION_PATH, TABLE_PATH}) {
+        const bool atVersion = faulted == VERSION_PATH;
+        const std::string& sound = atVersion ? newer.versions : newer.lang;
+        for (const auto& fault : Faults(sound)) {
+            const std::string label = std::string(atVersion ? "version answer: " : "table answer: ") + fault.name;
+            FaultServer server([&](const std::string& path) {
+                if (path == faulted) return fault.reply;
+                if (path == ELSEWHERE) return Reply{Reply::Mode::Whole, Http(200, sound)};
+                if (path == VERSION_PATH) return Reply{Reply::Mode::Whole, Http(200, newer.versions)};
+                if (path == TABLE_PATH) return Reply{Reply::Mode::Whole, Http(200, newer.lang)};
+                return Reply{Reply::Mode::Whole, Http(200, NOTHING_NEW)};
+            });
+            const fs::path data = root / ("case" + std::to_string(n++));
+            auto paths = RunAgainst(server, data, label);
+            EXPECT_TRUE(SentAfter(paths, faulted))
+                << label << ": no request after the fault; asked for " << ::testing::PrintToString(paths);
+            EXPECT_EQ(std::count(paths.begin(), paths.end(), ELSEWHERE), 0) << label << ": a redirect was followed";
+            EXPECT_FALSE(homeText.empty()) << label;
+            EXPECT_NE(homeText, NewerTables::CHANGED) << label << ": the game runs on the broken answer";
+            EXPECT_TRUE(StoredPref(data, "spec") == storedSpec) << label << ": the stored tables changed";
+            EXPECT_TRUE(StoredPref(data, "version") == storedVersion) << label << ": the stored versions changed";
+            fs::remove_all(data);
+        }
+    }
 }
 
 }  // namespace
