@@ -224,16 +224,20 @@ TEST_F(FaultServerTest, SoundAnswersChangeTheStoredTables) {
 }
 
 // Each fault in the answer to the version request, then each in the answer to the table request
-// that follows a sound version answer.
+// that follows a sound version answer, then each in the answer to every request (the slow ones
+// left out there: the start-up's wait is the only one they test, and the first two rounds have it).
 TEST_F(FaultServerTest, EveryFaultLeavesTheStoredTablesAndTheRequestsGoing) {
     int n = 0;
-    for (const std::string faulted : {VERSION_PATH, TABLE_PATH}) {
+    for (const std::string faulted : {VERSION_PATH, TABLE_PATH, ""}) {
         const bool atVersion = faulted == VERSION_PATH;
-        const std::string& sound = atVersion ? newer.versions : newer.lang;
+        const bool everywhere = faulted.empty();
+        const std::string& sound = atVersion || everywhere ? newer.versions : newer.lang;
         for (const auto& fault : Faults(sound)) {
-            const std::string label = std::string(atVersion ? "version answer: " : "table answer: ") + fault.name;
+            if (everywhere && (fault.reply.mode == Reply::Mode::Drip || fault.reply.mode == Reply::Mode::Late)) continue;
+            const std::string label =
+                std::string(everywhere ? "every answer: " : atVersion ? "version answer: " : "table answer: ") + fault.name;
             FaultServer server([&](const std::string& path) {
-                if (path == faulted) return fault.reply;
+                if (path == faulted || (everywhere && path != ELSEWHERE)) return fault.reply;
                 if (path == ELSEWHERE) return Reply{Reply::Mode::Whole, Http(200, sound)};
                 if (path == VERSION_PATH) return Reply{Reply::Mode::Whole, Http(200, newer.versions)};
                 if (path == TABLE_PATH) return Reply{Reply::Mode::Whole, Http(200, newer.lang)};
@@ -241,7 +245,10 @@ TEST_F(FaultServerTest, EveryFaultLeavesTheStoredTablesAndTheRequestsGoing) {
             });
             const fs::path data = root / ("case" + std::to_string(n++));
             auto paths = RunAgainst(server, data, label);
-            EXPECT_TRUE(SentAfter(paths, faulted))
+            // Everywhere: the level reports still go out after the start-up's requests failed (a
+            // failure drops what was in flight with it, so not every report need arrive).
+            EXPECT_TRUE(everywhere ? std::count(paths.begin(), paths.end(), "/tessara/game/game_start") >= 1
+                                   : SentAfter(paths, faulted))
                 << label << ": no request after the fault; asked for " << ::testing::PrintToString(paths);
             EXPECT_EQ(std::count(paths.begin(), paths.end(), ELSEWHERE), 0) << label << ": a redirect was followed";
             EXPECT_FALSE(homeText.empty()) << label;
