@@ -172,6 +172,8 @@ protected:
         return server.Paths();
     }
 
+    void CheckEveryFault(const std::string& faulted);
+
     fs::path root;
     std::optional<std::string> storedSpec, storedVersion;
     int levelsBefore = 0;
@@ -223,41 +225,53 @@ TEST_F(FaultServerTest, SoundAnswersChangeTheStoredTables) {
     EXPECT_TRUE(StoredPref(root / "sound", "version") != storedVersion);
 }
 
-// Each fault in the answer to the version request, then each in the answer to the table request
-// that follows a sound version answer, then each in the answer to every request (the slow ones
-// left out there: the start-up's wait is the only one they test, and the first two rounds have it).
-TEST_F(FaultServerTest, EveryFaultLeavesTheStoredTablesAndTheRequestsGoing) {
+// Each fault in the answer to one request (or, with none named, to every request), on a copy of
+// the base folder each.
+void FaultServerTest::CheckEveryFault(const std::string& faulted) {
     int n = 0;
-    for (const std::string faulted : {VERSION_PATH, TABLE_PATH, ""}) {
-        const bool atVersion = faulted == VERSION_PATH;
-        const bool everywhere = faulted.empty();
-        const std::string& sound = atVersion || everywhere ? newer.versions : newer.lang;
-        for (const auto& fault : Faults(sound)) {
-            if (everywhere && (fault.reply.mode == Reply::Mode::Drip || fault.reply.mode == Reply::Mode::Late)) continue;
-            const std::string label =
-                std::string(everywhere ? "every answer: " : atVersion ? "version answer: " : "table answer: ") + fault.name;
-            FaultServer server([&](const std::string& path) {
-                if (path == faulted || (everywhere && path != ELSEWHERE)) return fault.reply;
-                if (path == ELSEWHERE) return Reply{Reply::Mode::Whole, Http(200, sound)};
-                if (path == VERSION_PATH) return Reply{Reply::Mode::Whole, Http(200, newer.versions)};
-                if (path == TABLE_PATH) return Reply{Reply::Mode::Whole, Http(200, newer.lang)};
-                return Reply{Reply::Mode::Whole, Http(200, NOTHING_NEW)};
-            });
-            const fs::path data = root / ("case" + std::to_string(n++));
-            auto paths = RunAgainst(server, data, label);
-            // Everywhere: the level reports still go out after the start-up's requests failed (a
-            // failure drops what was in flight with it, so not every report need arrive).
-            EXPECT_TRUE(everywhere ? std::count(paths.begin(), paths.end(), "/tessara/game/game_start") >= 1
-                                   : SentAfter(paths, faulted))
-                << label << ": no request after the fault; asked for " << ::testing::PrintToString(paths);
-            EXPECT_EQ(std::count(paths.begin(), paths.end(), ELSEWHERE), 0) << label << ": a redirect was followed";
-            EXPECT_FALSE(homeText.empty()) << label;
-            EXPECT_NE(homeText, NewerTables::CHANGED) << label << ": the game runs on the broken answer";
-            EXPECT_TRUE(StoredPref(data, "spec") == storedSpec) << label << ": the stored tables changed";
-            EXPECT_TRUE(StoredPref(data, "version") == storedVersion) << label << ": the stored versions changed";
-            fs::remove_all(data);
-        }
+    const bool atVersion = faulted == VERSION_PATH;
+    const bool everywhere = faulted.empty();
+    const std::string& sound = atVersion || everywhere ? newer.versions : newer.lang;
+    for (const auto& fault : Faults(sound)) {
+        // Everywhere, the slow ones are left out: the start-up's wait is the only one they test,
+        // and the version and table rounds have it.
+        if (everywhere && (fault.reply.mode == Reply::Mode::Drip || fault.reply.mode == Reply::Mode::Late)) continue;
+        const std::string label =
+            std::string(everywhere ? "every answer: " : atVersion ? "version answer: " : "table answer: ") + fault.name;
+        FaultServer server([&](const std::string& path) {
+            if (path == faulted || (everywhere && path != ELSEWHERE)) return fault.reply;
+            if (path == ELSEWHERE) return Reply{Reply::Mode::Whole, Http(200, sound)};
+            if (path == VERSION_PATH) return Reply{Reply::Mode::Whole, Http(200, newer.versions)};
+            if (path == TABLE_PATH) return Reply{Reply::Mode::Whole, Http(200, newer.lang)};
+            return Reply{Reply::Mode::Whole, Http(200, NOTHING_NEW)};
+        });
+        const fs::path data = root / ("case" + std::to_string(n++));
+        auto paths = RunAgainst(server, data, label);
+        // Everywhere: the level reports still go out after the start-up's requests failed (a
+        // failure drops what was in flight with it, so not every report need arrive).
+        EXPECT_TRUE(everywhere ? std::count(paths.begin(), paths.end(), "/tessara/game/game_start") >= 1
+                               : SentAfter(paths, faulted))
+            << label << ": no request after the fault; asked for " << ::testing::PrintToString(paths);
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), ELSEWHERE), 0) << label << ": a redirect was followed";
+        EXPECT_FALSE(homeText.empty()) << label;
+        EXPECT_NE(homeText, NewerTables::CHANGED) << label << ": the game runs on the broken answer";
+        EXPECT_TRUE(StoredPref(data, "spec") == storedSpec) << label << ": the stored tables changed";
+        EXPECT_TRUE(StoredPref(data, "version") == storedVersion) << label << ": the stored versions changed";
+        fs::remove_all(data);
     }
+}
+
+TEST_F(FaultServerTest, EveryFaultInTheVersionAnswerLeavesTheStoredTablesAndTheRequestsGoing) {
+    CheckEveryFault(VERSION_PATH);
+}
+
+// After a sound version answer that names a newer table.
+TEST_F(FaultServerTest, EveryFaultInTheTableAnswerLeavesTheStoredTablesAndTheRequestsGoing) {
+    CheckEveryFault(TABLE_PATH);
+}
+
+TEST_F(FaultServerTest, EveryFaultInEveryAnswerLeavesTheStoredTablesAndTheRequestsGoing) {
+    CheckEveryFault("");
 }
 
 }  // namespace
