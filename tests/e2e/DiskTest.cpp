@@ -225,6 +225,10 @@ TEST_F(DiskTest, AReadOnlyDataFolderCostsNothingStored) {
     if (MountTmpfs(at, std::size_t(64) << 20)) {
         fs::copy(root / "base", data, fs::copy_options::recursive);
         ASSERT_EQ(::mount("tessara-test", at.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        // A data folder that cannot even be made: the game starts fresh and plays.
+        const auto fresh = Play(at / "fresh", 1);
+        EXPECT_EQ(fresh.exitCode, 0) << ReadFile(root / "err.txt");
+        EXPECT_NE(ReadFile(root / "err.txt").find("cannot write"), std::string::npos);
         PlayWithoutRoom(data, "read-only tmpfs", true, [&] { return Play(data, 3); }, [&] {
             ASSERT_EQ(::mount("tessara-test", at.c_str(), "tmpfs", MS_REMOUNT, nullptr), 0);
         });
