@@ -64,12 +64,14 @@ const std::map<int, std::vector<Graded>>& Packs() {
                 Graded level{row.at("lid").get<int>(), LevelPart(row.at("map_data").get<std::string>()), {}};
                 BoardSolver::Options options;
                 options.allowTurns = rotate.count(pid) > 0;
-                level.result = BoardSolver::Solve(LevelData(level.level, std::to_string(pid), level.lid - 1), options);
+                level.result =
+                    BoardSolver::Solve(LevelData(level.level, std::to_string(pid), level.lid - 1), options);
                 result[pid].push_back(std::move(level));
             }
         }
         for (auto& [pid, levels] : result)
-            std::sort(levels.begin(), levels.end(), [](const Graded& a, const Graded& b) { return a.lid < b.lid; });
+            std::sort(levels.begin(), levels.end(),
+                      [](const Graded& a, const Graded& b) { return a.lid < b.lid; });
         return result;
     }();
     return packs;
@@ -87,7 +89,9 @@ double Mean(const std::vector<double>& values) {
     return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
 }
 
-std::string Where(int pid, int lid) { return "pack " + std::to_string(pid) + " level " + std::to_string(lid); }
+std::string Where(int pid, int lid) {
+    return "pack " + std::to_string(pid) + " level " + std::to_string(lid);
+}
 
 TEST(DifficultyCurve, EveryShippedLevelHasASolution) {
     ASSERT_EQ(Packs().size(), 12u);

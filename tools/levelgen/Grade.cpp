@@ -92,8 +92,10 @@ std::string Figure(double value) {
 
 }  // namespace
 
-int RunGrade(const std::string& levelsFile, const std::string& packTable, std::ostream& out, std::ostream& err) {
-    const fs::path levels = levelsFile.empty() ? fs::path("content") / "levels" / "levels.json" : fs::path(levelsFile);
+int RunGrade(const std::string& levelsFile, const std::string& packTable, std::ostream& out,
+             std::ostream& err) {
+    const fs::path levels =
+        levelsFile.empty() ? fs::path("content") / "levels" / "levels.json" : fs::path(levelsFile);
     const fs::path table =
         packTable.empty() ? levels.parent_path() / ".." / "tables" / "pack.json" : fs::path(packTable);
 
@@ -119,8 +121,9 @@ int RunGrade(const std::string& levelsFile, const std::string& packTable, std::o
         }
         rows.push_back({*pid, *lid, LevelPart(element["map_data"].get<std::string>())});
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row& a, const Row& b) { return std::pair(a.pid, a.lid) < std::pair(b.pid, b.lid); });
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::pair(a.pid, a.lid) < std::pair(b.pid, b.lid);
+    });
 
     std::map<int, std::vector<double>> byPack;
     for (const Row& row : rows) {

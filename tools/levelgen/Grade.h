@@ -12,4 +12,5 @@
 // `levelsFile` empty means content/levels/levels.json. Pieces may turn in the packs of the rotate
 // bundle, read from `packTable` (empty: tables/pack.json beside the levels folder).
 // Returns 0 when every level has a solution, 1 when one has none or the files cannot be read.
-int RunGrade(const std::string& levelsFile, const std::string& packTable, std::ostream& out, std::ostream& err);
+int RunGrade(const std::string& levelsFile, const std::string& packTable, std::ostream& out,
+             std::ostream& err);
