@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Grade.h"
 #include "PackBuilder.h"
 #include "editor/AutoGenerationWorker.h"
 #include "editor/GeneratorLevelText.h"
@@ -68,16 +69,21 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
     std::map<std::string, std::string> args;
     bool noRandomize = false;
+    std::optional<std::string> grade;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
         if (name == "--no-randomize") {
             noRandomize = true;
+        } else if (name == "--grade") {
+            grade = i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0 ? argv[++i] : "";
         } else if (name.rfind("--", 0) == 0 && i + 1 < argc) {
             args[name] = argv[++i];
         } else {
             return Fail("unexpected argument " + name);
         }
     }
+
+    if (grade) return RunGrade(*grade, args.count("--table") ? args["--table"] : "", std::cout, std::cerr);
 
     if (args.count("--pack")) {
         if (!args.count("--out")) return Fail("--pack needs --out");
