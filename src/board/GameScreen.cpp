@@ -1,9 +1,11 @@
 #include "board/GameScreen.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "analytics/FBAppEvent.h"
 #include "board/GameArea.h"
+#include "board/RewardHintUI.h"
 #include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
@@ -46,6 +48,17 @@ GameScreen& GameScreen::Build(engine::Node& parent) {
         },
         30);
     screen.undoButton->GetNode().SetName("undo_button");
+
+    RewardHintUI& offer = RewardHintUI::Build(node);
+    screen.adHintReward = &offer;
+    offer.onClicked = [self] {
+        if (GameScreen* s = self.Get()) s->OnHintClicked(true);
+    };
+    engine::Weak<RewardHintUI> hint(&offer);
+    screen.hooks.isRewardHintActive = [hint] { return hint.Get() != nullptr && RewardHintUI::State; };
+    screen.hooks.hideRewardHint = [hint](bool immediate) {
+        if (RewardHintUI* o = hint.Get()) o->HideUI(immediate);
+    };
     return screen;
 }
 
@@ -195,8 +208,12 @@ void GameScreen::OnHintClicked(bool adReward) {
     if (adReward && hooks.isRewardHintActive && hooks.isRewardHintActive()) {
         if (hooks.showRewardedAd) {
             engine::Weak<GameScreen> self(this);
-            hooks.showRewardedAd([self, piece](bool success) {
-                if (GameScreen* s = self.Get(); s && success) s->UseHint(piece);
+            // One watched advert is one hint, however often its reward is reported.
+            auto granted = std::make_shared<bool>(false);
+            hooks.showRewardedAd([self, piece, granted](bool success) {
+                if (!success || *granted) return;
+                *granted = true;
+                if (GameScreen* s = self.Get()) s->UseHint(piece);
             });
         }
         return;

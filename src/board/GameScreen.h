@@ -12,14 +12,16 @@
 class GameArea;
 class GameManager;
 class LevelSaveData;
+class RewardHintUI;
 namespace engine {
 class Button;
 class Node;
 class Text;
 }  // namespace engine
 
-// What the game screen needs from services that live elsewhere (the rewarded-hint offer, the
-// advert service, the free-coin popup). An empty hook answers false or does nothing.
+// What the game screen needs from services that live elsewhere (the advert service, the free-coin
+// popup; the rewarded-hint offer is the screen's own and fills its two hooks when built). An empty
+// hook answers false or does nothing.
 struct GameScreenHooks {
     // RewardHintUI.State: the rewarded-hint offer is showing.
     std::function<bool()> isRewardHintActive;
@@ -37,6 +39,8 @@ class GameScreen : public Screen {
 public:
     engine::Weak<GameArea> gameArea;
     engine::Weak<engine::Text> gameLevelText;
+    // The rewarded-hint offer; the screen fills isRewardHintActive and hideRewardHint with it.
+    engine::Weak<RewardHintUI> adHintReward;
     // The hint button's rectangle: where the coin effect starts.
     engine::Weak<engine::Node> bottomHitnButtonRect;
     // Takes back the last move; shown dimmed while there is nothing to take back.

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "board/BoardSolver.h"
 #include "board/GameArea.h"
 #include "board/GameScreen.h"
 #include "editor/AutoGenerationWorker.h"
 #include "editor/EditTileEvent.h"
 #include "editor/IntegerPropertyBox.h"
 #include "editor/PopupAddPack.h"
-#include "editor/SolutionCounter.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Dropdown.h"
@@ -536,20 +536,34 @@ void LevelCreator::Redo() {
     Restore(s, undoStack);
 }
 
+BoardSolver::Options LevelCreator::SolutionOptions() {
+    BoardSolver::Options options;
+    options.maxSolutions = SOLUTION_CAP;
+    options.maxNodes = SOLUTION_STEP_LIMIT;
+    return options;
+}
+
+std::string LevelCreator::SolutionLine(const LevelData& level, bool* unsolvable) {
+    // A board without pieces has no filling at all: that is an exact answer, not a stopped count.
+    const bool noPieces = !level.IsValid() || level.Shapes().empty();
+    BoardSolver::Result r;
+    if (noPieces)
+        r.complete = true;
+    else
+        r = BoardSolver::Solve(level, SolutionOptions());
+    if (unsolvable) *unsolvable = r.complete && r.solutions == 0;
+    if (r.complete) return "Solutions: " + std::to_string(r.solutions);
+    if (r.solutions >= static_cast<std::uint64_t>(SOLUTION_CAP))
+        return "Solutions: " + std::to_string(SOLUTION_CAP) + "+";
+    if (r.solutions == 0) return "Solutions: none found before the count stopped";
+    return "Solutions: at least " + std::to_string(r.solutions) + " (count stopped)";
+}
+
 void LevelCreator::ReportSolutions() {
     if (!EditTargetLevel || EditObstacle) return;
-    // Bounded so that an edit stays quick (a few tens of milliseconds on the largest boards).
-    const SolutionCounter::Result r = SolutionCounter::Count(*EditTargetLevel, SOLUTION_CAP, 100'000);
-    std::string text;
-    if (r.complete)
-        text = "Solutions: " + std::to_string(r.solutions);
-    else if (r.solutions >= SOLUTION_CAP)
-        text = "Solutions: " + std::to_string(SOLUTION_CAP) + "+";
-    else if (r.solutions == 0)
-        text = "Solutions: none found before the count stopped";
-    else
-        text = "Solutions: at least " + std::to_string(r.solutions) + " (count stopped)";
-    SetConsole(text, r.complete && r.solutions == 0 ? CONSOLE_ERROR : engine::Color::Clear());
+    bool unsolvable = false;
+    const std::string text = SolutionLine(*EditTargetLevel, &unsolvable);
+    SetConsole(text, unsolvable ? CONSOLE_ERROR : engine::Color::Clear());
 }
 
 void LevelCreator::OnClickEditTile(const GridTile& tile) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardSolver.h"
 #include "board/CellPos.h"
 #include "board/LevelData.h"
 #include "editor/EditorKeys.h"
@@ -50,6 +51,13 @@ public:
     static constexpr std::size_t HISTORY_LIMIT = 200;
     // The solution counter stops here.
     static constexpr int SOLUTION_CAP = 100;
+    // Placements the count may try after an edit, so that it stays quick on the largest boards.
+    static constexpr int SOLUTION_STEP_LIMIT = 100'000;
+    // The board solver's settings for the count after an edit (no turns: the editor draws the
+    // level as placed).
+    [[nodiscard]] static BoardSolver::Options SolutionOptions();
+    // The console line of the count for a level; unsolvable is set when the level has no way at all.
+    [[nodiscard]] static std::string SolutionLine(const LevelData& level, bool* unsolvable = nullptr);
     // The pack and level last shown, opened again at the next start.
     static constexpr const char* LAST_PACK_PREF = "editor_last_pack";
     static constexpr const char* LAST_LEVEL_PREF = "editor_last_level";
@@ -100,7 +108,7 @@ public:
     std::vector<engine::Weak<engine::Button>> DeactivateOnEditObstacle, DeactivateBeforeSelectLevel;
 
     // --- seams for the frame loop, the server and the data folder --------------------------------------
-    EditorKeys::Reader readKeys = EditorKeys::DesktopReader();
+    EditorKeys::Reader readKeys = EditorKeys::InputReader();
     // The server's gid of a pack's level; the game table's lookup by default.
     EditorPackData::GidLookup gidLookup;
     // The latest console lines, as shown (tests read them); the oldest half goes past the limit.

@@ -5,9 +5,10 @@
 
 #include <fstream>
 
+#include "board/BoardSolver.h"
 #include "editor/EditorConfiguration.h"
+#include "editor/LevelCreator.h"
 #include "editor/EditorPackData.h"
-#include "editor/SolutionCounter.h"
 #include "server/GameDataLoader.h"
 #include "shell/Utilities.h"
 #include "EditorWorld.h"
@@ -190,26 +191,40 @@ TEST(EditorPackFile, DamagedFilesAreSetAsideAndChangeNothing) {
     EXPECT_EQ(none.ReadFile(empty.path), EditorPackData::ReadResult::Missing);
 }
 
-TEST(SolutionCounter, CountsTheWaysThePiecesCoverTheBoard) {
+// The editor's count after an edit: the board's solver with the editor's caps, and its console line.
+// Pieces of one form are interchangeable, so swapping them is no new way.
+TEST(EditorSolutionCount, CountsTheWaysThePiecesCoverTheBoard) {
     struct Case {
         std::string level;
-        int solutions;
+        std::uint64_t solutions;
         bool complete;
+        std::string line;
     };
     const std::vector<Case> cases{
-        {"1,2,2,3", 2, true},                    // two single cells swap
-        {"2,2,2,2,3,3", 2, true},                // two rows of two
-        {FILLED, 2, true},                       // the two full rows swap; the split middle row stays
-        {"2,2,2,2,-1,-1", 0, true},              // cells left for no piece
-        {"1,1,1", 0, true},                      // no pieces at all
-        {"1,6,2,3,4,5,6,7", 100, false},         // 720 orders: stops at the cap
+        {"1,2,2,3", 1, true, "Solutions: 1"},                 // two single cells: swapping them is the same filling
+        {"2,2,2,2,3,3", 1, true, "Solutions: 1"},             // two alike rows of two: swapping them is no new way
+        {FILLED, 1, true, "Solutions: 1"},                    // the two full rows are alike; the split middle row stays
+        {"2,2,2,2,-1,-1", 2, true, "Solutions: 2"},           // a free row is left empty either way
+        {"1,1,1", 0, false, "Solutions: 0"},                  // no pieces at all: an exact none on the console
+        {"1,6,2,3,4,5,6,7", 1, true, "Solutions: 1"},         // six single cells in a column: one filling
     };
     for (const auto& c : cases) {
         LevelData level(c.level, "1", 0);
-        const auto r = SolutionCounter::Count(level, 100);
+        const auto r = BoardSolver::Solve(level, LevelCreator::SolutionOptions());
         EXPECT_EQ(r.solutions, c.solutions) << c.level;
         EXPECT_EQ(r.complete, c.complete) << c.level;
+        EXPECT_EQ(LevelCreator::SolutionLine(level), c.line) << c.level;
     }
+    // Stopping at the cap: the figure is a lower bound, and the line says so.
+    LevelData two("2,2,2,2,-1,-1", "1", 0);
+    BoardSolver::Options capped = LevelCreator::SolutionOptions();
+    capped.maxSolutions = 1;
+    const auto r = BoardSolver::Solve(two, capped);
+    EXPECT_EQ(r.solutions, 1u);
+    EXPECT_FALSE(r.complete);
+    capped = LevelCreator::SolutionOptions();
+    capped.maxNodes = 1;
+    EXPECT_FALSE(BoardSolver::Solve(two, capped).complete);
 }
 
 TEST(EditorConfiguration, ReadsItsFlagsAndTheEditorSetting) {

@@ -8,7 +8,9 @@
 #include "editor/EditorPackData.h"
 #include "editor/LevelCreator.h"
 #include "editor/PopupAddPack.h"
+#include "engine/Input.h"
 #include "engine/InputField.h"
+#include "engine/World.h"
 #include "engine/ScrollView.h"
 #include "progression/AutoPlayer.h"
 #include "shell/UiBuild.h"
@@ -381,6 +383,42 @@ TEST_F(LevelCreatorTest, UndoKeepsAtLeastAHundredStepsAndRedoReplaysThem) {
     EXPECT_EQ(w.LevelText(), last);
 }
 
+// The shortcuts as the window delivers them: the engine's key presses with their modifiers.
+TEST_F(LevelCreatorTest, EngineKeyChordsUndoAndRedo) {
+    EditorWorld w(dir.path, OnePack());
+    w.SelectPack(1);
+    w.SelectLevel(1);
+    w.editor->SetBrushShapeIndex(3);
+    w.PaintStroke({{0, 1}});
+    const std::string painted = w.LevelText();
+    ASSERT_NE(painted, EMPTY_2);
+    w.editor->readKeys = EditorKeys::InputReader();
+    auto press = [&](std::vector<engine::Key> chord) {
+        for (engine::Key k : chord) w.app->GetWorld().QueueInput(engine::InputEvent::KeyDown(k));
+        w.runner->Step(1);
+    };
+    using engine::Key;
+    struct Case {
+        std::vector<Key> chord;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {{Key::Z}, painted},                       // Z alone is no shortcut
+        {{Key::Ctrl, Key::Z}, EMPTY_2},            // undo
+        {{Key::Ctrl, Key::Y}, painted},            // redo
+        {{Key::Ctrl, Key::Z}, EMPTY_2},
+        {{Key::Shift, Key::Ctrl, Key::Z}, painted},  // redo as well
+        {{Key::Y}, painted},
+    };
+    for (const auto& c : cases) {
+        press(c.chord);
+        EXPECT_EQ(w.LevelText(), c.text) << c.chord.size();
+    }
+    // Nothing carries over to the next frame.
+    const EditorKeys idle = EditorKeys::FromInput(w.app->GetWorld().GetInput());
+    EXPECT_FALSE(idle.spacePressed || idle.undoPressed || idle.redoPressed || idle.shiftHeld);
+}
+
 TEST_F(LevelCreatorTest, ShiftSpaceGeneratesAndSavesTheNextLevelButNotPastTheLast) {
     EditorWorld w(dir.path, OnePack());
     w.SelectPack(1);
@@ -409,11 +447,12 @@ TEST_F(LevelCreatorTest, SolutionCountFollowsEachEdit) {
     w.SelectLevel(1);
     w.SelectBrush(3);
     w.PaintStroke({{0, 0}, {1, 0}});
-    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 0");
+    // One piece on a board of two rows: it may go on either, as the game leaves the other row free.
+    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 2");
     w.SelectBrush(4);
     w.PaintStroke({{0, 1}, {1, 1}});
-    // Two rows of two: each piece fits either row.
-    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 2");
+    // Two rows of two alike pieces: swapping them is the same filling.
+    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 1");
 }
 
 TEST(LevelCreatorTileSize, FollowsTheContainerAndTheBoard) {

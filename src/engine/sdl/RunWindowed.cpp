@@ -217,6 +217,9 @@ int RunWindowed(App& app, const WindowOptions& options) {
                         case SDLK_z:
                             pushKey(Key::Z);
                             break;
+                        case SDLK_y:
+                            pushKey(Key::Y);
+                            break;
                         case SDLK_ESCAPE:
                         case SDLK_AC_BACK:
                             pushKey(Key::Back);
