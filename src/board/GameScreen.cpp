@@ -6,6 +6,7 @@
 #include "analytics/FBAppEvent.h"
 #include "board/GameArea.h"
 #include "board/RewardHintUI.h"
+#include "server/GameOptions.h"
 #include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
@@ -51,6 +52,9 @@ GameScreen& GameScreen::Build(engine::Node& parent) {
 
     RewardHintUI& offer = RewardHintUI::Build(node);
     screen.adHintReward = &offer;
+    offer.durationOption = [] {
+        return GameOptions::GetOptionValue(GameOptions::AD_HINT_MISS_DURATION, RewardHintUI::DEFAULT_DURATION);
+    };
     offer.onClicked = [self] {
         if (GameScreen* s = self.Get()) s->OnHintClicked(true);
     };

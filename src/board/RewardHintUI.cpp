@@ -5,7 +5,6 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/UiBuild.h"
 
@@ -52,17 +51,10 @@ RewardHintUI& RewardHintUI::Build(engine::Node& parent) {
     offer.button = &UiBuild::MakeButton(node, [self] {
         if (RewardHintUI* o = self.Get()) o->OnTapped();
     });
-    offer.UIDuration = DurationOption();
     offer.Register();
     State = false;
     node.SetActive(false);
     return offer;
-}
-
-int RewardHintUI::DurationOption() {
-    const int seconds = GameOptions::GetOptionValue(GameOptions::AD_HINT_MISS_DURATION, DEFAULT_DURATION);
-    // A gauge of no time would offer a button nobody can reach.
-    return seconds > 0 ? seconds : DEFAULT_DURATION;
 }
 
 void RewardHintUI::Register() {
@@ -85,7 +77,8 @@ void RewardHintUI::OnShowUI(const std::string& /*eventId*/, const EventData& /*d
     engine::Node* rect = Rect.Get();
     engine::Image* gauge = gaugeImage.Get();
     if (!rect || !gauge) return;
-    UIDuration = DurationOption();
+    // A gauge of no time would offer a button nobody can reach.
+    UIDuration = UsableDuration(durationOption ? durationOption() : DEFAULT_DURATION);
     rect->SetActive(true);
     StopAnimations();
     State = true;

@@ -46,8 +46,11 @@ public:
     void HideUI(bool force);
     void OnDestroy() override;
 
-    // The option's value, or the default when it is missing or not a positive number of seconds.
-    [[nodiscard]] static int DurationOption();
+    // The game's option for the offer's seconds, read at each show (the game screen sets it; the
+    // board reads no tables itself).
+    std::function<int()> durationOption;
+    // The seconds to use for an option's value: the default when it is not a positive number.
+    [[nodiscard]] static int UsableDuration(int seconds) { return seconds > 0 ? seconds : DEFAULT_DURATION; }
 
 private:
     void Register();

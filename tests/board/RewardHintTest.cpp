@@ -22,9 +22,8 @@ const std::string THREE = "1,3,2,3,4";
 class RewardHintTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GameOptions::Clear();
-        GameOptions::SetOptionValue(GameOptions::AD_HINT_MISS_DURATION, 3);
         w = std::make_unique<BoardWorld>(tmp.path, std::getenv("TESSARA_SCREENSHOT_DIR") != nullptr);
+        GameOptions::SetOptionValue(GameOptions::AD_HINT_MISS_DURATION, 3);  // this world's options
         engine::Node& screens = w->root->CreateChild("Screens");
         screens.Stretch();
         manager = &screens.AddComponent<ScreenManager>();
@@ -144,12 +143,9 @@ TEST(RewardHintDuration, FallsBackToFiveSecondsWithoutAUsableOption) {
         int seconds;
     };
     const std::vector<Case> cases{{std::nullopt, 5}, {8, 8}, {0, 5}, {-2, 5}};
-    for (const auto& c : cases) {
-        GameOptions::Clear();
-        if (c.option) GameOptions::SetOptionValue(GameOptions::AD_HINT_MISS_DURATION, *c.option);
-        EXPECT_EQ(RewardHintUI::DurationOption(), c.seconds) << c.option.value_or(-99);
-    }
-    GameOptions::Clear();
+    for (const auto& c : cases)
+        EXPECT_EQ(RewardHintUI::UsableDuration(c.option.value_or(RewardHintUI::DEFAULT_DURATION)), c.seconds)
+            << c.option.value_or(-99);
 }
 
 // A picture of the offer over the board for a look by eye: set TESSARA_SCREENSHOT_DIR to write it.
