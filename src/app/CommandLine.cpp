@@ -43,6 +43,8 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
             o.editor = true;
         } else if (a == "--rotate") {
             o.rotate = true;
+        } else if (a == "--keyboard") {
+            o.keyboard = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--frames") {
@@ -90,6 +92,9 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
         } else if (a == "--obstacle") {
             if (!value(v)) break;
             o.obstacle = v;
+        } else if (a == "--buy") {
+            if (!value(v)) break;
+            o.buy = v;
         } else {
             r.error = "unknown option '" + a + "' (try --help)";
             break;
@@ -101,5 +106,6 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
 std::string CommandLine::Usage() {
     return "usage: tessara [--headless] [--frames N] [--screenshot FILE] [--data-dir DIR] [--fast]\n"
            "               [--resources DIR] [--server URL] [--offline] [--editor] [--level TEXT]\n"
-           "               [--obstacle TEXT] [--rotate] [--autoplay [N]] [--seed N]\n";
+           "               [--obstacle TEXT] [--rotate] [--autoplay [N]] [--keyboard]\n"
+           "               [--buy PRODUCT] [--seed N]\n";
 }

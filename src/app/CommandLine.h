@@ -21,6 +21,8 @@
 //   --obstacle TEXT       an obstacle layout to open with it
 //   --rotate              rotate mode
 //   --autoplay [N]        let the game play itself (N levels, 1 when left out)
+//   --keyboard            with --autoplay and --level: play by key events only
+//   --buy PRODUCT         after --autoplay: buy a shop product through the store's sheet
 //   --seed N              seed of the random generator
 class CommandLine {
 public:
@@ -38,6 +40,8 @@ public:
         std::optional<std::string> obstacle;
         bool rotate = false;
         std::optional<int> autoplay;
+        bool keyboard = false;
+        std::optional<std::string> buy;
         std::optional<std::uint64_t> seed;
         bool help = false;
     };

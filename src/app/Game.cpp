@@ -3,17 +3,29 @@
 #include <cstdio>
 
 #include "analytics/AttributionService.h"
+#include "analytics/FBAppEvent.h"
+#include "analytics/PopupCrossPromotion.h"
+#include "analytics/PopupPloverGoogleFamiliesPolicy.h"
 #include "analytics/PloverCrossPromotion.h"
 #include "analytics/PushNotificationService.h"
 #include "analytics/QAppEvent.h"
 #include "board/EffectManager.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
+#include "economy/PopupFreeCoin.h"
+#include "editor/EditorConfiguration.h"
+#include "editor/LevelCreator.h"
 #include "engine/DataFolder.h"
 #include "engine/Resources.h"
 #include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/sdl/RunWindowed.h"
+#include "monetisation/AdBannerInset.h"
+#include "monetisation/AdNetworkManager.h"
+#include "monetisation/IAPManager.h"
+#include "monetisation/PopupShop.h"
+#include "monetisation/StoreAutoBuyer.h"
+#include "monetisation/SubscriptionHelper.h"
 #include "progression/GameManager.h"
 #include "progression/JourneyAutoPlayer.h"
 #include "progression/NavigationScreens.h"
@@ -82,6 +94,8 @@ std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options
     platform::Settings::Lend(&app->Emplace<platform::Settings>(loaded));
     app->Emplace<CommandLine::Options>(options);
     engine::art::LoadInto(*app);
+    // The editor's "open all" setting unlocks every pack.
+    EditorConfiguration::InstallPackLockSwitch();
     BuildStartScene(*app);
     return app;
 }
@@ -98,7 +112,13 @@ void Game::BuildStartScene(engine::App& app) {
 
     engine::Node& start = world.CreateRoot("FirstLoadTemplate");
     start.Stretch();
+    start.SetActive(false);  // begins once the families-policy gate is passed
     start.AddComponent<SceneFirstLoadTemplate>();
+    auto& gate = PopupPloverGoogleFamiliesPolicy::Build(world.CreateRoot("FamiliesPolicy"));
+    engine::Weak<engine::Node> startNode(&start);
+    gate.acceptEvent = [startNode] {
+        if (engine::Node* s = startNode.Get()) s->SetActive(true);
+    };
 }
 
 void Game::BuildFirstLoad(engine::App& app) {
@@ -115,19 +135,43 @@ void Game::BuildFirstLoad(engine::App& app) {
     services.AddComponent<CurrencyManager>();
     auto& uiManager = services.AddComponent<UIManager>();
     uiManager.hooks.sendResume = [] { (void)NetRequestResume::Request(); };
+    services.AddComponent<AdNetworkManager>();
+    uiManager.hooks.adNetworkInit = [] { AdNetworkManager::Instance().AdNetworkInit(); };
     auto& screenManager = services.AddComponent<ScreenManager>();
+    // An advert on screen holds the back key: the game underneath does not move.
+    screenManager.hooks.isBackKeyHeld = [] { return AdNetworkManager::IsAdvertOnScreen(); };
 
     // --- the game's managers ----------------------------------------------------------------------
     services.AddComponent<IRVManager>();
     services.AddComponent<NetworkManager>();
     services.AddComponent<GameServerLogManager>();
     services.AddComponent<LocalizingStringManager>();
+    services.AddComponent<IAPManager>();
     SessionServices::Install(services, screenManager);
+    // Rewarded adverts and the banner for the store's offers.
+    auto rewarded = [](std::function<void(bool)> done) {
+        AdNetworkManager::Instance().ShowRewardAVIAd(std::move(done));
+    };
+    PopupShop::ShowRewardedAd = [rewarded](std::function<void()> onEarned) {
+        rewarded([onEarned](bool earned) {
+            if (earned && onEarned) onEarned();
+        });
+    };
+    SubscriptionHelper::SetBannerVisible = [](bool visible) {
+        if (visible)
+            AdNetworkManager::Instance().ShowBanner();
+        else
+            AdNetworkManager::Instance().HideBanner();
+    };
 
     // --- screens, bars and popups (popups above the screens) ------------------------------------
     engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
     GameBackground::Build(screensRoot);  // behind every screen
-    screenManager.AddScreen(GameScreen::Build(screensRoot));
+    screensRoot.AddComponent<AdBannerInset>();  // the banner's strip stays clear of the screens
+    GameScreen& gameScreen = GameScreen::Build(screensRoot);
+    gameScreen.hooks.showRewardedAd = rewarded;
+    gameScreen.hooks.canRewardFreeCoin = &PopupFreeCoin::CanRewardFreeCoin;
+    screenManager.AddScreen(gameScreen);
     if (auto* early = ServiceRegistry::Get<Plover::PopupManager>()) {
         // Made on demand before this scene existed: its layer would sit below the screens.
         early->GetNode().Destroy();
@@ -138,13 +182,16 @@ void Game::BuildFirstLoad(engine::App& app) {
     popups.m_PopupList.AddPopup(PopupType::PopupCommonInfo, &PopupCommon::BuildInfo);
     popups.m_PopupList.AddPopup(PopupType::PopupCommonAlarm, &PopupCommon::BuildAlarm);
     popups.m_PopupList.AddPopup(PopupType::PopupLoading, &PopupLoading::Build);
+    PopupCrossPromotion::Register(popups);
     NavigationScreens::Build(screensRoot, screenManager, popups);
+    if (engine::Node* bars = scene.FindChild("Bars")) bars->AddComponent<AdBannerInset>();
     EffectManager::Build(scene);
 
     // --- start-up: tables, then the level session and the home screen ---------------------------
     StartupHooks hooks;
     hooks.initAnalytics = [] {
         Quillmor::Analytics::QAppEvent::Initialize(platform::Settings::Instance().Get("analytics_token"), "");
+        FBAppEvent::InitSdk();
     };
     hooks.setFrameRate = [] { TargetFrameRate::Set(TargetFrameRate::DEFAULT); };
     hooks.reportAnalyticsProgress = [] { Quillmor::Analytics::QAppEvent::ReportProgress(0); };
@@ -164,8 +211,15 @@ void Game::BuildFirstLoad(engine::App& app) {
         }
         if (auto* promotion = PloverCrossPromotion::Instance()) promotion->LoadData();
     };
+    const bool editMode = platform::Settings::Instance().GetBool("editor");
+    if (editMode) {
+        LevelCreator::Build(scene);
+        hooks.levelCreatorInit = [] {
+            if (LevelCreator* editor = LevelCreator::Instance()) editor->Init();
+        };
+    }
     FirstLoadObject& firstLoad = FirstLoadObject::Build(scene, std::move(hooks));
-    firstLoad.editMode = platform::Settings::Instance().GetBool("editor");
+    firstLoad.editMode = editMode;
 
     // The fade overlay stays on top.
     if (engine::Node* overlay = world.FindRoot("SceneLoading")) overlay->SetAsLastSibling();
@@ -187,13 +241,18 @@ int Game::Run(const CommandLine::Options& options) {
         single.headless = options.headless;
         single.fast = options.fast;
         single.autoplay = options.autoplay.has_value();
+        single.keyboard = options.keyboard;
         single.dataDir = options.dataDir;
         single.resourcesDir = options.resources;
         single.seed = options.seed;
         return RunSingleLevel(single);
     }
     auto app = CreateApp(options);
-    if (options.autoplay) return RunJourneyAutoplay(*app, *options.autoplay);
+    if (options.autoplay) {
+        int rc = RunJourneyAutoplay(*app, *options.autoplay);
+        if (rc == 0 && options.buy) rc = RunHeadlessPurchase(*app, *options.buy);
+        return rc;
+    }
     if (options.headless) {
         engine::HeadlessRunner::Options ro;
         ro.fast = options.fast;

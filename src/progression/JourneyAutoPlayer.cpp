@@ -18,6 +18,8 @@
 #include "economy/QuestManager.h"
 #include "economy/HintPayment.h"
 #include "engine/App.h"
+#include "monetisation/AdNetworkManager.h"
+#include "platform/DesktopAdProvider.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
 #include "engine/World.h"
@@ -99,8 +101,26 @@ private:
         runner.Step(30);  // transitions and slides settle
     }
 
+    // An interstitial over the game: said once, watched through its countdown and closed by its
+    // button, as a player would.
+    bool WatchAdvert() {
+        platform::DesktopAdProvider* ads = AdNetworkManager::Instance().DesktopProvider();
+        if (!ads) return false;
+        if (!advertReported) {
+            std::printf("interstitial after level %d\n", solved);
+            std::fflush(stdout);
+            advertReported = true;
+        }
+        engine::Node* close = ads->CloseButton();
+        if (!close) return true;  // the countdown still runs
+        Tap(*close);
+        advertReported = false;
+        return true;
+    }
+
     // One step of the journey; answers whether something was done.
     bool Act() {
+        if (AdNetworkManager::IsAdvertOnScreen()) return WatchAdvert();
         auto& popups = Plover::PopupManager::Instance();
         if (popups.IsOpenPopupNow()) return ClosePopup(popups);
         const std::string screen = CurrentScreen();
@@ -340,6 +360,7 @@ private:
     engine::HeadlessRunner runner;
     int target;
     int solved = 0;
+    bool advertReported = false;
     std::string lastReported;
     std::string playingId;
     engine::Weak<AutoPlayer> player;

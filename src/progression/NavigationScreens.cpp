@@ -4,9 +4,9 @@
 #include "economy/PopupLevelComplete.h"
 #include "economy/PopupRating.h"
 #include "economy/PopupSettings.h"
-#include "economy/PopupStandIns.h"
 #include "engine/App.h"
 #include "engine/Node.h"
+#include "monetisation/StorePopups.h"
 #include "progression/BottomUI.h"
 #include "progression/BundleScreen.h"
 #include "progression/LevelListScreen.h"
@@ -37,7 +37,7 @@ void NavigationScreens::RegisterPopups(Plover::PopupManager& popups) {
     PopupItemCollect::Register(popups);
     PopupRating::Register(popups);
     PopupSettings::Register(popups);
-    PopupStandIns::Register(popups);
+    StorePopups::Register(popups);
 }
 
 NavigationScreens::Built NavigationScreens::Build(engine::Node& screensRoot, ScreenManager& screens,

@@ -1,6 +1,7 @@
 #include "progression/SessionServices.h"
 
 #include "analytics/FBAppEvent.h"
+#include "analytics/PopupCrossPromotion.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -24,6 +25,8 @@ void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
 
     ScreenManagerHooks& hooks = screens.hooks;
     hooks.isFirstAppInstall = [] { return PlayerDataManager::Instance().IsFirstAppInstall; };
+    // Back on the home screen offers the exit popup, which closes the app.
+    hooks.quit = [] { PopupCrossPromotion::OpenOrQuit(); };
     hooks.setFirstAppInstall = [](bool value) { PlayerDataManager::Instance().IsFirstAppInstall = value; };
     hooks.gamePlayCount = [] {
         GameManager* game = GameManager::Instance();

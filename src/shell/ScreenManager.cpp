@@ -108,6 +108,7 @@ void ScreenManager::Home() {
 }
 
 void ScreenManager::OnBackKey() {
+    if (hooks.isBackKeyHeld && hooks.isBackKeyHeld()) return;
     auto& popups = Plover::PopupManager::Instance();
     if (popups.IsOpenPopupNow()) {
         popups.OnPressEscape();

@@ -26,6 +26,8 @@ struct ScreenManagerHooks {
     std::function<void()> quit;
     // Whether the back key may leave the current screen now; empty allows it.
     std::function<bool()> canLeaveScreen;
+    // Something above every screen and popup (a full-screen advert) takes the back key now.
+    std::function<bool()> isBackKeyHeld;
 };
 
 // The screen navigator: one screen current at a time, a back stack of ids, the history of screens

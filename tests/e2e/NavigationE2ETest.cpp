@@ -91,7 +91,10 @@ TEST_F(NavigationE2E, ANewPlayerIsTakenIntoTheFirstLevelAndBacksOutThroughTheBun
     PressBack();
     EXPECT_EQ(Current(), "main");
     EXPECT_FALSE(app->QuitRequested());
-    PressBack();  // on the home screen the back key leaves the app
+    PressBack();  // on the home screen the back key offers the exit popup
+    EXPECT_FALSE(app->QuitRequested());
+    EXPECT_TRUE(Plover::PopupManager::Instance().IsOpenPopupNow());
+    PressBack();  // and closing it leaves the app
     EXPECT_TRUE(app->QuitRequested());
 }
 
