@@ -57,7 +57,6 @@ enum class SoundRecipe : std::uint8_t {
     Chime,     // 0.5 s two-note chime
     Pad,       // 12 s quiet looping pad, bass and plucked arpeggio (loops)
 };
-inline constexpr int SOUND_RECIPE_COUNT = static_cast<int>(SoundRecipe::Pad) + 1;
 
 struct SoundRequest {
     std::string id;
