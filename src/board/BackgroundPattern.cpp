@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "board/GameArea.h"
 #include "board/GameBackground.h"
 #include "engine/App.h"
 #include "engine/Image.h"

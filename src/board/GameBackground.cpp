@@ -1,7 +1,6 @@
 #include "board/GameBackground.h"
 
 #include "board/BackgroundPattern.h"
-#include "board/GameArea.h"
 #include "engine/App.h"
 #include "engine/Ease.h"
 #include "engine/Image.h"
@@ -54,7 +53,6 @@ GameBackground& GameBackground::Build(engine::Node& parent) {
 
 void GameBackground::Awake() {
     SpawnCount = 0;
-    inited = false;
 }
 
 void GameBackground::Start() {
@@ -86,10 +84,6 @@ void GameBackground::Spawn() {
 }
 
 engine::Routine GameBackground::Spawner(int batch) {
-    if (!inited) {
-        while (GameArea::shapeColors.empty()) co_await engine::NextFixedStep();
-        inited = true;
-    }
     for (int i = 0; i < batch; ++i) Spawn();
     if (SpawnCount < MAX_COUNT) Spawn();
     co_await engine::Seconds(engine::App::Current().GetRandom().Range(0.0f, 1.0f));

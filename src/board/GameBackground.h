@@ -23,8 +23,6 @@ public:
     static constexpr int MAX_COUNT = 60;
     // Patterns alive now.
     static inline int SpawnCount = 0;
-    // The piece colours have been seen once.
-    static inline bool inited = false;
 
     ObjectPool::Template patternPrefab;
     std::unique_ptr<ObjectPool> patternPool;

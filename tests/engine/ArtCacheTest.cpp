@@ -55,6 +55,19 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
+    static engine::art::ArtRequest Request(std::uint32_t tileColour) {
+        engine::art::ArtRequest r;
+        r.tiles = {{"tile", tileColour}};
+        r.icons = {{"star", engine::art::IconKind::Star}};
+        r.sounds = {{"tap", engine::art::SoundRecipe::Tick}};
+        return r;
+    }
+    static const engine::Bitmap* Find(const Art& art, const std::string& name) {
+        for (const auto& s : art.sprites)
+            if (s.name == name) return &s.bitmap;
+        return nullptr;
+    }
+
     std::filesystem::path dir;
     std::filesystem::path file;
 };
@@ -109,9 +122,10 @@ TEST_F(ArtCacheTest, DamagedFilesAreRefusedWithoutReadingGarbage) {
 }
 
 TEST_F(ArtCacheTest, MissingOrDamagedCacheIsMadeAgainAndRewritten) {
-    const auto version = ArtCache::CurrentVersion();
-    EXPECT_EQ(version, ArtCache::CurrentVersion());
-    const Art made = engine::art::LoadOrMakeArt(dir);
+    const auto request = Request(0xd0302aff);
+    const auto version = ArtCache::VersionFor(request);
+    EXPECT_EQ(version, ArtCache::VersionFor(Request(0xd0302aff)));
+    const Art made = engine::art::LoadOrMakeArt(dir, request);
     ASSERT_FALSE(made.sprites.empty());
     ASSERT_FALSE(made.sounds.empty());
     auto cached = ArtCache::Load(file, version);
@@ -125,9 +139,34 @@ TEST_F(ArtCacheTest, MissingOrDamagedCacheIsMadeAgainAndRewritten) {
         f.put('\x5a');
     }
     ASSERT_FALSE(ArtCache::Load(file, version).has_value());
-    const Art again = engine::art::LoadOrMakeArt(dir);
+    const Art again = engine::art::LoadOrMakeArt(dir, request);
     ExpectSame(made, again);
     ASSERT_TRUE(ArtCache::Load(file, version).has_value());
+}
+
+TEST_F(ArtCacheTest, AnotherRequestIsOtherArtAndRebuildsTheCache) {
+    using engine::art::ArtRequest;
+    const ArtRequest red = Request(0xd0302aff);
+    // Each change of content is another key: a colour, a name, a kind, a recipe, an entry more.
+    std::vector<ArtRequest> others(5, red);
+    others[0].tiles[0].rgba = 0x3050c0ff;
+    others[1].tiles[0].name = "tile2";
+    others[2].icons[0].kind = engine::art::IconKind::Crown;
+    others[3].sounds[0].recipe = engine::art::SoundRecipe::Chime;
+    others[4].icons.push_back({"crown", engine::art::IconKind::Crown});
+    for (const ArtRequest& o : others) EXPECT_NE(o.Key(), red.Key());
+    EXPECT_EQ(ArtRequest(red).Key(), red.Key());
+
+    const Art first = engine::art::LoadOrMakeArt(dir, red);
+    ASSERT_NE(Find(first, "tile"), nullptr);
+    // A changed palette must not be served the old tiles from the cache.
+    const Art blue = engine::art::LoadOrMakeArt(dir, others[0]);
+    const engine::Bitmap* tile = Find(blue, "tile");
+    ASSERT_NE(tile, nullptr);
+    const std::uint8_t* face = tile->At(tile->width / 2, tile->height * 2 / 3);
+    EXPECT_GT(face[2], face[0]) << "blue face, not the red one kept from before";
+    EXPECT_FALSE(ArtCache::Load(file, ArtCache::VersionFor(red)).has_value());
+    ASSERT_TRUE(ArtCache::Load(file, ArtCache::VersionFor(others[0])).has_value());
 }
 
 }  // namespace

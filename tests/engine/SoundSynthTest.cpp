@@ -75,6 +75,24 @@ TEST(SoundSynthTest, EffectsStartAndEndSilentAndMusicLoopsWithoutASeam) {
     }
 }
 
+TEST(SoundSynthTest, ARequestNamesItsSoundsAndAnIdGivenTwiceIsMadeOnce) {
+    using engine::art::SoundRecipe;
+    const auto sounds = SynthesiseSounds({{"tap", SoundRecipe::Tick},
+                                          {"song", SoundRecipe::Pad},
+                                          {"tap", SoundRecipe::Chime},
+                                          {"drop", SoundRecipe::Thud}},
+                                         22050);
+    ASSERT_EQ(sounds.size(), 3u);
+    EXPECT_EQ(sounds[0].id, "tap");
+    EXPECT_NEAR(sounds[0].Seconds(), 0.040, 0.01) << "the first recipe for an id wins";
+    EXPECT_EQ(sounds[1].id, "song");
+    EXPECT_TRUE(sounds[1].loop);
+    EXPECT_EQ(sounds[2].id, "drop");
+    // The same recipe under another id is the same sound.
+    EXPECT_EQ(engine::art::Synthesise(SoundRecipe::Thud, "other", 22050).samples, sounds[2].samples);
+    EXPECT_TRUE(SynthesiseSounds(std::vector<engine::art::SoundRequest>{}).empty());
+}
+
 TEST(SoundSynthTest, WavBytesDescribeTheSamples) {
     const Sound s{"t", 22050, {0, 1000, -1000, 32767, -32767}, false};
     const auto wav = ToWav(s);

@@ -48,13 +48,29 @@ std::vector<DocumentedSprite> ReadDocumentedSprites() {
     return out;
 }
 
+// Three tiles of their own colours and every icon drawing once, named by its number.
+const ArtRequest& TestRequest() {
+    static const ArtRequest request = [] {
+        ArtRequest r;
+        r.tiles = {{"tile_red", 0xd0302aff}, {"tile_yellow", 0xf0c020ff}, {"tile_blue", 0x3050c0ff}};
+        for (int k = 0; k < ICON_KIND_COUNT; ++k)
+            r.icons.push_back({"icon_" + std::to_string(k), static_cast<IconKind>(k)});
+        return r;
+    }();
+    return request;
+}
+
+std::string IconName(IconKind kind) {
+    return "icon_" + std::to_string(static_cast<int>(kind));
+}
+
 const std::vector<NamedSprite>& AllSprites() {
     static const std::vector<NamedSprite> sprites = [] {
         const auto start = std::chrono::steady_clock::now();
-        auto built = BuildAllSprites();
+        auto built = BuildSprites(TestRequest());
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::cout << "[ info ] BuildAllSprites: " << built.size() << " sprites in " << ms << " ms\n";
+        std::cout << "[ info ] BuildSprites: " << built.size() << " sprites in " << ms << " ms\n";
         return built;
     }();
     return sprites;
@@ -113,9 +129,13 @@ TEST(SpriteFactoryTest, HexagonIsFlatToppedWithTemplateProportions) {
     }
 }
 
-TEST(SpriteFactoryTest, EveryDocumentedSpriteIsBuiltOnceAtItsSize) {
-    const auto documented = ReadDocumentedSprites();
-    ASSERT_GT(documented.size(), 40u) << "could not read the name table";
+TEST(SpriteFactoryTest, EveryDocumentedAndRequestedSpriteIsBuiltOnceAtItsSize) {
+    // The request's tiles first, the stock pictures in the table's order, then the request's icons.
+    auto documented = ReadDocumentedSprites();
+    ASSERT_GT(documented.size(), 25u) << "could not read the name table";
+    for (auto it = TestRequest().tiles.rbegin(); it != TestRequest().tiles.rend(); ++it)
+        documented.insert(documented.begin(), {it->name, 256, 222});
+    for (const auto& icon : TestRequest().icons) documented.push_back({icon.name, 96, 96});
     std::map<std::string, int> counts;
     for (const auto& s : AllSprites()) ++counts[s.name];
     std::set<std::string> names;
@@ -142,17 +162,16 @@ TEST(SpriteFactoryTest, EveryDocumentedSpriteIsBuiltOnceAtItsSize) {
     }
 }
 
-TEST(SpriteFactoryTest, PieceTilesCarryTheShapeColours) {
-    for (std::size_t i = 0; i < SHAPE_COLORS.size(); ++i) {
-        SCOPED_TRACE(i);
-        const Bitmap& b = Sprite("hex_tile_" + std::to_string(i));
+TEST(SpriteFactoryTest, TilesCarryTheirRequestedColours) {
+    for (const auto& tile : TestRequest().tiles) {
+        SCOPED_TRACE(tile.name);
+        const Bitmap& b = Sprite(tile.name);
         ASSERT_FALSE(b.Empty());
         // Just below the gloss the face shows the colour itself, only a little lighter or darker.
         const std::uint8_t* c = b.At(b.width / 2, b.height * 2 / 3);
         EXPECT_EQ(c[3], 255);
-        const int want[3] = {static_cast<int>(SHAPE_COLORS[i] >> 24),
-                             static_cast<int>((SHAPE_COLORS[i] >> 16) & 0xff),
-                             static_cast<int>((SHAPE_COLORS[i] >> 8) & 0xff)};
+        const int want[3] = {static_cast<int>(tile.rgba >> 24), static_cast<int>((tile.rgba >> 16) & 0xff),
+                             static_cast<int>((tile.rgba >> 8) & 0xff)};
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], want[k], 24) << "channel " << k;
         // The rim is darker than the face, the upper bevel lighter.
         const std::uint8_t* rim = b.At(b.width / 2, b.height - 3);
@@ -163,8 +182,11 @@ TEST(SpriteFactoryTest, PieceTilesCarryTheShapeColours) {
 }
 
 TEST(SpriteFactoryTest, LooksMeantForTintingAreWhiteAndSilhouetteIsTranslucent) {
-    for (const char* name : {"icon_star", "icon_settings", "icon_lock", "icon_close", "panel", "dot", "white",
-                             "hex_base", "hex_outline", "pattern_hex_outline", "hex_board_border"}) {
+    std::vector<std::string> white = {"panel", "dot", "white", "hex_base", "hex_outline", "pattern_hex_outline",
+                                      "hex_board_border"};
+    for (IconKind k : {IconKind::Star, IconKind::Gear, IconKind::Padlock, IconKind::Cross})
+        white.push_back(IconName(k));
+    for (const std::string& name : white) {
         SCOPED_TRACE(name);
         const Bitmap& b = Sprite(name);
         bool allWhite = true;
@@ -183,7 +205,7 @@ TEST(SpriteFactoryTest, LooksMeantForTintingAreWhiteAndSilhouetteIsTranslucent) 
 TEST(SpriteFactoryTest, TransparentEdgePixelsKeepTheEdgeColour) {
     // Linear filtering mixes in the colour of transparent neighbours; black there would draw a dark
     // fringe around every tile.
-    const Bitmap& b = Sprite("hex_tile_6");
+    const Bitmap& b = Sprite("tile_yellow");
     int checked = 0;
     for (int y = 1; y < b.height - 1; ++y) {
         for (int x = 1; x < b.width - 1; ++x) {
@@ -194,6 +216,34 @@ TEST(SpriteFactoryTest, TransparentEdgePixelsKeepTheEdgeColour) {
         }
     }
     EXPECT_GT(checked, 50);
+}
+
+TEST(SpriteFactoryTest, EveryIconKindHasADrawingOfItsOwn) {
+    std::set<std::vector<std::uint8_t>> seen;
+    for (int k = 0; k < ICON_KIND_COUNT; ++k) {
+        const Bitmap& b = Sprite(IconName(static_cast<IconKind>(k)));
+        EXPECT_TRUE(seen.insert(b.rgba).second) << "kind " << k << " draws the picture of another kind";
+    }
+}
+
+TEST(SpriteFactoryTest, ATakenNameIsDrawnOnceAndTheFirstEntryWins) {
+    ArtRequest r;
+    r.tiles = {{"dup", 0xff0000ff}, {"dup", 0x0000ffff}, {"panel", 0x00ff00ff}};
+    r.icons = {{"dup", IconKind::Star}, {"white", IconKind::Coin}, {"only_icon", IconKind::Crown}};
+    const auto sprites = BuildSprites(r);
+    std::map<std::string, int> counts;
+    for (const auto& s : sprites) ++counts[s.name];
+    for (const auto& [name, n] : counts) EXPECT_EQ(n, 1) << name;
+    EXPECT_EQ(counts.count("only_icon"), 1u);
+    for (const auto& s : sprites) {
+        if (s.name == "dup") {
+            EXPECT_GT(s.bitmap.At(128, 148)[0], s.bitmap.At(128, 148)[2]) << "the red tile";
+        } else if (s.name == "panel") {
+            EXPECT_EQ(s.border, 32) << "the stock panel, not a tile";
+        } else if (s.name == "white") {
+            EXPECT_EQ(s.bitmap.width, 4) << "the stock square, not an icon";
+        }
+    }
 }
 
 TEST(SpriteFactoryTest, HalfSizeAveragesWithoutDarkeningEdges) {
@@ -216,7 +266,7 @@ TEST(SpriteFactoryTest, HalfSizeAveragesWithoutDarkeningEdges) {
     EXPECT_EQ(odd.width, 23);
     EXPECT_EQ(odd.height, 20);
 
-    const auto chain = MipChain(Sprite("hex_tile_0"), 16);
+    const auto chain = MipChain(Sprite("tile_red"), 16);
     ASSERT_EQ(chain.size(), 4u);  // 256 x 222, 128 x 111, 64 x 56, 32 x 28
     EXPECT_EQ(chain[3].width, 32);
     EXPECT_EQ(chain[3].height, 28);

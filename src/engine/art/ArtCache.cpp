@@ -178,6 +178,10 @@ std::uint64_t ArtCache::CurrentVersion() {
     return h;
 }
 
+std::uint64_t ArtCache::VersionFor(const ArtRequest& request) {
+    return Mix(CurrentVersion(), request.Key());
+}
+
 std::vector<std::uint8_t> ArtCache::Encode(std::uint64_t version, const Art& art) {
     std::vector<std::uint8_t> out(HEADER);
     Writer w(out);

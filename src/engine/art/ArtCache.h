@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/art/ArtRequest.h"
 #include "engine/art/SoundSynth.h"
 #include "engine/art/SpriteFactory.h"
 
@@ -25,6 +26,9 @@ public:
 
     // The version of the art code of this build.
     [[nodiscard]] static std::uint64_t CurrentVersion();
+    // The version of the art this build makes for a request: another palette, icon list or sound
+    // list is other art, so its cache is made again.
+    [[nodiscard]] static std::uint64_t VersionFor(const ArtRequest& request);
 
     // The art in the file, or none when it is missing, of another version or damaged.
     [[nodiscard]] static std::optional<Art> Load(const std::filesystem::path& file, std::uint64_t version);

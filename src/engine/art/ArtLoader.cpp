@@ -7,27 +7,27 @@
 
 namespace engine::art {
 
-Art MakeArt() {
+Art MakeArt(const ArtRequest& request) {
     Art art;
     // The sounds are made beside the sprites (which use a few threads of their own).
-    std::thread sounds([&art] { art.sounds = SynthesiseSounds(); });
-    art.sprites = BuildAllSprites();
+    std::thread sounds([&art, &request] { art.sounds = SynthesiseSounds(request.sounds); });
+    art.sprites = BuildSprites(request);
     sounds.join();
     return art;
 }
 
-Art LoadOrMakeArt(const std::filesystem::path& dataDir) {
+Art LoadOrMakeArt(const std::filesystem::path& dataDir, const ArtRequest& request) {
     const auto file = dataDir / ArtCache::FILE_NAME;
-    const std::uint64_t version = ArtCache::CurrentVersion();
+    const std::uint64_t version = ArtCache::VersionFor(request);
     if (auto cached = ArtCache::Load(file, version)) return std::move(*cached);
-    Art art = MakeArt();
+    Art art = MakeArt(request);
     // A cache that cannot be written only costs the next start its time.
     (void)ArtCache::Store(file, version, art);
     return art;
 }
 
-void LoadInto(engine::App& app) {
-    Art art = LoadOrMakeArt(app.DataDir());
+void LoadInto(engine::App& app, const ArtRequest& request) {
+    Art art = LoadOrMakeArt(app.DataDir(), request);
     if (app.GetSprites().Count() == 0) {
         for (auto& s : art.sprites) {
             const auto b = static_cast<float>(s.border);

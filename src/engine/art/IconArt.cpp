@@ -34,7 +34,7 @@ Bitmap Star(bool outline) {
     return r.ToBitmap();
 }
 
-Bitmap Hint() {
+Bitmap Bulb() {
     Raster r(S, S);
     const RoundedPolygon neck({{33, 54}, {63, 54}, {59, 68}, {37, 68}}, 2.0f);
     r.Fill([&](Vec2 p) { return std::min(SdCircle(p, {48, 36}, 27), neck(p)); }, WHITE);
@@ -48,7 +48,7 @@ Bitmap Hint() {
     return r.ToBitmap();
 }
 
-Bitmap Lock() {
+Bitmap Padlock() {
     Raster r(S, S);
     r.Fill(
         [](Vec2 p) {
@@ -71,7 +71,7 @@ Bitmap Back() {
     return r.ToBitmap();
 }
 
-Bitmap Settings() {
+Bitmap Gear() {
     Raster r(S, S);
     constexpr int TEETH = 8;
     std::vector<Vec2> gear;
@@ -88,7 +88,7 @@ Bitmap Settings() {
     return r.ToBitmap();
 }
 
-Bitmap Shop() {
+Bitmap Cart() {
     Raster r(S, S);
     const RoundedPolygon basket({{24, 28}, {88, 28}, {79, 58}, {31, 58}}, 4.0f);
     r.Fill(
@@ -116,7 +116,7 @@ Bitmap CircleArrow(bool clockwise, bool hexCentre) {
     return r.ToBitmap();
 }
 
-Bitmap Leaderboard() {
+Bitmap Podium() {
     Raster r(S, S);
     r.Fill(
         [](Vec2 p) {
@@ -129,7 +129,7 @@ Bitmap Leaderboard() {
     return r.ToBitmap();
 }
 
-Bitmap Close() {
+Bitmap Cross() {
     Raster r(S, S);
     r.Fill(
         [](Vec2 p) {
@@ -139,7 +139,7 @@ Bitmap Close() {
     return r.ToBitmap();
 }
 
-Bitmap Check() {
+Bitmap TickMark() {
     Raster r(S, S);
     r.Fill([](Vec2 p) { return SdPolyline(p, {{16, 50}, {38, 72}, {80, 26}}, 8); }, WHITE);
     return r.ToBitmap();
@@ -156,7 +156,7 @@ Bitmap Chevron(bool right) {
     return r.ToBitmap();
 }
 
-Bitmap Music() {
+Bitmap Notes() {
     Raster r(S, S);
     auto head = [](Vec2 p, Vec2 c) { return SdEllipse(Rotate(p - c, 0.35f), {0, 0}, 12.5f, 9.0f); };
     const std::vector<Vec2> beam = {{38, 22}, {84, 11}, {84, 25}, {38, 36}};
@@ -170,7 +170,7 @@ Bitmap Music() {
     return r.ToBitmap();
 }
 
-Bitmap Sound() {
+Bitmap Speaker() {
     Raster r(S, S);
     const RoundedPolygon cone({{28, 36}, {52, 16}, {52, 80}, {28, 60}}, 3.0f);
     r.Fill(
@@ -219,14 +219,14 @@ Bitmap Crown() {
     return r.ToBitmap();
 }
 
-Bitmap Video() {
+Bitmap PlayScreen() {
     Raster r(S, S);
     r.Fill([](Vec2 p) { return SdRoundBox(p, {48, 48}, {40, 30}, 11); }, WHITE);
     r.Erase(RoundedPolygon({{39, 33}, {64, 48}, {39, 63}}, 2.5f));
     return r.ToBitmap();
 }
 
-Bitmap Quest() {
+Bitmap Clipboard() {
     Raster r(S, S);
     r.Fill([](Vec2 p) { return SdRoundBox(p, {48, 54}, {31, 37}, 7); }, WHITE);
     r.Erase([](Vec2 p) { return SdRoundBox(p, {48, 17}, {17, 10}, 5); });
@@ -260,7 +260,7 @@ Bitmap Calendar() {
     return r.ToBitmap();
 }
 
-Bitmap NoAds() {
+Bitmap PlayCrossed() {
     Raster r(S, S);
     r.Fill(RoundedPolygon({{35, 28}, {68, 48}, {35, 68}}, 3.0f), WHITE);
     r.Erase([](Vec2 p) { return SdSegment(p, {22, 74}, {74, 22}, 9); });
@@ -308,32 +308,40 @@ Bitmap CoinPicture(int size) {
     return r.ToBitmap();
 }
 
-std::vector<NamedSprite> BuildIcons() {
+Bitmap Icon(IconKind kind) {
+    switch (kind) {
+        case IconKind::Coin: return CoinPicture(S);
+        case IconKind::Star: return Star(false);
+        case IconKind::Bulb: return Bulb();
+        case IconKind::Padlock: return Padlock();
+        case IconKind::Back: return Back();
+        case IconKind::Gear: return Gear();
+        case IconKind::Cart: return Cart();
+        case IconKind::TurnLeft: return CircleArrow(false, false);
+        case IconKind::Podium: return Podium();
+        case IconKind::StarOutline: return Star(true);
+        case IconKind::Cross: return Cross();
+        case IconKind::Tick: return TickMark();
+        case IconKind::ChevronLeft: return Chevron(false);
+        case IconKind::ChevronRight: return Chevron(true);
+        case IconKind::Notes: return Notes();
+        case IconKind::Speaker: return Speaker();
+        case IconKind::TurnHexagon: return CircleArrow(true, true);
+        case IconKind::Gift: return Gift();
+        case IconKind::Crown: return Crown();
+        case IconKind::Play: return PlayScreen();
+        case IconKind::Clipboard: return Clipboard();
+        case IconKind::Calendar: return Calendar();
+        case IconKind::PlayCrossed: return PlayCrossed();
+    }
+    // A value outside the enumeration draws nothing rather than anything undefined.
+    return Raster(S, S).ToBitmap();
+}
+
+std::vector<NamedSprite> BuildIcons(const std::vector<IconRequest>& icons) {
     std::vector<NamedSprite> out;
-    auto add = [&out](const char* name, Bitmap bmp) { out.push_back({name, std::move(bmp), 0}); };
-    add("icon_coin", CoinPicture(S));
-    add("icon_star", Star(false));
-    add("icon_hint", Hint());
-    add("icon_lock", Lock());
-    add("icon_back", Back());
-    add("icon_settings", Settings());
-    add("icon_shop", Shop());
-    add("icon_reset", CircleArrow(false, false));
-    add("icon_leaderboard", Leaderboard());
-    add("icon_rating", Star(true));
-    add("icon_close", Close());
-    add("icon_check", Check());
-    add("icon_arrow_left", Chevron(false));
-    add("icon_arrow_right", Chevron(true));
-    add("icon_music", Music());
-    add("icon_sound", Sound());
-    add("icon_rotate", CircleArrow(true, true));
-    add("icon_gift", Gift());
-    add("icon_crown", Crown());
-    add("icon_video", Video());
-    add("icon_quest", Quest());
-    add("icon_calendar", Calendar());
-    add("icon_no_ads", NoAds());
+    out.reserve(icons.size());
+    for (const IconRequest& i : icons) out.push_back({i.name, Icon(i.kind), 0});
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace engine::art {
 
@@ -229,15 +230,45 @@ Sound Music(int rate) {
 
 }  // namespace
 
-std::vector<Sound> SynthesiseSounds(int sampleRate) {
+Sound Synthesise(SoundRecipe recipe, std::string id, int sampleRate) {
     const int rate = std::clamp(sampleRate, 8000, 192000);
-    std::vector<Sound> out;
-    out.push_back(Click(rate));
-    out.push_back(Put(rate));
-    out.push_back(LevelCompleted(rate));
-    out.push_back(Complete(rate));
-    out.push_back(Music(rate));
+    Sound out;
+    switch (recipe) {
+        case SoundRecipe::Tick: out = Click(rate); break;
+        case SoundRecipe::Thud: out = Put(rate); break;
+        case SoundRecipe::Arpeggio: out = LevelCompleted(rate); break;
+        case SoundRecipe::Chime: out = Complete(rate); break;
+        case SoundRecipe::Pad: out = Music(rate); break;
+        default: out.sampleRate = rate; break;  // outside the enumeration: silence
+    }
+    out.id = std::move(id);
     return out;
+}
+
+std::vector<Sound> SynthesiseSounds(const std::vector<SoundRequest>& sounds, int sampleRate) {
+    std::vector<Sound> out;
+    out.reserve(sounds.size());
+    std::vector<std::string> seen;
+    for (const SoundRequest& s : sounds) {
+        // An id given twice is made once: the first recipe wins, as a registry would keep it.
+        if (std::find(seen.begin(), seen.end(), s.id) != seen.end()) continue;
+        seen.push_back(s.id);
+        out.push_back(Synthesise(s.recipe, s.id, sampleRate));
+    }
+    return out;
+}
+
+const std::vector<SoundRequest>& StockSounds() {
+    static const std::vector<SoundRequest> stock = {{"btn-click", SoundRecipe::Tick},
+                                                    {"put", SoundRecipe::Thud},
+                                                    {"level-completed", SoundRecipe::Arpeggio},
+                                                    {"complete", SoundRecipe::Chime},
+                                                    {"bgm", SoundRecipe::Pad}};
+    return stock;
+}
+
+std::vector<Sound> SynthesiseSounds(int sampleRate) {
+    return SynthesiseSounds(StockSounds(), sampleRate);
 }
 
 std::vector<std::uint8_t> ToWav(const Sound& sound) {

@@ -4,15 +4,10 @@
 #include <string>
 #include <vector>
 
-// The game's sounds, synthesised once at start-up so the game ships no audio files.
-//
-// | id              | length  | sound                                                 |
-// |-----------------|---------|-------------------------------------------------------|
-// | btn-click       | 40 ms   | short bright tick                                     |
-// | put             | 90 ms   | soft wooden thud with a pop                           |
-// | level-completed | 0.8 s   | rising arpeggio C - E - G - C with bell tones         |
-// | complete        | 0.5 s   | two-note chime                                        |
-// | bgm             | 12 s    | quiet looping pad, bass and plucked arpeggio (loops)  |
+#include "engine/art/ArtRequest.h"
+
+// Sounds synthesised once at start-up from recipes, so no audio files ship. The recipes are listed
+// with their lengths in ArtRequest.h; a request names which sounds exist and under which ids.
 namespace engine::art {
 
 struct Sound {
@@ -26,6 +21,14 @@ struct Sound {
     }
 };
 
+// One recipe under an id; the rate is kept within 8 000 .. 192 000 Hz.
+[[nodiscard]] Sound Synthesise(SoundRecipe recipe, std::string id, int sampleRate = 44100);
+// The requested sounds, in the request's order; an id given twice is made once (the first wins).
+[[nodiscard]] std::vector<Sound> SynthesiseSounds(const std::vector<SoundRequest>& sounds,
+                                                  int sampleRate = 44100);
+// The stock set: each recipe once, under the id it is played by where nothing else is asked for
+// (btn-click, put, level-completed, complete, bgm).
+[[nodiscard]] const std::vector<SoundRequest>& StockSounds();
 [[nodiscard]] std::vector<Sound> SynthesiseSounds(int sampleRate = 44100);
 
 // The sound as the bytes of a WAV file (16-bit PCM, mono), for audio libraries that load from memory

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "engine/art/HexRelief.h"
@@ -451,7 +452,7 @@ std::vector<Bitmap> MipChain(const Bitmap& source, int minSide) {
     return chain;
 }
 
-std::vector<NamedSprite> BuildAllSprites() {
+std::vector<NamedSprite> BuildSprites(const ArtRequest& request) {
     // Every picture is independent of the others, so they are drawn on a few threads; the list
     // keeps the order below whatever thread finishes first.
     struct Job {
@@ -459,16 +460,10 @@ std::vector<NamedSprite> BuildAllSprites() {
         int border;
         std::function<Bitmap()> draw;
     };
-    std::vector<Job> jobs;
-    auto add = [&jobs](std::string name, std::function<Bitmap()> draw, int border = 0) {
-        jobs.push_back({std::move(name), border, std::move(draw)});
+    std::vector<Job> stock;
+    auto add = [&stock](std::string name, std::function<Bitmap()> draw, int border = 0) {
+        stock.push_back({std::move(name), border, std::move(draw)});
     };
-
-    HexReliefStyle tileStyle;
-    tileStyle.cornerRadius = TILE_CORNER;
-    const HexRelief tile(TILE_W, TILE_H, tileStyle);
-    for (std::size_t i = 0; i < SHAPE_COLORS.size(); ++i)
-        add("hex_tile_" + std::to_string(i), [&tile, i] { return tile.Render(FromHex(SHAPE_COLORS[i])); });
     add("hex_base", [] { return Hexagon(TILE_W, TILE_H, 0xffffffff, TILE_CORNER); });
     add("hex_silhouette", [] { return Hexagon(TILE_W, TILE_H, 0x0014389c, TILE_CORNER); });
     add("hex_outline", [] { return HexOutline(); });
@@ -501,6 +496,22 @@ std::vector<NamedSprite> BuildAllSprites() {
     add("pattern_triangle_outline", [] { return PatternTriangle(); });
     add("white", [] { return Solid(4, 4, WHITE); });
 
+    std::set<std::string> taken;
+    for (const Job& j : stock) taken.insert(j.name);
+    HexReliefStyle tileStyle;
+    tileStyle.cornerRadius = TILE_CORNER;
+    const HexRelief tile(TILE_W, TILE_H, tileStyle);
+    std::vector<Job> jobs;
+    jobs.reserve(request.tiles.size() + stock.size());
+    for (const TileRequest& t : request.tiles) {
+        if (!taken.insert(t.name).second) continue;
+        jobs.push_back({t.name, 0, [&tile, rgba = t.rgba] { return tile.Render(FromHex(rgba)); }});
+    }
+    for (Job& j : stock) jobs.push_back(std::move(j));
+    std::vector<IconRequest> iconRequests;
+    for (const IconRequest& i : request.icons)
+        if (taken.insert(i.name).second) iconRequests.push_back(i);
+
     std::vector<Bitmap> drawn(jobs.size());
     std::vector<NamedSprite> icons;
     std::atomic<std::size_t> next{0};
@@ -510,7 +521,7 @@ std::vector<NamedSprite> BuildAllSprites() {
     const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
-    icons = BuildIcons();
+    icons = BuildIcons(iconRequests);
     work();
     for (auto& t : threads) t.join();
 

@@ -1,21 +1,22 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/Bitmap.h"
+#include "engine/art/ArtRequest.h"
 
-// The game's art, drawn by code once at start-up. Every picture is an engine::Bitmap (RGBA, straight
-// alpha) under a stable name; the renderer turns them into textures. Pictures marked "white" are
-// meant to be tinted by the colour of the image that shows them; the others carry their own colours
-// and are shown with a white tint.
+// The art, drawn by code once at start-up. Every picture is an engine::Bitmap (RGBA, straight alpha)
+// under a stable name; the renderer turns them into textures. Pictures marked "white" are meant to be
+// tinted by the colour of the image that shows them; the others carry their own colours and are shown
+// with a white tint.
+//
+// The stock pictures below are always drawn. The colour tiles (256 x 222, like a board cell) and the
+// icons (96 x 96) are drawn as an ArtRequest names them.
 //
 // | name                     | size      | look                                                        |
 // |--------------------------|-----------|-------------------------------------------------------------|
-// | hex_tile_0 .. hex_tile_9 | 256 x 222 | piece tiles in the ten shape colours: flat-topped hexagon,  |
-// |                          |           | darker rim, lit bevel, glossy face                          |
 // | hex_base                 | 256 x 222 | white flat hexagon (a tile's base image; tinted navy it is  |
 // |                          |           | the silhouette of a piece in the holding area)              |
 // | hex_silhouette           | 256 x 222 | dark navy, semi-transparent hexagon                         |
@@ -48,31 +49,8 @@
 // | pattern_circle_outline   | 160 x 160 | white ring (background pattern)                             |
 // | pattern_triangle_outline | 160 x 140 | white rounded triangle ring (background pattern)            |
 // | white                    |   4 x   4 | opaque white square                                         |
-// | icon_coin                |  96 x  96 | gold coin (in colour)                                       |
-// | icon_star                |  96 x  96 | filled star                                                 |
-// | icon_hint                |  96 x  96 | light bulb                                                  |
-// | icon_lock                |  96 x  96 | padlock                                                     |
-// | icon_back                |  96 x  96 | arrow pointing left                                         |
-// | icon_settings            |  96 x  96 | gear                                                        |
-// | icon_shop                |  96 x  96 | shopping cart                                               |
-// | icon_reset               |  96 x  96 | circular arrow, anticlockwise                               |
-// | icon_leaderboard         |  96 x  96 | podium of three bars                                        |
-// | icon_rating              |  96 x  96 | outlined star                                               |
-// | icon_close               |  96 x  96 | X                                                           |
-// | icon_check               |  96 x  96 | check mark                                                  |
-// | icon_arrow_left          |  96 x  96 | chevron left                                                |
-// | icon_arrow_right         |  96 x  96 | chevron right                                               |
-// | icon_music               |  96 x  96 | two beamed notes                                            |
-// | icon_sound               |  96 x  96 | speaker with two waves                                      |
-// | icon_rotate              |  96 x  96 | circular arrow, clockwise, around a small hexagon           |
-// | icon_gift                |  96 x  96 | gift box with a bow                                         |
-// | icon_crown               |  96 x  96 | crown                                                       |
-// | icon_video               |  96 x  96 | play sign in a rounded screen (rewarded advert)             |
-// | icon_quest               |  96 x  96 | clipboard with ticked lines                                 |
-// | icon_calendar            |  96 x  96 | calendar page                                               |
-// | icon_no_ads              |  96 x  96 | play sign crossed out in a ring (advert-free item)          |
 //
-// Icons are white on transparent unless noted. Sizes are the pixel sizes of the bitmaps; the shown
+// Sizes are the pixel sizes of the bitmaps; the shown
 // size comes from the rectangle that displays them.
 namespace engine::art {
 
@@ -82,13 +60,14 @@ struct NamedSprite {
     int border = 0;  // 9-slice inset in pixels on every side; 0 = stretch the whole picture
 };
 
-// The ten shape colours, 0xRRGGBBAA, in the board's order.
-inline constexpr std::array<std::uint32_t, 10> SHAPE_COLORS = {0xce280dff, 0x1a976bff, 0x983cc5ff, 0xe45d1bff,
-                                                               0x0194c5ff, 0xce2486ff, 0xf3b204ff, 0x2b4fc1ff,
-                                                               0x6ea827ff, 0x7e40ffff};
-
-// Every picture of the table above, each name once, in the table's order.
-[[nodiscard]] std::vector<NamedSprite> BuildAllSprites();
+// The request's tiles, in its order, then every picture of the table above in the table's order, then
+// the request's icons. A request entry whose name is taken, by a stock picture or an earlier entry,
+// is left out, so every name is drawn once.
+[[nodiscard]] std::vector<NamedSprite> BuildSprites(const ArtRequest& request);
+// The pictures of the application's request.
+[[nodiscard]] inline std::vector<NamedSprite> BuildAllSprites() {
+    return BuildSprites(ApplicationArt());
+}
 
 // Primitives, also usable on their own. Colours are 0xRRGGBBAA.
 // A flat-topped hexagon filling the box: corners on the box's left and right sides at mid height,
