@@ -1,5 +1,9 @@
 #include "progression/SessionPacing.h"
 
+#include "economy/PopupDailyReward.h"
+#include "monetisation/IAPManager.h"
+#include "platform/Geolocation.h"
+
 #include <nlohmann/json.hpp>
 
 #include "economy/DateTimeText.h"
@@ -71,26 +75,13 @@ void SessionPacing::OnAppResume() {
 
 engine::Routine SessionPacing::CountryRequest() {
     const auto& settings = platform::Settings::Instance();
-    std::string endpoint = settings.Get("geolocation_endpoint");
-    if (endpoint.empty() || settings.GetBool("offline")) co_return;
-    while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
-    platform::HttpClient client;
-    auto request = platform::HttpRequest::Get(
-        endpoint + "/json/", {{"fields", "49155"}, {"key", settings.Get("geolocation_key")}});
-    request.SetTimeouts(10.0, 20.0);
-    auto transfer = client.Start(request);
-    while (!transfer->IsDone()) {
-        client.Poll();
-        if (transfer->IsDone()) break;
-        co_await engine::NextFrame();
-    }
-    // One try; a failure leaves the ad conditions as they are.
-    if (!transfer->Succeeded() || transfer->StatusCode() >= 400) co_return;
-    auto body = nlohmann::json::parse(transfer->Body(), nullptr, false);
-    if (!body.is_object()) co_return;
-    auto it = body.find("countryCode");
-    if (it == body.end() || !it->is_string() || it->get<std::string>().empty()) co_return;
-    countryCode = it->get<std::string>();
+    if (settings.GetBool("offline")) co_return;
+    platform::Geolocation geo;
+    if (!geo.Start({settings.Get("geolocation_endpoint"), settings.Get("geolocation_key")})) co_return;
+    while (!geo.Poll()) co_await engine::NextFrame();
+    // One try; a failed or malformed answer leaves the ad conditions as they are.
+    if (!geo.CountryCode()) co_return;
+    countryCode = *geo.CountryCode();
     if (engine::App* app = engine::App::CurrentOrNull())
         app->GetPrefs().SetString("country-code", countryCode);
     if (adViewController) adViewController->UpdateADConditionByCountryCode(countryCode);
@@ -99,7 +90,15 @@ engine::Routine SessionPacing::CountryRequest() {
 engine::Routine SessionPacing::SubscriptionCheck() {
     co_await engine::NextFrame();
     co_await engine::NextFrame();
-    // No store connection is part of this build: there is never an active subscription here.
+    // A subscriber gets the day's gift instead of the offer, once the store has answered.
+    IAPManager* iap = &IAPManager::Instance();
+    engine::RoutineWait storeAnswered = engine::Until([iap] { return iap->IsStoreInitialized || iap->IsStoreInitFailed; });
+    co_await storeAnswered;
+    if (iap->IsStoreInitialized && iap->CheckSubscription()) {
+        co_await engine::NextFrame();
+        if (!PlayerDataManager::Instance().IsFirstAppInstall) ShowDailyRewardPopup();
+        co_return;
+    }
     PlayerDataManager& player = PlayerDataManager::Instance();
     if (player.IsFirstAppInstall) co_return;
     if (totalCompletedLevels() >= GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 10)) {
@@ -112,9 +111,6 @@ engine::Routine SessionPacing::SubscriptionCheck() {
 void SessionPacing::ShowDailyRewardPopup() {
     engine::App* app = engine::App::CurrentOrNull();
     if (!app) return;
-    // An unreadable time counts as absent.
-    if (auto last = DateTimeText::Parse(app->GetPrefs().GetString("last_rewarded_time", ""))) {
-        if (!PopupUtils::IsDifferentDay(*last, now())) return;
-    }
+    if (PopupDailyReward::ClaimedToday()) return;
     Open(PopupType::PopupDailyReward, {true}, {});
 }
