@@ -28,9 +28,12 @@ engine::Routine SceneControlManager::ChangeScene(SceneType newSceneType, SceneCh
         if (effect != SceneChangeEffect::None && fade) {
             fade->FadeIn(newSceneType, effect, {}, color);
             engine::Weak<UISceneLoading> weakFade(fade);
-            co_await engine::Until([weakFade] {
+            // The wait is named first: a lambda temporary inside co_await is destroyed twice by
+            // this compiler.
+            engine::RoutineWait fadedIn = engine::Until([weakFade] {
                 return !weakFade.Get() || weakFade->CurFadeState != UISceneLoading::FadeState::FadeIn;
             });
+            co_await fadedIn;
         }
         co_await engine::NextFrame();
         if (SceneClass* old = OldScene.Get()) old->OnSceneHideStart();
@@ -69,9 +72,10 @@ engine::Routine SceneControlManager::ChangeScene(SceneType newSceneType, SceneCh
     if (effect != SceneChangeEffect::None && (fade = sceneChangeLoading.Get())) {
         fade->FadeOut({});
         engine::Weak<UISceneLoading> weakFade(fade);
-        co_await engine::Until([weakFade] {
+        engine::RoutineWait fadedOut = engine::Until([weakFade] {
             return !weakFade.Get() || weakFade->CurFadeState != UISceneLoading::FadeState::FadeOut;
         });
+        co_await fadedOut;
     }
     if (MainEventSystem)
         if (engine::World* world = GetWorld()) world->SetInputEnabled(true);

@@ -6,6 +6,8 @@
 //       (0 blank, 1 block, 2 coverable) separated by commas, e.g. 0220,2222,2212.
 //   levelgen --pack RECIPE.json --out FILE.json
 //       builds whole packs from a recipe into game-table rows.
+//   levelgen --grade [LEVELS.json] [--table PACK.json]
+//       solves every level and prints each one's difficulty and each pack's curve by tens.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -26,7 +28,8 @@ namespace {
 constexpr const char* USAGE =
     "usage: levelgen --cols X --rows Y --pieces N --min A --max B [--mask ROWS] [--seed S]\n"
     "                [--timeout SECONDS] [--no-randomize]\n"
-    "       levelgen --pack RECIPE.json --out FILE.json\n";
+    "       levelgen --pack RECIPE.json --out FILE.json\n"
+    "       levelgen --grade [LEVELS.json] [--table PACK.json]\n";
 
 std::optional<int> ParseInt(const std::string& text) {
     if (text.empty()) return std::nullopt;

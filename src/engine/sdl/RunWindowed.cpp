@@ -201,6 +201,8 @@ int RunWindowed(App& app, const WindowOptions& options) {
                 case SDL_KEYDOWN: {
                     // Shift and Ctrl travel as key events in the same frame as the key they change.
                     const SDL_Keycode sym = ev.key.keysym.sym;
+                    // A held key repeats for moving a piece, not for a drop, an undo or a redo.
+                    if (ev.key.repeat && (sym == SDLK_SPACE || sym == SDLK_z || sym == SDLK_y)) break;
                     const bool modifierKey =
                         sym == SDLK_LSHIFT || sym == SDLK_RSHIFT || sym == SDLK_LCTRL || sym == SDLK_RCTRL;
                     if (!modifierKey) {
