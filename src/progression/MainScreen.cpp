@@ -1,5 +1,7 @@
 #include "progression/MainScreen.h"
 
+#include "monetisation/SubscriptionHelper.h"
+
 #include "economy/PlayerDataManager.h"
 #include "economy/QuestManager.h"
 #include "engine/Button.h"
@@ -156,6 +158,16 @@ void MainScreen::OnShowing() {
     UpdateStarterPackButton();
     if (auto* n = dailyRewardRect.Get()) SlideIn(*n, xD, 0.4f);
     UpdateRotateAlert();
+    UpdateSubscribeButton();
+}
+
+void MainScreen::UpdateSubscribeButton() {
+    engine::Node* vip = GetNode().FindChild("Subscribe");
+    if (!vip) return;
+    // Shown only while the subscription is offered, with the subscriber's state on it.
+    const bool offered = GameOptions::GetOptionValue(GameOptions::SHOP_SUBS_ON, 0) == 1;
+    vip->SetActive(offered);
+    if (offered) SubscriptionHelper::ShowButtonState(*vip);
 }
 
 void MainScreen::SlideIn(engine::Node& node, float restX, float delay) {
@@ -205,8 +217,11 @@ void MainScreen::OnStarterPackButtonClicked() {
 }
 
 void MainScreen::OnSubscribeButtonClicked() {
-    if (GameOptions::GetOptionValue(GameOptions::SHOP_SUBS_ON, 0) == 1)
-        Plover::PopupManager::Instance().Show(PopupType::PopupSubscribe, {}, {});
+    if (GameOptions::GetOptionValue(GameOptions::SHOP_SUBS_ON, 0) != 1) return;
+    engine::Weak<MainScreen> self(this);
+    Plover::PopupManager::Instance().Show(PopupType::PopupSubscribe, {}, [self](bool, const EventData&) {
+        if (MainScreen* screen = self.Get()) screen->UpdateSubscribeButton();
+    });
 }
 
 void MainScreen::OnLeaderBoardButtonClicked() {

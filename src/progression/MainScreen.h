@@ -36,6 +36,8 @@ public:
     void OnRotateModeButtonClicked();
     void OnStarterPackButtonClicked();
     void OnSubscribeButtonClicked();
+    // The VIP button: shown while the subscription is offered, with the subscriber's state.
+    void UpdateSubscribeButton();
 
 private:
     void UpdateStarterPackButton();
