@@ -1,6 +1,8 @@
 #include "economy/PopupSettings.h"
 
 #include "board/PieceMarks.h"
+#include "progression/GameManager.h"
+#include "progression/PopupSignIn.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupRating.h"
 #include "engine/App.h"
@@ -69,7 +71,14 @@ engine::Node& PopupSettings::Build(engine::Node& parent) {
                         })
         .GetNode()
         .SetName("ButtonClose");
-    UiBuild::ButtonWithLabel(card, "OK", {220, 90}, {0, -265}, UiBuild::PRIMARY,
+    // The leaderboard name, editable here as well as from the board itself.
+    UiBuild::ButtonWithLabel(card, "Name", {220, 90}, {-125, -265}, UiBuild::SECONDARY, [] {
+        GameManager* game = GameManager::Instance();
+        if (auto* layer = game ? game->gameServices.Layer() : nullptr) (void)PopupSignIn::Open(*layer, {});
+    })
+        .GetNode()
+        .SetName("ButtonName");
+    UiBuild::ButtonWithLabel(card, "OK", {220, 90}, {125, -265}, UiBuild::PRIMARY,
                              [weak] {
                                  if (PopupSettings* p = weak.Get()) p->OnEventClose();
                              })

@@ -17,6 +17,7 @@
 #include "progression/PopupSignIn.h"
 #include "shell/PopupLoading.h"
 #include "shell/UIManager.h"
+#include "economy/PopupSettings.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -143,6 +144,24 @@ TEST_F(LeaderboardView, RowsReadAgainstTheirBackgrounds) {
         }
     }
     if (shots) w->runner->Screenshot(std::filesystem::path(shots) / "screen-leaderboard.png");
+}
+
+// The name is also editable from the settings popup.
+TEST_F(LeaderboardView, TheSettingsPopupOpensTheNameField) {
+    PopupSettings::Register(Plover::PopupManager::Instance());
+    w->game->OnLogin([] {});
+    w->runner->Step(3);
+    ASSERT_TRUE(w->game->gameServices.signedIn);
+    Plover::PopupManager::Instance().Show(PopupType::PopupSettings, {}, {});
+    w->runner->Step(2);
+    auto* settings = Top<PopupSettings>();
+    ASSERT_NE(settings, nullptr);
+    engine::Node* button = settings->GetNode().Find("Card/ButtonName");
+    ASSERT_NE(button, nullptr);
+    const engine::Vec2 p = w->runner->ScreenPointOf(*button);
+    w->runner->Tap(p.x, p.y);
+    w->runner->Step(2);
+    EXPECT_NE(Top<PopupSignIn>(), nullptr);
 }
 
 }  // namespace
