@@ -12,6 +12,8 @@
 #include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/sdl/RunWindowed.h"
+#include "progression/BottomUI.h"
+#include "board/GameBackground.h"
 #include "platform/Settings.h"
 #include "progression/AutoPlayer.h"
 #include "progression/GameManager.h"
@@ -74,8 +76,11 @@ bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) 
     auto& screens = services.AddComponent<ScreenManager>();
     screens.homeScreenId = "game";
 
+    // The level as the game shows it: its background behind, the bottom bar below.
+    GameBackground::Build(scene);
     auto& screen = GameScreen::Build(scene);
     screens.AddScreen(screen);
+    BottomUI::Build(scene);
 
     engine::Node& popupLayer = scene.CreateChild("Popups");
     auto& popups = popupLayer.AddComponent<Plover::PopupManager>();
@@ -172,15 +177,28 @@ int RunSingleLevel(const SingleLevelOptions& options) {
             engine::WindowOptions wo;
             double quitAt = -1.0;
             engine::App* appPtr = app.get();
-            wo.onFrame = [appPtr, &quitAt] {
-                if (!SingleLevelRun::SolvedMoves(*appPtr)) return;
+            const bool autoplay = options.autoplay;
+            bool told = false;
+            wo.onFrame = [appPtr, &quitAt, autoplay, &told] {
+                const auto solved = SingleLevelRun::SolvedMoves(*appPtr);
+                if (!solved) return;
+                if (!told) {
+                    std::printf("solved %d moves\n", *solved);
+                    std::fflush(stdout);
+                    told = true;
+                }
+                // A player's solve stays on screen until the window is closed; a demo by the
+                // autoplayer ends once the board has scattered.
+                if (!autoplay) return;
                 double now = appPtr->GetClock().UnscaledTime();
-                if (quitAt < 0) quitAt = now + 1.5;  // let the player see the board scatter
+                if (quitAt < 0) quitAt = now + 1.5;
                 if (now >= quitAt) appPtr->Quit();
             };
             int windowCode = engine::RunWindowed(*app, wo);
             moves = SingleLevelRun::SolvedMoves(*app);
             if (!moves && windowCode != 0) code = windowCode;
+            if (moves) code = 0;
+            if (told) moves.reset();  // already said
         }
         if (moves) {
             std::printf("solved %d moves\n", *moves);

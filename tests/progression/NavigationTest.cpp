@@ -421,6 +421,15 @@ TEST(Navigation, BottomBarFollowsTheScreenTable) {
     EXPECT_EQ(bar.hintAmountText->GetText(), "2");
 }
 
+// The home screen as a new player first sees it: no coins and no stars yet.
+TEST(Navigation, ANewPlayersHomeScreenShowsNothingNotEarned) {
+    NavWorld w;
+    w.runner->Step(30);
+    EXPECT_EQ(w.built.topUI->coinText->GetText(), "0");
+    EXPECT_EQ(w.built.topUI->starText->GetText(), "0");
+    w.Shot("screen-home.png");
+}
+
 TEST(Navigation, TopBarCountsCoinsAndStarsAndFliesCoins) {
     NavWorld w;
     TopUI& top = *w.built.topUI;
@@ -438,7 +447,6 @@ TEST(Navigation, TopBarCountsCoinsAndStarsAndFliesCoins) {
     GameEventManager::Send("CoinEffectEventId", {0, engine::Vec2{225, 700}});
     w.runner->Step(1);
     EXPECT_EQ(top.FlyingCoins(), 0);
-    w.Shot("screen-home.png");
 }
 
 TEST(Navigation, FirstRunGoesIntoLevelOneAndFirstExitToTheBundleList) {
