@@ -1,5 +1,7 @@
 #include "economy/PopupDailyReward.h"
 
+#include "analytics/FBAppEvent.h"
+
 #include <cstdio>
 
 #include "board/EffectManager.h"
@@ -228,6 +230,7 @@ engine::Routine PopupDailyReward::OpenBox(int boxIndex) {
     countdown = true;
     FixedUpdate();
 
+    FBAppEvent::SendRewardBoxOpen(gift.type, gift.count, 1, "Free", isAuto ? "Auto" : "Click");
     PopupItemCollect::GetPath = ITEM_GET_PATH::DailyReward;
     engine::Weak<PopupDailyReward> self(this);
     Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect, {static_cast<int>(gift.type), gift.count},

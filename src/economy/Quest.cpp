@@ -1,5 +1,7 @@
 #include "economy/Quest.h"
 
+#include "analytics/FBAppEvent.h"
+
 #include <charconv>
 
 #include "economy/PlayerDataManager.h"
@@ -240,6 +242,7 @@ bool Quest::CheckQuestCompleted() {
     completed = true;
     if (engine::Prefs* prefs = PrefsOrNull()) prefs->SetInt(CompletedKey(qid), 1);
     GameEventManager::Send("QuestClear", {qid});
+    FBAppEvent::SendQuestCompleted(name);
     return true;
 }
 

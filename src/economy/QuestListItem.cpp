@@ -1,5 +1,7 @@
 #include "economy/QuestListItem.h"
 
+#include "analytics/FBAppEvent.h"
+
 #include "economy/PopupItemCollect.h"
 #include "economy/Quest.h"
 #include "engine/Image.h"
@@ -97,6 +99,7 @@ void QuestListItem::OnClick() {
     Quest* quest = bindedQuest;
     if (!quest || !quest->completed || quest->rewarded) return;
     quest->GetReward();
+    FBAppEvent::SendQuestRewarded(quest->rewardType, quest->rewardAmount, quest->name);
     PopupItemCollect::GetPath = ITEM_GET_PATH::QuestReward;
     Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect,
                                           {static_cast<int>(quest->rewardType), quest->rewardAmount}, {});

@@ -1,5 +1,7 @@
 #include "monetisation/IAPManager.h"
 
+#include "analytics/FBAppEvent.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -135,6 +137,19 @@ void IAPManager::OnInitializeFailed(platform::StoreInitFailure reason) {
     IsStoreInitFailed = true;
 }
 
+namespace {
+
+// The kind of goods a product is, as the app-event reports name it.
+std::string PurchaseReportType(const std::string& productId) {
+    if (productId == "qz_pack_starter") return "StarterPack";
+    if (productId == "qz_pack_ratate") return "RotatePackage";
+    if (productId == "qz_pack_unlock") return "UnlockPackage";
+    if (productId == "qz_pack_subscribe") return "Subscribe";
+    return "CoinShop";
+}
+
+}  // namespace
+
 void IAPManager::ProcessPurchase(const PurchaseEvent& purchase) {
     const int index = CatalogueIndex(purchase.productId);
     // Redelivery of an order already credited: only the confirmation was missing.
@@ -215,6 +230,7 @@ void IAPManager::Finish(const PurchaseEvent& purchase, int index, const std::fun
         }
     const bool subscription = index >= 0 && productTypes[static_cast<std::size_t>(index)] ==
                                                 platform::StoreProductType::Subscription;
+    FBAppEvent::SendPurchase(PurchaseReportType(purchase.productId), purchase.productId);
     if (subscription)
         IAPPayLogger::SendSubscribeIAPLog(purchase.productId, currency, localPrice, listPrice,
                                           PlayerDataManager::GetDeviceID(), purchase.receipt,
