@@ -52,4 +52,5 @@ SERVER_DB ?= $(BUILD)/server.sqlite
 server: build
 	@$(BUILD)/bin/tessara-server publish content --db $(SERVER_DB)
 	@echo "Game: make run ARGS=\"--server http://127.0.0.1:$(SERVER_PORT)/tessara/\""
-	@$(BUILD)/bin/tessara-server --db $(SERVER_DB) --port $(SERVER_PORT) $(SERVER_ARGS)
+	@TESSARA_RECEIPT_KEY="$${TESSARA_RECEIPT_KEY:-$$(sed -n 's/.*"store_receipt_key": *"\([^"]*\)".*/\1/p' resources/settings.json)}" \
+		$(BUILD)/bin/tessara-server --db $(SERVER_DB) --port $(SERVER_PORT) $(SERVER_ARGS)

@@ -356,17 +356,19 @@ StorePurchase DesktopTestStore::Complete(const std::string& productId, const std
     p.orderId = NewOrderId();
     p.payload = payload;
     const std::int64_t now = NowSeconds();
-    Json body{{"Store", "DesktopTestStore"}, {"TransactionID", p.orderId}, {"ProductId", productId},
-              {"PurchaseTime", now}, {"Payload", payload}};
-    const std::string text = body.dump();
-    p.receipt = Json{{"Payload", text}, {"Signature", ReceiptSigner(ReceiptKey()).Sign(text)}}.dump();
+    std::int64_t expiry = 0;
     if (auto product = Product(productId); product && product->type == StoreProductType::Subscription) {
         const int period = std::max(60, Settings::Instance().GetInt("store_subscription_seconds",
                                                                      DEFAULT_SUBSCRIPTION_SECONDS));
         Subscription& s = subscriptions[productId];
         s.purchased = now;
         s.expires = std::max(s.expires, now) + period;
+        expiry = s.expires;
     }
+    // The receipt the game's server verifies: the signed payload text and its HMAC-SHA256.
+    Json body{{"order_id", p.orderId}, {"product_id", productId}, {"purchase_time", now}, {"expiry_time", expiry}};
+    const std::string text = body.dump();
+    p.receipt = Json{{"payload", text}, {"signature", ReceiptSigner(ReceiptKey()).Sign(text)}}.dump();
     owed.push_back(p);
     SaveState();
     return p;
@@ -408,7 +410,7 @@ std::optional<SubscriptionInfo> DesktopTestStore::GetSubscriptionInfo(const std:
 bool DesktopTestStore::VerifyReceipt(const std::string& receipt, const std::string& key) {
     Json j = Json::parse(receipt, nullptr, false);
     if (!j.is_object()) return false;
-    return ReceiptSigner(key).Verify(Text(j, "Payload"), Text(j, "Signature"));
+    return ReceiptSigner(key).Verify(Text(j, "payload"), Text(j, "signature"));
 }
 
 }  // namespace platform

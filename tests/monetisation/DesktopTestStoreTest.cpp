@@ -89,9 +89,9 @@ TEST(DesktopTestStore, ReceiptsAreSignedWithTheKeyOfTheSettings) {
     EXPECT_TRUE(platform::DesktopTestStore::VerifyReceipt(receipt, "k-one"));
     EXPECT_FALSE(platform::DesktopTestStore::VerifyReceipt(receipt, "k-two"));
     auto j = nlohmann::json::parse(receipt);
-    std::string payload = j["Payload"];
+    std::string payload = j["payload"];
     payload.replace(payload.find("qz_coin_01"), 10, "qz_coin_06");
-    j["Payload"] = payload;
+    j["payload"] = payload;
     EXPECT_FALSE(platform::DesktopTestStore::VerifyReceipt(j.dump(), "k-one"));
     EXPECT_NE(receipt.find(r.purchases[0].orderId), std::string::npos);
 }
