@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempFolder.h"
+
 // A small running game for the board tests: a real app in a temporary data folder with the save
 // service, the event bus, the player data, the level session and a full-screen board, stepped by
 // the headless runner on virtual time. Pointer input goes in at screen points.
@@ -24,20 +26,7 @@
 #include "shell/GameEventManager.h"
 #include "shell/SaveManager.h"
 
-class BoardTempFolder {
-public:
-    BoardTempFolder() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() /
-               ("tessara-board-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path);
-    }
-    ~BoardTempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
+using BoardTempFolder = TempFolder;
 
 class BoardWorld {
 public:

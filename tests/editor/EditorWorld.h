@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempFolder.h"
+
 // A running level editor for the editor tests: a real app in a temporary data folder with the
 // session services, the editor screen built as the program builds it, the game table given as
 // rows, and the headless runner on virtual time. Pointer input goes in at screen points; the
@@ -37,20 +39,7 @@
 #include "shell/SaveManager.h"
 #include "shell/SoundManager.h"
 
-class EditorTempFolder {
-public:
-    EditorTempFolder() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() /
-               ("tessara-editor-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path);
-    }
-    ~EditorTempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
+using EditorTempFolder = TempFolder;
 
 struct EditorWorldOptions {
     // The server's game table.

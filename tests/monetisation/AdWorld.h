@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempFolder.h"
+
 // A small running app for the advert tests: a real app in a temporary data folder with the
 // sprite factory's pictures, the popup manager with the loading popup, the UI manager, the player
 // data and the advert manager over the desktop test adverts, stepped by the headless runner on
@@ -25,20 +27,7 @@
 #include "shell/PopupManager.h"
 #include "shell/UIManager.h"
 
-class AdTempFolder {
-public:
-    AdTempFolder() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() /
-               ("tessara-ads-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path);
-    }
-    ~AdTempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
+using AdTempFolder = TempFolder;
 
 // Installs advert settings for one test and puts the previous ones back.
 class AdSettings {

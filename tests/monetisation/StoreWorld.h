@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempFolder.h"
+
 // A small running game for the store tests: a real app in a temporary data folder with the event
 // bus, the player data, the popup manager with every popup, a shop table, and the IAPManager on
 // the desktop test store. Pointer taps go through the headless runner on virtual time; Restart()
@@ -65,20 +67,7 @@ inline std::vector<PacketDataSpecShop> ShopTable() {
             Row(10, "Premium Subscription", 13, "qz_pack_subscribe", 0, 2, 1, 100, "4.99")};
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() /
-               ("tessara-store-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
+using TempDir = TempFolder;
 
 inline engine::Node* FindNamed(engine::Node& from, const std::string& name) {
     if (from.Name() == name && from.ActiveInHierarchy()) return &from;

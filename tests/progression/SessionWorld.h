@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempFolder.h"
+
 // A small running game for the session tests: a real app in a temporary data folder with the
 // save service, the event bus, the navigator and its screens, the popup manager with the
 // level-complete popup, the player data and the level session, stepped by the headless runner
@@ -26,20 +28,6 @@
 #include "shell/Screen.h"
 #include "shell/ScreenManager.h"
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device rd;
-        path = std::filesystem::temp_directory_path() /
-               ("tessara-session-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
 
 // Records the ids of the bus events it listens to, in order.
 struct EventLog {
