@@ -12,7 +12,6 @@
 #include <string>
 
 #include "board/GameArea.h"
-#include "board/GameScreen.h"
 #include "board/LevelData.h"
 #include "engine/App.h"
 #include "engine/DrawList.h"
@@ -63,7 +62,7 @@ struct BoardBench {
         if (!withBoard) return;
         area = &GameArea::Create(root);
         area->Initialize();
-        save = GameScreen::RecordOf(LevelSaveData(level, &obstacle, false));
+        save = LevelSaveData(level, &obstacle, false).Board();
         area->SetupLevel(level, save, &obstacle, boardConfig);
         for (int i = 0; i < 5; ++i) app->Frame(FRAME_TICKS);
     }

@@ -12,6 +12,7 @@
 #include "board/EffectManager.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
+#include "progression/GameScreenWiring.h"
 #include "economy/PopupFreeCoin.h"
 #include "editor/EditorConfiguration.h"
 #include "editor/LevelCreator.h"
@@ -168,7 +169,7 @@ void Game::BuildFirstLoad(engine::App& app) {
     engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
     GameBackground::Build(screensRoot);  // behind every screen
     screensRoot.AddComponent<AdBannerInset>();  // the banner's strip stays clear of the screens
-    GameScreen& gameScreen = GameScreen::Build(screensRoot);
+    GameScreen& gameScreen = GameScreenWiring::Build(screensRoot);
     gameScreen.hooks.showRewardedAd = rewarded;
     gameScreen.hooks.canRewardFreeCoin = &PopupFreeCoin::CanRewardFreeCoin;
     screenManager.AddScreen(gameScreen);

@@ -3,19 +3,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "analytics/FBAppEvent.h"
 #include "board/GameArea.h"
 #include "board/RewardHintUI.h"
-#include "server/GameOptions.h"
-#include "economy/HintPayment.h"
-#include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "progression/BottomUI.h"
-#include "progression/GameManager.h"
-#include "progression/LevelSaveData.h"
-#include "progression/PackInfo.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -34,7 +26,6 @@ GameScreen& GameScreen::Build(engine::Node& parent) {
     engine::Node& node = parent.CreateChild("game");
     node.Stretch();
     GameArea& area = GameArea::Create(node);
-    ConnectBoardToSession(area);
     engine::Text& title = UiBuild::Label(node, "", 44, {600, 64}, {0, 480}, UiBuild::TEXT_LIGHT, true);
     auto& screen = node.AddComponent<GameScreen>();
     screen.id = "game";
@@ -52,9 +43,6 @@ GameScreen& GameScreen::Build(engine::Node& parent) {
 
     RewardHintUI& offer = RewardHintUI::Build(node);
     screen.adHintReward = &offer;
-    offer.durationOption = [] {
-        return GameOptions::GetOptionValue(GameOptions::AD_HINT_MISS_DURATION, RewardHintUI::DEFAULT_DURATION);
-    };
     offer.onClicked = [self] {
         if (GameScreen* s = self.Get()) s->OnHintClicked(true);
     };
@@ -71,25 +59,9 @@ void GameScreen::Initialize() {
     initialized = true;
     Screen::Initialize();
     if (GameArea* area = gameArea.Get()) area->Initialize();
-    ConnectBottomBar();
+    if (hooks.connectBars) hooks.connectBars(*this);
     GameEventManager::Listen("LevelStarted", EventHandler::Bind(this, &GameScreen::OnLevelStarted));
     GameEventManager::Listen("LevelReset", EventHandler::Bind(this, &GameScreen::OnLevelReset));
-}
-
-void GameScreen::ConnectBottomBar() {
-    // The hint and reset buttons live in the bottom bar; a bar left unconnected calls this screen.
-    BottomUI* bar = FindLiveComponent<BottomUI>();
-    if (!bar) return;
-    engine::Weak<GameScreen> self(this);
-    if (!bar->onHintClicked)
-        bar->onHintClicked = [self] {
-            if (GameScreen* s = self.Get()) s->OnHintClicked(false);
-        };
-    if (!bar->onResetClicked)
-        bar->onResetClicked = [self] {
-            if (GameScreen* s = self.Get()) s->OnResetClicked();
-        };
-    if (!bottomHitnButtonRect.Get()) bottomHitnButtonRect = bar->buttonHint.Get();
 }
 
 void GameScreen::OnDestroy() {
@@ -117,13 +89,7 @@ void GameScreen::OnHiding() {
 }
 
 void GameScreen::OnLevelStarted(const std::string& /*eventId*/, const EventData& /*data*/) {
-    const GameManager* gm = GameManager::Instance();
-    if (engine::Text* title = gameLevelText.Get()) {
-        if (gm && gm->ActivePackInfo && gm->ActiveLevelData)
-            title->SetText("LEVEL " + std::to_string(gm->ActiveLevelData->LevelIndex() + 1));
-        else
-            title->SetText("Daily Mission");
-    }
+    if (engine::Text* title = gameLevelText.Get(); title && hooks.levelTitle) title->SetText(hooks.levelTitle());
     if (SetupGameArea()) GameEventManager::Send("SetupGameAreaFinished");
 }
 
@@ -131,55 +97,16 @@ void GameScreen::OnLevelReset(const std::string& /*eventId*/, const EventData& /
     OnResetClicked();
 }
 
-// Adapter until the session connects to the board's signal itself: the board reports every
-// placement through GameArea::shapePlaced, and this forwards it to GameManager::SetShapePlaced.
-void GameScreen::ConnectBoardToSession(GameArea& area) {
-    area.shapePlaced.AddListener([](const LevelData::Shape& shape, const std::optional<CellPos>& cell) {
-        if (GameManager* gm = GameManager::Instance()) gm->SetShapePlaced(shape, cell);
-    });
-    engine::Weak<GameArea> board(&area);
-    area.movesChanged.AddListener([board](const std::vector<BoardMove>& moves) {
-        GameManager* gm = GameManager::Instance();
-        const GameArea* a = board.Get();
-        if (!gm || !a || !gm->IsLevelDataAvailable()) return;
-        LevelSaveData& record = *gm->ActiveLevelSaveData;
-        record.undoMoves = moves;
-        // A turn at home is a move of its own now, so the record keeps it even before a drop.
-        for (const BoardState::Piece& p : a->Board().Pieces())
-            if (p.index >= 0 && static_cast<std::size_t>(p.index) < record.rotateCounts.size())
-                record.rotateCounts[static_cast<std::size_t>(p.index)] = p.turns;
-    });
-}
-
-BoardRecord GameScreen::RecordOf(const LevelSaveData& record) {
-    return {record.placedCellPositions, record.rotateCounts, record.hintsPlaced, record.undoMoves};
-}
-
-BoardConfig GameScreen::SessionBoardConfig(const GameManager& gm, bool afterReset) {
-    BoardConfig config;
-    config.rotateMode = gm.ActivePackInfo && gm.ActivePackInfo->IsRotateModePack;
-    config.holdingWidth = HoldingLayout::WIDTH;
-    config.holdingHeight = HoldingLayout::HeightFor(config.rotateMode);
-    config.colorIndex = gm.ActiveLevelData ? gm.ActiveLevelData->LevelIndex() : 0;
-    // A completed level of a pack opens read-only, showing its solution, until it is reset.
-    config.inputLock = !afterReset && gm.ActiveLevelData && gm.ActiveLevelObstacleData &&
-                       gm.IsLevelCompleted(*gm.ActiveLevelData);
-    return config;
-}
-
 bool GameScreen::SetupGameArea(bool afterReset) {
-    GameManager* gm = GameManager::Instance();
     GameArea* area = gameArea.Get();
-    if (!gm || !area || !gm->IsLevelDataAvailable()) return false;
-    LevelData& level = *gm->ActiveLevelData;
-    if (area->SetupLevel(level, RecordOf(*gm->ActiveLevelSaveData), gm->ActiveLevelObstacleData,
-                         SessionBoardConfig(*gm, afterReset)))
-        return true;
+    const std::optional<GameScreenLevel> shown = hooks.activeLevel ? hooks.activeLevel(afterReset) : std::nullopt;
+    if (!area || !shown || !shown->level) return false;
+    LevelData& level = *shown->level;
+    if (area->SetupLevel(level, shown->record, shown->obstacles, shown->config)) return true;
     // A damaged level: say so, and go back to where the player came from.
-    const std::string problem =
-        !level.ParseError().empty()
-            ? level.ParseError()
-            : (gm->ActiveLevelObstacleData ? gm->ActiveLevelObstacleData->ParseError() : std::string());
+    const std::string problem = !level.ParseError().empty()
+                                    ? level.ParseError()
+                                    : (shown->obstacles ? shown->obstacles->ParseError() : std::string());
     std::fprintf(stderr, "tessara: level %s cannot be played: %s\n", level.Id().c_str(), problem.c_str());
     if (Plover::PopupManager::Exists())
         Plover::PopupManager::Instance().OpenCommonPopup(
@@ -192,11 +119,7 @@ bool GameScreen::SetupGameArea(bool afterReset) {
 
 void GameScreen::OnResetClicked() {
     PlayClick();
-    if (GameManager* gm = GameManager::Instance()) {
-        gm->ResetActiveLevel();
-        // A fresh board has nothing to take back.
-        if (gm->IsLevelDataAvailable()) gm->ActiveLevelSaveData->undoMoves.clear();
-    }
+    if (hooks.resetLevel) hooks.resetLevel();
     SetupGameArea(true);
 }
 
@@ -204,10 +127,8 @@ void GameScreen::OnHintClicked(bool adReward) {
     PlayClick();
     // A board shown read-only draws no hint, so it must not charge for one either.
     if (const GameArea* area = gameArea.Get(); area && area->InputLocked()) return;
-    GameManager* gm = GameManager::Instance();
-    if (!gm) return;
     int piece = -1;
-    if (!gm->TryUseHint(piece)) return;
+    if (!hooks.pickHint || !hooks.pickHint(piece)) return;
 
     if (adReward && hooks.isRewardHintActive && hooks.isRewardHintActive()) {
         if (hooks.showRewardedAd) {
@@ -222,21 +143,16 @@ void GameScreen::OnHintClicked(bool adReward) {
         }
         return;
     }
-    const HintPayment::Result paid = HintPayment::Pay(hooks.canRewardFreeCoin);
-    if (paid == HintPayment::Result::PaidWithCoins) ShowUseCoinEffect();
-    if (HintPayment::Paid(paid)) UseHint(piece);
+    const HintCharge paid = hooks.payForHint ? hooks.payForHint() : HintCharge::NotPaid;
+    if (paid == HintCharge::PaidWithCoins) ShowUseCoinEffect();
+    if (paid != HintCharge::NotPaid) UseHint(piece);
 }
 
 void GameScreen::UseHint(int shapeIndex) {
-    GameManager* gm = GameManager::Instance();
-    if (!gm || !gm->IsLevelDataAvailable()) return;
-    gm->ActiveLevelSaveData->hintsPlaced.push_back(shapeIndex);
-    PlayerDataManager::Instance().AddItemUsed(ItemType::Hint, 1);
-    gm->HintUsed = true;
+    if (!hooks.hintShown || !hooks.hintShown(shapeIndex)) return;
     if (GameArea* area = gameArea.Get()) area->DisplayHint(shapeIndex);
     GameEventManager::Send("UsedHintCount");
     if (hooks.hideRewardHint) hooks.hideRewardHint(false);
-    FBAppEvent::SendHintUsed();
 }
 
 void GameScreen::ShowUseCoinEffect() {

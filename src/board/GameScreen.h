@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "board/BoardConfig.h"
@@ -10,8 +11,8 @@
 #include "shell/Screen.h"
 
 class GameArea;
-class GameManager;
-class LevelSaveData;
+class GameScreen;
+class LevelData;
 class RewardHintUI;
 namespace engine {
 class Button;
@@ -19,10 +20,38 @@ class Node;
 class Text;
 }  // namespace engine
 
-// What the game screen needs from services that live elsewhere (the advert service, the free-coin
-// popup; the rewarded-hint offer is the screen's own and fills its two hooks when built). An empty
-// hook answers false or does nothing.
+// The level the session asks the board to show.
+struct GameScreenLevel {
+    LevelData* level = nullptr;
+    LevelData* obstacles = nullptr;
+    BoardRecord record;
+    BoardConfig config;
+};
+
+// How a hint was paid for: not at all (an offer opened instead), with coins (the coin effect
+// shows), or otherwise (an owned hint item).
+enum class HintCharge { NotPaid, PaidWithCoins, PaidWithItem };
+
+// What the game screen needs from services that live elsewhere: the level session (the level
+// shown, its title, reset and hints), the bars, the advert service and the free-coin popup; the
+// rewarded-hint offer is the screen's own and fills its two hooks when built. An empty hook
+// answers false or nothing, or does nothing.
 struct GameScreenHooks {
+    // The title over the board for the session's level.
+    std::function<std::string()> levelTitle;
+    // The session's active level as the board shows it; none while there is no level.
+    std::function<std::optional<GameScreenLevel>(bool afterReset)> activeLevel;
+    // Puts the session's level back to its start, with nothing to take back.
+    std::function<void()> resetLevel;
+    // Picks the piece the next hint shows; false when nothing is left to hint.
+    std::function<bool(int& piece)> pickHint;
+    // Pays for one hint, or opens what the player can buy instead.
+    std::function<HintCharge()> payForHint;
+    // A paid (or earned) hint of this piece is to be shown: the session records it, or answers
+    // false when there is no level to record it in.
+    std::function<bool(int piece)> hintShown;
+    // Hooks the bars' buttons to this screen once the screens are set up.
+    std::function<void(GameScreen&)> connectBars;
     // RewardHintUI.State: the rewarded-hint offer is showing.
     std::function<bool()> isRewardHintActive;
     // AdNetworkManager.ShowRewardAVIAd: shows a rewarded advert, then reports success.
@@ -33,8 +62,9 @@ struct GameScreenHooks {
     std::function<void(bool immediate)> hideRewardHint;
 };
 
-// The screen "game": the board, the level title, and the hint and reset actions (their buttons
-// live in the bottom bar, which calls OnHintClicked and OnResetClicked).
+// The screen "game": the board, the level title, the undo button, and the hint and reset actions
+// (their buttons live in the bottom bar, which calls OnHintClicked and OnResetClicked). It knows
+// the session only through its hooks.
 class GameScreen : public Screen {
 public:
     engine::Weak<GameArea> gameArea;
@@ -47,7 +77,8 @@ public:
     engine::Weak<engine::Button> undoButton;
     GameScreenHooks hooks;
 
-    // The screen with its board and title under parent, registered as "game".
+    // The screen with its board and title under parent, registered as "game"; its session hooks
+    // are empty until the session fills them.
     static GameScreen& Build(engine::Node& parent);
 
     void Initialize() override;
@@ -63,16 +94,7 @@ public:
     // for play. A level text that cannot be parsed leaves the board and the screen as they were
     // and shows a message instead. Answers whether the board was set up.
     bool SetupGameArea(bool afterReset = false);
-    // The board settings of the session's active level.
-    [[nodiscard]] static BoardConfig SessionBoardConfig(const GameManager& session, bool afterReset);
-    // What the session's record of a level holds for the board.
-    [[nodiscard]] static BoardRecord RecordOf(const LevelSaveData& record);
-    // Reports the board's placements to the session, and keeps the session's record of the moves
-    // (and of the turns of resting pieces, which undo relies on) up to date.
-    static void ConnectBoardToSession(GameArea& area);
     void ShowUseCoinEffect();
-    // Hooks the bottom bar's hint and reset buttons (and the coin effect's start) to this screen.
-    void ConnectBottomBar();
 
 private:
     void OnLevelStarted(const std::string& eventId, const EventData& data);

@@ -6,7 +6,6 @@
 
 #include "board/BoardSolver.h"
 #include "board/GameArea.h"
-#include "board/GameScreen.h"
 #include "editor/AutoGenerationWorker.h"
 #include "editor/EditTileEvent.h"
 #include "editor/IntegerPropertyBox.h"
@@ -822,6 +821,8 @@ void LevelCreator::Test() {
     engine::Weak<LevelCreator> self(this);
     game->ClearLevelSaveData();
     game->StartLevel(nullptr, testLevel.get(), testObstacle.get());
+    // The test board, not the game screen's, reports into the level's record.
+    game->ConnectBoard(*area);
     game->onLevelComplete = [self] {
         LevelCreator* editor = self.Get();
         if (GameManager* gm = GameManager::Instance()) gm->ResetActiveLevel();
@@ -830,7 +831,7 @@ void LevelCreator::Test() {
         editor->SetConsole("Test solved");
     };
     if (!game->IsLevelDataAvailable() ||
-        !area->SetupLevel(*testLevel, GameScreen::RecordOf(*game->ActiveLevelSaveData), testObstacle.get(), BoardConfig{})) {
+        !area->SetupLevel(*testLevel, game->ActiveLevelSaveData->Board(), testObstacle.get(), BoardConfig{})) {
         if (engine::Node* test = testScreen.Get()) test->SetActive(false);
         SetConsole("The level cannot be played on the board.", CONSOLE_ERROR);
         return;
@@ -844,7 +845,7 @@ void LevelCreator::OnResetClicked() {
     if (!game || !area || !testLevel) return;
     game->ResetActiveLevel();
     if (game->IsLevelDataAvailable())
-        area->SetupLevel(*testLevel, GameScreen::RecordOf(*game->ActiveLevelSaveData), testObstacle.get(), BoardConfig{});
+        area->SetupLevel(*testLevel, game->ActiveLevelSaveData->Board(), testObstacle.get(), BoardConfig{});
 }
 
 void LevelCreator::OnHintClicked() {

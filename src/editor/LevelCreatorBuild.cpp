@@ -1,6 +1,5 @@
 // The editor's screen layout, in canvas units (720 x 1280, origin at the centre, y up).
 #include "board/GameArea.h"
-#include "board/GameScreen.h"
 #include "editor/EditTileEvent.h"
 #include "editor/IntegerPropertyBox.h"
 #include "editor/LevelCreator.h"
@@ -226,7 +225,6 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
     // --- test screen -------------------------------------------------------------------------------------------------------
     engine::Node& testRoot = UiBuild::FullScreen(root, "TestScreen", UiBuild::BACKGROUND);
     GameArea& area = GameArea::Create(testRoot);
-    GameScreen::ConnectBoardToSession(area);
     editor.gameAreaComponent = &area;
     editor.testScreen = &testRoot;
     UiBuild::Label(testRoot, "Test Play", 36, {300, 56}, {-190, 590}, UiBuild::TEXT_LIGHT, true)

@@ -97,17 +97,39 @@ bool ActiveLevelSession::CanStartLevel(const PackInfo* packInfo, const LevelData
 void ActiveLevelSession::ConnectBoard(GameArea& area) {
     if (connectedBoard.Get() == &area) return;
     DisconnectBoard();
-    // The session is the board's one listener for placements: a forwarder added before it would
-    // count every drop twice.
-    area.shapePlaced.RemoveAllListeners();
     boardListener = area.shapePlaced.AddListener(
         [this](const LevelData::Shape& s, const std::optional<CellPos>& c) { SetShapePlaced(s, c); });
+    movesListener = area.movesChanged.AddListener([this](const std::vector<BoardMove>& moves) {
+        const GameArea* board = connectedBoard.Get();
+        if (!board || !IsLevelDataAvailable()) return;
+        LevelSaveData& record = *ActiveLevelSaveData;
+        record.undoMoves = moves;
+        // A turn at home is a move of its own, so the record keeps it even before a drop.
+        for (const BoardState::Piece& p : board->Board().Pieces())
+            if (p.index >= 0 && static_cast<std::size_t>(p.index) < record.rotateCounts.size())
+                record.rotateCounts[static_cast<std::size_t>(p.index)] = p.turns;
+    });
     connectedBoard = &area;
 }
 
 void ActiveLevelSession::DisconnectBoard() {
-    if (GameArea* area = connectedBoard.Get()) area->shapePlaced.RemoveListener(boardListener);
+    if (GameArea* area = connectedBoard.Get()) {
+        area->shapePlaced.RemoveListener(boardListener);
+        area->movesChanged.RemoveListener(movesListener);
+    }
     connectedBoard.Reset();
+}
+
+BoardConfig ActiveLevelSession::ActiveBoardConfig(bool afterReset) const {
+    BoardConfig config;
+    config.rotateMode = ActivePackInfo && ActivePackInfo->IsRotateModePack;
+    config.holdingWidth = HoldingLayout::WIDTH;
+    config.holdingHeight = HoldingLayout::HeightFor(config.rotateMode);
+    config.colorIndex = ActiveLevelData ? ActiveLevelData->LevelIndex() : 0;
+    // A completed level of a pack opens read-only, showing its solution, until it is reset.
+    config.inputLock = !afterReset && ActiveLevelData && ActiveLevelObstacleData &&
+                       front.IsLevelCompleted(*ActiveLevelData);
+    return config;
 }
 
 void ActiveLevelSession::ConnectGameScreenBoard() {

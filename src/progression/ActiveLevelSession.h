@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "board/BoardConfig.h"
 #include "board/CellPos.h"
 #include "board/LevelData.h"
 #include "engine/Object.h"
@@ -55,8 +56,11 @@ public:
     void StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData);
     void StartFirstLevel();
     void NextLevel();
+    // The board whose placements and moves go into the active level's record; a level start
+    // connects the game screen's board.
     void ConnectBoard(GameArea& area);
     void DisconnectBoard();
+    [[nodiscard]] BoardConfig ActiveBoardConfig(bool afterReset) const;
     void SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos);
     [[nodiscard]] bool CheckActiveLevelCompleted() const;
     void ResetActiveLevel();
@@ -85,6 +89,7 @@ private:
     GameManager& front;
     engine::Weak<GameArea> connectedBoard;
     std::size_t boardListener = 0;
+    std::size_t movesListener = 0;
     engine::RoutineHandle completionRoutine;
     bool lastLevelFinishedWasLastOfPack = false;
     bool activeLevelSolved = false;

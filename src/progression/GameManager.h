@@ -108,6 +108,8 @@ public:
     // The board reports its placements to this session (the game screen's board is connected at
     // every level start).
     void ConnectBoard(GameArea& area) { session.ConnectBoard(area); }
+    // The board settings of the active level; afterReset opens even a completed level for play.
+    [[nodiscard]] BoardConfig ActiveBoardConfig(bool afterReset) const { return session.ActiveBoardConfig(afterReset); }
     // A drop (cell set) or a removal (none) reported by the board.
     void SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos) {
         session.SetShapePlaced(shape, gridCellPos);

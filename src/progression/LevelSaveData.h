@@ -46,6 +46,8 @@ public:
     void SetDefaultRotate(LevelData& levelData, LevelData* obstacleData);
     // Unplaced pieces.
     [[nodiscard]] int GetRemainedBlockCount() const;
+    // What the record holds for the board.
+    [[nodiscard]] BoardRecord Board() const { return {placedCellPositions, rotateCounts, hintsPlaced, undoMoves}; }
 
     // "x0,y0,x1,y1,..." with "-1,-1" for an unplaced piece.
     [[nodiscard]] static std::string PositionsText(const std::vector<std::optional<CellPos>>& positions);

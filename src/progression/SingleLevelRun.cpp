@@ -5,6 +5,7 @@
 
 #include "board/GameArea.h"
 #include "board/GameScreen.h"
+#include "progression/GameScreenWiring.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupLevelCompleteStandIn.h"
 #include "engine/App.h"
@@ -78,7 +79,7 @@ bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) 
 
     // The level as the game shows it: its background behind, the bottom bar below.
     GameBackground::Build(scene);
-    auto& screen = GameScreen::Build(scene);
+    auto& screen = GameScreenWiring::Build(scene);
     screens.AddScreen(screen);
     BottomUI::Build(scene);
 

@@ -57,7 +57,7 @@ public:
         screen.Stretch();
         area = &GameArea::Create(screen);
         area->Initialize();
-        GameScreen::ConnectBoardToSession(*area);
+        game->ConnectBoard(*area);
         runner->Step(2);
     }
     ~BoardWorld() {
@@ -83,9 +83,9 @@ public:
     }
     // Sets the board up again for the active level, as a reset does unless told otherwise.
     void Setup(bool afterReset = true) {
-        area->SetupLevel(*game->ActiveLevelData, GameScreen::RecordOf(*game->ActiveLevelSaveData),
+        area->SetupLevel(*game->ActiveLevelData, game->ActiveLevelSaveData->Board(),
                          game->ActiveLevelObstacleData,
-                         GameScreen::SessionBoardConfig(*game, afterReset));
+                         game->ActiveBoardConfig(afterReset));
         runner->Step(1);
     }
 

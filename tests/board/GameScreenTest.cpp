@@ -10,6 +10,7 @@
 #include "board/EffectManager.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
+#include "progression/GameScreenWiring.h"
 #include "engine/Image.h"
 #include "engine/Text.h"
 #include "engine/art/SpriteFactory.h"
@@ -33,7 +34,7 @@ protected:
         background = &GameBackground::Build(screens);
         auto& manager = screens.AddComponent<ScreenManager>();
         bottom = &BottomUI::Build(screens);
-        screen = &GameScreen::Build(screens);
+        screen = &GameScreenWiring::Build(screens);
         manager.AddScreen(*screen);
         // The screen's board takes over from the fixture's own.
         w->area->GetNode().Parent()->SetActive(false);

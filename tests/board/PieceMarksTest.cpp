@@ -100,7 +100,7 @@ TEST_F(PieceMarksTest, TwoColoursAlikeInGreyAreToldApartByTheirMarks) {
     GameManager& game = *GameManager::Instance();
     game.ActiveLevelSaveData->placedCellPositions[1] = CellPos{1, 0};
     game.ActiveLevelSaveData->placedCellPositions[4] = CellPos{4, 0};
-    area->SetupLevel(*game.ActiveLevelData, GameScreen::RecordOf(*game.ActiveLevelSaveData), nullptr,
+    area->SetupLevel(*game.ActiveLevelData, game.ActiveLevelSaveData->Board(), nullptr,
                      area->Config());
     runner->Step(2);
     const int half = 18;

@@ -8,6 +8,7 @@
 
 #include "BoardWorld.h"
 #include "board/GameScreen.h"
+#include "progression/GameScreenWiring.h"
 #include "board/RewardHintUI.h"
 #include "engine/Image.h"
 #include "progression/BottomUI.h"
@@ -28,7 +29,7 @@ protected:
         screens.Stretch();
         manager = &screens.AddComponent<ScreenManager>();
         BottomUI::Build(screens);
-        screen = &GameScreen::Build(screens);
+        screen = &GameScreenWiring::Build(screens);
         manager->AddScreen(*screen);
         w->area->GetNode().Parent()->SetActive(false);
         w->area = screen->gameArea.Get();

@@ -190,7 +190,7 @@ TEST_F(UndoTest, KeysUndoButNotWhileAPieceIsHeldOrTheBoardIsReadOnly) {
     // A board shown read-only takes nothing back.
     BoardConfig locked = Area().Config();
     locked.inputLock = true;
-    Area().SetupLevel(*w->game->ActiveLevelData, GameScreen::RecordOf(Record()), nullptr, locked);
+    Area().SetupLevel(*w->game->ActiveLevelData, Record().Board(), nullptr, locked);
     EXPECT_FALSE(Area().Moves().empty());
     EXPECT_FALSE(Area().Undo());
 }

@@ -9,6 +9,7 @@
 #include "AdWorld.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
+#include "progression/GameScreenWiring.h"
 #include "monetisation/AdBannerInset.h"
 #include "progression/BottomUI.h"
 #include "progression/GameManager.h"
@@ -58,7 +59,7 @@ protected:
         engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
         screensRoot.AddComponent<AdBannerInset>();
         GameBackground::Build(screensRoot);
-        gameScreen = &GameScreen::Build(screensRoot);
+        gameScreen = &GameScreenWiring::Build(screensRoot);
         gameScreen->hooks.showRewardedAd = [](std::function<void(bool)> done) {
             AdNetworkManager::Instance().ShowRewardAVIAd(std::move(done));
         };

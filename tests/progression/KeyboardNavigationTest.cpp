@@ -6,6 +6,7 @@
 #include <random>
 
 #include "board/GameScreen.h"
+#include "progression/GameScreenWiring.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Button.h"
@@ -58,7 +59,7 @@ protected:
         }
         game->bundleInfos.emplace_back("BUNDLE_NAME_1", std::move(packs), 1);
         engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
-        GameScreen& gameScreen = GameScreen::Build(screensRoot);
+        GameScreen& gameScreen = GameScreenWiring::Build(screensRoot);
         engine::Node& popupLayer = scene.CreateChild("Popups");
         auto& popups = popupLayer.AddComponent<Plover::PopupManager>();
         NavigationScreens::Build(screensRoot, *screens, popups);

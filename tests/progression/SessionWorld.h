@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board/GameScreen.h"
+#include "progression/GameScreenWiring.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "economy/PopupLevelCompleteStandIn.h"
@@ -66,7 +67,7 @@ public:
         auto& screens = screensNode.AddComponent<ScreenManager>();
         for (const char* id : {"main", "bundle", "pack_levels", "game"}) {
             if (board && std::string(id) == "game") {
-                gameScreen = &GameScreen::Build(screensNode);
+                gameScreen = &GameScreenWiring::Build(screensNode);
                 screens.AddScreen(*gameScreen);
                 continue;
             }

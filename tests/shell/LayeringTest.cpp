@@ -61,8 +61,7 @@ TEST(Layering, LowerLayersIncludeNothingFromTheOnesAbove) {
          {"shell", "board", "progression", "economy", "server", "monetisation", "analytics", "editor", "app"},
          {}},
         {"shell", GAME_FOLDERS, {}},
-        // The game screen still reaches the hint payment, the player data and the session.
-        {"board", {"progression", "economy", "server"}, {"board/GameScreen.cpp"}},
+        {"board", {"progression", "economy", "server"}, {}},
     };
     for (const Rule& rule : rules) {
         SCOPED_TRACE(rule.folder);
