@@ -22,6 +22,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
+#include "board/GameArt.h"
 #include "engine/App.h"
 #include "engine/art/ArtCache.h"
 #include "engine/art/ArtLoader.h"
@@ -83,7 +84,7 @@ void BM_ParsePackagedTables(benchmark::State& state) {
 
 void BM_ArtMadeAgain(benchmark::State& state) {
     for (auto _ : state) {
-        auto art = engine::art::MakeArt();
+        auto art = engine::art::MakeArt(GameArt::Request());
         benchmark::DoNotOptimize(art.sprites.data());
     }
 }
@@ -93,7 +94,7 @@ void BM_ArtFromCache(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     const auto file = dir / engine::art::ArtCache::FILE_NAME;
     const auto version = engine::art::ArtCache::CurrentVersion();
-    engine::art::ArtCache::Store(file, version, engine::art::MakeArt());
+    engine::art::ArtCache::Store(file, version, engine::art::MakeArt(GameArt::Request()));
     for (auto _ : state) {
         auto art = engine::art::ArtCache::Load(file, version);
         if (!art) {

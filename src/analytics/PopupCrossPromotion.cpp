@@ -5,11 +5,12 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
 void PopupCrossPromotion::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupCrossPromotion,
+    manager.m_PopupList.AddPopup(GamePopup::PopupCrossPromotion,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 
@@ -60,7 +61,7 @@ engine::Node& PopupCrossPromotion::Build(engine::Node& parent) {
 }
 
 void PopupCrossPromotion::OpenOrQuit() {
-    if (Plover::PopupManager::Instance().Show(PopupType::PopupCrossPromotion, {}, {})) return;
+    if (Plover::PopupManager::Instance().Show(GamePopup::PopupCrossPromotion, {}, {})) return;
     if (engine::App* app = engine::App::CurrentOrNull()) app->Quit();
 }
 

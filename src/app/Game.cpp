@@ -10,6 +10,7 @@
 #include "analytics/PushNotificationService.h"
 #include "analytics/QAppEvent.h"
 #include "board/EffectManager.h"
+#include "board/GameArt.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
 #include "progression/GameScreenWiring.h"
@@ -94,7 +95,7 @@ std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options
     auto app = std::make_unique<engine::App>(config);
     platform::Settings::Lend(&app->Emplace<platform::Settings>(loaded));
     app->Emplace<CommandLine::Options>(options);
-    engine::art::LoadInto(*app);
+    engine::art::LoadInto(*app, GameArt::Request());
     // The editor's "open all" setting unlocks every pack.
     EditorConfiguration::InstallPackLockSwitch();
     BuildStartScene(*app);

@@ -46,8 +46,3 @@ engine::art::ArtRequest Request() {
 }
 
 }  // namespace GameArt
-
-// The program's art, for callers that name no request.
-engine::art::ArtRequest engine::art::ApplicationArt() {
-    return GameArt::Request();
-}

@@ -40,7 +40,7 @@
 // | bgm             | Pad      | music (loops)               |
 namespace GameArt {
 
-// The request above; the engine's ApplicationArt answers it too.
+// The request above: what the game asks the engine's art code to make.
 [[nodiscard]] engine::art::ArtRequest Request();
 
 }  // namespace GameArt

@@ -2,6 +2,7 @@
 
 #include "analytics/FBAppEvent.h"
 #include "economy/PlayerDataManager.h"
+#include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -25,15 +26,15 @@ HintPayment::Result HintPayment::Pay(const std::function<bool()>& canRewardFreeC
     }
     auto& popups = Plover::PopupManager::Instance();
     if (player.IsStarterPackValidate()) {
-        popups.Show(PopupType::PopupStarterPack, {}, [](bool, const EventData&) {
-            Plover::PopupManager::Instance().Show(PopupType::PopupShop, {}, {});
+        popups.Show(GamePopup::PopupStarterPack, {}, [](bool, const EventData&) {
+            Plover::PopupManager::Instance().Show(GamePopup::PopupShop, {}, {});
         });
         return Result::OfferedStarterPack;
     }
     if (canRewardFreeCoin && canRewardFreeCoin()) {
-        popups.Show(PopupType::PopupFreeCoin, {}, {});
+        popups.Show(GamePopup::PopupFreeCoin, {}, {});
         return Result::OfferedFreeCoin;
     }
-    popups.Show(PopupType::PopupShop, {}, {});
+    popups.Show(GamePopup::PopupShop, {}, {});
     return Result::OfferedShop;
 }

@@ -3,11 +3,12 @@
 #include "economy/DailyMissionListItem.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
 void PopupDailyMission::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupDailyMission,
+    manager.m_PopupList.AddPopup(GamePopup::PopupDailyMission,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

@@ -14,6 +14,7 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "monetisation/AdNetworkManager.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
@@ -35,7 +36,7 @@ PopupDailyReward::TimePoint LocalNow() {
 }  // namespace
 
 void PopupDailyReward::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupDailyReward,
+    manager.m_PopupList.AddPopup(GamePopup::PopupDailyReward,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 
@@ -233,7 +234,7 @@ engine::Routine PopupDailyReward::OpenBox(int boxIndex) {
     FBAppEvent::SendRewardBoxOpen(gift.type, gift.count, 1, "Free", isAuto ? "Auto" : "Click");
     PopupItemCollect::GetPath = ITEM_GET_PATH::DailyReward;
     engine::Weak<PopupDailyReward> self(this);
-    Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect, {static_cast<int>(gift.type), gift.count},
+    Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect, {static_cast<int>(gift.type), gift.count},
                                           [self](bool, const EventData&) {
                                               PopupDailyReward* p = self.Get();
                                               if (!p || !p->IsRewardAdButtonValidate()) return;
@@ -268,7 +269,7 @@ void PopupDailyReward::OnAdRewarded(engine::Weak<PopupDailyReward> self, const s
                               ? ItemProb{ItemType::Coin, FIRST_GIFT_COINS, 100}
                               : PickByRoll(table, engine::App::Current().GetRandom().Range(0, 100));
     PopupItemCollect::GetPath = ITEM_GET_PATH::DailyReward;
-    Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect, {static_cast<int>(gift.type), gift.count},
+    Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect, {static_cast<int>(gift.type), gift.count},
                                           [self](bool, const EventData&) {
                                               PopupDailyReward* p = self.Get();
                                               if (!p || p->IsRewardAdButtonValidate()) return;

@@ -11,6 +11,7 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "monetisation/AdNetworkManager.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
@@ -31,7 +32,7 @@ int ResetSeconds() {
 }  // namespace
 
 void PopupFreeCoin::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupFreeCoin,
+    manager.m_PopupList.AddPopup(GamePopup::PopupFreeCoin,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 
@@ -154,7 +155,7 @@ void PopupFreeCoin::OnClickCoinRewardAD() {
                               DateTimeText::Format(engine::App::Current().GetClock().LocalNow()));
         ReduceRemainedFreeCoinCount();
         PopupItemCollect::GetPath = ITEM_GET_PATH::FreeCoin;
-        Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect,
+        Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect,
                                               {static_cast<int>(ItemType::Coin), COINS_PER_ADVERT},
                                               [self](bool, const EventData&) {
                                                   PopupFreeCoin* p = self.Get();

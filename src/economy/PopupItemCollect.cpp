@@ -9,6 +9,7 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "progression/GameManager.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "progression/TopUI.h"
 #include "shell/SingletonComponent.h"
@@ -18,7 +19,7 @@
 ITEM_GET_PATH PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
 
 void PopupItemCollect::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupItemCollect,
+    manager.m_PopupList.AddPopup(GamePopup::PopupItemCollect,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

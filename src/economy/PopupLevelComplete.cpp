@@ -13,6 +13,7 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
@@ -85,7 +86,7 @@ std::string Join(const std::vector<std::string>& lines) {
 }  // namespace
 
 void PopupLevelComplete::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupLevelComplete,
+    manager.m_PopupList.AddPopup(GamePopup::PopupLevelComplete,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

@@ -5,13 +5,14 @@
 #include "engine/Button.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "progression/GamePopups.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
 
 void PopupLevelCompleteStandIn::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupLevelComplete,
+    manager.m_PopupList.AddPopup(GamePopup::PopupLevelComplete,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

@@ -5,12 +5,13 @@
 #include "engine/Node.h"
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
+#include "progression/GamePopups.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
 void PopupQuest::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupQuest,
+    manager.m_PopupList.AddPopup(GamePopup::PopupQuest,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

@@ -7,12 +7,13 @@
 #include "engine/Tweens.h"
 #include "platform/Browser.h"
 #include "platform/Settings.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
 void PopupRating::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupRating,
+    manager.m_PopupList.AddPopup(GamePopup::PopupRating,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "board/PieceMarks.h"
 #include "progression/GameManager.h"
+#include "progression/GamePopups.h"
 #include "progression/PopupSignIn.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupRating.h"
@@ -43,7 +44,7 @@ ToggleButton& SwitchRow(engine::Node& card, const std::string& name, const std::
 }  // namespace
 
 void PopupSettings::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupSettings,
+    manager.m_PopupList.AddPopup(GamePopup::PopupSettings,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

@@ -7,6 +7,7 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
@@ -101,6 +102,6 @@ void QuestListItem::OnClick() {
     quest->GetReward();
     FBAppEvent::SendQuestRewarded(quest->rewardType, quest->rewardAmount, quest->name);
     PopupItemCollect::GetPath = ITEM_GET_PATH::QuestReward;
-    Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect,
+    Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect,
                                           {static_cast<int>(quest->rewardType), quest->rewardAmount}, {});
 }

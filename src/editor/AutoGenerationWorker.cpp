@@ -320,7 +320,11 @@ bool AutoGenerationWorker::PieceCanStillFit(int size, int shapeIndex) const {
 }
 
 bool AutoGenerationWorker::TimeIsUp() {
-    if (!timeLimit || ++stepsToClockCheck < 1024) return false;
+    if (!timeLimit) return false;
+    // Sixteen cells walked count as one step.
+    stepsToClockCheck += 1 + static_cast<unsigned>(std::min<std::size_t>(cellsWalked / 16, 1024));
+    cellsWalked = 0;
+    if (stepsToClockCheck < 1024) return false;
     stepsToClockCheck = 0;
     if (std::chrono::steady_clock::now() < deadline) return false;
     timedOut = true;
@@ -476,6 +480,7 @@ bool AutoGenerationWorker::FillAll(ListPos first) {
                 const auto marker = static_cast<unsigned>(currentRegionMarker);
                 const RegionSpan region = level.region;
                 if (region.begin < 0) WalkRegion(-1 - region.begin, -1 - shapeIndex);
+                cellsWalked += static_cast<std::size_t>(region.size);
                 for (int i = 0; i < region.size; ++i) {
                     int at = region.begin >= 0 ? regionCells[static_cast<size_t>(region.begin + i)]
                                                : walkQueue[static_cast<size_t>(i)];

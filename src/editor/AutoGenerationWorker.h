@@ -174,6 +174,8 @@ private:
     [[nodiscard]] bool PieceCanStillFit(int size, int shapeIndex) const;
     // The depth-first fill of every region; true with the partition in cellState.
     [[nodiscard]] bool FillAll(ListPos first);
+    // Reads the clock once enough work has been done since the last reading: 1024 steps, or
+    // fewer when they walked large regions (a step over a huge board can take milliseconds).
     [[nodiscard]] bool TimeIsUp();
     // A cell joins the piece being grown, or leaves it; the counts and hashes of the empty
     // cells follow.
@@ -221,6 +223,7 @@ private:
     bool prune = false;        // the sizes allow the count pruning (minimum <= maximum)
     std::chrono::steady_clock::time_point deadline;
     unsigned stepsToClockCheck = 0;
+    std::size_t cellsWalked = 0;  // by region walks since the last step
     std::vector<int> shapeOrder;
     std::vector<int> shapeStart;
     std::vector<int> shapeNext;

@@ -4,6 +4,7 @@
 #include "engine/App.h"
 #include "monetisation/AdFreeStatus.h"
 #include "monetisation/AdNetworkManager.h"
+#include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 
@@ -80,7 +81,7 @@ void AdViewController::OnInterstitialDismissed() {
     if (DidIntersitialProvidedToday || GameOptions::GetOptionValue(GameOptions::SHOP_SUBS_ON, 0) != 1) return;
     if (engine::App* app = engine::App::CurrentOrNull())
         app->GetPrefs().SetString(LAST_PROVIDED_PREF, Today());
-    Plover::PopupManager::Instance().Show(PopupType::PopupSubscribe, {}, {});
+    Plover::PopupManager::Instance().Show(GamePopup::PopupSubscribe, {}, {});
     DidIntersitialProvidedToday = true;
 }
 

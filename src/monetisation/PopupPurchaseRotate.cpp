@@ -2,11 +2,12 @@
 
 #include "economy/PlayerDataManager.h"
 #include "monetisation/PopupUnlockPack.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
 void PopupPurchaseRotate::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupPurchaseRotateMode,
+    manager.m_PopupList.AddPopup(GamePopup::PopupPurchaseRotateMode,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 
@@ -25,7 +26,7 @@ void PopupPurchaseRotate::OnPurchaseSuccessed() {
     Plover::PopupManager& popups = Plover::PopupManager::Instance();
     if (popups.CurrentPopup.Get() == this) popups.Close();
     PlayerDataManager::Instance().SetRotateModeEnabled();
-    Popup* shown = popups.Show(PopupType::PopupUnlockPack, {}, [callback](bool, const EventData&) {
+    Popup* shown = popups.Show(GamePopup::PopupUnlockPack, {}, [callback](bool, const EventData&) {
         if (callback) callback(false, {});
     });
     if (auto* unlock = dynamic_cast<PopupUnlockPack*>(shown))

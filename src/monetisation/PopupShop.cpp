@@ -13,6 +13,7 @@
 #include "engine/World.h"
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
@@ -67,7 +68,7 @@ void ShopListItem::OnPurchaseSuccessed(const PacketDataSpecShop& data) {
 // --- popup ---------------------------------------------------------------------------------------
 
 void PopupShop::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupShop,
+    manager.m_PopupList.AddPopup(GamePopup::PopupShop,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 
@@ -189,7 +190,7 @@ void PopupShop::OnClickCoinRewardAD() {
                              DateTimeText::Format(engine::App::Current().GetClock().LocalNow()));
         prefs->SetInt(PlayerDataManager::KEY_SHOP_FREE_COIN_COUNT, RemainedFreeCoinCount() - 1);
         PopupItemCollect::GetPath = ITEM_GET_PATH::Shop;
-        Plover::PopupManager::Instance().Show(PopupType::PopupItemCollect, {ItemType::Coin, FREE_COIN_AMOUNT},
+        Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect, {ItemType::Coin, FREE_COIN_AMOUNT},
                                               [weak](bool, const EventData&) {
                                                   PopupShop* self = weak.Get();
                                                   if (!self) return;

@@ -3,13 +3,14 @@
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "monetisation/ShopRowItems.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
 bool PopupStarterPack::ShowOnSession = false;
 
 void PopupStarterPack::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupStarterPack,
+    manager.m_PopupList.AddPopup(GamePopup::PopupStarterPack,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

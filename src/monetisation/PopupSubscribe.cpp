@@ -8,6 +8,7 @@
 #include "monetisation/ShopRowItems.h"
 #include "monetisation/SubscriptionHelper.h"
 #include "platform/Settings.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
@@ -36,7 +37,7 @@ engine::Node& LegalPanel(engine::Node& card, const char* name, const char* text)
 }  // namespace
 
 void PopupSubscribe::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupSubscribe,
+    manager.m_PopupList.AddPopup(GamePopup::PopupSubscribe,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

@@ -5,11 +5,12 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "monetisation/ShopRowItems.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
 void PopupTutorialRotate::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupTutorialRotateMode,
+    manager.m_PopupList.AddPopup(GamePopup::PopupTutorialRotateMode,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

@@ -7,6 +7,7 @@
 #include "engine/Text.h"
 #include "monetisation/PopupUnlockPack.h"
 #include "progression/GameManager.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
 #include "shell/GameEventManager.h"
@@ -15,7 +16,7 @@
 #include "shell/UiBuild.h"
 
 void PopupUnlockAll::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupUnlockAll,
+    manager.m_PopupList.AddPopup(GamePopup::PopupUnlockAll,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 
@@ -30,7 +31,7 @@ void PopupUnlockAll::OnShow(const EventData& inData, PopupClosed onClose) {
     PopupPackageItem::OnShow(inData, std::move(onClose));
     selected = nullptr;
     for (const EventArg& arg : inData)
-        if (arg.Is<PackInfo*>()) selected = arg.Get<PackInfo*>();
+        if (PackInfo* pack = arg.Object<PackInfo>()) selected = pack;
     if (!selected) return;
     const GameManager* game = GameManager::Instance();
     const int left = selected->unlockCoinsAmount - (game ? game->GetNumTotalCompletedLevels() : 0);
@@ -60,7 +61,7 @@ void PopupUnlockAll::OnPurchaseSuccessed() {
         GameEventManager::Send("PackSelected", {pack});
         if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
     };
-    Popup* shown = popups.Show(PopupType::PopupUnlockPack, {}, after);
+    Popup* shown = popups.Show(GamePopup::PopupUnlockPack, {}, after);
     if (auto* unlock = dynamic_cast<PopupUnlockPack*>(shown))
         unlock->OnUnlockAllPack();
     else

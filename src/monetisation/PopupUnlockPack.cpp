@@ -4,12 +4,13 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
 void PopupUnlockPack::Register(Plover::PopupManager& manager) {
-    manager.m_PopupList.AddPopup(PopupType::PopupUnlockPack,
+    manager.m_PopupList.AddPopup(GamePopup::PopupUnlockPack,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
 }
 

@@ -6,6 +6,7 @@
 #include "economy/ItemType.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -48,8 +49,8 @@ std::optional<PacketDataSpecShop> FindSingleRow(const std::string& productId) {
 Popup* Collect(const EventData& pairs, ITEM_GET_PATH path, PopupClosed onClose) {
     PopupItemCollect::GetPath = path;
     Plover::PopupManager& popups = Plover::PopupManager::Instance();
-    if (popups.CurrentPopupType != PopupType::PopupItemCollect)
-        if (Popup* shown = popups.Show(PopupType::PopupItemCollect, pairs, onClose)) return shown;
+    if (popups.CurrentPopupType != GamePopup::PopupItemCollect)
+        if (Popup* shown = popups.Show(GamePopup::PopupItemCollect, pairs, onClose)) return shown;
     PlayerDataManager& player = PlayerDataManager::Instance();
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
         player.GrantReward(pairs[i].Get<ItemType>(), pairs[i + 1].Get<int>(), path);

@@ -12,6 +12,7 @@
 #include "monetisation/IAPManager.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/StoreSheet.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 
 namespace {
@@ -48,7 +49,7 @@ public:
         if (engine::Node* shopButton = FindInWorld(app, "FirstLoad", "ButtonShop"))
             Tap(*shopButton);
         else
-            popups.Show(PopupType::PopupShop, {}, {});
+            popups.Show(GamePopup::PopupShop, {}, {});
         auto* shop = dynamic_cast<PopupShop*>(popups.CurrentPopup.Get());
         if (!shop) {
             std::fprintf(stderr, "buy: the shop did not open\n");

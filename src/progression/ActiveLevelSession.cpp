@@ -17,6 +17,7 @@
 #include "engine/App.h"
 #include "monetisation/AdViewController.h"
 #include "platform/Settings.h"
+#include "progression/GamePopups.h"
 #include "progression/LevelGifts.h"
 #include "progression/LevelPack.h"
 #include "progression/PackLocks.h"
@@ -343,12 +344,12 @@ engine::Routine ActiveLevelSession::CompletionSequence() {
         // Paid as the popup shows it; the popup only displays what was credited.
         const bool awarded = gift && LevelGifts::Pay(*gift);
         EventData data{isLastLevelOfPack, progressed, awarded, from, to, numLevelsForGift, numCoinsPerGift};
-        front.OpenPopup(PopupType::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
+        front.OpenPopup(GamePopup::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
             OnLevelCompletePopupClosed(cancelled, out);
         });
     } else {
         PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
-        front.OpenPopup(PopupType::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
+        front.OpenPopup(GamePopup::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
             if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
         });
     }
@@ -386,7 +387,7 @@ void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const Ev
         if (app && front.GetNumTotalCompletedLevels() >= 20 &&
             app->GetPrefs().GetString("pue_5", "").empty()) {
             app->GetPrefs().SetString("pue_5", "true");
-            front.OpenPopup(PopupType::PopupUnlockPack, {}, {});
+            front.OpenPopup(GamePopup::PopupUnlockPack, {}, {});
             PackInfo* pack5 = front.GetPackDataById("5");
             if (pack5) GameEventManager::Send("PackSelected", {pack5});
             if (screens) {
@@ -403,13 +404,13 @@ void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const Ev
         if (starterPackShownOnSession || !PlayerDataManager::Instance().IsStarterPackValidate()) {
             if (front.GetNumTotalCompletedLevels() ==
                 GameOptions::GetOptionValue(GameOptions::SHOW_RATING_POPUP_LEVEL, 40)) {
-                if (!front.OpenPopup(PopupType::PopupRating, {}, proceed)) ContinueAfterLevelComplete();
+                if (!front.OpenPopup(GamePopup::PopupRating, {}, proceed)) ContinueAfterLevelComplete();
             } else {
                 ContinueAfterLevelComplete();
             }
         } else {
             starterPackShownOnSession = true;
-            if (!front.OpenPopup(PopupType::PopupStarterPack, {}, proceed)) ContinueAfterLevelComplete();
+            if (!front.OpenPopup(GamePopup::PopupStarterPack, {}, proceed)) ContinueAfterLevelComplete();
         }
     }
 }

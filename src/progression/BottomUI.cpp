@@ -6,6 +6,7 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "progression/GameManager.h"
+#include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -64,10 +65,10 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
         if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
     });
     bar.settingsButton = &BarButton(strip, "ButtonSettings", "icon_settings", -270, UiBuild::SECONDARY, [] {
-        Plover::PopupManager::Instance().Show(PopupType::PopupSettings, {}, {});
+        Plover::PopupManager::Instance().Show(GamePopup::PopupSettings, {}, {});
     });
     bar.shopButton = &BarButton(strip, "ButtonShop", "icon_shop", -90, UiBuild::SUCCESS,
-                                [] { Plover::PopupManager::Instance().Show(PopupType::PopupShop, {}, {}); });
+                                [] { Plover::PopupManager::Instance().Show(GamePopup::PopupShop, {}, {}); });
     bar.buttonReset = &BarButton(strip, "ButtonReset", "icon_reset", 90, UiBuild::PRIMARY, [self] {
         BottomUI* b = self.Get();
         if (b && b->onResetClicked)
@@ -87,7 +88,7 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
         if (b && b->onRatingClicked)
             b->onRatingClicked();
         else
-            Plover::PopupManager::Instance().Show(PopupType::PopupRating, {}, {});
+            Plover::PopupManager::Instance().Show(GamePopup::PopupRating, {}, {});
     });
     bar.hintCoinRect = &Badge(*bar.buttonHint, "HintPrice", UiBuild::TEXT_DARK.WithAlpha(0.85f), {96, 40},
                               {0, 60}, bar.hintCointText, true);

@@ -17,6 +17,7 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "progression/GameManager.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
 #include "progression/PackListItem.h"
@@ -396,7 +397,7 @@ void BundleScreen::OnPackItemSelected(int /*index*/, PackInfo* pack) {
     if (!PackLocks::IsPackLocked(*game, *pack)) {
         if (pack->unlockType == PackUnlockType::Star && !PackLocks::IsPackAnnounced(*pack)) {
             PackLocks::SetPackAnnounced(*pack);
-            bool opened = popups.Show(PopupType::PopupUnlockPack, {}, [pack](bool, const EventData&) {
+            bool opened = popups.Show(GamePopup::PopupUnlockPack, {}, [pack](bool, const EventData&) {
                 GameEventManager::Send("PackSelected", {pack});
                 if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
                 // A pack id that is no number has no analytics id to report.
@@ -415,7 +416,7 @@ void BundleScreen::OnPackItemSelected(int /*index*/, PackInfo* pack) {
         return;
     }
     if (pack->unlockType == PackUnlockType::IAP) return;
-    popups.Show(PopupType::PopupUnlockAll, {currentBundleIndex, pack}, [self](bool, const EventData&) {
+    popups.Show(GamePopup::PopupUnlockAll, {currentBundleIndex, pack}, [self](bool, const EventData&) {
         if (BundleScreen* s = self.Get()) s->UpdateUI(false);
     });
 }

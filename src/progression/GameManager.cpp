@@ -8,6 +8,7 @@
 #include "engine/App.h"
 #include "monetisation/AdViewController.h"
 #include "platform/Settings.h"
+#include "progression/GamePopups.h"
 #include "progression/LevelPack.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
@@ -142,12 +143,12 @@ void GameManager::OnShowLeaderBoard() {
 
 void GameManager::OnPressPopupSettingsButton() {
     PlaySound("btn-click");
-    OpenPopup(PopupType::PopupSettings, {}, {});
+    OpenPopup(GamePopup::PopupSettings, {}, {});
 }
 
 void GameManager::OnPressPopupShopButton() {
     PlaySound("btn-click");
-    OpenPopup(PopupType::PopupShop, {}, {});
+    OpenPopup(GamePopup::PopupShop, {}, {});
 }
 
 void GameManager::OnAppPause() {

@@ -12,6 +12,7 @@
 #include "engine/World.h"
 #include "monetisation/AdViewController.h"
 #include "progression/GameManager.h"
+#include "progression/GamePopups.h"
 #include "progression/LevelListContainer.h"
 #include "progression/LevelListItem.h"
 #include "progression/NavigationScreens.h"
@@ -68,7 +69,7 @@ void LevelListScreen::OnDestroy() {
 
 void LevelListScreen::OnPackSelected(const std::string&, const EventData& data) {
     if (data.empty()) return;
-    PackInfo* pack = data[0].Get<PackInfo*>();
+    PackInfo* pack = data[0].Object<PackInfo>();
     if (!pack) return;
     if (pack != currentPackInfo) UpdateList(*pack);
     forcemove = true;
@@ -203,7 +204,7 @@ void LevelListScreen::OnLevelListItemClicked(LevelData* level) {
 
 void LevelListScreen::OfferRotateMode() {
     engine::Weak<LevelListScreen> self(this);
-    Plover::PopupManager::Instance().Show(PopupType::PopupPurchaseRotateMode, {}, [self](bool, const EventData&) {
+    Plover::PopupManager::Instance().Show(GamePopup::PopupPurchaseRotateMode, {}, [self](bool, const EventData&) {
         // Bought or not, the items show what a tap on them now does.
         if (LevelListScreen* s = self.Get(); s && s->levelListHandler) s->levelListHandler->Refresh();
     });

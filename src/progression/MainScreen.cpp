@@ -1,7 +1,5 @@
 #include "progression/MainScreen.h"
 
-#include "monetisation/SubscriptionHelper.h"
-
 #include "economy/PlayerDataManager.h"
 #include "economy/QuestManager.h"
 #include "engine/Button.h"
@@ -9,7 +7,9 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
+#include "monetisation/SubscriptionHelper.h"
 #include "progression/GameManager.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
@@ -194,24 +194,24 @@ void MainScreen::OnPlayButtonClicked() {
 }
 
 void MainScreen::OnDailyMissionPopupClicked() {
-    Plover::PopupManager::Instance().Show(PopupType::PopupDailyMission, {}, {});
+    Plover::PopupManager::Instance().Show(GamePopup::PopupDailyMission, {}, {});
 }
 
 void MainScreen::OnDailyRewardPopupClicked() {
-    Plover::PopupManager::Instance().Show(PopupType::PopupDailyReward, {false}, {});
+    Plover::PopupManager::Instance().Show(GamePopup::PopupDailyReward, {false}, {});
 }
 
 void MainScreen::OnQuestClicked() {
-    Plover::PopupManager::Instance().Show(PopupType::PopupQuest, {}, {});
+    Plover::PopupManager::Instance().Show(GamePopup::PopupQuest, {}, {});
 }
 
 void MainScreen::OnRatingButtonClicked() {
-    Plover::PopupManager::Instance().Show(PopupType::PopupRating, {}, {});
+    Plover::PopupManager::Instance().Show(GamePopup::PopupRating, {}, {});
 }
 
 void MainScreen::OnStarterPackButtonClicked() {
     engine::Weak<MainScreen> self(this);
-    Plover::PopupManager::Instance().Show(PopupType::PopupStarterPack, {}, [self](bool, const EventData&) {
+    Plover::PopupManager::Instance().Show(GamePopup::PopupStarterPack, {}, [self](bool, const EventData&) {
         if (MainScreen* s = self.Get()) s->UpdateStarterPackButton();
     });
 }
@@ -219,7 +219,7 @@ void MainScreen::OnStarterPackButtonClicked() {
 void MainScreen::OnSubscribeButtonClicked() {
     if (GameOptions::GetOptionValue(GameOptions::SHOP_SUBS_ON, 0) != 1) return;
     engine::Weak<MainScreen> self(this);
-    Plover::PopupManager::Instance().Show(PopupType::PopupSubscribe, {}, [self](bool, const EventData&) {
+    Plover::PopupManager::Instance().Show(GamePopup::PopupSubscribe, {}, [self](bool, const EventData&) {
         if (MainScreen* screen = self.Get()) screen->UpdateSubscribeButton();
     });
 }
@@ -247,7 +247,7 @@ void MainScreen::OnRotateModeButtonClicked() {
         return;
     }
     engine::Weak<MainScreen> self(this);
-    Plover::PopupManager::Instance().Show(PopupType::PopupPurchaseRotateMode, {},
+    Plover::PopupManager::Instance().Show(GamePopup::PopupPurchaseRotateMode, {},
                                           [self](bool, const EventData&) {
                                               if (MainScreen* s = self.Get()) s->UpdateRotateAlert();
                                               GameManager* game = GameManager::Instance();

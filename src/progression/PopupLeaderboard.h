@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "progression/GamePopups.h"
 #include "engine/Object.h"
 #include "platform/GameServices.h"
 #include "shell/Popup.h"
@@ -22,7 +23,7 @@ class GameServicesDesktop;
 class PopupLeaderboard : public Popup {
 public:
     // Not in the shared popup list: registered by the game services when first shown.
-    static constexpr PopupType TYPE = static_cast<PopupType>(100);
+    static constexpr PopupType TYPE = GamePopup::PopupLeaderboard;
     static engine::Node& Build(engine::Node& parent);
 
     void OnShow(const EventData& inData, PopupClosed onClose) override;

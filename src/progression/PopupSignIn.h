@@ -1,5 +1,6 @@
 #pragma once
 
+#include "progression/GamePopups.h"
 #include "engine/Object.h"
 #include "shell/Popup.h"
 
@@ -16,7 +17,7 @@ class GameServicesDesktop;
 // under the field. Close keeps the current name. Reports (cancelled, []) to the close callback.
 class PopupSignIn : public Popup {
 public:
-    static constexpr PopupType TYPE = static_cast<PopupType>(101);
+    static constexpr PopupType TYPE = GamePopup::PopupSignIn;
     static engine::Node& Build(engine::Node& parent);
 
     // Opens the popup over the others for this layer, the field filled with the current name.

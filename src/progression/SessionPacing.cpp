@@ -12,6 +12,7 @@
 #include "monetisation/AdViewController.h"
 #include "platform/HttpClient.h"
 #include "platform/Settings.h"
+#include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
@@ -102,7 +103,7 @@ engine::Routine SessionPacing::SubscriptionCheck() {
     PlayerDataManager& player = PlayerDataManager::Instance();
     if (player.IsFirstAppInstall) co_return;
     if (totalCompletedLevels() >= GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 10)) {
-        bool opened = Open(PopupType::PopupSubscribe, {true},
+        bool opened = Open(GamePopup::PopupSubscribe, {true},
                            [this](bool, const EventData&) { ShowDailyRewardPopup(); });
         if (!opened) ShowDailyRewardPopup();
     }
@@ -112,5 +113,5 @@ void SessionPacing::ShowDailyRewardPopup() {
     engine::App* app = engine::App::CurrentOrNull();
     if (!app) return;
     if (PopupDailyReward::ClaimedToday()) return;
-    Open(PopupType::PopupDailyReward, {true}, {});
+    Open(GamePopup::PopupDailyReward, {true}, {});
 }

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "board/GameArea.h"
+#include "board/GameArt.h"
 #include "board/GameScreen.h"
 #include "progression/GameScreenWiring.h"
 #include "economy/PlayerDataManager.h"
@@ -65,7 +66,7 @@ std::optional<std::string> SingleLevelRun::Check(const SingleLevelOptions& optio
 
 bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) {
     if (Check(options)) return false;
-    engine::art::LoadInto(app);
+    engine::art::LoadInto(app, GameArt::Request());
     auto& state = app.Emplace<SingleLevelState>();
 
     engine::World& world = app.GetWorld();

@@ -10,6 +10,7 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "progression/GameManager.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "server/GameDataLoader.h"
 #include "shell/GameEventManager.h"
@@ -146,7 +147,7 @@ void TopUI::OnTutorialRotateModeButtonClicked() {
 void TopUI::OpenRotateTutorial() {
     if (auto* b = rotateModeTutorialButton.Get()) b->SetActive(false);
     engine::Weak<TopUI> self(this);
-    Plover::PopupManager::Instance().Show(PopupType::PopupTutorialRotateMode, {},
+    Plover::PopupManager::Instance().Show(GamePopup::PopupTutorialRotateMode, {},
                                           [self](bool, const EventData&) {
                                               if (TopUI* bar = self.Get())
                                                   if (auto* b = bar->rotateModeTutorialButton.Get())
@@ -249,7 +250,7 @@ engine::Routine TopUI::QuestNotice() {
 }
 
 void TopUI::OnQuestCompleteNoticeClicked() {
-    Plover::PopupManager::Instance().Show(PopupType::PopupQuest, {}, {});
+    Plover::PopupManager::Instance().Show(GamePopup::PopupQuest, {}, {});
     if (engine::Node* notice = questNoticeRect.Get()) {
         engine::KillTweens(*notice);
         engine::Weak<engine::Node> weak(notice);

@@ -1,30 +1,13 @@
 #pragma once
 
-// Every popup of the game, by number. PopupBase and PopupCommonYesNo share 0.
+// A kind of popup, by number. The shell names only its own kinds (the common popups and the
+// loading popup); the game names the rest (progression/GamePopups.h) and registers a builder for
+// each with the popup manager. PopupBase and PopupCommonYesNo share 0.
 enum class PopupType : int {
     PopupNone = -1,
     PopupBase = 0,
     PopupCommonYesNo = 0,
     PopupCommonInfo = 1,
     PopupCommonAlarm = 2,
-    PopupLevelComplete = 3,
-    PopupSettings = 4,
-    PopupShop = 5,
-    PopupPurchasePack = 6,
-    PopupNotEnoughCoins = 7,
     PopupLoading = 8,
-    PopupCrossPromotion = 9,
-    PopupDailyReward = 10,
-    PopupItemCollect = 11,
-    PopupUnlockPack = 12,
-    PopupDailyMission = 13,
-    PopupQuest = 14,
-    PopupPurchaseRotateMode = 15,
-    PopupTutorialRotateMode = 16,
-    PopupUnlockAll = 17,
-    PopupStarterPack = 18,
-    PopupFreeCoin = 19,
-    PopupRating = 20,
-    PopupSubscribe = 21,
-    Max = 22,
 };

@@ -8,6 +8,7 @@
 #include "AnalyticsWorld.h"
 #include "analytics/PloverCrossPromotion.h"
 #include "analytics/PopupCrossPromotion.h"
+#include "board/GameArt.h"
 #include "engine/App.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
@@ -51,7 +52,7 @@ protected:
         config.openAudio = false;
         config.virtualWallClock = true;
         app = std::make_unique<engine::App>(config);
-        engine::art::LoadInto(*app);
+        engine::art::LoadInto(*app, GameArt::Request());
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         engine::Node& root = app->GetWorld().CreateRoot("FirstLoad");
         root.Stretch();

@@ -2,6 +2,7 @@
 
 #include "AnalyticsWorld.h"
 #include "analytics/PopupPloverGoogleFamiliesPolicy.h"
+#include "board/GameArt.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/CivilTime.h"
@@ -23,7 +24,7 @@ struct GateRun {
         config.openAudio = false;
         config.virtualWallClock = true;
         app = std::make_unique<engine::App>(config);
-        engine::art::LoadInto(*app);
+        engine::art::LoadInto(*app, GameArt::Request());
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         if (!lastLogin.empty()) app->GetPrefs().SetString("LastLoginDateTime", lastLogin);
         engine::Node& start = app->GetWorld().CreateRoot("FirstLoadTemplate");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/GameArea.h"
+#include "board/GameArt.h"
 #include "board/GameScreen.h"
 #include "board/HexGeometry.h"
 #include "board/Tile.h"
@@ -42,7 +43,7 @@ public:
         for (int i = 0; i < 10; ++i)
             app->GetSprites().Register("hex_tile_" + std::to_string(i), engine::Bitmap(4, 4));
         if (realArt)
-            for (auto& s : engine::art::BuildAllSprites()) {
+            for (auto& s : engine::art::BuildSprites(GameArt::Request())) {
                 const auto b = static_cast<float>(s.border);
                 app->GetSprites().Register(s.name, std::move(s.bitmap), engine::SpriteBorder{b, b, b, b});
             }

@@ -44,7 +44,7 @@ Documented ReadTables() {
 
 }  // namespace
 
-TEST(GameArtTest, TheRequestIsTheDocumentedTablesAndTheProgramsOwn) {
+TEST(GameArtTest, TheRequestIsTheDocumentedTables) {
     const auto request = GameArt::Request();
     const Documented docs = ReadTables();
     std::vector<std::string> requested, sounds;
@@ -53,11 +53,10 @@ TEST(GameArtTest, TheRequestIsTheDocumentedTablesAndTheProgramsOwn) {
     for (const auto& s : request.sounds) sounds.push_back(s.id);
     EXPECT_EQ(requested, docs.sprites);
     EXPECT_EQ(sounds, docs.sounds);
-    EXPECT_EQ(engine::art::ApplicationArt().Key(), request.Key());
 
     // Every requested picture is drawn once beside the stock ones, none of which it shadows.
     std::map<std::string, int> built;
-    for (const auto& s : engine::art::BuildAllSprites()) ++built[s.name];
+    for (const auto& s : engine::art::BuildSprites(GameArt::Request())) ++built[s.name];
     for (const auto& name : docs.sprites) EXPECT_EQ(built[name], 1) << name;
     EXPECT_EQ(built.size(), docs.sprites.size() + engine::art::BuildSprites({}).size());
     std::set<std::string> ids;

@@ -12,6 +12,7 @@
 #include "board/PieceColors.h"
 #include "board/PieceMarks.h"
 #include "economy/PopupSettings.h"
+#include "progression/GamePopups.h"
 #include "progression/SingleLevelRun.h"
 #include "shell/PopupManager.h"
 #include "shell/ToggleButton.h"
@@ -137,7 +138,7 @@ TEST_F(PieceMarksTest, TwoColoursAlikeInGreyAreToldApartByTheirMarks) {
 TEST_F(PieceMarksTest, TheSettingsSwitchTurnsTheMarksOnAndTheBoardFollows) {
     auto& popups = Plover::PopupManager::Instance();
     PopupSettings::Register(popups);
-    auto* popup = dynamic_cast<PopupSettings*>(popups.Show(PopupType::PopupSettings, {}, {}));
+    auto* popup = dynamic_cast<PopupSettings*>(popups.Show(GamePopup::PopupSettings, {}, {}));
     ASSERT_NE(popup, nullptr);
     runner->StepSeconds(1.0);  // it slides in
     ASSERT_EQ(popup->toggleButtons.size(), 3u);

@@ -7,6 +7,7 @@
 #include "MetaGameWorld.h"
 #include "economy/DailyMissionListItem.h"
 #include "economy/PopupDailyMission.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupCommon.h"
 
 using namespace metaworld;
@@ -22,7 +23,7 @@ DailyMissionListItem& Mission(int index) {
 void OpenMissions(SessionWorld& w) {
     Plover::PopupManager::Instance().CloseAllPopup();
     w.runner->Step(2);
-    Plover::PopupManager::Instance().Show(PopupType::PopupDailyMission, {}, {});
+    Plover::PopupManager::Instance().Show(GamePopup::PopupDailyMission, {}, {});
     w.runner->Step(15);
 }
 

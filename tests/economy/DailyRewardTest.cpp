@@ -10,6 +10,7 @@
 #include "economy/PopupFreeCoin.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
+#include "progression/GamePopups.h"
 
 using namespace metaworld;
 
@@ -25,7 +26,7 @@ struct GiftWorld {
     PopupDailyReward* OpenGift(bool automatic) {
         Plover::PopupManager::Instance().CloseAllPopup();
         w.runner->Step(2);
-        Plover::PopupManager::Instance().Show(PopupType::PopupDailyReward, {automatic}, {});
+        Plover::PopupManager::Instance().Show(GamePopup::PopupDailyReward, {automatic}, {});
         w.runner->Step(15);
         return Current<PopupDailyReward>();
     }
@@ -154,7 +155,7 @@ TEST(DailyReward, DrawTableAndCountdown) {
 TEST(FreeCoins, FiveAdvertsPerCoolDownThenRefusedUntilTheHourHasPassed) {
     GiftWorld g(At(2027, 6, 1, 10, 0, 0));
     PlayerDataManager& player = PlayerDataManager::Instance();
-    Plover::PopupManager::Instance().Show(PopupType::PopupFreeCoin, {}, {});
+    Plover::PopupManager::Instance().Show(GamePopup::PopupFreeCoin, {}, {});
     g.w.runner->Step(30);
     auto* popup = Current<PopupFreeCoin>();
     ASSERT_NE(popup, nullptr);

@@ -7,6 +7,7 @@
 #include "economy/DateTimeText.h"
 #include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
+#include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 
 namespace {
@@ -163,14 +164,14 @@ TEST_F(PlayerData, HintPaymentOrder) {
         {"then exactly the price", 0, 25, true, true, HintPayment::Result::PaidWithCoins, 0, 0,
          PopupType::PopupNone},
         {"short: the starter pack", 0, 24, true, true, HintPayment::Result::OfferedStarterPack, 0, 24,
-         PopupType::PopupStarterPack},
+         GamePopup::PopupStarterPack},
         {"short: free coins", 0, 24, false, true, HintPayment::Result::OfferedFreeCoin, 0, 24,
-         PopupType::PopupFreeCoin},
+         GamePopup::PopupFreeCoin},
         {"short: the shop", 0, 24, false, false, HintPayment::Result::OfferedShop, 0, 24,
-         PopupType::PopupShop},
+         GamePopup::PopupShop},
     };
     auto& popups = Plover::PopupManager::Instance();
-    for (PopupType t : {PopupType::PopupStarterPack, PopupType::PopupFreeCoin, PopupType::PopupShop})
+    for (PopupType t : {GamePopup::PopupStarterPack, GamePopup::PopupFreeCoin, GamePopup::PopupShop})
         popups.m_PopupList.AddPopup(t, [](engine::Node& parent) -> engine::Node& {
             engine::Node& n = parent.CreateChild("offer");
             n.AddComponent<Popup>();
@@ -204,5 +205,5 @@ TEST_F(PlayerData, HintPaymentOrder) {
     popups.Close();
     ASSERT_TRUE(closed);
     closed(false, {});
-    EXPECT_EQ(popups.CurrentPopupType, PopupType::PopupShop);
+    EXPECT_EQ(popups.CurrentPopupType, GamePopup::PopupShop);
 }

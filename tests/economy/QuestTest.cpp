@@ -10,6 +10,7 @@
 #include "economy/Quest.h"
 #include "economy/QuestListItem.h"
 #include "engine/Text.h"
+#include "progression/GamePopups.h"
 
 using namespace metaworld;
 
@@ -111,7 +112,7 @@ TEST(Quests, ALevelCountQuestCompletesOnItsTenthLevelAndIsClaimedOnce) {
     EXPECT_TRUE(QuestManager::Instance().Find(1)->completed);
     EXPECT_TRUE(QuestManager::Instance().Find(1)->rewarded);
     EXPECT_FALSE(QuestManager::Instance().Find(3)->completed);
-    Plover::PopupManager::Instance().Show(PopupType::PopupQuest, {}, {});
+    Plover::PopupManager::Instance().Show(GamePopup::PopupQuest, {}, {});
     w->runner->Step(5);
     EXPECT_EQ(Titles(*Current<PopupQuest>()).back(), "First Steps");
 }

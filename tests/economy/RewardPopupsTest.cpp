@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "board/EffectManager.h"
+#include "board/GameArt.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "economy/PopupLevelComplete.h"
@@ -22,6 +23,7 @@
 #include "engine/headless/HeadlessRunner.h"
 #include "platform/Browser.h"
 #include "platform/Settings.h"
+#include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "server/GameSpec.h"
 #include "server/LocalizingStringManager.h"
@@ -48,7 +50,7 @@ protected:
         config.virtualWallClock = true;
         app = std::make_unique<engine::App>(config);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
-        static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildAllSprites();
+        static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildSprites(GameArt::Request());
         for (const auto& s : sprites) {
             const auto b = static_cast<float>(s.border);
             app->GetSprites().Register(s.name, engine::Bitmap(s.bitmap), engine::SpriteBorder{b, b, b, b});
@@ -120,7 +122,7 @@ TEST_F(RewardPopups, ItemCollectCreditsEveryPairWithOneGetCoin) {
     PlayerDataManager& player = PlayerDataManager::Instance();
     const int coins = player.Coin();
     auto* popup =
-        Open<PopupItemCollect>(PopupType::PopupItemCollect, {ItemType::Coin, 100, ItemType::Hint, 2});
+        Open<PopupItemCollect>(GamePopup::PopupItemCollect, {ItemType::Coin, 100, ItemType::Hint, 2});
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(player.Coin(), coins + 100);
     EXPECT_EQ(player.GetItemAmount(ItemType::Hint), 2);
@@ -139,7 +141,7 @@ TEST_F(RewardPopups, ItemCollectCreditsEveryPairWithOneGetCoin) {
     EXPECT_FALSE(popups->IsOpenPopupNow());
 
     // A single item shows no amount label; the hint is credited, no coin event.
-    popup = Open<PopupItemCollect>(PopupType::PopupItemCollect, {ItemType::Hint, 1});
+    popup = Open<PopupItemCollect>(GamePopup::PopupItemCollect, {ItemType::Hint, 1});
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->itemUIs[0].itemAmountRect->ActiveSelf());
     EXPECT_EQ(popup->desc->GetText(), "1 New Hints!");
@@ -172,7 +174,7 @@ TEST_F(RewardPopups, LevelCompleteShowsTheGiftTheSessionPaid) {
         SCOPED_TRACE(c.picture ? c.picture : "last");
         getCoin = 0;
         auto* popup =
-            Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {c.last, true, c.gift, 19, 20, 20, 20});
+            Open<PopupLevelComplete>(GamePopup::PopupLevelComplete, {c.last, true, c.gift, 19, 20, 20, 20});
         ASSERT_NE(popup, nullptr);
         // The level session credits the gift; the popup showing it must not pay a second time.
         EXPECT_EQ(player.Coin(), coins);
@@ -222,7 +224,7 @@ TEST_F(RewardPopups, LevelCompleteShowsTheGiftTheSessionPaid) {
 
     for (const char* action : {"retry_level", "back_to_level_list"}) {
         if (!popups->IsOpenPopupNow())
-            Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, false, false, 5, 5, 20, 20});
+            Open<PopupLevelComplete>(GamePopup::PopupLevelComplete, {false, false, false, 5, 5, 20, 20});
         TapNamed(action);
         EXPECT_EQ(closedAction, action);
     }
@@ -253,7 +255,7 @@ TEST(PopupLevelCompleteText, LinesBreakEvenlyWithoutALoneWord) {
 
 TEST_F(RewardPopups, ProgressCreepsFromItsStartOnlyWhenProgressed) {
     auto* popup =
-        Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, true, false, 9, 10, 20, 20});
+        Open<PopupLevelComplete>(GamePopup::PopupLevelComplete, {false, true, false, 9, 10, 20, 20});
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->progressText->GetText(), "15.0%");
     runner->StepSeconds(0.9);
@@ -268,7 +270,7 @@ TEST_F(RewardPopups, ProgressCreepsFromItsStartOnlyWhenProgressed) {
     popup->Choose("next_level");
     runner->Step(1);
 
-    popup = Open<PopupLevelComplete>(PopupType::PopupLevelComplete, {false, false, false, 9, 10, 20, 20});
+    popup = Open<PopupLevelComplete>(GamePopup::PopupLevelComplete, {false, false, false, 9, 10, 20, 20});
     ASSERT_NE(popup, nullptr);
     runner->StepSeconds(4.0);
     EXPECT_EQ(popup->progressText->GetText(), "15.0%");
@@ -276,7 +278,7 @@ TEST_F(RewardPopups, ProgressCreepsFromItsStartOnlyWhenProgressed) {
 }
 
 TEST_F(RewardPopups, SettingsSwitchesAreStoredAtOnce) {
-    auto* popup = Open<PopupSettings>(PopupType::PopupSettings, {});
+    auto* popup = Open<PopupSettings>(GamePopup::PopupSettings, {});
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->toggleButtons[0]->value);
     TapNamed("Music");  // the row; its switch is the button
@@ -294,7 +296,7 @@ TEST_F(RewardPopups, SettingsSwitchesAreStoredAtOnce) {
     // A restart reads the stored switch back.
     Stop();
     Start();
-    popup = Open<PopupSettings>(PopupType::PopupSettings, {});
+    popup = Open<PopupSettings>(GamePopup::PopupSettings, {});
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->toggleButtons[0]->value);
     EXPECT_TRUE(popup->toggleButtons[1]->value);
@@ -311,12 +313,12 @@ TEST_F(RewardPopups, RatingOkOpensTheStorePageAfterClosing) {
     s.Set("store_page_url", "https://store.example/app/tessara");
     platform::Settings::Install(s);
 
-    ASSERT_NE(Open<Popup>(PopupType::PopupRating, {}), nullptr);
+    ASSERT_NE(Open<Popup>(GamePopup::PopupRating, {}), nullptr);
     TapNamed("ButtonClose");
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(opened.empty());
 
-    ASSERT_NE(Open<Popup>(PopupType::PopupRating, {}), nullptr);
+    ASSERT_NE(Open<Popup>(GamePopup::PopupRating, {}), nullptr);
     TapNamed("ButtonOK");
     EXPECT_EQ(closes, 2);
     EXPECT_FALSE(popups->IsOpenPopupNow());

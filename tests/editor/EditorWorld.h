@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/GameArea.h"
+#include "board/GameArt.h"
 #include "economy/PlayerDataManager.h"
 #include "editor/IntegerPropertyBox.h"
 #include "editor/LevelCreator.h"
@@ -76,7 +77,7 @@ public:
         GameSpec spec;
         spec.spec_game = options.rows;
         GameDataLoader::ParseGameSpec(spec);
-        engine::art::LoadInto(*app);
+        engine::art::LoadInto(*app, GameArt::Request());
         WebCommandBase::ResetKeysForTesting();
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         root = &app->GetWorld().CreateRoot("FirstLoad");

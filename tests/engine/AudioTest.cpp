@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
+#include "SoundSet.h"
 #include "engine/Audio.h"
 #include "engine/art/SoundSynth.h"
 
@@ -29,7 +30,7 @@ protected:
         EngineFixture::SetUp();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_TRUE(app->GetAudio().Open()) << SDL_GetError();
-        for (auto& sound : engine::art::SynthesiseSounds())
+        for (auto& sound : engine::art::SynthesiseSounds(EveryRecipe()))
             app->GetAudio().Register(sound.id, engine::SoundClip{sound.sampleRate, 1, std::move(sound.samples)});
     }
     void TearDown() override {
@@ -48,7 +49,7 @@ protected:
 };
 
 TEST(SoundHeadroomTest, EverySynthesisedSoundPeaksAtMostMinusOneDbfs) {
-    for (const auto& sound : engine::art::SynthesiseSounds()) {
+    for (const auto& sound : engine::art::SynthesiseSounds(EveryRecipe())) {
         SCOPED_TRACE(sound.id);
         EXPECT_LE(PeakOf(sound.samples), HEADROOM_LIMIT);
         EXPECT_GT(PeakOf(sound.samples), HEADROOM_LIMIT / 8) << "barely audible";

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 
+#include "SoundSet.h"
 #include "engine/art/SoundSynth.h"
 
 using engine::art::Sound;
@@ -23,7 +24,7 @@ int Peak(const Sound& s) {
 
 TEST(SoundSynthTest, MakesEverySoundOnceWithItsLengthAndLevel) {
     const auto start = std::chrono::steady_clock::now();
-    const auto sounds = SynthesiseSounds(44100);
+    const auto sounds = SynthesiseSounds(EveryRecipe(), 44100);
     std::cout << "[ info ] SynthesiseSounds: "
               << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
               << " ms\n";
@@ -56,7 +57,7 @@ TEST(SoundSynthTest, MakesEverySoundOnceWithItsLengthAndLevel) {
 }
 
 TEST(SoundSynthTest, EffectsStartAndEndSilentAndMusicLoopsWithoutASeam) {
-    for (const Sound& s : SynthesiseSounds(22050)) {
+    for (const Sound& s : SynthesiseSounds(EveryRecipe(), 22050)) {
         SCOPED_TRACE(s.id);
         ASSERT_GT(s.samples.size(), 100u);
         EXPECT_EQ(s.sampleRate, 22050);

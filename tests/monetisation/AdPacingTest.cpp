@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "AdWorld.h"
+#include "board/GameArt.h"
 #include "monetisation/AdViewController.h"
+#include "progression/GamePopups.h"
 #include "progression/SessionWorld.h"
 #include "server/GameOptions.h"
 #include "shell/Popup.h"
@@ -27,7 +29,7 @@ void QuietOptions() {
 
 // Counts the subscription offers opened.
 void RegisterSubscribeOffer(Plover::PopupManager& popups, int& offers) {
-    popups.m_PopupList.AddPopup(PopupType::PopupSubscribe, [&offers](engine::Node& parent) -> engine::Node& {
+    popups.m_PopupList.AddPopup(GamePopup::PopupSubscribe, [&offers](engine::Node& parent) -> engine::Node& {
         ++offers;
         engine::Node& n = parent.CreateChild("PopupSubscribe");
         n.AddComponent<Popup>();
@@ -208,7 +210,7 @@ TEST(AdPacingFlowTest, LevelStartsAndALongPauseShowInterstitialsOverTheGame) {
     SessionWorld w(dir.path);
     QuietOptions();  // the options of this world's app
     GameOptions::SetOptionValue(GameOptions::INTERSTITIAL_COUNT_PER_GAME, 2);
-    engine::art::LoadInto(*w.app);
+    engine::art::LoadInto(*w.app, GameArt::Request());
     auto& ads = w.app->GetWorld().CreateRoot("AdService").AddComponent<AdNetworkManager>();
     ads.AdNetworkInit();
     ASSERT_TRUE(w.runner->StepUntil([&] { return ads.adNetwork->IsInterstitialReady(); }, 60 * 10));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AdWorld.h"
+#include "board/GameArt.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
 #include "progression/GameScreenWiring.h"
@@ -38,7 +39,7 @@ protected:
         config.virtualWallClock = true;
         config.randomSeed = 9;
         app = std::make_unique<engine::App>(config);
-        engine::art::LoadInto(*app);
+        engine::art::LoadInto(*app, GameArt::Request());
         engine::HeadlessRunner::Options ro;
         ro.width = 540;
         ro.height = 960;

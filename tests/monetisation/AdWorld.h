@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "board/GameArt.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Button.h"
@@ -56,7 +57,7 @@ public:
         config.virtualWallClock = true;
         config.randomSeed = 5;
         app = std::make_unique<engine::App>(config);
-        engine::art::LoadInto(*app);
+        engine::art::LoadInto(*app, GameArt::Request());
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         if (noAds) app->GetObscuredPrefs().SetInt(AdNetworkManager::NO_ADS_KEY, 1);
         root = &app->GetWorld().CreateRoot("FirstLoad");

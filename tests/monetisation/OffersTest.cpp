@@ -14,6 +14,7 @@
 #include "monetisation/PopupUnlockAll.h"
 #include "monetisation/PopupUnlockPack.h"
 #include "board/LevelData.h"
+#include "progression/GamePopups.h"
 #include "progression/PackInfo.h"
 
 namespace {
@@ -36,7 +37,7 @@ protected:
 
 TEST_F(Offers, StarterPackIsMarkedShownAndItsPurchaseCreditsThenClosesBoth) {
     PopupStarterPack::ShowOnSession = false;
-    auto* offer = world->Open<PopupStarterPack>(PopupType::PopupStarterPack, {}, Counting());
+    auto* offer = world->Open<PopupStarterPack>(GamePopup::PopupStarterPack, {}, Counting());
     ASSERT_NE(offer, nullptr);
     EXPECT_TRUE(PopupStarterPack::ShowOnSession);
     EXPECT_EQ(offer->price->GetText(), "0.99$");
@@ -59,7 +60,7 @@ TEST_F(Offers, StarterPackIsMarkedShownAndItsPurchaseCreditsThenClosesBoth) {
 }
 
 TEST_F(Offers, ClosingAnOfferOrCancellingItsSheetChangesNothing) {
-    auto* offer = world->Open<PopupStarterPack>(PopupType::PopupStarterPack, {}, Counting());
+    auto* offer = world->Open<PopupStarterPack>(GamePopup::PopupStarterPack, {}, Counting());
     ASSERT_NE(offer, nullptr);
     ASSERT_TRUE(world->TapInPopup("ButtonBuy"));
     ASSERT_TRUE(world->AnswerSheet(false));
@@ -72,7 +73,7 @@ TEST_F(Offers, ClosingAnOfferOrCancellingItsSheetChangesNothing) {
     // An offer whose product has no shop row sells nothing.
     world->rows.clear();
     world->Restart();
-    offer = world->Open<PopupStarterPack>(PopupType::PopupStarterPack);
+    offer = world->Open<PopupStarterPack>(GamePopup::PopupStarterPack);
     ASSERT_NE(offer, nullptr);
     EXPECT_FALSE(offer->shopData);
     ASSERT_TRUE(world->TapInPopup("ButtonBuy"));
@@ -80,7 +81,7 @@ TEST_F(Offers, ClosingAnOfferOrCancellingItsSheetChangesNothing) {
 }
 
 TEST_F(Offers, RotateModeIsBoughtForGoodAndConfirmed) {
-    ASSERT_NE(world->Open<PopupPurchaseRotate>(PopupType::PopupPurchaseRotateMode, {}, Counting()), nullptr);
+    ASSERT_NE(world->Open<PopupPurchaseRotate>(GamePopup::PopupPurchaseRotateMode, {}, Counting()), nullptr);
     ASSERT_TRUE(world->TapInPopup("ButtonBuy"));
     ASSERT_TRUE(world->AnswerSheet(true));
     EXPECT_TRUE(world->Player().RotateModeEnabled());
@@ -99,7 +100,7 @@ TEST_F(Offers, PackUnlockShowsLevelsToGoAndUnlocksThePackItWasBoughtFor) {
     PackInfo pack;
     pack.packId = "7";
     pack.unlockCoinsAmount = 45;
-    auto* offer = world->Open<PopupUnlockAll>(PopupType::PopupUnlockAll, {1, &pack}, Counting());
+    auto* offer = world->Open<PopupUnlockAll>(GamePopup::PopupUnlockAll, {1, &pack}, Counting());
     ASSERT_NE(offer, nullptr);
     EXPECT_EQ(offer->selected, &pack);
     EXPECT_NE(offer->desc->GetText().find("45"), std::string::npos);
@@ -113,7 +114,7 @@ TEST_F(Offers, PackUnlockShowsLevelsToGoAndUnlocksThePackItWasBoughtFor) {
     EXPECT_EQ(world->app->GetPrefs().GetString("pue_7", ""), "true");
 
     world->app->GetPrefs().DeleteKey("pue_7");
-    offer = world->Open<PopupUnlockAll>(PopupType::PopupUnlockAll, {1, &pack}, Counting());
+    offer = world->Open<PopupUnlockAll>(GamePopup::PopupUnlockAll, {1, &pack}, Counting());
     ASSERT_NE(offer, nullptr);
     ASSERT_TRUE(world->TapInPopup("ButtonBuy"));
     ASSERT_TRUE(world->AnswerSheet(true));
@@ -130,7 +131,7 @@ TEST_F(Offers, ShopFreeCoinsRunOutThenCountDownFromTheFirstGrant) {
         ++adverts;
         earned();
     };
-    auto* shop = world->Open<PopupShop>(PopupType::PopupShop);
+    auto* shop = world->Open<PopupShop>(GamePopup::PopupShop);
     ASSERT_NE(shop, nullptr);
     EXPECT_EQ(PopupShop::RemainedFreeCoinCount(), 5);
     for (int i = 0; i < 5; ++i) {

@@ -16,6 +16,7 @@
 #include "monetisation/PurchaseLedger.h"
 #include "monetisation/StoreAutoBuyer.h"
 #include "platform/DesktopTestStore.h"
+#include "progression/GamePopups.h"
 #include "progression/PackInfo.h"
 #include "server/IRVManager.h"
 
@@ -36,7 +37,7 @@ protected:
     }
     // Opens the shop and taps the product's price; the buy sheet is then open.
     void TapShopPrice(const std::string& product) {
-        auto* shop = world->Open<PopupShop>(PopupType::PopupShop);
+        auto* shop = world->Open<PopupShop>(GamePopup::PopupShop);
         ASSERT_NE(shop, nullptr);
         ShopListItem* row = ShopRow(*shop, product);
         ASSERT_NE(row, nullptr) << product;
@@ -45,7 +46,7 @@ protected:
 };
 
 TEST_F(Purchases, ShopRowsAreSortedPricedAndCreditWhatTheirAmountsSay) {
-    auto* shop = world->Open<PopupShop>(PopupType::PopupShop);
+    auto* shop = world->Open<PopupShop>(GamePopup::PopupShop);
     ASSERT_NE(shop, nullptr);
     const char* order[] = {"qz_coin_01", "qz_coin_02", "qz_coin_03", "qz_coin_04", "qz_coin_05", "qz_coin_06"};
     for (std::size_t i = 0; i < PopupShop::LIST_ITEM_COUNT; ++i)

@@ -9,6 +9,7 @@
 #include "monetisation/PopupStarterPack.h"
 #include "monetisation/PopupSubscribe.h"
 #include "monetisation/StoreAutoBuyer.h"
+#include "progression/GamePopups.h"
 
 namespace {
 
@@ -49,17 +50,17 @@ TEST(StorePictures, ShopOfferSubscriptionAndSheet) {
             EXPECT_TRUE(world.runner->Screenshot(std::filesystem::path(out) / name));
         }
     };
-    ASSERT_NE(world.Open<PopupShop>(PopupType::PopupShop), nullptr);
+    ASSERT_NE(world.Open<PopupShop>(GamePopup::PopupShop), nullptr);
     shot("screen-shop.png");
     ASSERT_TRUE(world.iap->BuyProduct("qz_coin_04", {}, {}));
     ASSERT_NE(StoreSheet::Current(), nullptr);
     shot("screen-store-sheet.png");
     ASSERT_TRUE(world.AnswerSheet(false));
     ASSERT_TRUE(world.TapInPopup("ButtonClose"));
-    ASSERT_NE(world.Open<PopupStarterPack>(PopupType::PopupStarterPack), nullptr);
+    ASSERT_NE(world.Open<PopupStarterPack>(GamePopup::PopupStarterPack), nullptr);
     shot("screen-starter-pack.png");
     ASSERT_TRUE(world.TapInPopup("ButtonClose"));
-    ASSERT_NE(world.Open<PopupSubscribe>(PopupType::PopupSubscribe), nullptr);
+    ASSERT_NE(world.Open<PopupSubscribe>(GamePopup::PopupSubscribe), nullptr);
     shot("screen-subscribe.png");
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/GameArt.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -96,7 +97,7 @@ public:
         const auto localOffset = clock.LocalNow() - clock.UtcNow();
         clock.UseVirtualWallClock(MorningStart() - localOffset + moved);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
-        static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildAllSprites();
+        static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildSprites(GameArt::Request());
         for (const auto& s : sprites) {
             const auto b = static_cast<float>(s.border);
             app->GetSprites().Register(s.name, engine::Bitmap(s.bitmap), engine::SpriteBorder{b, b, b, b});

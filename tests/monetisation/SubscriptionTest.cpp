@@ -9,6 +9,7 @@
 #include "monetisation/AdViewController.h"
 #include "monetisation/PopupSubscribe.h"
 #include "monetisation/SubscriptionHelper.h"
+#include "progression/GamePopups.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(Subscription, WithoutAReceiptThereIsNoGiftNoAdFreeAndTheCheckIsFalse) {
 
 TEST_F(Subscription, BoughtOnTheOfferItGivesOneGiftPerDayAndNoInterstitials) {
     int closes = 0;
-    ASSERT_NE(world->Open<PopupSubscribe>(PopupType::PopupSubscribe, {},
+    ASSERT_NE(world->Open<PopupSubscribe>(GamePopup::PopupSubscribe, {},
                                           [&](bool, const EventData&) { ++closes; }),
               nullptr);
     ASSERT_TRUE(world->TapInPopup("ButtonSubscribe"));
@@ -98,7 +99,7 @@ TEST_F(Subscription, ALapsedSubscriptionGivesNothing) {
 }
 
 TEST_F(Subscription, TheOfferSwitchesBetweenPrivacyPolicyAndTermsOfUse) {
-    auto* offer = world->Open<PopupSubscribe>(PopupType::PopupSubscribe);
+    auto* offer = world->Open<PopupSubscribe>(GamePopup::PopupSubscribe);
     ASSERT_NE(offer, nullptr);
     EXPECT_TRUE(offer->pp->ActiveSelf());
     EXPECT_FALSE(offer->tou->ActiveSelf());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "board/GameArt.h"
 #include "board/GameScreen.h"
 #include "progression/GameScreenWiring.h"
 #include "economy/PlayerDataManager.h"
@@ -40,7 +41,7 @@ protected:
         config.randomSeed = 3;
         app = std::make_unique<engine::App>(config);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
-        engine::art::LoadInto(*app);
+        engine::art::LoadInto(*app, GameArt::Request());
         engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
         scene.Stretch();
         engine::Node& services = scene.CreateChild("Services");

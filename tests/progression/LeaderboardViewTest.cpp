@@ -7,12 +7,14 @@
 
 #include "SessionWorld.h"
 #include "analytics/FBAppEvent.h"
+#include "board/GameArt.h"
 #include "engine/InputField.h"
 #include "engine/ScrollView.h"
 #include "engine/art/ArtLoader.h"
 #include "engine/Text.h"
 #include "platform/GameServicesDesktop.h"
 #include "platform/Settings.h"
+#include "progression/GamePopups.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
 #include "shell/PopupLoading.h"
@@ -114,7 +116,7 @@ TEST_F(LeaderboardView, RowsReadAgainstTheirBackgrounds) {
     const char* shots = std::getenv("TESSARA_SCREENSHOT_DIR");
     if (shots) {
         // The picture gets the drawn art and the game's backdrop.
-        engine::art::LoadInto(*w->app);
+        engine::art::LoadInto(*w->app, GameArt::Request());
         engine::Node& root = *w->app->GetWorld().FindRoot("FirstLoad");
         UiBuild::FullScreen(root, "Backdrop", UiBuild::BACKGROUND).SetAsFirstSibling();
     }
@@ -152,7 +154,7 @@ TEST_F(LeaderboardView, TheSettingsPopupOpensTheNameField) {
     w->game->OnLogin([] {});
     w->runner->Step(3);
     ASSERT_TRUE(w->game->gameServices.signedIn);
-    Plover::PopupManager::Instance().Show(PopupType::PopupSettings, {}, {});
+    Plover::PopupManager::Instance().Show(GamePopup::PopupSettings, {}, {});
     w->runner->Step(2);
     auto* settings = Top<PopupSettings>();
     ASSERT_NE(settings, nullptr);

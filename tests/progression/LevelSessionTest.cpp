@@ -11,11 +11,13 @@
 #include "SessionWorld.h"
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
+#include "board/GameArt.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/art/ArtLoader.h"
 #include "monetisation/AdViewController.h"
 #include "platform/Settings.h"
 #include "progression/AutoPlayer.h"
+#include "progression/GamePopups.h"
 #include "progression/PackUnlockType.h"
 #include "server/GameOptions.h"
 
@@ -383,7 +385,7 @@ TEST_F(LevelSession, ALevelWithoutPackEndsWithOneHint) {
     w->Solve();
     w->runner->StepSeconds(1.1);
     auto& popups = Plover::PopupManager::Instance();
-    ASSERT_EQ(popups.CurrentPopupType, PopupType::PopupItemCollect);
+    ASSERT_EQ(popups.CurrentPopupType, GamePopup::PopupItemCollect);
     EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::Other);
     EXPECT_EQ(PlayerDataManager::Instance().GetItemAmount(ItemType::Hint), 1);
     EXPECT_TRUE(w->game->packLastCompletedLevel.empty());
@@ -483,7 +485,7 @@ TEST_F(LevelSession, InterstitialPacingFollowsLevelStarts) {
     // The first interstitial closed on a day brings the subscription offer; later ones do not.
     auto& popups = Plover::PopupManager::Instance();
     int offers = 0;
-    popups.m_PopupList.AddPopup(PopupType::PopupSubscribe, [&offers](engine::Node& parent) -> engine::Node& {
+    popups.m_PopupList.AddPopup(GamePopup::PopupSubscribe, [&offers](engine::Node& parent) -> engine::Node& {
         ++offers;
         engine::Node& n = parent.CreateChild("subscribe");
         n.AddComponent<Popup>();
@@ -552,7 +554,7 @@ TEST(LevelStart, TheBoardReportsEachDropOnce) {
     GameOptions::Clear();
     TempFolder tmp;
     SessionWorld w(tmp.path, /*withBoard=*/true);
-    engine::art::LoadInto(*w.app);
+    engine::art::LoadInto(*w.app, GameArt::Request());
     PackInfo& pack = w.AddPack("1", Levels(1, "1,5,2,3,4,5,6"));
     ScreenManager::Instance()->Show("pack_levels");
     w.Play(pack, 0);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "analytics/FBAppEvent.h"
+#include "board/GameArt.h"
 #include "board/LevelData.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
@@ -24,6 +25,7 @@
 #include "progression/BottomUI.h"
 #include "progression/BundleScreen.h"
 #include "progression/GameManager.h"
+#include "progression/GamePopups.h"
 #include "progression/LevelListItem.h"
 #include "progression/LevelListScreen.h"
 #include "progression/MainScreen.h"
@@ -49,7 +51,7 @@ const std::string LEVEL = "2,3,2,2,3,0,3,3";
 
 // The drawn art, made once per test program and copied into each app.
 void LoadArt(engine::App& app) {
-    static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildAllSprites();
+    static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildSprites(GameArt::Request());
     for (const auto& s : sprites) {
         const auto b = static_cast<float>(s.border);
         app.GetSprites().Register(s.name, engine::Bitmap(s.bitmap), engine::SpriteBorder{b, b, b, b});
@@ -309,7 +311,7 @@ TEST(Navigation, StarPackIsAnnouncedOnceThenOpensStraightAway) {
     EXPECT_FALSE(star->lockedContainer->ActiveSelf());
     FBAppEvent::Reset();
     w.Tap(*w.built.bundle->PackItems(0)[2]->FindChild("Card"));
-    ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupUnlockPack);
+    ASSERT_EQ(w.popups->CurrentPopupType, GamePopup::PopupUnlockPack);
     EXPECT_EQ(w.app->GetPrefs().GetString("pue_3"), "true");
     EXPECT_EQ(w.Current(), "bundle");
     w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonOK"));
@@ -500,7 +502,7 @@ TEST(Navigation, RotateButtonLeadsToPackElevenEvenWithoutBuying) {
     NavWorld w;
     EXPECT_TRUE(w.built.main->rotateModeClickAlert->ActiveSelf());
     w.Tap(*w.built.main->rotateModeButton);
-    ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupPurchaseRotateMode);
+    ASSERT_EQ(w.popups->CurrentPopupType, GamePopup::PopupPurchaseRotateMode);
     w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
     EXPECT_EQ(w.Current(), "pack_levels");
     EXPECT_EQ(w.built.levels->currentPackInfo, w.game->GetPackDataById("11"));
@@ -544,7 +546,7 @@ TEST(Navigation, RotateTutorialOpensByItselfOnlyTheFirstTime) {
     w.game->ActivePackInfo = w.game->GetPackDataById("11");
     GameEventManager::Send("SetupGameAreaFinished");
     w.runner->Step(2);
-    ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupTutorialRotateMode);
+    ASSERT_EQ(w.popups->CurrentPopupType, GamePopup::PopupTutorialRotateMode);
     EXPECT_EQ(w.app->GetPrefs().GetInt("rotate_mode_first", 0), 1);
     EXPECT_FALSE(top.rotateModeTutorialButton->ActiveSelf());
     w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
@@ -564,8 +566,8 @@ TEST(Navigation, RotateTutorialOpensByItselfOnlyTheFirstTime) {
 TEST(Navigation, BackKeyClosesAPopupThroughItsOwnCloseButtonPath) {
     // What each popup's close button reports to whoever opened it, the back key reports too.
     NavWorld w;
-    for (PopupType type : {PopupType::PopupRating, PopupType::PopupSettings, PopupType::PopupShop,
-                           PopupType::PopupPurchaseRotateMode, PopupType::PopupUnlockAll}) {
+    for (PopupType type : {GamePopup::PopupRating, GamePopup::PopupSettings, GamePopup::PopupShop,
+                           GamePopup::PopupPurchaseRotateMode, GamePopup::PopupUnlockAll}) {
         int byButton = 0;
         int byBack = 0;
         ASSERT_NE(w.popups->Show(type, {}, [&](bool, const EventData&) { ++byButton; }), nullptr);
@@ -583,14 +585,14 @@ TEST(Navigation, BackKeyClosesAPopupThroughItsOwnCloseButtonPath) {
     }
     // A popup that follows its callback with another one: the back key leads on to it.
     bool rated = false;
-    w.popups->Show(PopupType::PopupRating, {}, [&](bool, const EventData&) {
+    w.popups->Show(GamePopup::PopupRating, {}, [&](bool, const EventData&) {
         rated = true;
-        w.popups->Show(PopupType::PopupShop, {}, {});
+        w.popups->Show(GamePopup::PopupShop, {}, {});
     });
     w.runner->Step(30);
     w.PressBack();
     EXPECT_TRUE(rated);
-    EXPECT_EQ(w.popups->CurrentPopupType, PopupType::PopupShop);
+    EXPECT_EQ(w.popups->CurrentPopupType, GamePopup::PopupShop);
 }
 
 TEST(Navigation, APadlockOnACardMeansATapDoesNotOpenThePack) {
@@ -610,7 +612,7 @@ TEST(Navigation, APadlockOnACardMeansATapDoesNotOpenThePack) {
             EXPECT_EQ(padlock, item->lockedContainer->ActiveSelf()) << id;
             item->OnListItemClicked(item->Index, item->Data);
             w.runner->Step(40);
-            if (w.popups->CurrentPopupType == PopupType::PopupUnlockPack)
+            if (w.popups->CurrentPopupType == GamePopup::PopupUnlockPack)
                 w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonOK"));
             w.popups->CloseAllPopup(false);
             w.runner->Step(40);
@@ -623,7 +625,7 @@ TEST(Navigation, ALockedPacksLevelsDoNotStartAndTheRotatePackOffersRotateMode) {
     NavWorld w;
     // Declining the offer from the home button still shows pack 11, every level locked.
     w.Tap(*w.built.main->rotateModeButton);
-    ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupPurchaseRotateMode);
+    ASSERT_EQ(w.popups->CurrentPopupType, GamePopup::PopupPurchaseRotateMode);
     w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
     ASSERT_EQ(w.Current(), "pack_levels");
     LevelListScreen& l = *w.built.levels;
@@ -634,7 +636,7 @@ TEST(Navigation, ALockedPacksLevelsDoNotStartAndTheRotatePackOffersRotateMode) {
     EXPECT_EQ(w.Current(), "pack_levels");
     EXPECT_EQ(w.game->ActiveLevelData, nullptr);
     // The tap offers rotate mode; once it is on, the first level is playable and starts.
-    ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupPurchaseRotateMode);
+    ASSERT_EQ(w.popups->CurrentPopupType, GamePopup::PopupPurchaseRotateMode);
     PlayerDataManager::Instance().SetRotateModeEnabled();
     w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
     EXPECT_EQ(l.ItemAt(0)->CurrentLook(), LevelListItem::Look::Playable);
@@ -778,7 +780,7 @@ TEST(Navigation, BundleIdsAndPackIdsOutOfRangeAreLeftAside) {
         FBAppEvent::Reset();
         w.Show("bundle");
         w.Tap(*b.PackItems(0)[2]->FindChild("Card"));
-        ASSERT_EQ(w.popups->CurrentPopupType, PopupType::PopupUnlockPack) << c.id;
+        ASSERT_EQ(w.popups->CurrentPopupType, GamePopup::PopupUnlockPack) << c.id;
         w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonOK"));
         EXPECT_EQ(w.Current(), "pack_levels") << c.id;
         ASSERT_EQ(FBAppEvent::Count("LEVEL_UNLOCK_PACK"), c.reports) << c.id;

@@ -6,6 +6,7 @@
 
 #include "SessionWorld.h"
 #include "board/GameArea.h"
+#include "board/GameArt.h"
 #include "engine/art/ArtLoader.h"
 #include "progression/AutoPlayer.h"
 #include "progression/SingleLevelRun.h"
@@ -178,7 +179,7 @@ TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
     const std::string level = "3,3,2,2,3,4,3,3,4,4,5";
     TempFolder tmp;
     auto w = std::make_unique<SessionWorld>(tmp.path, /*withBoard=*/true);
-    engine::art::LoadInto(*w->app);
+    engine::art::LoadInto(*w->app, GameArt::Request());
     w->game->unlockAllLevels = true;  // level 5 first
     PackInfo* pack = &w->AddPack("4", Levels(6, level), /*rotate=*/true);
     w->Play(*pack, 5);
@@ -196,7 +197,7 @@ TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
     const CellPos solution1 = shapes[1].originCellPositions[0];
 
     w->Restart();
-    engine::art::LoadInto(*w->app);
+    engine::art::LoadInto(*w->app, GameArt::Request());
     w->game->unlockAllLevels = true;
     pack = &w->AddPack("4", Levels(6, level), true);
     w->Play(*pack, 5);
@@ -356,7 +357,7 @@ TEST(ProgressSave, AVeryLongHintListStartsTheLevelWithEachHintOnce) {
               R"({"placed_cell_positions":"-1,-1,-1,-1","hints_placed":[)" +
                   hints + R"(],"rotate_counts":[0,0]}}],"num_levels_till_ad":2,"last_ad_timestamp":1.7e12})");
     SessionWorld w(tmp.path, /*withBoard=*/true);
-    engine::art::LoadInto(*w.app);
+    engine::art::LoadInto(*w.app, GameArt::Request());
     PackInfo& pack = w.AddPack("1", Levels(1, TWO_PIECES));
     w.Play(pack, 0);
     w.runner->Step(3);

@@ -4,6 +4,7 @@
 
 #include "SessionWorld.h"
 #include "board/GameArea.h"
+#include "board/GameArt.h"
 #include "engine/Button.h"
 #include "engine/art/ArtLoader.h"
 #include "progression/AutoPlayer.h"
@@ -23,7 +24,7 @@ nlohmann::ordered_json Stored(const std::string& extra) {
 TEST(UndoSave, TheHistoryOfALevelInProgressSurvivesARestart) {
     TempFolder tmp;
     auto w = std::make_unique<SessionWorld>(tmp.path, /*withBoard=*/true);
-    engine::art::LoadInto(*w->app);
+    engine::art::LoadInto(*w->app, GameArt::Request());
     PackInfo* pack = &w->AddPack("4", {TWO_PIECES, TWO_PIECES});
     w->Play(*pack, 0);
     auto& player = w->app->GetWorld().Root(0).CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
@@ -35,7 +36,7 @@ TEST(UndoSave, TheHistoryOfALevelInProgressSurvivesARestart) {
     ASSERT_EQ(w->game->ActiveLevelSaveData->undoMoves, std::vector<BoardMove>{drop});
 
     w->Restart();
-    engine::art::LoadInto(*w->app);
+    engine::art::LoadInto(*w->app, GameArt::Request());
     pack = &w->AddPack("4", {TWO_PIECES, TWO_PIECES});
     w->Play(*pack, 0);
     w->runner->Step(3);

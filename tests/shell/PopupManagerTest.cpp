@@ -2,6 +2,7 @@
 
 #include "ShellFixture.h"
 #include "engine/Node.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupCommon.h"
 #include "shell/PopupManager.h"
 
@@ -29,9 +30,9 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         popups = &Root("Popups").AddComponent<Plover::PopupManager>();
-        popups->m_PopupList.AddPopup(PopupType::PopupSettings, Template("settings"));
-        popups->m_PopupList.AddPopup(PopupType::PopupShop, Template("shop"));
-        popups->m_PopupList.AddPopup(PopupType::PopupRating, [](engine::Node& parent) -> engine::Node& {
+        popups->m_PopupList.AddPopup(GamePopup::PopupSettings, Template("settings"));
+        popups->m_PopupList.AddPopup(GamePopup::PopupShop, Template("shop"));
+        popups->m_PopupList.AddPopup(GamePopup::PopupRating, [](engine::Node& parent) -> engine::Node& {
             return parent.CreateChild("not a popup");
         });
         popups->m_PopupList.AddPopup(PopupType::PopupCommonYesNo, &PopupCommon::BuildYesNo);
@@ -44,23 +45,23 @@ protected:
 
 TEST_F(PopupTest, StackBlockerAndCurrentFollowOpenAndClose) {
     EXPECT_FALSE(BlockerOn());
-    auto* settings = static_cast<RecordingPopup*>(popups->Show(PopupType::PopupSettings));
+    auto* settings = static_cast<RecordingPopup*>(popups->Show(GamePopup::PopupSettings));
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(BlockerOn());
     EXPECT_EQ(BlockerIndex() + 1, settings->GetNode().SiblingIndex());
-    EXPECT_EQ(popups->Show(PopupType::PopupSettings, {EventArg(1)}, {}), settings);  // same type: unchanged
+    EXPECT_EQ(popups->Show(GamePopup::PopupSettings, {EventArg(1)}, {}), settings);  // same type: unchanged
     EXPECT_EQ(settings->shows, 1);
 
-    auto* shop = static_cast<RecordingPopup*>(popups->Show(PopupType::PopupShop));
+    auto* shop = static_cast<RecordingPopup*>(popups->Show(GamePopup::PopupShop));
     ASSERT_NE(shop, nullptr);
-    EXPECT_EQ(popups->CurrentPopupType, PopupType::PopupShop);
+    EXPECT_EQ(popups->CurrentPopupType, GamePopup::PopupShop);
     EXPECT_EQ(BlockerIndex() + 1, shop->GetNode().SiblingIndex());
     EXPECT_TRUE(settings->GetNode().ActiveSelf());  // below, still shown
-    EXPECT_TRUE(popups->IsOpendPopupObject(PopupType::PopupSettings));
+    EXPECT_TRUE(popups->IsOpendPopupObject(GamePopup::PopupSettings));
 
     popups->Close();
     Frame();
-    EXPECT_EQ(popups->CurrentPopupType, PopupType::PopupSettings);
+    EXPECT_EQ(popups->CurrentPopupType, GamePopup::PopupSettings);
     EXPECT_EQ(popups->CurrentPopup.Get(), settings);
     EXPECT_TRUE(BlockerOn());
 
@@ -73,8 +74,8 @@ TEST_F(PopupTest, StackBlockerAndCurrentFollowOpenAndClose) {
 }
 
 TEST_F(PopupTest, MissingTemplatesAndNonPopupsGiveNothing) {
-    EXPECT_EQ(popups->Show(PopupType::PopupQuest), nullptr);
-    EXPECT_EQ(popups->Show(PopupType::PopupRating), nullptr);
+    EXPECT_EQ(popups->Show(GamePopup::PopupQuest), nullptr);
+    EXPECT_EQ(popups->Show(GamePopup::PopupRating), nullptr);
     Frame();
     EXPECT_EQ(popups->PopupGroup().ChildCount(), 1u);
     EXPECT_FALSE(popups->IsOpenPopupNow());
@@ -83,7 +84,7 @@ TEST_F(PopupTest, MissingTemplatesAndNonPopupsGiveNothing) {
 TEST_F(PopupTest, BlockerClosesUnlessThePopupRefusesAndCallbacksAreThePopupsOwn) {
     bool called = false;
     bool closeEvent = false;
-    auto* p = popups->Show(PopupType::PopupSettings, {}, [&](bool, const EventData&) { called = true; });
+    auto* p = popups->Show(GamePopup::PopupSettings, {}, [&](bool, const EventData&) { called = true; });
     p->eventClose = [&] { closeEvent = true; };
     p->UseClosingByBlocker = false;
     popups->OnPressBlocker();
@@ -95,7 +96,7 @@ TEST_F(PopupTest, BlockerClosesUnlessThePopupRefusesAndCallbacksAreThePopupsOwn)
     EXPECT_FALSE(called);  // Close never calls the close callback
 
     int action = -1;
-    auto* q = popups->Show(PopupType::PopupShop, {}, [&](bool cancelled, const EventData& out) {
+    auto* q = popups->Show(GamePopup::PopupShop, {}, [&](bool cancelled, const EventData& out) {
         EXPECT_FALSE(cancelled);
         action = out.at(0).Get<int>();
     });
@@ -107,12 +108,12 @@ TEST_F(PopupTest, BlockerClosesUnlessThePopupRefusesAndCallbacksAreThePopupsOwn)
 TEST_F(PopupTest, HoldFlagsKeepThePopupOpenAndCloseAllEmptiesTheStack) {
     int ok = 0, no = 0;
     auto* p = popups->Open(
-        PopupType::PopupSettings, true, {}, [&] { ++ok; }, [&] { ++no; }, true, false);
+        GamePopup::PopupSettings, true, {}, [&] { ++ok; }, [&] { ++no; }, true, false);
     ASSERT_NE(p, nullptr);
     p->OnEventOK();
     EXPECT_EQ(ok, 1);
     EXPECT_TRUE(popups->IsOpenPopupNow());
-    popups->Show(PopupType::PopupShop);
+    popups->Show(GamePopup::PopupShop);
     popups->CloseAllPopup(false);
     Frame();
     EXPECT_FALSE(popups->IsOpenPopupNow());

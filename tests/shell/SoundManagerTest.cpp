@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ShellFixture.h"
+#include "SoundSet.h"
 #include "engine/Audio.h"
 #include "engine/art/SoundSynth.h"
 #include "shell/GameEventManager.h"
@@ -18,7 +19,7 @@ protected:
         ShellTest::SetUp();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_TRUE(app->GetAudio().Open());
-        for (auto& sound : engine::art::SynthesiseSounds())
+        for (auto& sound : engine::art::SynthesiseSounds(EveryRecipe()))
             app->GetAudio().Register(sound.id, engine::SoundClip{sound.sampleRate, 1, std::move(sound.samples)});
         engine::Node& services = Root("Services");
         services.AddComponent<GameEventManager>();
@@ -69,7 +70,7 @@ TEST_F(SoundManagerTest, TheMusicSwitchIsKeptAcrossARun) {
     app->GetAudio().Close();
     RestartApp();
     ASSERT_TRUE(app->GetAudio().Open());
-    for (auto& s : engine::art::SynthesiseSounds())
+    for (auto& s : engine::art::SynthesiseSounds(EveryRecipe()))
         app->GetAudio().Register(s.id, engine::SoundClip{s.sampleRate, 1, std::move(s.samples)});
     engine::Node& services = Root("Services");
     services.AddComponent<GameEventManager>();

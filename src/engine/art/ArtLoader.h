@@ -21,15 +21,4 @@ namespace engine::art {
 // its data folder when it can. What the app already holds is left as it is.
 void LoadInto(engine::App& app, const ArtRequest& request);
 
-// The same for the application's own request (ApplicationArt).
-[[nodiscard]] inline Art MakeArt() {
-    return MakeArt(ApplicationArt());
-}
-[[nodiscard]] inline Art LoadOrMakeArt(const std::filesystem::path& dataDir) {
-    return LoadOrMakeArt(dataDir, ApplicationArt());
-}
-inline void LoadInto(engine::App& app) {
-    LoadInto(app, ApplicationArt());
-}
-
 }  // namespace engine::art

@@ -72,9 +72,4 @@ struct ArtRequest {
     [[nodiscard]] std::uint64_t Key() const;
 };
 
-// The art the application asks for when a caller names none. Defined once by the program that links
-// the engine (a plain function, so it needs no registration at start-up); only the overloads without
-// a request refer to it.
-[[nodiscard]] ArtRequest ApplicationArt();
-
 }  // namespace engine::art

@@ -258,19 +258,6 @@ std::vector<Sound> SynthesiseSounds(const std::vector<SoundRequest>& sounds, int
     return out;
 }
 
-const std::vector<SoundRequest>& StockSounds() {
-    static const std::vector<SoundRequest> stock = {{"btn-click", SoundRecipe::Tick},
-                                                    {"put", SoundRecipe::Thud},
-                                                    {"level-completed", SoundRecipe::Arpeggio},
-                                                    {"complete", SoundRecipe::Chime},
-                                                    {"bgm", SoundRecipe::Pad}};
-    return stock;
-}
-
-std::vector<Sound> SynthesiseSounds(int sampleRate) {
-    return SynthesiseSounds(StockSounds(), sampleRate);
-}
-
 std::vector<std::uint8_t> ToWav(const Sound& sound) {
     std::vector<std::uint8_t> out;
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(sound.samples.size() * 2);

@@ -26,10 +26,6 @@ struct Sound {
 // The requested sounds, in the request's order; an id given twice is made once (the first wins).
 [[nodiscard]] std::vector<Sound> SynthesiseSounds(const std::vector<SoundRequest>& sounds,
                                                   int sampleRate = 44100);
-// The stock set: each recipe once, under the id it is played by where nothing else is asked for
-// (btn-click, put, level-completed, complete, bgm).
-[[nodiscard]] const std::vector<SoundRequest>& StockSounds();
-[[nodiscard]] std::vector<Sound> SynthesiseSounds(int sampleRate = 44100);
 
 // The sound as the bytes of a WAV file (16-bit PCM, mono), for audio libraries that load from memory
 // and convert to the device's format themselves.

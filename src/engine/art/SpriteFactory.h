@@ -64,10 +64,6 @@ struct NamedSprite {
 // the request's icons. A request entry whose name is taken, by a stock picture or an earlier entry,
 // is left out, so every name is drawn once.
 [[nodiscard]] std::vector<NamedSprite> BuildSprites(const ArtRequest& request);
-// The pictures of the application's request.
-[[nodiscard]] inline std::vector<NamedSprite> BuildAllSprites() {
-    return BuildSprites(ApplicationArt());
-}
 
 // Primitives, also usable on their own. Colours are 0xRRGGBBAA.
 // A flat-topped hexagon filling the box: corners on the box's left and right sides at mid height,
