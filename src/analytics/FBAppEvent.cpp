@@ -1,7 +1,6 @@
 #include "analytics/FBAppEvent.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 
@@ -10,6 +9,7 @@
 #include "engine/App.h"
 #include "engine/Behaviour.h"
 #include "engine/Node.h"
+#include "engine/Number.h"
 #include "platform/AppEvents.h"
 #include "platform/Settings.h"
 #include "progression/GameManager.h"
@@ -38,13 +38,6 @@ public:
         if (auto* events = platform::AppEvents::Instance()) events->Flush();
     }
 };
-
-std::optional<int> ParseInt(const std::string& text) {
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -141,7 +134,7 @@ void FBAppEvent::SetParam(Params& p, Param type) {
         case Param::LEVEL_NUMBER: {
             // A pack id that is no number names no level rather than some other pack's.
             int number = -1;
-            if (auto pid = pack ? ParseInt(pack->packId) : std::nullopt)
+            if (auto pid = pack ? engine::ParseNumber(pack->packId) : std::nullopt)
                 number = GameDataLoader::GetGID(*pid, level ? level->LevelIndex() + 1 : 1);
             p[key] = number;
             break;

@@ -1,6 +1,5 @@
 #include "analytics/PopupPloverGoogleFamiliesPolicy.h"
 
-#include <charconv>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +8,7 @@
 #include "engine/CivilTime.h"
 #include "engine/InputField.h"
 #include "engine/Node.h"
+#include "engine/Number.h"
 #include "engine/SystemInfo.h"
 #include "engine/Text.h"
 #include "platform/Browser.h"
@@ -18,13 +18,6 @@
 #include "shell/UiBuild.h"
 
 namespace {
-
-std::optional<int> ParseInt(const std::string& text) {
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}
 
 std::string Host(const char* key) {
     std::string host = platform::Settings::Instance().Get(key);
@@ -239,7 +232,7 @@ void PopupPloverGoogleFamiliesPolicy::ShowGate(const POPUP_SHOWN_STATUS& status)
 }
 
 void PopupPloverGoogleFamiliesPolicy::OnInputAgeChanged(const std::string& text) {
-    age = ParseInt(text).value_or(0);
+    age = engine::ParseNumber(text).value_or(0);
     if (auto* button = ButtonAccept.Get()) button->SetInteractable(age > 0);
 }
 

@@ -1,14 +1,16 @@
 #include "app/CommandLine.h"
 
-#include <charconv>
+#include <optional>
+
+#include "engine/Number.h"
 
 namespace {
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
-    if (text.empty()) return false;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && ptr == text.data() + text.size();
+    const std::optional<T> value = engine::ParseNumber<T>(text);
+    if (value) out = *value;
+    return value.has_value();
 }
 
 }  // namespace

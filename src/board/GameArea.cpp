@@ -30,15 +30,7 @@ engine::Vec2 ToVec(HexGeometry::Vec2 v) {
 }
 
 // The centre of a node expressed in another node's local space.
-engine::Vec2 CentreIn(const engine::Node& node, const engine::Node& space) {
-    return space.WorldToLocal(node.LocalToWorld({0.0f, 0.0f}));
-}
-
 }  // namespace
-
-void GameArea::PlaySound(const std::string& id) {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->Play(id);
-}
 
 // --- construction --------------------------------------------------------------------------------
 
@@ -455,8 +447,8 @@ GameArea::GridTile* GameArea::NearestGridTile(engine::Vec2 local) {
 // --- placing -------------------------------------------------------------------------------------
 
 engine::Vec2 GameArea::FirstTileIn(const ShapeObject& so, const engine::Node& space) const {
-    if (Tile* t = so.FirstTile()) return CentreIn(t->GetNode(), space);
-    if (engine::Node* c = so.Container()) return CentreIn(*c, space);
+    if (Tile* t = so.FirstTile()) return t->GetNode().OriginIn(space);
+    if (engine::Node* c = so.Container()) return c->OriginIn(space);
     return {};
 }
 
@@ -488,7 +480,7 @@ void GameArea::MoveShapeToGrid(ShapeObject& so, const CellPos& gridCellPos) {
     container->SetParent(layer, true);
     container->SetRotation(0.0f);
     container->SetLocalScale(targetTile->LocalScale());
-    const engine::Vec2 delta = CentreIn(*targetTile, *layer) - FirstTileIn(so, *layer);
+    const engine::Vec2 delta = targetTile->OriginIn(*layer) - FirstTileIn(so, *layer);
     container->SetLocalPosition(container->LocalPosition() + delta);
     if (so.isActiveShape) ShapePlacedOnGrid(so, gridCellPos);
 }

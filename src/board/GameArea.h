@@ -271,7 +271,6 @@ private:
     void EndFlight(ShapeObject& shapeObject);
     void SyncMarkerCells(const std::vector<CellPos>& cells);
     [[nodiscard]] engine::Vec2 FirstTileIn(const ShapeObject& shapeObject, const engine::Node& space) const;
-    static void PlaySound(const std::string& id);
 
     bool initialized = false;
     bool handlerRegistered = false;

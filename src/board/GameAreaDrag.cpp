@@ -10,6 +10,7 @@
 #include "engine/Tweens.h"
 #include "engine/VisibilityGroup.h"
 #include "engine/World.h"
+#include "shell/SoundManager.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ constexpr float ROTATE_PRESS_WAIT = 0.2f;
 constexpr float PRESS_MOVE_PIXELS = 10.0f;
 // Each fixed step the dragged piece covers this share of the way to its target.
 constexpr float FOLLOW_SHARE = 0.9f;
-
-engine::Vec2 CentreIn(const engine::Node& node, const engine::Node& space) {
-    return space.WorldToLocal(node.LocalToWorld({0.0f, 0.0f}));
-}
 
 }  // namespace
 
@@ -74,7 +71,7 @@ engine::Routine GameArea::TryStartDrag(engine::PointerEvent eventData, float wai
         c->AddComponent<engine::VisibilityGroup>(shapePlacementAlpha, false, false);
         c->SetActive(false);
     }
-    PlaySound("btn-click");
+    SoundManager::PlayEffect("btn-click");
     PlaceActiveShapeAt(p, true);
     CheckCollidedTileExist();
 }
@@ -103,7 +100,7 @@ ShapeObject* GameArea::NearestRestingHome(engine::Vec2 screen) const {
     for (const auto& so : shapeObjects) {
         const engine::Node* marker = so->shapeContainerMarker.Get();
         if (!marker) continue;
-        const float d = engine::Vec2::Distance(CentreIn(*marker, *holding), p);
+        const float d = engine::Vec2::Distance(marker->OriginIn(*holding), p);
         if (d < bestDistance) {
             bestDistance = d;
             best = so.get();
@@ -200,7 +197,7 @@ void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
         // The report may complete the level (and scatter the board) before it returns.
         shapePlaced.Invoke(*so->shape, cell);
         ReleasePlacement();
-        PlaySound("put");
+        SoundManager::PlayEffect("put");
     }
     isPointerActive = false;
     activeShapeObject = nullptr;
@@ -213,7 +210,7 @@ void GameArea::TapRotate(engine::Vec2 screen) {
     if (!so || so->isOnGrid || !so->shape) return;
     const int before = board.Find(so->shape->index)->turns;
     if (!board.Rotate(so->shape->index, 1)) return;
-    PlaySound("put");
+    SoundManager::PlayEffect("put");
     ShowTurn(*so);
     RecordMove({so->shape->index, std::nullopt, std::nullopt, before, board.Find(so->shape->index)->turns});
 }
@@ -226,7 +223,7 @@ void GameArea::ShowTurn(ShapeObject& shapeObject) {
     engine::Node* holding = shapeMarkerTileContainer.Get();
     if (so->markerCellPosition && marker && holding) {
         MoveShapeToMarkerGrid(*so, *so->markerCellPosition);
-        if (engine::Node* c = so->Container()) marker->SetLocalPosition(CentreIn(*c, *holding));
+        if (engine::Node* c = so->Container()) marker->SetLocalPosition(c->OriginIn(*holding));
         MoveToShapeMarker(*so, false, false);
     }
     if (ShapeObject* bg = so->backGround) {

@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
+#include "shell/SoundManager.h"
 
 namespace {
 
@@ -18,10 +19,6 @@ namespace {
 constexpr float CHOSEN_HOME_SCALE = 1.25f;
 // A carried piece floats this far above its cell (canvas units), so that the preview shows.
 constexpr float CARRY_LIFT = 26.0f;
-
-engine::Vec2 CentreIn(const engine::Node& node, const engine::Node& space) {
-    return space.WorldToLocal(node.LocalToWorld({0.0f, 0.0f}));
-}
 
 }  // namespace
 
@@ -89,12 +86,12 @@ bool GameArea::ChoosePiece(int step) {
         c->SetAsLastSibling();
     }
     if (engine::Node* m = keyboardPiece->shapeContainerMarker.Get()) m->SetAsLastSibling();
-    PlaySound("btn-click");
+    SoundManager::PlayEffect("btn-click");
     return true;
 }
 
 std::optional<engine::Vec2> GameArea::CellCentreIn(const CellPos& cell, const engine::Node& space) {
-    if (GridTile* g = GridTileAt(cell); g && g->tile.Get()) return CentreIn(*g->tile.Get(), space);
+    if (GridTile* g = GridTileAt(cell); g && g->tile.Get()) return g->tile.Get()->OriginIn(space);
     if (!activeLevelData) return std::nullopt;
     // A cell without a tile: its place relative to any tile of the board.
     const engine::Vec2 size = GetHexagonTileSize(*activeLevelData);
@@ -200,7 +197,7 @@ bool GameArea::DropChosen() {
     shapePlaced.Invoke(*so->shape, cell);
     ReleasePlacement();
     CheckCollidedTileExist();
-    PlaySound("put");
+    SoundManager::PlayEffect("put");
     return true;
 }
 
@@ -215,7 +212,7 @@ bool GameArea::TurnChosen() {
     if (!board.Rotate(piece, 1)) return false;
     ShowTurn(*so);
     RecordMove({piece, std::nullopt, std::nullopt, before, board.Find(piece)->turns});
-    PlaySound("put");
+    SoundManager::PlayEffect("put");
     keyboardPiece = so;
     so->SetOutline(true);
     if (engine::Node* c = so->Container())
@@ -246,7 +243,7 @@ bool GameArea::SendChosenHome(bool animate) {
         activeShapeObject = nullptr;
         ReleasePlacement();
         MoveToShapeMarker(*so, animate, false);
-        PlaySound("put");
+        SoundManager::PlayEffect("put");
     } else if (engine::Node* c = so->Container()) {
         c->SetLocalScale(HexGeometry::MARKER_SHAPE_SCALE);
     }

@@ -22,10 +22,6 @@ constexpr float OVERLAP_PIXELS = 10.0f;
 // The layout is centred with a column pitch slightly under the true 0.75.
 constexpr float TRIM_COLUMN_FACTOR = 0.74f;
 
-engine::Vec2 CentreIn(const engine::Node& node, const engine::Node& space) {
-    return space.WorldToLocal(node.LocalToWorld({0.0f, 0.0f}));
-}
-
 }  // namespace
 
 void GameArea::CreateMarkerGrid(LevelData& /*levelData*/) {
@@ -110,7 +106,7 @@ void GameArea::MoveShapeToMarkerGrid(ShapeObject& so, const CellPos& gridCellPos
     if (so.RotateAnchorTile)
         if (engine::Node* targetTile = target->tile.Get()) {
             const engine::Vec2 delta =
-                CentreIn(*targetTile, *layer) - CentreIn(so.RotateAnchorTile->GetNode(), *layer);
+                targetTile->OriginIn(*layer) - so.RotateAnchorTile->GetNode().OriginIn(*layer);
             container->SetLocalPosition(container->LocalPosition() + delta);
         }
     ShapePlacedOnMarkerGrid(so, gridCellPos);
@@ -143,7 +139,7 @@ void GameArea::UpdateMarkerGrid() {
         const CellPos cell = *found;
         MoveShapeToMarkerGrid(*so, cell);
         if (marker)
-            if (engine::Node* c = so->Container()) marker->SetLocalPosition(CentreIn(*c, *layer));
+            if (engine::Node* c = so->Container()) marker->SetLocalPosition(c->OriginIn(*layer));
         so->markerCellPosition = cell;
     }
     TrimMarkerGrid();

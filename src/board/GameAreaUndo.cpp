@@ -3,6 +3,7 @@
 #include "board/GameArea.h"
 #include "board/Tile.h"
 #include "engine/Tweens.h"
+#include "shell/SoundManager.h"
 
 namespace {
 constexpr float UNDO_FLIGHT_SECONDS = 0.2f;
@@ -81,7 +82,7 @@ bool GameArea::Undo() {
     moves.pop_back();
     movesChanged.Invoke(moves);
     CheckCollidedTileExist();
-    PlaySound("put");
+    SoundManager::PlayEffect("put");
     // The report may complete the level (a piece sent home comes back to the last free cells).
     shapePlaced.Invoke(*so->shape, move.from);
     return true;

@@ -14,14 +14,6 @@
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
 
-namespace {
-
-void PlayClick() {
-    if (SoundManager* sounds = SoundManager::Instance()) sounds->Play("btn-click");
-}
-
-}  // namespace
-
 GameScreen& GameScreen::Build(engine::Node& parent) {
     engine::Node& node = parent.CreateChild("game");
     node.Stretch();
@@ -118,13 +110,13 @@ bool GameScreen::SetupGameArea(bool afterReset) {
 }
 
 void GameScreen::OnResetClicked() {
-    PlayClick();
+    SoundManager::PlayEffect("btn-click");
     if (hooks.resetLevel) hooks.resetLevel();
     SetupGameArea(true);
 }
 
 void GameScreen::OnHintClicked(bool adReward) {
-    PlayClick();
+    SoundManager::PlayEffect("btn-click");
     // A board shown read-only draws no hint, so it must not charge for one either.
     if (const GameArea* area = gameArea.Get(); area && area->InputLocked()) return;
     int piece = -1;

@@ -14,6 +14,7 @@
 #include "progression/TopUI.h"
 #include "shell/SingletonComponent.h"
 #include "shell/PopupManager.h"
+#include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
 
 ITEM_GET_PATH PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
@@ -116,7 +117,7 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
     coinsCredited = 0;
     for (auto& ui : itemUIs)
         if (auto* s = ui.slot.Get()) s->SetActive(false);
-    NavigationScreens::PlaySound("complete");
+    SoundManager::PlayEffect("complete");
 
     if (inData.size() >= 2) {
         std::string description;

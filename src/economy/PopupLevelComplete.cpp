@@ -18,6 +18,7 @@
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
+#include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -217,7 +218,7 @@ void PopupLevelComplete::OnShow(const EventData& inData, PopupClosed onClose) {
     const int to = number(4);
     const int giftAmount = number(6);
 
-    NavigationScreens::PlaySound("complete");
+    SoundManager::PlayEffect("complete");
     Popup::OnShow(inData, std::move(onClose));
     effectObjects.clear();
     if (engine::Node* b = burst.Get()) effectObjects.emplace_back(b);

@@ -2,11 +2,11 @@
 
 #include "analytics/FBAppEvent.h"
 
-#include <charconv>
 
 #include "economy/PlayerDataManager.h"
 #include "economy/QuestManager.h"
 #include "engine/App.h"
+#include "engine/Number.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
 #include "progression/NavigationScreens.h"
@@ -16,14 +16,6 @@
 #include "shell/PopupUtils.h"
 
 namespace {
-
-std::optional<int> ParseInt(const std::string& text) {
-    int v = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
-    return v;
-}
 
 engine::Prefs* PrefsOrNull() {
     engine::App* app = engine::App::CurrentOrNull();
@@ -108,7 +100,7 @@ std::string Quest::ConditionName(Condition c) {
 Quest::Condition Quest::ParseCondition(const std::string& text) {
     for (int i = 1; i <= CONDITION_COUNT; ++i)
         if (text == ConditionName(static_cast<Condition>(i))) return static_cast<Condition>(i);
-    if (auto n = ParseInt(text); n && *n >= 1 && *n <= CONDITION_COUNT) return static_cast<Condition>(*n);
+    if (auto n = engine::ParseNumber(text); n && *n >= 1 && *n <= CONDITION_COUNT) return static_cast<Condition>(*n);
     return Condition::None;
 }
 
@@ -216,7 +208,7 @@ std::string Quest::FormatText(const std::string& format, const std::vector<std::
         if (format[i] == '{') {
             const std::size_t close = format.find('}', i);
             if (close != std::string::npos) {
-                if (auto n = ParseInt(format.substr(i + 1, close - i - 1));
+                if (auto n = engine::ParseNumber(format.substr(i + 1, close - i - 1));
                     n && *n >= 0 && static_cast<std::size_t>(*n) < args.size()) {
                     out += args[static_cast<std::size_t>(*n)];
                     i = close;

@@ -1,22 +1,15 @@
 #include "editor/EditorPackData.h"
 
 #include <algorithm>
-#include <charconv>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Number.h"
 #include "server/GameDataLoader.h"
 #include "shell/Utilities.h"
 
 namespace {
-
-std::optional<int> ParseInt(std::string_view text) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -126,7 +119,7 @@ std::vector<GameTableData> EditorPackData::GetDataArray() {
         ++position;
         // A numeric pack id is kept: numbering by position would turn pack 4 into pack 1 on the next
         // read, and its uploads would then overwrite pack 1.
-        const int pid = ParseInt(pack.packId).value_or(position);
+        const int pid = engine::ParseNumber(pack.packId).value_or(position);
         for (std::size_t i = 0; i < pack.Count(); ++i)
             rows.push_back({++gid, pid, static_cast<int>(i) + 1, pack.MapData(static_cast<int>(i))});
     }
@@ -150,7 +143,7 @@ std::string EditorPackData::ToJson() {
 
 std::optional<GameTableData> EditorPackData::LevelToTableData(EditorPack& pack, const LevelData& level,
                                                               const GidLookup& gid) {
-    auto pid = ParseInt(pack.packId);
+    auto pid = engine::ParseNumber(pack.packId);
     if (!pid) return std::nullopt;
     const int lid = level.LevelIndex() + 1;
     return GameTableData{gid ? gid(*pid, lid) : GameDataLoader::GetGID(*pid, lid), *pid, lid,

@@ -101,6 +101,8 @@ public:
     [[nodiscard]] const Affine& WorldTransform() const;
     [[nodiscard]] Vec2 LocalToWorld(Vec2 local) const { return WorldTransform().Apply(local); }
     [[nodiscard]] Vec2 WorldToLocal(Vec2 world) const;
+    // This node's origin in another node's space.
+    [[nodiscard]] Vec2 OriginIn(const Node& space) const { return space.WorldToLocal(LocalToWorld({0.0f, 0.0f})); }
     // Screen pixels (x right, y down, window coordinates) to local space and back.
     [[nodiscard]] Vec2 ScreenToLocal(Vec2 screen) const;
     [[nodiscard]] Vec2 LocalToScreen(Vec2 local) const;

@@ -7,6 +7,7 @@
 #include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
+#include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
 
 void PopupUnlockPack::Register(Plover::PopupManager& manager) {
@@ -42,7 +43,7 @@ engine::Node& PopupUnlockPack::Build(engine::Node& parent) {
 
 void PopupUnlockPack::OnShow(const EventData& inData, PopupClosed onClose) {
     Popup::OnShow(inData, std::move(onClose));
-    NavigationScreens::PlaySound("complete");
+    SoundManager::PlayEffect("complete");
     if (EffectManager* effects = EffectManager::Instance()) (void)effects->CreateEffect("EffRibbonFireworks");
 }
 

@@ -333,7 +333,7 @@ engine::Routine ActiveLevelSession::CompletionSequence() {
         if (progressed) GameEventManager::Send("LevelCompleteCount");
     }
 
-    GameManager::PlaySound("level-completed");
+    SoundManager::PlayEffect("level-completed");
     GameEventManager::Send("ActiveLevelCompleted");
 
     co_await engine::Seconds(1.0);

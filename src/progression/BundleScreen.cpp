@@ -1,7 +1,6 @@
 #include "progression/BundleScreen.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -11,6 +10,7 @@
 #include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
+#include "engine/Number.h"
 #include "engine/RectMask.h"
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
@@ -33,14 +33,6 @@ namespace {
 constexpr float LIST_TOP = 310.0f;      // top edge of the page lists
 constexpr float LIST_BOTTOM = -500.0f;  // bottom edge (above the bottom bar)
 constexpr float ITEM_STEP = 196.0f;
-
-// A whole decimal number, or none (empty, partly numeric or out of range).
-std::optional<int> ParseInt(const std::string& s) {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
-}
 
 }  // namespace
 
@@ -401,7 +393,7 @@ void BundleScreen::OnPackItemSelected(int /*index*/, PackInfo* pack) {
                 GameEventManager::Send("PackSelected", {pack});
                 if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
                 // A pack id that is no number has no analytics id to report.
-                if (const std::optional<int> pid = ParseInt(pack->packId))
+                if (const std::optional<int> pid = engine::ParseNumber(pack->packId))
                     FBAppEvent::SendUnlockPack(*pid, pack->unlockCoinsAmount, "Star");
             }) != nullptr;
             UpdateUI(false);

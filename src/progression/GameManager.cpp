@@ -6,6 +6,7 @@
 #include "analytics/QAppEvent.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
+#include "engine/Number.h"
 #include "monetisation/AdViewController.h"
 #include "platform/Settings.h"
 #include "progression/GamePopups.h"
@@ -20,13 +21,6 @@
 #include "shell/UIManager.h"
 
 using Quillmor::Analytics::QAppEvent;
-
-void GameManager::PlaySound(const std::string& id) {
-    if (SoundManager* sounds = SoundManager::Instance())
-        sounds->Play(id);
-    else if (engine::App* app = engine::App::CurrentOrNull())
-        app->GetAudio().Play(id);
-}
 
 GameManager::GameManager() = default;
 GameManager::~GameManager() = default;
@@ -67,7 +61,7 @@ GameManager::TimePoint GameManager::LocalNow() const {
 }
 
 int GameManager::LevelGid(const PackInfo& pack, const LevelData& level) const {
-    int pid = SessionProgress::ParseNumber(pack.packId).value_or(0);
+    int pid = engine::ParseNumber(pack.packId).value_or(0);
     return GameDataLoader::GetGID(pid, level.LevelIndex() + 1);
 }
 
@@ -142,12 +136,12 @@ void GameManager::OnShowLeaderBoard() {
 }
 
 void GameManager::OnPressPopupSettingsButton() {
-    PlaySound("btn-click");
+    SoundManager::PlayEffect("btn-click");
     OpenPopup(GamePopup::PopupSettings, {}, {});
 }
 
 void GameManager::OnPressPopupShopButton() {
-    PlaySound("btn-click");
+    SoundManager::PlayEffect("btn-click");
     OpenPopup(GamePopup::PopupShop, {}, {});
 }
 

@@ -89,8 +89,6 @@ public:
     bool unlockAllPacks = false;
     float minTimeBetweenAds = 0.0f;
 
-    // Plays a sound through the sound service (or the app's audio when there is none).
-    static void PlaySound(const std::string& id);
     // The app runs as the level editor (setting "editor").
     [[nodiscard]] static bool IsEditMode();
     [[nodiscard]] bool IsLevelDataAvailable() const { return session.IsLevelDataAvailable(); }

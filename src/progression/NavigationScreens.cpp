@@ -25,13 +25,6 @@ std::string NavigationScreens::Text(std::string_view key, std::string_view fallb
     return std::string(fallback);
 }
 
-void NavigationScreens::PlaySound(const std::string& id) {
-    if (SoundManager* sounds = SoundManager::Instance())
-        sounds->Play(id);
-    else if (engine::App* app = engine::App::CurrentOrNull())
-        app->GetAudio().Play(id);
-}
-
 void NavigationScreens::RegisterPopups(Plover::PopupManager& popups) {
     PopupLevelComplete::Register(popups);
     PopupItemCollect::Register(popups);

@@ -40,8 +40,6 @@ public:
 
     // A localised text, or the fallback when the table has no text for the key.
     [[nodiscard]] static std::string Text(std::string_view key, std::string_view fallback = {});
-    // Plays a sound through the sound service (or the engine's audio when there is none).
-    static void PlaySound(const std::string& id);
 
     // Shared look of the navigation pages.
     static constexpr engine::Color PAGE_TOP = engine::Color::FromHex(0x24345e);

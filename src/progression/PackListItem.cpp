@@ -1,7 +1,6 @@
 #include "progression/PackListItem.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -9,6 +8,7 @@
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
+#include "engine/Number.h"
 #include "engine/Text.h"
 #include "progression/GameManager.h"
 #include "progression/NavigationScreens.h"
@@ -19,14 +19,6 @@
 namespace {
 
 constexpr engine::Vec2 ITEM_SIZE{620, 176};
-
-// The pack id as a number, or none when it is not a whole decimal number in range.
-std::optional<int> ParsePid(const std::string& id) {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), v);
-    if (id.empty() || ec != std::errc() || end != id.data() + id.size()) return std::nullopt;
-    return v;
-}
 
 }  // namespace
 
@@ -155,7 +147,7 @@ void PackListItem::Setup(PackInfo& packInfo) {
         if (auto* t = coinsAmountText.Get()) t->SetText(amount);
     } else {
         // An id that is no number takes the first pack's colour.
-        if (auto* bg = packBackground.Get()) bg->SetColor(PackColor(ParsePid(packInfo.packId).value_or(1)));
+        if (auto* bg = packBackground.Get()) bg->SetColor(PackColor(engine::ParseNumber(packInfo.packId).value_or(1)));
         show(iconLocked, false);
         show(lockedContainer, false);
         if (auto* t = coinsAmountText.Get()) t->SetText("");

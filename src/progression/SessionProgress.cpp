@@ -3,13 +3,13 @@
 #include "progression/SessionProgress.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 
 #include "board/LevelData.h"
 #include "engine/App.h"
+#include "engine/Number.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ void RecoverMarksFromRecords(const std::map<std::string, std::shared_ptr<LevelSa
             continue;
         auto sep = id.find('_');
         if (sep == std::string::npos) continue;
-        auto index = SessionProgress::ParseNumber(std::string_view(id).substr(sep + 1));
+        auto index = engine::ParseNumber(std::string_view(id).substr(sep + 1));
         if (!index || *index < 0 || *index >= SessionProgress::LEVELS_PER_PACK) continue;
         const std::string pack = id.substr(0, sep);
         auto it = marks.find(pack);
@@ -235,8 +235,8 @@ bool SessionProgress::IsLevelCompleted(const LevelData& levelData) const {
 bool SessionProgress::IsLevelCompleted(const std::string& id) const {
     auto sep = id.find('_');
     if (sep == std::string::npos) return false;
-    auto p = SessionProgress::ParseNumber(std::string_view(id).substr(0, sep));
-    auto i = SessionProgress::ParseNumber(std::string_view(id).substr(sep + 1));
+    auto p = engine::ParseNumber(std::string_view(id).substr(0, sep));
+    auto i = engine::ParseNumber(std::string_view(id).substr(sep + 1));
     if (!p || !i) return false;
     auto it = packLastCompletedLevel.find(std::to_string(*p));
     return it != packLastCompletedLevel.end() && it->second >= *i;
@@ -273,9 +273,3 @@ int SessionProgress::GetNumCompletedLevels(const std::string& packId) const {
     return it == packLastCompletedLevel.end() ? 0 : it->second + 1;
 }
 
-std::optional<int> SessionProgress::ParseNumber(std::string_view text) {
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    return v;
-}

@@ -49,7 +49,4 @@ public:
     [[nodiscard]] int GetNumTotalCompletedLevels() const;
     [[nodiscard]] int GetNumCompletedLevels(const std::string& packId) const;
     [[nodiscard]] int GetCountOfLevelCompletedInTime(float time) const;
-
-    // A whole decimal number making up all of text (a pack number, a level index), or none.
-    [[nodiscard]] static std::optional<int> ParseNumber(std::string_view text);
 };

@@ -15,6 +15,7 @@
 #include "server/GameDataLoader.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
+#include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -134,7 +135,7 @@ void TopUI::OnSetupGameArea(const std::string& eventId) {
     engine::Prefs& prefs = engine::App::Current().GetPrefs();
     if (prefs.GetInt("rotate_mode_first", 0) == 0) {
         prefs.SetInt("rotate_mode_first", 1);
-        NavigationScreens::PlaySound("btn-click");
+        SoundManager::PlayEffect("btn-click");
         OpenRotateTutorial();
     }
 }

@@ -64,10 +64,6 @@ void ScreenManager::Show(const std::string& screenId, bool back, bool immediate)
     if (std::find(history.begin(), history.end(), screenId) == history.end()) history.push_back(screenId);
 }
 
-void ScreenManager::PlayClick() {
-    if (SoundManager* sound = SoundManager::Instance()) sound->Play("btn-click");
-}
-
 void ScreenManager::Back() {
     if (backStack.empty()) return;
     if (CurrentScreenId() == "game") {
@@ -77,14 +73,14 @@ void ScreenManager::Back() {
         if (hooks.isFirstAppInstall && hooks.isFirstAppInstall()) {
             // The first exit from the first level leads to the bundle list, home behind it.
             if (hooks.setFirstAppInstall) hooks.setFirstAppInstall(false);
-            PlayClick();
+            SoundManager::PlayEffect("btn-click");
             backStack.pop_back();
             Show("bundle", true, false);
             backStack.push_back("main");
             return;
         }
     }
-    PlayClick();
+    SoundManager::PlayEffect("btn-click");
     const std::string id = backStack.back();
     backStack.pop_back();
     Show(id, true, false);

@@ -62,7 +62,6 @@ public:
 
 private:
     void Show(const std::string& screenId, bool back, bool immediate);
-    void PlayClick();
 
     std::vector<std::string> backStack;
     std::vector<std::string> history;

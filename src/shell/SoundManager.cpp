@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "shell/GameEventManager.h"
@@ -19,6 +20,13 @@ nlohmann::ordered_json SoundManager::Save() {
     out["music_on"] = IsMusicOn;
     out["sound_effects_on"] = IsSoundEffectsOn;
     return out;
+}
+
+void SoundManager::PlayEffect(const std::string& id) {
+    if (SoundManager* sounds = Instance())
+        sounds->Play(id);
+    else if (engine::App* app = engine::App::CurrentOrNull())
+        app->GetAudio().Play(id);
 }
 
 void SoundManager::LoadSaveData(bool exists, const nlohmann::ordered_json& saveData) {

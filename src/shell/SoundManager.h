@@ -40,6 +40,9 @@ public:
     [[nodiscard]] nlohmann::ordered_json Save() override;
 
     void Play(const std::string& id) { Play(id, false, 0.0f); }
+    // Plays an effect through the running sound manager, which keeps to the player's switches, or
+    // straight through the app's audio when there is none.
+    static void PlayEffect(const std::string& id);
     void Play(const std::string& id, bool loop, float playDelay);
     void Stop(const std::string& id);
     void Stop(SoundType type);

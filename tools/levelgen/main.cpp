@@ -22,6 +22,7 @@
 #include "PackBuilder.h"
 #include "editor/AutoGenerationWorker.h"
 #include "editor/GeneratorLevelText.h"
+#include "engine/Number.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ constexpr const char* USAGE =
     "                [--timeout SECONDS] [--no-randomize]\n"
     "       levelgen --pack RECIPE.json --out FILE.json\n"
     "       levelgen --grade [LEVELS.json] [--table PACK.json]\n";
-
-std::optional<int> ParseInt(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    size_t used = 0;
-    try {
-        long long value = std::stoll(text, &used);
-        if (used != text.size() || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-        return static_cast<int>(value);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 // Board rows from the top, one digit per cell; nothing when a row is malformed.
 std::optional<AutoGenerationWorker::CellTypes> ParseMask(const std::string& text, int cols, int rows) {
@@ -102,7 +91,7 @@ int main(int argc, char** argv) {
     std::map<std::string, int> numbers;
     for (const char* name : {"--cols", "--rows", "--pieces", "--min", "--max"}) {
         if (!args.count(name)) return Fail(std::string("missing ") + name);
-        auto value = ParseInt(args[name]);
+        auto value = engine::ParseNumber(args[name]);
         if (!value) return Fail(std::string("not a whole number: ") + name);
         numbers[name] = *value;
     }
