@@ -6,6 +6,7 @@
 
 #include "board/HexGeometry.h"
 #include "board/HintPulse.h"
+#include "board/PieceColors.h"
 #include "board/PieceMarks.h"
 #include "board/Tile.h"
 #include "engine/App.h"

@@ -12,7 +12,6 @@
 #include "board/CellPos.h"
 #include "board/HoldingLayout.h"
 #include "board/LevelData.h"
-#include "board/PieceColors.h"
 #include "board/ShapeObject.h"
 #include "engine/Behaviour.h"
 #include "engine/Color.h"
@@ -40,12 +39,6 @@ class Tile;
 // are the holding area's layers (silhouettes behind, marker cells and resting pieces in front).
 class GameArea : public engine::Behaviour {
 public:
-    // Older names kept for callers that have not moved to BoardConfig and PieceColors yet. The
-    // board itself reads none of them: the holding size comes with BoardConfig.
-    static inline int MARKER_BOARD_WIDTH = HoldingLayout::WIDTH;
-    static inline int MARKER_BOARD_HEIGHT = HoldingLayout::HEIGHT;
-    static inline const std::vector<engine::Color>& shapeColors = PieceColors::Colors();
-
     // A piece was dropped on the board at the cell of its Anchor, or left it (none); also sent
     // with none for a saved placement that no longer fits. The listener may complete the level
     // (and scatter the board) before it returns.

@@ -8,6 +8,7 @@
 #include "BoardWorld.h"
 #include "board/BackgroundPattern.h"
 #include "board/GameBackground.h"
+#include "board/PieceColors.h"
 #include "engine/DrawList.h"
 #include "engine/Image.h"
 
@@ -47,7 +48,7 @@ float Distance(const engine::Color& a, const engine::Color& b) {
 }
 
 TEST_F(BackgroundTest, ShapesAreFaintUnsaturatedOutlinesNeverPieceColours) {
-    ASSERT_FALSE(GameArea::shapeColors.empty());
+    ASSERT_FALSE(PieceColors::Colors().empty());
     const auto drawn = DrawnPatterns();
     ASSERT_GE(drawn.size(), 30u);
     for (const engine::Image* image : drawn) {
@@ -55,7 +56,7 @@ TEST_F(BackgroundTest, ShapesAreFaintUnsaturatedOutlinesNeverPieceColours) {
         const float saturation = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
         EXPECT_LE(saturation, 0.45f) << "a vivid colour reads as a piece";
         EXPECT_LE(c.a, 0.1f);
-        for (const engine::Color& piece : GameArea::shapeColors) EXPECT_GE(Distance(c, piece), 0.3f);
+        for (const engine::Color& piece : PieceColors::Colors()) EXPECT_GE(Distance(c, piece), 0.3f);
         ASSERT_NE(image->GetSprite(), nullptr);
         EXPECT_NE(image->GetSprite()->name, "pattern_hex") << "a filled hexagon is the shape of a tile";
     }

@@ -5,17 +5,11 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <random>
 #include <string>
 
 #include "board/BoardState.h"
 #include "board/HexGeometry.h"
 #include "board/HoldingLayout.h"
-// While the generator keeps its own copy of the layout rule, the two are checked against each other.
-#if __has_include("editor/GeneratorHoldingArea.h")
-#include "editor/GeneratorHoldingArea.h"
-#define TESSARA_GENERATOR_HOLDING_COPY 1
-#endif
 
 namespace {
 
@@ -259,55 +253,6 @@ TEST(HoldingLayoutTest, FirstFitRowsAndRings) {
     EXPECT_EQ(HoldingLayout::HeightFor(true), 12);
     EXPECT_EQ(HoldingLayout::HeightFor(false), 13);
 }
-
-#ifdef TESSARA_GENERATOR_HOLDING_COPY
-TEST(HoldingLayoutTest, AgreesWithTheGeneratorsCheckOnRandomLevels) {
-    // The generator still keeps its own copy of the layout rule; the two must give the same
-    // homes, so that it can switch to this one without a generated level changing.
-    std::mt19937 random(7);
-    using G = GeneratorHoldingArea::Cells;
-    auto toCells = [](const G& g) {
-        std::vector<CellPos> out;
-        for (auto [x, y] : g) out.emplace_back(x, y);
-        return out;
-    };
-    for (int round = 0; round < 200; ++round) {
-        const int rows = 2 + static_cast<int>(random() % 6), cols = 2 + static_cast<int>(random() % 6);
-        const int pieces = 1 + static_cast<int>(random() % 12);
-        std::vector<std::vector<int>> grid(static_cast<std::size_t>(rows),
-                                           std::vector<int>(static_cast<std::size_t>(cols)));
-        for (auto& row : grid)
-            for (int& code : row) code = 2 + static_cast<int>(random() % static_cast<unsigned>(pieces));
-        const auto generated = GeneratorHoldingArea::PiecesOfGrid(grid);
-        std::vector<std::vector<CellPos>> level;
-        for (const G& g : generated)
-            if (!g.empty()) level.push_back(toCells(g));
-        std::vector<G> levelG;
-        for (const G& g : generated)
-            if (!g.empty()) levelG.push_back(g);
-        const int index = static_cast<int>(random() % 60);
-        for (bool rotate : {false, true}) {
-            const auto ours = HoldingLayout::PiecesInHoldingOrder(level, {}, index, rotate);
-            const auto theirs = GeneratorHoldingArea::PiecesInHoldingOrder(levelG, {}, index, rotate);
-            ASSERT_EQ(ours.size(), theirs.size());
-            for (std::size_t i = 0; i < ours.size(); ++i) ASSERT_EQ(ours[i], toCells(theirs[i])) << round;
-            const auto homes =
-                HoldingLayout::LayOut(ours, HoldingLayout::WIDTH, HoldingLayout::HeightFor(rotate));
-            const auto theirHomes =
-                GeneratorHoldingArea::Layout(theirs, rotate ? GeneratorHoldingArea::MARKER_BOARD_HEIGHT_ROTATE
-                                                            : GeneratorHoldingArea::MARKER_BOARD_HEIGHT);
-            for (std::size_t i = 0; i < homes.size(); ++i) {
-                ASSERT_EQ(homes[i].has_value(), theirHomes[i].has_value()) << round << " " << i;
-                if (homes[i]) {
-                    EXPECT_EQ(*homes[i], CellPos(theirHomes[i]->first, theirHomes[i]->second));
-                }
-            }
-            EXPECT_EQ(HoldingLayout::AllPiecesFit(level, {}, index, rotate),
-                      GeneratorHoldingArea::AllPiecesFit(levelG, {}, index, rotate));
-        }
-    }
-}
-#endif
 
 TEST(HexArithmeticTest, AxialRoundTripAndParityForNegativeColumns) {
     for (int x = -5; x <= 5; ++x)

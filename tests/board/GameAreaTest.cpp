@@ -10,6 +10,7 @@
 #include "BoardWorld.h"
 #include "board/HexGeometry.h"
 #include "board/HintPulse.h"
+#include "board/PieceColors.h"
 #include "engine/VisibilityGroup.h"
 
 namespace {
@@ -59,8 +60,8 @@ TEST_F(GameAreaTest, CreationOrderAndColours) {
     ShapeObject& obstacle = w->Piece(4);
     EXPECT_TRUE(obstacle.isObstacle);
     EXPECT_EQ(obstacle.tiles[0]->tileBkg->GetSprite(), Area().tileImages[(4 + 24) % 10]);
-    EXPECT_EQ(GameArea::shapeColors.size(), 10u);
-    EXPECT_EQ(GameArea::shapeColors[0], engine::Color::FromHex(0xce280d));
+    EXPECT_EQ(PieceColors::Colors().size(), 10u);
+    EXPECT_EQ(PieceColors::Colors()[0], engine::Color::FromHex(0xce280d));
 }
 
 TEST_F(GameAreaTest, BoardCellsAndRebuilding) {
