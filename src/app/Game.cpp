@@ -247,6 +247,8 @@ int Game::Run(const CommandLine::Options& options) {
         single.dataDir = options.dataDir;
         single.resourcesDir = options.resources;
         single.seed = options.seed;
+        single.frames = options.frames;
+        single.screenshot = options.screenshot;
         return RunSingleLevel(single);
     }
     auto app = CreateApp(options);

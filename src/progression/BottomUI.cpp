@@ -100,7 +100,10 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
 void BottomUI::Start() {
     GameEventManager::Listen("ScreenShow", EventHandler::Bind(this, &BottomUI::OnEvent));
     GameEventManager::Listen("GetCoin", EventHandler::Bind(this, &BottomUI::OnEvent));
-    OnShowScreen("main");
+    // A screen shown before the bar started listening (a one-level run shows the game at once).
+    const ScreenManager* screens = ScreenManager::Instance();
+    const std::string shown = screens ? screens->CurrentScreenId() : std::string();
+    OnShowScreen(shown.empty() ? "main" : shown);
 }
 
 void BottomUI::OnDestroy() {
@@ -124,14 +127,15 @@ void BottomUI::OnShowScreen(const std::string& screenId) {
     auto show = [](engine::Weak<engine::Node>& node, bool visible) {
         if (engine::Node* n = node.Get()) n->SetActive(visible);
     };
-    show(backButton, !main);
-    show(settingsButton, main || game);
+    show(backButton, !main && !resetOnly);
+    show(settingsButton, (main || game) && !resetOnly);
     if (engine::Node* s = settingsButton.Get()) s->SetAnchoredPosition({main ? -270.0f : -90.0f, 0});
     show(shopButton, !game);
     // Off the home screen the shop takes the far right, where the home screen keeps the rating.
     if (engine::Node* s = shopButton.Get()) s->SetAnchoredPosition({main ? -90.0f : 270.0f, 0});
-    show(buttonHint, game);
+    show(buttonHint, game && !resetOnly);
     show(buttonReset, game);
+    if (engine::Node* r = buttonReset.Get()) r->SetAnchoredPosition({resetOnly ? 0.0f : 90.0f, 0});
     show(buttonLeaderBoard, main);
     show(buttonRating, main);
     if (game) UpdateHintDisplay();

@@ -46,6 +46,9 @@ public:
     std::function<void()> onResetClicked;
     std::function<void()> onLeaderBoardClicked;
     std::function<void()> onRatingClicked;
+    // A one-level run has no screen to go back to, no settings and no shop to pay for hints:
+    // the bar keeps the reset alone.
+    bool resetOnly = false;
 
     // Builds the bar filling parent and answers it.
     static BottomUI& Build(engine::Node& parent);

@@ -1,5 +1,6 @@
 #include "progression/SingleLevelRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -82,7 +83,7 @@ bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) 
     GameBackground::Build(scene);
     auto& screen = GameScreenWiring::Build(scene);
     screens.AddScreen(screen);
-    BottomUI::Build(scene);
+    BottomUI::Build(scene).resetOnly = true;
 
     engine::Node& popupLayer = scene.CreateChild("Popups");
     auto& popups = popupLayer.AddComponent<Plover::PopupManager>();
@@ -168,13 +169,20 @@ int RunSingleLevel(const SingleLevelOptions& options) {
                     return SingleLevelRun::SolvedMoves(*app).has_value() || app->QuitRequested() ||
                            (player && player->Finished());
                 },
-                options.maxFrames);
+                options.frames ? std::max(0, *options.frames) : options.maxFrames);
             if (player && player->Finished()) runner.Step(2);
             moves = SingleLevelRun::SolvedMoves(*app);
             if (!moves && player && !player->Failure().empty())
                 std::fprintf(stderr, "tessara: autoplay: %s\n", player->Failure().c_str());
-            else if (!moves)
+            else if (!moves && !options.frames)
                 std::fprintf(stderr, "tessara: the level was not solved\n");
+            else if (!moves)
+                code = 0;  // shown for the frames asked for
+            if (options.screenshot && !runner.Screenshot(*options.screenshot)) {
+                std::fprintf(stderr, "tessara: could not write the screenshot\n");
+                moves.reset();
+                code = 1;
+            }
         } else {
             engine::WindowOptions wo;
             double quitAt = -1.0;

@@ -10,7 +10,8 @@ class App;
 }
 
 // The one-level mode: plays one level given as a level text, in the window or headless, and ends
-// the program when it is solved, printing "solved <moves> moves".
+// the program when it is solved, printing "solved <moves> moves"; headless, it can instead show
+// the level for a number of frames and write a picture of it.
 struct SingleLevelOptions {
     std::string level;
     std::optional<std::string> obstacle;
@@ -26,6 +27,11 @@ struct SingleLevelOptions {
     std::optional<std::uint64_t> seed;
     // Headless runs give up after this many frames (exit code 1).
     int maxFrames = 60 * 60 * 10;
+    // Headless: show the level for this many frames (unless it is solved first) and succeed
+    // whether or not it was solved, e.g. to take a picture of it.
+    std::optional<int> frames;
+    // Headless: the canvas is written here as a PNG when the run ends.
+    std::optional<std::filesystem::path> screenshot;
 };
 
 class SingleLevelRun {

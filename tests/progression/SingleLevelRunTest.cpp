@@ -1,9 +1,12 @@
 // The one-level mode: a level text played to the end through pointer events on the real board.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "SessionWorld.h"
 #include "board/GameArea.h"
 #include "progression/AutoPlayer.h"
+#include "progression/BottomUI.h"
 #include "progression/SingleLevelRun.h"
 
 namespace {
@@ -104,6 +107,52 @@ TEST(SingleLevel, RunPrintsTheSolveAndSucceeds) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, "solved 2 moves\n");
+}
+
+// The level's bar offers what works without the rest of the game: the reset (and undo above).
+TEST(SingleLevel, TheBarKeepsTheResetAlone) {
+    TempFolder tmp;
+    engine::AppConfig config;
+    config.dataDir = tmp.path;
+    config.openAudio = false;
+    engine::App app(config);
+    engine::HeadlessRunner runner(app);
+    SingleLevelOptions o;
+    o.level = "2,3,2,2,3,0,3,3";
+    ASSERT_TRUE(SingleLevelRun::Build(app, o));
+    runner.Step(3);
+    BottomUI* bar = app.GetWorld().FindObjectOfType<BottomUI>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->ShownFor(), "game");
+    for (engine::Weak<engine::Node>* gone : {&bar->backButton, &bar->settingsButton, &bar->shopButton,
+                                             &bar->buttonHint, &bar->buttonLeaderBoard, &bar->buttonRating})
+        EXPECT_FALSE(gone->Get()->ActiveInHierarchy()) << gone->Get()->Name();
+    EXPECT_TRUE(bar->buttonReset->ActiveInHierarchy());
+}
+
+TEST(SingleLevel, AHeadlessLookForSomeFramesWritesItsPictureAndSucceeds) {
+    TempFolder tmp;
+    SingleLevelOptions o;
+    o.level = "2,3,2,2,3,0,3,3";
+    o.headless = true;
+    o.fast = true;
+    o.dataDir = tmp.path;
+    o.resourcesDir = std::filesystem::path(TESSARA_RESOURCES_DIR);
+    o.frames = 30;
+    o.screenshot = tmp.path / "level.png";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSingleLevel(o), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::ifstream png(*o.screenshot, std::ios::binary);
+    ASSERT_TRUE(png.good());
+    char magic[4] = {};
+    png.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+    // A picture that cannot be written fails the run.
+    o.screenshot = tmp.path / "no-such-folder" / "level.png";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSingleLevel(o), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("screenshot"), std::string::npos);
 }
 
 TEST(SingleLevel, MalformedTextsAreNamed) {
