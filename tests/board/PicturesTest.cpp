@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "BoardWorld.h"
+#include "OneLevelWorld.h"
 #include "board/PieceMarks.h"
 #include "engine/Button.h"
 #include "engine/Input.h"
@@ -21,31 +22,14 @@ const std::string LEVEL =
 class Pictures : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::AppConfig config;
-        config.dataDir = tmp.path;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 5;
-        app = std::make_unique<engine::App>(config);
-        runner = std::make_unique<engine::HeadlessRunner>(*app);
-        SingleLevelOptions o;
-        o.level = LEVEL;
-        o.headless = true;
-        ASSERT_TRUE(SingleLevelRun::Build(*app, o));
-        runner->Step(3);
-        area = app->GetWorld().FindObjectOfType<GameArea>();
+        w = std::make_unique<OneLevelWorld>(LEVEL);
+        ASSERT_TRUE(w->built);
+        app = w->app.get();
+        runner = w->runner.get();
+        area = w->area;
         ASSERT_NE(area, nullptr);
     }
-    void TearDown() override {
-        runner.reset();
-        app.reset();
-    }
-    void Shot(const char* name) {
-        const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
-        const auto file = folder ? std::filesystem::path(folder) / name : tmp.path / name;
-        EXPECT_TRUE(runner->Screenshot(file)) << name;
-        EXPECT_TRUE(std::filesystem::exists(file));
-    }
+    void Shot(const char* name) { EXPECT_FALSE(w->Shot(name).empty()) << name; }
     void Key(engine::Key key) {
         app->GetWorld().QueueInput(engine::InputEvent::KeyDown(key));
         runner->Step(2);
@@ -68,9 +52,9 @@ protected:
         runner->StepSeconds(0.3);
     }
 
-    BoardTempFolder tmp;
-    std::unique_ptr<engine::App> app;
-    std::unique_ptr<engine::HeadlessRunner> runner;
+    std::unique_ptr<OneLevelWorld> w;
+    engine::App* app = nullptr;
+    engine::HeadlessRunner* runner = nullptr;
     GameArea* area = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "BoardWorld.h"
+#include "OneLevelWorld.h"
 #include "board/PieceColors.h"
 #include "board/PieceMarks.h"
 #include "economy/PopupSettings.h"
@@ -56,41 +57,28 @@ bool MarkShown(const ShapeObject& so) {
 class PieceMarksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::AppConfig config;
-        config.dataDir = tmp.path;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 5;
-        app = std::make_unique<engine::App>(config);
         engine::HeadlessRunner::Options ro;
         ro.width = 720;
         ro.height = 1280;  // one pixel per canvas unit
-        runner = std::make_unique<engine::HeadlessRunner>(*app, ro);
-        SingleLevelOptions o;
-        o.level = FIVE;
-        o.headless = true;
-        ASSERT_TRUE(SingleLevelRun::Build(*app, o));
-        runner->Step(3);
-        area = app->GetWorld().FindObjectOfType<GameArea>();
+        w = std::make_unique<OneLevelWorld>(OneLevelWorld::Options(FIVE), ro);
+        ASSERT_TRUE(w->built);
+        app = w->app.get();
+        runner = w->runner.get();
+        area = w->area;
         ASSERT_NE(area, nullptr);
     }
-    void TearDown() override {
-        runner.reset();
-        app.reset();
-    }
     std::filesystem::path Shot(const char* name) {
-        const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
-        const auto file = folder ? std::filesystem::path(folder) / name : tmp.path / name;
-        EXPECT_TRUE(runner->Screenshot(file));
+        const auto file = w->Shot(name);
+        EXPECT_FALSE(file.empty()) << name;
         return file;
     }
     engine::Vec2 TileCentre(int piece) {
         return runner->ScreenPointOf(area->FindShapeObject(piece)->FirstTile()->GetNode());
     }
 
-    BoardTempFolder tmp;
-    std::unique_ptr<engine::App> app;
-    std::unique_ptr<engine::HeadlessRunner> runner;
+    std::unique_ptr<OneLevelWorld> w;
+    engine::App* app = nullptr;
+    engine::HeadlessRunner* runner = nullptr;
     GameArea* area = nullptr;
 };
 

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "SessionWorld.h"
+#include "OneLevelWorld.h"
 #include "board/GameArea.h"
 #include "progression/AutoPlayer.h"
 #include "progression/BottomUI.h"
@@ -19,20 +19,13 @@ struct Played {
 };
 
 Played Autoplay(const SingleLevelOptions& options) {
-    TempFolder tmp;
-    engine::AppConfig config;
-    config.dataDir = tmp.path;
-    config.openAudio = false;
-    config.virtualWallClock = true;
-    config.randomSeed = 3;
-    engine::App app(config);
-    engine::HeadlessRunner runner(app);
+    OneLevelWorld w(options, {}, 3);
     Played out;
-    if (!SingleLevelRun::Build(app, options)) return out;
-    runner.StepUntil([&] { return SingleLevelRun::SolvedMoves(app).has_value(); }, 3000);
-    out.moves = SingleLevelRun::SolvedMoves(app);
-    if (auto* player = app.GetWorld().FindObjectOfType<AutoPlayer>()) out.failure = player->Failure();
-    out.pointers = app.GetWorld().GetInput().Pointers().size();
+    if (!w.built) return out;
+    w.runner->StepUntil([&] { return SingleLevelRun::SolvedMoves(*w.app).has_value(); }, 3000);
+    out.moves = SingleLevelRun::SolvedMoves(*w.app);
+    if (auto* player = w.app->GetWorld().FindObjectOfType<AutoPlayer>()) out.failure = player->Failure();
+    out.pointers = w.app->GetWorld().GetInput().Pointers().size();
     return out;
 }
 
@@ -93,15 +86,21 @@ TEST(SingleLevel, AutoplaySolvesThroughThePointer) {
     }
 }
 
-TEST(SingleLevel, RunPrintsTheSolveAndSucceeds) {
-    TempFolder tmp;
+// A whole headless run of a two-piece level as the command line starts it, stored under folder.
+SingleLevelOptions RunOptions(const TempFolder& folder) {
     SingleLevelOptions o;
     o.level = "2,3,2,2,3,0,3,3";
     o.headless = true;
     o.fast = true;
-    o.autoplay = true;
-    o.dataDir = tmp.path;
+    o.dataDir = folder.path;
     o.resourcesDir = std::filesystem::path(TESSARA_RESOURCES_DIR);
+    return o;
+}
+
+TEST(SingleLevel, RunPrintsTheSolveAndSucceeds) {
+    TempFolder tmp;
+    SingleLevelOptions o = RunOptions(tmp);
+    o.autoplay = true;
     testing::internal::CaptureStdout();
     int code = RunSingleLevel(o);
     std::string out = testing::internal::GetCapturedStdout();
@@ -111,17 +110,9 @@ TEST(SingleLevel, RunPrintsTheSolveAndSucceeds) {
 
 // The level's bar offers what works without the rest of the game: the reset (and undo above).
 TEST(SingleLevel, TheBarKeepsTheResetAlone) {
-    TempFolder tmp;
-    engine::AppConfig config;
-    config.dataDir = tmp.path;
-    config.openAudio = false;
-    engine::App app(config);
-    engine::HeadlessRunner runner(app);
-    SingleLevelOptions o;
-    o.level = "2,3,2,2,3,0,3,3";
-    ASSERT_TRUE(SingleLevelRun::Build(app, o));
-    runner.Step(3);
-    BottomUI* bar = app.GetWorld().FindObjectOfType<BottomUI>();
+    OneLevelWorld w("2,3,2,2,3,0,3,3");
+    ASSERT_TRUE(w.built);
+    BottomUI* bar = w.app->GetWorld().FindObjectOfType<BottomUI>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->ShownFor(), "game");
     for (engine::Weak<engine::Node>* gone : {&bar->backButton, &bar->settingsButton, &bar->shopButton,
@@ -132,12 +123,7 @@ TEST(SingleLevel, TheBarKeepsTheResetAlone) {
 
 TEST(SingleLevel, AHeadlessLookForSomeFramesWritesItsPictureAndSucceeds) {
     TempFolder tmp;
-    SingleLevelOptions o;
-    o.level = "2,3,2,2,3,0,3,3";
-    o.headless = true;
-    o.fast = true;
-    o.dataDir = tmp.path;
-    o.resourcesDir = std::filesystem::path(TESSARA_RESOURCES_DIR);
+    SingleLevelOptions o = RunOptions(tmp);
     o.frames = 30;
     o.screenshot = tmp.path / "level.png";
     testing::internal::CaptureStderr();
