@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameSprites.h"
 #include "TempFolder.h"
 
 // A small running game for the board tests: a real app in a temporary data folder with the save
@@ -13,13 +14,11 @@
 #include <vector>
 
 #include "board/GameArea.h"
-#include "board/GameArt.h"
 #include "board/GameScreen.h"
 #include "board/HexGeometry.h"
 #include "board/Tile.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
-#include "engine/art/SpriteFactory.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
@@ -43,10 +42,7 @@ public:
         for (int i = 0; i < 10; ++i)
             app->GetSprites().Register("hex_tile_" + std::to_string(i), engine::Bitmap(4, 4));
         if (realArt)
-            for (auto& s : engine::art::BuildSprites(GameArt::Request())) {
-                const auto b = static_cast<float>(s.border);
-                app->GetSprites().Register(s.name, std::move(s.bitmap), engine::SpriteBorder{b, b, b, b});
-            }
+            RegisterGameSprites(*app);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         root = &app->GetWorld().CreateRoot("FirstLoad");
         root->Stretch();

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "GameSprites.h"
 #include "../progression/SessionWorld.h"
 #include "board/EffectManager.h"
-#include "board/GameArt.h"
 #include "economy/QuestManager.h"
 #include "engine/CivilTime.h"
-#include "engine/art/SpriteFactory.h"
 #include "monetisation/AdNetworkManager.h"
 #include "platform/DesktopAdProvider.h"
 #include "progression/TopUI.h"
@@ -47,11 +46,7 @@ inline std::chrono::system_clock::time_point At(int year, int month, int day, in
 inline void Equip(SessionWorld& w) {
     engine::App& app = *w.app;
     app.GetClock().SetLocalUtcOffset(std::chrono::seconds(0));
-    static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildSprites(GameArt::Request());
-    for (const auto& s : sprites) {
-        const auto b = static_cast<float>(s.border);
-        app.GetSprites().Register(s.name, engine::Bitmap(s.bitmap), engine::SpriteBorder{b, b, b, b});
-    }
+    RegisterGameSprites(app);
     LocalizingStringManager::Instance().Init(std::vector<PacketDataSpecLocalizedText>{
         {1, "ITEM_NAME_HINT", "", "Hints"},
         {2, "ITEM_NAME_COIN", "", "Coins"},

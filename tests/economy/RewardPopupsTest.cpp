@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GameSprites.h"
 #include "board/EffectManager.h"
-#include "board/GameArt.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "economy/PopupLevelComplete.h"
@@ -19,7 +19,6 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "engine/art/SpriteFactory.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "platform/Browser.h"
 #include "platform/Settings.h"
@@ -50,11 +49,7 @@ protected:
         config.virtualWallClock = true;
         app = std::make_unique<engine::App>(config);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
-        static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildSprites(GameArt::Request());
-        for (const auto& s : sprites) {
-            const auto b = static_cast<float>(s.border);
-            app->GetSprites().Register(s.name, engine::Bitmap(s.bitmap), engine::SpriteBorder{b, b, b, b});
-        }
+        RegisterGameSprites(*app);
         LocalizingStringManager::Instance().Init(
             {{0, "ITEM_NAME_HINT", "", "Hints"},
              {0, "ITEM_NAME_COIN", "", "Coins"},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameSprites.h"
 #include "TempFolder.h"
 
 // A small running game for the store tests: a real app in a temporary data folder with the event
@@ -17,12 +18,10 @@
 
 #include <gtest/gtest.h>
 
-#include "board/GameArt.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/World.h"
-#include "engine/art/SpriteFactory.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "monetisation/IAPManager.h"
 #include "monetisation/StoreSheet.h"
@@ -97,11 +96,7 @@ public:
         const auto localOffset = clock.LocalNow() - clock.UtcNow();
         clock.UseVirtualWallClock(MorningStart() - localOffset + moved);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
-        static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildSprites(GameArt::Request());
-        for (const auto& s : sprites) {
-            const auto b = static_cast<float>(s.border);
-            app->GetSprites().Register(s.name, engine::Bitmap(s.bitmap), engine::SpriteBorder{b, b, b, b});
-        }
+        RegisterGameSprites(*app);
         LocalizingStringManager::Instance().Init({{0, "ITEM_NAME_HINT", "", "Hints"},
                                                   {0, "ITEM_NAME_COIN", "", "Coins"},
                                                   {0, "POPUP_SHOP_FREE_COIN_BUTTON", "", "Free Coins"}});

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GameSprites.h"
 #include "analytics/FBAppEvent.h"
-#include "board/GameArt.h"
 #include "board/LevelData.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
@@ -20,7 +20,6 @@
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
 #include "engine/World.h"
-#include "engine/art/SpriteFactory.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/BottomUI.h"
 #include "progression/BundleScreen.h"
@@ -51,11 +50,7 @@ const std::string LEVEL = "2,3,2,2,3,0,3,3";
 
 // The drawn art, made once per test program and copied into each app.
 void LoadArt(engine::App& app) {
-    static const std::vector<engine::art::NamedSprite> sprites = engine::art::BuildSprites(GameArt::Request());
-    for (const auto& s : sprites) {
-        const auto b = static_cast<float>(s.border);
-        app.GetSprites().Register(s.name, engine::Bitmap(s.bitmap), engine::SpriteBorder{b, b, b, b});
-    }
+    RegisterGameSprites(app);
 }
 
 void LoadTexts() {
