@@ -5,15 +5,18 @@
 #include <string>
 
 #include "Postgres.h"
-#include "PostgresTables.h"
+#include "DialectTables.h"
 #include "SqlStore.h"
 
 namespace backend {
 
+// Instantiated in PostgresTables.cpp beside its statements.
+extern template class DialectTables<PgConnection>;
+
 // The shared store: one PostgreSQL database that several server instances use at once. Same
 // schema, same group commit and the same answers as the embedded store; migrations and version
 // raises take locks so instances starting or publishing together do not trip over each other.
-class PostgresStore : public SqlStore<PostgresTables> {
+class PostgresStore : public SqlStore<DialectTables<PgConnection>> {
 public:
     struct Options {
         std::string uri;  // postgresql://...

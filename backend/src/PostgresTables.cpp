@@ -1,5 +1,5 @@
-#include "PostgresTables.h"
-
+#include "DialectTables.h"
+#include "Postgres.h"
 #include "StoreClock.h"
 
 namespace backend {
@@ -19,11 +19,13 @@ std::optional<std::string> FirstText(const PgResult& r) {
 }
 }  // namespace
 
-int PostgresTables::SchemaVersion() {
+template <>
+int DialectTables<PgConnection>::SchemaVersion() {
     return static_cast<int>(conn.Run("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").Int(0, 0));
 }
 
-std::vector<PacketDataTableVersion> PostgresTables::Versions() {
+template <>
+std::vector<PacketDataTableVersion> DialectTables<PgConnection>::Versions() {
     auto r = conn.Run("SELECT seq, table_name, table_version, m_date FROM spec_version ORDER BY seq");
     std::vector<PacketDataTableVersion> out;
     for (int i = 0; i < r.Rows(); ++i)
@@ -31,16 +33,19 @@ std::vector<PacketDataTableVersion> PostgresTables::Versions() {
     return out;
 }
 
-std::vector<GameTableData> PostgresTables::Levels(int gid) {
+template <>
+std::vector<GameTableData> DialectTables<PgConnection>::Levels(int gid) {
     return LevelsOf(conn.Run("SELECT gid, pid, lid, map_data FROM level WHERE $1::integer = 0 OR gid = $1::integer ORDER BY gid",
                              PgParams::Of(gid)));
 }
 
-std::vector<GameTableData> PostgresTables::AllLevels() {
+template <>
+std::vector<GameTableData> DialectTables<PgConnection>::AllLevels() {
     return LevelsOf(conn.Run("SELECT gid, pid, lid, map_data FROM level ORDER BY gid"));
 }
 
-std::vector<FunnelStep> PostgresTables::Funnel() {
+template <>
+std::vector<FunnelStep> DialectTables<PgConnection>::Funnel() {
     auto r = conn.Run("SELECT step, COUNT(DISTINCT device_id) FROM analytics_event "
                       "WHERE step IS NOT NULL GROUP BY step ORDER BY step");
     std::vector<FunnelStep> out;
@@ -48,102 +53,122 @@ std::vector<FunnelStep> PostgresTables::Funnel() {
     return out;
 }
 
-std::optional<std::string> PostgresTables::Picture(std::string_view name) {
+template <>
+std::optional<std::string> DialectTables<PgConnection>::Picture(std::string_view name) {
     // The bytes come back raw, not in the text form of bytea.
     return FirstText(conn.Run("SELECT bytes FROM picture WHERE name = $1", PgParams::Of(name), true));
 }
 
-std::optional<std::string> PostgresTables::PlayerSecretDigest(std::string_view deviceId) {
+template <>
+std::optional<std::string> DialectTables<PgConnection>::PlayerSecretDigest(std::string_view deviceId) {
     return FirstText(conn.Run("SELECT secret_digest FROM player WHERE device_id = $1", PgParams::Of(deviceId)));
 }
 
-std::int64_t PostgresTables::Count(std::string_view kind) {
+template <>
+std::int64_t DialectTables<PgConnection>::Count(std::string_view kind) {
     auto sql = CountQuery(kind);
     if (!sql) throw PgError("unknown count: " + std::string(kind));
     return conn.Run(*sql).Int(0, 0);
 }
 
-void PostgresTables::RecordLevelEvent(const LevelEvent& e) {
+template <>
+void DialectTables<PgConnection>::RecordLevelEvent(const LevelEvent& e) {
     conn.Run("INSERT INTO level_event(device_id, platform, userversion, event, gid, at) VALUES($1, $2, $3, $4, $5, $6)",
              PgParams::Of(e.deviceId, e.platform, e.userVersion, e.event, e.gid, NowSeconds()));
 }
 
-void PostgresTables::RecordSession(const SessionEvent& e) {
+template <>
+void DialectTables<PgConnection>::RecordSession(const SessionEvent& e) {
     conn.Run("INSERT INTO session_event(device_id, kind, by_event, body, at) VALUES($1, $2, $3, $4, $5)",
              PgParams::Of(e.deviceId, e.kind, e.byEvent, e.body, NowSeconds()));
 }
 
-void PostgresTables::RecordAnalytics(const AnalyticsEvent& e) {
+template <>
+void DialectTables<PgConnection>::RecordAnalytics(const AnalyticsEvent& e) {
     conn.Run("INSERT INTO analytics_event(device_id, event_name, params, step, at) VALUES($1, $2, $3, $4, $5)",
              PgParams::Of(e.deviceId, e.eventName, e.params, e.step, NowSeconds()));
 }
 
-void PostgresTables::PutPicture(std::string_view name, std::string_view bytes) {
+template <>
+void DialectTables<PgConnection>::PutPicture(std::string_view name, std::string_view bytes) {
     conn.Run("INSERT INTO picture(name, bytes) VALUES($1, $2) ON CONFLICT(name) DO UPDATE SET bytes = excluded.bytes",
              PgParams::Of(name, Bytes{bytes}));
 }
 
-void PostgresTables::RenamePlayer(std::string_view deviceId, std::string_view name) {
+template <>
+void DialectTables<PgConnection>::RenamePlayer(std::string_view deviceId, std::string_view name) {
     conn.Run("UPDATE player SET name = $2 WHERE device_id = $1", PgParams::Of(deviceId, name));
 }
 
-bool PostgresTables::GamePublished() {
+template <>
+bool DialectTables<PgConnection>::GamePublished() {
     return conn.Run("SELECT 1 FROM spec_version WHERE table_name = $1", PgParams::Of("game")).Rows() > 0;
 }
 
-std::optional<std::string> PostgresTables::StoredRows(std::string_view name) {
+template <>
+std::optional<std::string> DialectTables<PgConnection>::StoredRows(std::string_view name) {
     return FirstText(conn.Run("SELECT rows FROM spec_table WHERE table_name = $1", PgParams::Of(name)));
 }
 
-std::optional<int> PostgresTables::Version(std::string_view name) {
+template <>
+std::optional<int> DialectTables<PgConnection>::Version(std::string_view name) {
     auto r = conn.Run("SELECT table_version FROM spec_version WHERE table_name = $1", PgParams::Of(name));
     return r.Rows() ? std::optional(static_cast<int>(r.Int(0, 0))) : std::nullopt;
 }
 
-void PostgresTables::LockVersions() {
+template <>
+void DialectTables<PgConnection>::LockVersions() {
     conn.Exec("LOCK TABLE spec_version IN SHARE ROW EXCLUSIVE MODE");
 }
 
-bool PostgresTables::BumpVersion(std::string_view name, std::string_view date) {
+template <>
+bool DialectTables<PgConnection>::BumpVersion(std::string_view name, std::string_view date) {
     return conn.Run("UPDATE spec_version SET table_version = table_version + 1, m_date = $1 WHERE table_name = $2",
                     PgParams::Of(date, name))
                .Affected() > 0;
 }
 
-void PostgresTables::AppendVersion(std::string_view name, int version, std::string_view date) {
+template <>
+void DialectTables<PgConnection>::AppendVersion(std::string_view name, int version, std::string_view date) {
     conn.Run("INSERT INTO spec_version(seq, table_name, table_version, m_date) "
              "VALUES((SELECT COALESCE(MAX(seq), 0) + 1 FROM spec_version), $1, $2, $3)",
              PgParams::Of(name, version, date));
 }
 
-void PostgresTables::PutRows(std::string_view name, std::string_view rows) {
+template <>
+void DialectTables<PgConnection>::PutRows(std::string_view name, std::string_view rows) {
     conn.Run("INSERT INTO spec_table(table_name, rows) VALUES($1, $2) "
              "ON CONFLICT(table_name) DO UPDATE SET rows = excluded.rows",
              PgParams::Of(name, rows));
 }
 
-void PostgresTables::ClearLevels() {
+template <>
+void DialectTables<PgConnection>::ClearLevels() {
     conn.Run("DELETE FROM level");
 }
 
-void PostgresTables::AddLevel(const GameTableData& r) {
+template <>
+void DialectTables<PgConnection>::AddLevel(const GameTableData& r) {
     conn.Run("INSERT INTO level(gid, pid, lid, map_data) VALUES($1, $2, $3, $4)",
              PgParams::Of(r.gid, r.pid, r.lid, r.map_data));
 }
 
-bool PostgresTables::InsertLevel(const GameTableData& r) {
+template <>
+bool DialectTables<PgConnection>::InsertLevel(const GameTableData& r) {
     return conn.Run("INSERT INTO level(gid, pid, lid, map_data) VALUES($1, $2, $3, $4) ON CONFLICT(gid) DO NOTHING",
                     PgParams::Of(r.gid, r.pid, r.lid, r.map_data))
                .Affected() == 1;
 }
 
-bool PostgresTables::UpdateLevel(const GameTableData& r) {
+template <>
+bool DialectTables<PgConnection>::UpdateLevel(const GameTableData& r) {
     return conn.Run("UPDATE level SET pid = $2, lid = $3, map_data = $4 WHERE gid = $1",
                     PgParams::Of(r.gid, r.pid, r.lid, r.map_data))
                .Affected() == 1;
 }
 
-bool PostgresTables::InsertPayment(const PaymentRecord& p, std::int64_t at) {
+template <>
+bool DialectTables<PgConnection>::InsertPayment(const PaymentRecord& p, std::int64_t at) {
     return conn.Run("INSERT INTO payment(order_id, product_id, device_id, kind, price, currency_code, "
                     "currency_price, receipt_digest, free_day, purchase_time, expiry_time, at) "
                     "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT(order_id) DO NOTHING",
@@ -152,12 +177,14 @@ bool PostgresTables::InsertPayment(const PaymentRecord& p, std::int64_t at) {
                .Affected() == 1;
 }
 
-void PostgresTables::InsertPaymentReplay(const PaymentRecord& p, std::int64_t at) {
+template <>
+void DialectTables<PgConnection>::InsertPaymentReplay(const PaymentRecord& p, std::int64_t at) {
     conn.Run("INSERT INTO payment_replay(order_id, device_id, at) VALUES($1, $2, $3)",
              PgParams::Of(p.orderId, p.deviceId, at));
 }
 
-bool PostgresTables::InsertPlayer(std::string_view deviceId, std::string_view name, std::string_view secretDigest,
+template <>
+bool DialectTables<PgConnection>::InsertPlayer(std::string_view deviceId, std::string_view name, std::string_view secretDigest,
                                   std::int64_t at) {
     return conn.Run("INSERT INTO player(device_id, name, secret_digest, at) VALUES($1, $2, $3, $4) "
                     "ON CONFLICT(device_id) DO NOTHING",
@@ -165,7 +192,8 @@ bool PostgresTables::InsertPlayer(std::string_view deviceId, std::string_view na
                .Affected() == 1;
 }
 
-void PostgresTables::KeepBest(std::string_view board, std::string_view day, std::string_view deviceId,
+template <>
+void DialectTables<PgConnection>::KeepBest(std::string_view board, std::string_view day, std::string_view deviceId,
                               std::int64_t score, std::int64_t at) {
     conn.Run("INSERT INTO score(board, day, device_id, score, at) VALUES($1, $2, $3, $4, $5) "
              "ON CONFLICT(board, day, device_id) DO UPDATE SET score = excluded.score, at = excluded.at "
@@ -173,7 +201,8 @@ void PostgresTables::KeepBest(std::string_view board, std::string_view day, std:
              PgParams::Of(board, day, deviceId, score, at));
 }
 
-std::vector<LeaderboardEntry> PostgresTables::Best(std::string_view board, std::string_view day, int n) {
+template <>
+std::vector<LeaderboardEntry> DialectTables<PgConnection>::Best(std::string_view board, std::string_view day, int n) {
     auto r = conn.Run("SELECT p.name, s.score FROM score s JOIN player p ON p.device_id = s.device_id "
                       "WHERE s.board = $1 AND s.day = $2 ORDER BY s.score DESC, s.at, s.device_id LIMIT $3",
                       PgParams::Of(board, day, n));
@@ -182,7 +211,8 @@ std::vector<LeaderboardEntry> PostgresTables::Best(std::string_view board, std::
     return out;
 }
 
-std::optional<SqlTables::ScoreLine> PostgresTables::Own(std::string_view board, std::string_view day,
+template <>
+std::optional<SqlTables::ScoreLine> DialectTables<PgConnection>::Own(std::string_view board, std::string_view day,
                                                         std::string_view deviceId) {
     auto r = conn.Run("SELECT p.name, s.score, s.at FROM score s JOIN player p ON p.device_id = s.device_id "
                       "WHERE s.board = $1 AND s.day = $2 AND s.device_id = $3",
@@ -191,7 +221,8 @@ std::optional<SqlTables::ScoreLine> PostgresTables::Own(std::string_view board, 
     return ScoreLine{r.Text(0, 0), r.Int(0, 1), r.Int(0, 2)};
 }
 
-std::int64_t PostgresTables::Ahead(std::string_view board, std::string_view day, const ScoreLine& line,
+template <>
+std::int64_t DialectTables<PgConnection>::Ahead(std::string_view board, std::string_view day, const ScoreLine& line,
                                    std::string_view deviceId) {
     return conn
         .Run("SELECT COUNT(*) FROM score WHERE board = $1 AND day = $2 AND "
@@ -199,5 +230,7 @@ std::int64_t PostgresTables::Ahead(std::string_view board, std::string_view day,
              PgParams::Of(board, day, line.score, line.at, deviceId))
         .Int(0, 0);
 }
+
+template class DialectTables<PgConnection>;
 
 }  // namespace backend

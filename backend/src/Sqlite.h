@@ -91,24 +91,24 @@ public:
     // before it returns, so the connection holds no read open.
     template <class... Values>
     std::optional<std::string> FirstText(const char* sql, const Values&... values) {
-        auto& q = Query(sql, values...);
-        std::optional<std::string> out;
-        if (q.Step()) out = q.Text(0);
-        q.Reset();
-        return out;
+        return First(Query(sql, values...), [](Statement& q) { return q.Text(0); });
     }
     template <class... Values>
     std::optional<std::int64_t> FirstInt(const char* sql, const Values&... values) {
-        auto& q = Query(sql, values...);
-        std::optional<std::int64_t> out;
-        if (q.Step()) out = q.Int(0);
-        q.Reset();
-        return out;
+        return First(Query(sql, values...), [](Statement& q) { return q.Int(0); });
     }
     [[nodiscard]] std::int64_t Changes() const { return sqlite3_changes64(db); }
     [[nodiscard]] sqlite3* Handle() const { return db; }
 
 private:
+    template <class Read>
+    static auto First(Statement& q, Read read) -> std::optional<decltype(read(q))> {
+        std::optional<decltype(read(q))> out;
+        if (q.Step()) out = read(q);
+        q.Reset();
+        return out;
+    }
+
     sqlite3* db = nullptr;
     std::unordered_map<std::string, std::unique_ptr<Statement>> statements;
 };

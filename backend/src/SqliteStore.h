@@ -5,14 +5,17 @@
 #include <string>
 
 #include "Sqlite.h"
-#include "SqliteTables.h"
+#include "DialectTables.h"
 #include "SqlStore.h"
 
 namespace backend {
 
+// Instantiated in SqliteTables.cpp beside its statements.
+extern template class DialectTables<Connection>;
+
 // The embedded store: one SQLite file in WAL mode. Reads come from a small pool of connections;
 // every write goes through group commit on one writer connection.
-class SqliteStore : public SqlStore<SqliteTables> {
+class SqliteStore : public SqlStore<DialectTables<Connection>> {
 public:
     struct Options {
         std::string path;

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "Sqlite.h"
 #include "SqlTables.h"
 
 namespace backend {
 
-// The store's statements in SQLite's dialect, on one connection.
-class SqliteTables : public SqlTables {
+// The store's statements in one SQL dialect, on a connection of type Db. Each dialect defines these
+// members for its own connection type (SqliteTables.cpp, PostgresTables.cpp) and instantiates the
+// class there; its store's header declares that instantiation.
+template <class Db>
+class DialectTables final : public SqlTables {
 public:
-    using Conn = Connection;
-    explicit SqliteTables(Connection& conn) : conn(conn) {}
+    using Conn = Db;
+    explicit DialectTables(Db& conn) : conn(conn) {}
 
     int SchemaVersion() override;
     std::vector<PacketDataTableVersion> Versions() override;
@@ -29,8 +31,7 @@ protected:
     std::vector<GameTableData> AllLevels() override;
     std::optional<std::string> StoredRows(std::string_view name) override;
     std::optional<int> Version(std::string_view name) override;
-    // BEGIN IMMEDIATE already holds the one write lock.
-    void LockVersions() override {}
+    void LockVersions() override;
     bool BumpVersion(std::string_view name, std::string_view date) override;
     void AppendVersion(std::string_view name, int version, std::string_view date) override;
     void PutRows(std::string_view name, std::string_view rows) override;
@@ -50,7 +51,7 @@ protected:
                        std::string_view deviceId) override;
 
 private:
-    Connection& conn;
+    Db& conn;
 };
 
 }  // namespace backend
