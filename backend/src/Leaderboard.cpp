@@ -1,9 +1,10 @@
 #include "Leaderboard.h"
 
-#include <ctime>
 #include <stdexcept>
 
 #include <openssl/rand.h>
+
+#include "StoreClock.h"
 
 namespace backend {
 
@@ -33,12 +34,7 @@ bool Leaderboard::IsValidBoard(std::string_view board) {
 }
 
 std::string Leaderboard::DayText(std::int64_t unixSeconds) {
-    std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-    return text;
+    return DateText(unixSeconds).substr(0, 10);  // "YYYY-MM-DD" of the UTC date and time
 }
 
 std::string Leaderboard::IssueSecret() {

@@ -10,19 +10,19 @@ std::string Fail(const PGresult* r, PGconn* c, const char* sql) {
 }
 }  // namespace
 
-PgParams& PgParams::Add(std::string text) {
-    values.emplace_back(std::move(text));
+PgParams& PgParams::Add(std::string_view text) {
+    values.emplace_back(std::string(text));
     formats.push_back(0);
     return *this;
 }
 
-PgParams& PgParams::AddBytes(std::string bytes) {
-    values.emplace_back(std::move(bytes));
+PgParams& PgParams::Add(Bytes bytes) {
+    values.emplace_back(std::string(bytes.data));
     formats.push_back(1);
     return *this;
 }
 
-PgParams& PgParams::AddNull() {
+PgParams& PgParams::Add(std::nullopt_t) {
     values.emplace_back(std::nullopt);
     formats.push_back(0);
     return *this;

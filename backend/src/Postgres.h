@@ -7,8 +7,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "Bytes.h"
 
 namespace backend {
 
@@ -22,11 +25,24 @@ public:
 // The parameters of one statement, all sent as text except the ones added as bytes.
 class PgParams {
 public:
-    PgParams& Add(std::string text);
+    // The values as $1, $2, ... in order.
+    template <class... Values>
+    [[nodiscard]] static PgParams Of(const Values&... values) {
+        PgParams params;
+        (params.Add(values), ...);
+        return params;
+    }
+
+    PgParams& Add(std::string_view text);
     PgParams& Add(std::int64_t value) { return Add(std::to_string(value)); }
     PgParams& Add(int value) { return Add(std::to_string(value)); }
-    PgParams& AddBytes(std::string bytes);
-    PgParams& AddNull();
+    PgParams& Add(Bytes bytes);
+    PgParams& Add(std::nullopt_t);
+    // An absent value is sent as NULL.
+    template <class T>
+    PgParams& Add(const std::optional<T>& value) {
+        return value ? Add(*value) : Add(std::nullopt);
+    }
 
 private:
     friend class PgConnection;

@@ -22,14 +22,16 @@ Statement& Statement::Bind(int index, std::int64_t value) {
     return *this;
 }
 
-Statement& Statement::BindBlob(int index, std::string_view bytes) {
-    if (sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+Statement& Statement::Bind(int index, Bytes bytes) {
+    // As for text: no pointer would bind as NULL instead of an empty blob.
+    const char* data = bytes.data.data() ? bytes.data.data() : "";
+    if (sqlite3_bind_blob(stmt, index, data, static_cast<int>(bytes.data.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         throw SqliteError(Fail(sqlite3_db_handle(stmt), sqlite3_sql(stmt)));
     return *this;
 }
 
-Statement& Statement::BindNull(int index) {
-    sqlite3_bind_null(stmt, index);
+Statement& Statement::Bind(int index, std::nullopt_t) {
+    if (sqlite3_bind_null(stmt, index) != SQLITE_OK) throw SqliteError(Fail(sqlite3_db_handle(stmt), sqlite3_sql(stmt)));
     return *this;
 }
 

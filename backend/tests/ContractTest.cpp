@@ -405,7 +405,8 @@ TEST(ContractTest, LogChannelAndAnalytics) {
         int status;
     };
     const std::vector<EventCase> events = {
-        {"engagement", event("a", "user_engagement", ""), 200},
+        // From a device of its own: an event without a step stays out of the funnel (NULL, not 0).
+        {"engagement", event("c", "user_engagement", ""), 200},
         {"step 0", event("a", "progress", {{"step", 0}}), 200},
         {"step 0 again", event("a", "progress", {{"step", 0}}), 200},
         {"step 0 elsewhere", event("b", "progress", {{"step", 0}}), 200},

@@ -135,5 +135,13 @@ TEST(StoreTest, DamagedContentIsRefusedWithItsFileNamed) {
     EXPECT_EQ(VersionsOf(store), before);
 }
 
+TEST(StoreTest, AnEmptyPictureIsKeptAsEmptyBytesNotNull) {
+    TempFolder folder;
+    backend::SqliteStore store(At(folder.path / "s.sqlite"));
+    // A view without a pointer: the column is NOT NULL, so binding it as NULL would fail the write.
+    store.PutPicture("blank.png", std::string_view());
+    EXPECT_EQ(store.Picture("blank.png"), std::optional<std::string>(""));
+}
+
 }  // namespace
 }  // namespace backendtest

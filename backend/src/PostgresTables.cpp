@@ -1,0 +1,236 @@
+#include "DialectTables.h"
+#include "Postgres.h"
+#include "StoreClock.h"
+
+namespace backend {
+
+namespace {
+std::vector<GameTableData> LevelsOf(const PgResult& r) {
+    std::vector<GameTableData> out;
+    for (int i = 0; i < r.Rows(); ++i)
+        out.push_back({static_cast<int>(r.Int(i, 0)), static_cast<int>(r.Int(i, 1)), static_cast<int>(r.Int(i, 2)),
+                       r.Text(i, 3)});
+    return out;
+}
+
+std::optional<std::string> FirstText(const PgResult& r) {
+    if (r.Rows() == 0) return std::nullopt;
+    return r.Text(0, 0);
+}
+}  // namespace
+
+template <>
+int DialectTables<PgConnection>::SchemaVersion() {
+    return static_cast<int>(conn.Run("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").Int(0, 0));
+}
+
+template <>
+std::vector<PacketDataTableVersion> DialectTables<PgConnection>::Versions() {
+    auto r = conn.Run("SELECT seq, table_name, table_version, m_date FROM spec_version ORDER BY seq");
+    std::vector<PacketDataTableVersion> out;
+    for (int i = 0; i < r.Rows(); ++i)
+        out.push_back({static_cast<int>(r.Int(i, 0)), r.Text(i, 1), static_cast<int>(r.Int(i, 2)), r.Text(i, 3)});
+    return out;
+}
+
+template <>
+std::vector<GameTableData> DialectTables<PgConnection>::Levels(int gid) {
+    return LevelsOf(conn.Run("SELECT gid, pid, lid, map_data FROM level WHERE $1::integer = 0 OR gid = $1::integer ORDER BY gid",
+                             PgParams::Of(gid)));
+}
+
+template <>
+std::vector<GameTableData> DialectTables<PgConnection>::AllLevels() {
+    return LevelsOf(conn.Run("SELECT gid, pid, lid, map_data FROM level ORDER BY gid"));
+}
+
+template <>
+std::vector<FunnelStep> DialectTables<PgConnection>::Funnel() {
+    auto r = conn.Run("SELECT step, COUNT(DISTINCT device_id) FROM analytics_event "
+                      "WHERE step IS NOT NULL GROUP BY step ORDER BY step");
+    std::vector<FunnelStep> out;
+    for (int i = 0; i < r.Rows(); ++i) out.push_back({static_cast<int>(r.Int(i, 0)), r.Int(i, 1)});
+    return out;
+}
+
+template <>
+std::optional<std::string> DialectTables<PgConnection>::Picture(std::string_view name) {
+    // The bytes come back raw, not in the text form of bytea.
+    return FirstText(conn.Run("SELECT bytes FROM picture WHERE name = $1", PgParams::Of(name), true));
+}
+
+template <>
+std::optional<std::string> DialectTables<PgConnection>::PlayerSecretDigest(std::string_view deviceId) {
+    return FirstText(conn.Run("SELECT secret_digest FROM player WHERE device_id = $1", PgParams::Of(deviceId)));
+}
+
+template <>
+std::int64_t DialectTables<PgConnection>::Count(std::string_view kind) {
+    auto sql = CountQuery(kind);
+    if (!sql) throw PgError("unknown count: " + std::string(kind));
+    return conn.Run(*sql).Int(0, 0);
+}
+
+template <>
+void DialectTables<PgConnection>::RecordLevelEvent(const LevelEvent& e) {
+    conn.Run("INSERT INTO level_event(device_id, platform, userversion, event, gid, at) VALUES($1, $2, $3, $4, $5, $6)",
+             PgParams::Of(e.deviceId, e.platform, e.userVersion, e.event, e.gid, NowSeconds()));
+}
+
+template <>
+void DialectTables<PgConnection>::RecordSession(const SessionEvent& e) {
+    conn.Run("INSERT INTO session_event(device_id, kind, by_event, body, at) VALUES($1, $2, $3, $4, $5)",
+             PgParams::Of(e.deviceId, e.kind, e.byEvent, e.body, NowSeconds()));
+}
+
+template <>
+void DialectTables<PgConnection>::RecordAnalytics(const AnalyticsEvent& e) {
+    conn.Run("INSERT INTO analytics_event(device_id, event_name, params, step, at) VALUES($1, $2, $3, $4, $5)",
+             PgParams::Of(e.deviceId, e.eventName, e.params, e.step, NowSeconds()));
+}
+
+template <>
+void DialectTables<PgConnection>::PutPicture(std::string_view name, std::string_view bytes) {
+    conn.Run("INSERT INTO picture(name, bytes) VALUES($1, $2) ON CONFLICT(name) DO UPDATE SET bytes = excluded.bytes",
+             PgParams::Of(name, Bytes{bytes}));
+}
+
+template <>
+void DialectTables<PgConnection>::RenamePlayer(std::string_view deviceId, std::string_view name) {
+    conn.Run("UPDATE player SET name = $2 WHERE device_id = $1", PgParams::Of(deviceId, name));
+}
+
+template <>
+bool DialectTables<PgConnection>::GamePublished() {
+    return conn.Run("SELECT 1 FROM spec_version WHERE table_name = $1", PgParams::Of("game")).Rows() > 0;
+}
+
+template <>
+std::optional<std::string> DialectTables<PgConnection>::StoredRows(std::string_view name) {
+    return FirstText(conn.Run("SELECT rows FROM spec_table WHERE table_name = $1", PgParams::Of(name)));
+}
+
+template <>
+std::optional<int> DialectTables<PgConnection>::Version(std::string_view name) {
+    auto r = conn.Run("SELECT table_version FROM spec_version WHERE table_name = $1", PgParams::Of(name));
+    return r.Rows() ? std::optional(static_cast<int>(r.Int(0, 0))) : std::nullopt;
+}
+
+template <>
+void DialectTables<PgConnection>::LockVersions() {
+    conn.Exec("LOCK TABLE spec_version IN SHARE ROW EXCLUSIVE MODE");
+}
+
+template <>
+bool DialectTables<PgConnection>::BumpVersion(std::string_view name, std::string_view date) {
+    return conn.Run("UPDATE spec_version SET table_version = table_version + 1, m_date = $1 WHERE table_name = $2",
+                    PgParams::Of(date, name))
+               .Affected() > 0;
+}
+
+template <>
+void DialectTables<PgConnection>::AppendVersion(std::string_view name, int version, std::string_view date) {
+    conn.Run("INSERT INTO spec_version(seq, table_name, table_version, m_date) "
+             "VALUES((SELECT COALESCE(MAX(seq), 0) + 1 FROM spec_version), $1, $2, $3)",
+             PgParams::Of(name, version, date));
+}
+
+template <>
+void DialectTables<PgConnection>::PutRows(std::string_view name, std::string_view rows) {
+    conn.Run("INSERT INTO spec_table(table_name, rows) VALUES($1, $2) "
+             "ON CONFLICT(table_name) DO UPDATE SET rows = excluded.rows",
+             PgParams::Of(name, rows));
+}
+
+template <>
+void DialectTables<PgConnection>::ClearLevels() {
+    conn.Run("DELETE FROM level");
+}
+
+template <>
+void DialectTables<PgConnection>::AddLevel(const GameTableData& r) {
+    conn.Run("INSERT INTO level(gid, pid, lid, map_data) VALUES($1, $2, $3, $4)",
+             PgParams::Of(r.gid, r.pid, r.lid, r.map_data));
+}
+
+template <>
+bool DialectTables<PgConnection>::InsertLevel(const GameTableData& r) {
+    return conn.Run("INSERT INTO level(gid, pid, lid, map_data) VALUES($1, $2, $3, $4) ON CONFLICT(gid) DO NOTHING",
+                    PgParams::Of(r.gid, r.pid, r.lid, r.map_data))
+               .Affected() == 1;
+}
+
+template <>
+bool DialectTables<PgConnection>::UpdateLevel(const GameTableData& r) {
+    return conn.Run("UPDATE level SET pid = $2, lid = $3, map_data = $4 WHERE gid = $1",
+                    PgParams::Of(r.gid, r.pid, r.lid, r.map_data))
+               .Affected() == 1;
+}
+
+template <>
+bool DialectTables<PgConnection>::InsertPayment(const PaymentRecord& p, std::int64_t at) {
+    return conn.Run("INSERT INTO payment(order_id, product_id, device_id, kind, price, currency_code, "
+                    "currency_price, receipt_digest, free_day, purchase_time, expiry_time, at) "
+                    "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT(order_id) DO NOTHING",
+                    PgParams::Of(p.orderId, p.productId, p.deviceId, p.kind, p.price, p.currencyCode, p.currencyPrice,
+                                 p.receiptDigest, p.freeDay, p.purchaseTime, p.expiryTime, at))
+               .Affected() == 1;
+}
+
+template <>
+void DialectTables<PgConnection>::InsertPaymentReplay(const PaymentRecord& p, std::int64_t at) {
+    conn.Run("INSERT INTO payment_replay(order_id, device_id, at) VALUES($1, $2, $3)",
+             PgParams::Of(p.orderId, p.deviceId, at));
+}
+
+template <>
+bool DialectTables<PgConnection>::InsertPlayer(std::string_view deviceId, std::string_view name, std::string_view secretDigest,
+                                  std::int64_t at) {
+    return conn.Run("INSERT INTO player(device_id, name, secret_digest, at) VALUES($1, $2, $3, $4) "
+                    "ON CONFLICT(device_id) DO NOTHING",
+                    PgParams::Of(deviceId, name, secretDigest, at))
+               .Affected() == 1;
+}
+
+template <>
+void DialectTables<PgConnection>::KeepBest(std::string_view board, std::string_view day, std::string_view deviceId,
+                              std::int64_t score, std::int64_t at) {
+    conn.Run("INSERT INTO score(board, day, device_id, score, at) VALUES($1, $2, $3, $4, $5) "
+             "ON CONFLICT(board, day, device_id) DO UPDATE SET score = excluded.score, at = excluded.at "
+             "WHERE excluded.score > score.score",
+             PgParams::Of(board, day, deviceId, score, at));
+}
+
+template <>
+std::vector<LeaderboardEntry> DialectTables<PgConnection>::Best(std::string_view board, std::string_view day, int n) {
+    auto r = conn.Run("SELECT p.name, s.score FROM score s JOIN player p ON p.device_id = s.device_id "
+                      "WHERE s.board = $1 AND s.day = $2 ORDER BY s.score DESC, s.at, s.device_id LIMIT $3",
+                      PgParams::Of(board, day, n));
+    std::vector<LeaderboardEntry> out;
+    for (int i = 0; i < r.Rows(); ++i) out.push_back({0, r.Text(i, 0), r.Int(i, 1)});
+    return out;
+}
+
+template <>
+std::optional<SqlTables::ScoreLine> DialectTables<PgConnection>::Own(std::string_view board, std::string_view day,
+                                                        std::string_view deviceId) {
+    auto r = conn.Run("SELECT p.name, s.score, s.at FROM score s JOIN player p ON p.device_id = s.device_id "
+                      "WHERE s.board = $1 AND s.day = $2 AND s.device_id = $3",
+                      PgParams::Of(board, day, deviceId));
+    if (r.Rows() == 0) return std::nullopt;
+    return ScoreLine{r.Text(0, 0), r.Int(0, 1), r.Int(0, 2)};
+}
+
+template <>
+std::int64_t DialectTables<PgConnection>::Ahead(std::string_view board, std::string_view day, const ScoreLine& line,
+                                   std::string_view deviceId) {
+    return conn
+        .Run("SELECT COUNT(*) FROM score WHERE board = $1 AND day = $2 AND "
+             "(score > $3 OR (score = $3 AND (at < $4 OR (at = $4 AND device_id < $5))))",
+             PgParams::Of(board, day, line.score, line.at, deviceId))
+        .Int(0, 0);
+}
+
+template class DialectTables<PgConnection>;
+
+}  // namespace backend

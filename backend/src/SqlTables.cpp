@@ -1,0 +1,116 @@
+#include "SqlTables.h"
+
+#include <array>
+#include <utility>
+
+#include "StoreClock.h"
+
+namespace backend {
+
+std::string SqlTables::LevelRowsText(const std::vector<GameTableData>& levels) {
+    SpecJson rows = SpecJson::array();
+    for (const auto& row : levels) {
+        SpecJson one;
+        to_json(one, row);
+        rows.push_back(std::move(one));
+    }
+    return rows.dump();
+}
+
+std::optional<const char*> SqlTables::CountQuery(std::string_view kind) {
+    static constexpr std::array<std::pair<std::string_view, const char*>, 8> QUERIES = {{
+        {"level_event", "SELECT COUNT(*) FROM level_event"},
+        {"session_event", "SELECT COUNT(*) FROM session_event"},
+        {"analytics_event", "SELECT COUNT(*) FROM analytics_event"},
+        {"payment", "SELECT COUNT(*) FROM payment"},
+        {"payment_replay", "SELECT COUNT(*) FROM payment_replay"},
+        {"level", "SELECT COUNT(*) FROM level"},
+        {"player", "SELECT COUNT(*) FROM player"},
+        {"score", "SELECT COUNT(*) FROM score"},
+    }};
+    for (const auto& [name, sql] : QUERIES)
+        if (name == kind) return sql;
+    return std::nullopt;
+}
+
+std::optional<std::string> SqlTables::TableRows(std::string_view name) {
+    if (name != "game") return StoredRows(name);
+    if (!GamePublished()) return std::nullopt;
+    return LevelRowsText(AllLevels());
+}
+
+std::vector<LeaderboardEntry> SqlTables::TopScores(std::string_view board, std::string_view day, int n) {
+    auto lines = Best(board, day, n);
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i].rank = static_cast<int>(i) + 1;
+    return lines;
+}
+
+std::optional<LeaderboardEntry> SqlTables::PlayerRank(std::string_view board, std::string_view day,
+                                                      std::string_view deviceId) {
+    auto own = Own(board, day, deviceId);
+    if (!own) return std::nullopt;
+    // The same order as TopScores: one more than the lines before this one.
+    int rank = static_cast<int>(Ahead(board, day, *own, deviceId)) + 1;
+    return LeaderboardEntry{rank, own->name, own->score};
+}
+
+PaymentOutcome SqlTables::RecordPayment(const PaymentRecord& payment) {
+    if (InsertPayment(payment, NowSeconds())) return PaymentOutcome::Recorded;
+    InsertPaymentReplay(payment, NowSeconds());
+    return PaymentOutcome::Replayed;
+}
+
+SaveOutcome SqlTables::SaveLevel(const GameTableData& row, bool insert) {
+    SaveOutcome outcome = insert ? (InsertLevel(row) ? SaveOutcome::Inserted : SaveOutcome::AlreadyThere)
+                                 : (UpdateLevel(row) ? SaveOutcome::Updated : SaveOutcome::NotThere);
+    if (outcome == SaveOutcome::Inserted || outcome == SaveOutcome::Updated) RaiseVersion("game", 1);
+    return outcome;
+}
+
+std::vector<PublishChange> SqlTables::Publish(const std::vector<PublishedTable>& tables) {
+    LockVersions();
+    std::vector<PublishChange> changes;
+    for (const auto& table : tables) {
+        std::string text = table.rows.dump();
+        std::optional<std::string> before = TableRows(table.name);
+        PublishChange change{table.name, 0, before != text};
+        if (change.changed) {
+            if (table.name == "game") {
+                ClearLevels();
+                for (const auto& r : table.rows) {
+                    GameTableData row;
+                    from_json(r, row);
+                    AddLevel(row);
+                }
+            } else {
+                PutRows(table.name, text);
+            }
+            change.version = RaiseVersion(table.name, table.initialVersion);
+        } else {
+            change.version = Version(table.name).value_or(0);
+        }
+        changes.push_back(change);
+    }
+    return changes;
+}
+
+RegisterOutcome SqlTables::RegisterPlayer(std::string_view deviceId, std::string_view name,
+                                          std::string_view secretDigest) {
+    return InsertPlayer(deviceId, name, secretDigest, NowSeconds()) ? RegisterOutcome::Registered
+                                                                    : RegisterOutcome::AlreadyThere;
+}
+
+void SqlTables::SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
+                            std::int64_t score) {
+    // Day "" is the all-time line (a real empty text: an empty view would bind as NULL).
+    for (std::string_view d : {std::string_view(""), day}) KeepBest(board, d, deviceId, score, NowSeconds());
+}
+
+int SqlTables::RaiseVersion(std::string_view name, int firstVersion) {
+    LockVersions();
+    std::string date = DateText(NowSeconds());
+    if (!BumpVersion(name, date)) AppendVersion(name, firstVersion, date);
+    return Version(name).value_or(0);
+}
+
+}  // namespace backend
