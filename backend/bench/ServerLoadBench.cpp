@@ -206,8 +206,19 @@ int main(int argc, char** argv) {
             std::printf("cannot start %s\n", exe.c_str());
             return 1;
         }
+        // Short timeouts: a server that takes the connection and never answers must not hold the run.
         httplib::Client probe("127.0.0.1", port);
-        for (int i = 0; i < 500 && !probe.Get("/healthz"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        probe.set_connection_timeout(1, 0);
+        probe.set_read_timeout(1, 0);
+        bool up = false;
+        for (int i = 0; i < 500 && !(up = static_cast<bool>(probe.Get("/healthz"))); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!up) {
+            std::printf("%s did not answer /healthz\n", exe.c_str());
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return 1;
+        }
         Config killCfg = cfg;
         killCfg.seconds = std::min(cfg.seconds, 2.0) * 2;
         std::thread killer;
