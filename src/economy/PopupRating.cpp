@@ -31,6 +31,7 @@ void PopupRating::SlideInFromRandomSide(engine::Node& root) {
 engine::Node& PopupRating::Build(engine::Node& parent) {
     engine::Node& root = UiBuild::FullScreen(parent, "PopupRating");
     PopupRating& popup = root.AddComponent<PopupRating>();
+    popup.ShowOpenCloseTweenEffect = false;  // it slides in instead
     engine::Node& card = UiBuild::Panel(root, {600, 560});
     card.SetName("Card");
     for (int i = 0; i < 5; ++i)
@@ -53,13 +54,6 @@ engine::Node& PopupRating::Build(engine::Node& parent) {
         .GetNode()
         .SetName("ButtonClose");
     return root;
-}
-
-void PopupRating::Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent,
-                       Action actionCloseEvent, bool holdOK, bool holdNegative) {
-    ShowOpenCloseTweenEffect = false;  // it slides instead
-    Popup::Open(popupType, std::move(actionEvent), std::move(actionNegativeEvent),
-                std::move(actionCloseEvent), holdOK, holdNegative);
 }
 
 void PopupRating::OnShow(const EventData& inData, PopupClosed onClose) {

@@ -18,8 +18,6 @@ public:
     // Slides the popup's content in from one of the four sides (shared with the settings popup).
     static void SlideInFromRandomSide(engine::Node& root);
 
-    void Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent, Action actionCloseEvent,
-              bool holdOK, bool holdNegative) override;
     void OnShow(const EventData& inData, PopupClosed onClose) override;
     void OnEventOK() override;
     void OnEventClose() override;

@@ -51,6 +51,7 @@ void PopupSettings::Register(Plover::PopupManager& manager) {
 engine::Node& PopupSettings::Build(engine::Node& parent) {
     engine::Node& root = UiBuild::FullScreen(parent, "PopupSettings");
     PopupSettings& popup = root.AddComponent<PopupSettings>();
+    popup.ShowOpenCloseTweenEffect = false;  // it slides in instead
     engine::Node& card = UiBuild::Panel(root, {600, 640});
     card.SetName("Card");
     UiBuild::Icon(card, "icon_settings", {80, 80}, {0, 250}, UiBuild::SECONDARY);
@@ -86,13 +87,6 @@ engine::Node& PopupSettings::Build(engine::Node& parent) {
         .GetNode()
         .SetName("ButtonOK");
     return root;
-}
-
-void PopupSettings::Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent,
-                         Action actionCloseEvent, bool holdOK, bool holdNegative) {
-    ShowOpenCloseTweenEffect = false;  // it slides instead
-    Popup::Open(popupType, std::move(actionEvent), std::move(actionNegativeEvent),
-                std::move(actionCloseEvent), holdOK, holdNegative);
 }
 
 void PopupSettings::SetSwitch(std::size_t index, bool on) {

@@ -23,8 +23,6 @@ public:
     static void Register(Plover::PopupManager& manager);
     static engine::Node& Build(engine::Node& parent);
 
-    void Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent, Action actionCloseEvent,
-              bool holdOK, bool holdNegative) override;
     void OnShow(const EventData& inData, PopupClosed onClose) override;
     void OnPressBGMButton();
     void OnPressSFXButton();
