@@ -10,22 +10,12 @@
 #include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
+#include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
 
 void PopupRating::Register(Plover::PopupManager& manager) {
     manager.m_PopupList.AddPopup(GamePopup::PopupRating,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
-}
-
-void PopupRating::SlideInFromRandomSide(engine::Node& root) {
-    const int side = engine::App::Current().GetRandom().Range(0, 4);
-    const engine::Vec2 offsets[] = {{0, -1280}, {0, 1280}, {-720, 0}, {720, 0}};
-    for (std::size_t i = 0; i < root.ChildCount(); ++i) {
-        engine::Node& child = root.Child(i);
-        const engine::Vec2 rest = child.AnchoredPosition();
-        child.SetAnchoredPosition(rest + offsets[side]);
-        engine::TweenAnchoredPosition(child, rest, 0.4f).SetEase(engine::Ease::OutBack);
-    }
 }
 
 engine::Node& PopupRating::Build(engine::Node& parent) {
@@ -58,7 +48,7 @@ engine::Node& PopupRating::Build(engine::Node& parent) {
 
 void PopupRating::OnShow(const EventData& inData, PopupClosed onClose) {
     Popup::OnShow(inData, std::move(onClose));
-    SlideInFromRandomSide(GetNode());
+    PopupUtils::SlideInFromRandomSide(GetNode(), 0.4f);
 }
 
 void PopupRating::OnEventOK() {

@@ -15,8 +15,6 @@ class PopupRating : public Popup {
 public:
     static void Register(Plover::PopupManager& manager);
     static engine::Node& Build(engine::Node& parent);
-    // Slides the popup's content in from one of the four sides (shared with the settings popup).
-    static void SlideInFromRandomSide(engine::Node& root);
 
     void OnShow(const EventData& inData, PopupClosed onClose) override;
     void OnEventOK() override;

@@ -13,6 +13,7 @@
 #include "engine/Tweens.h"
 #include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
+#include "shell/PopupUtils.h"
 #include "shell/SoundManager.h"
 #include "shell/ToggleButton.h"
 #include "shell/UiBuild.h"
@@ -110,7 +111,7 @@ void PopupSettings::OnShow(const EventData& inData, PopupClosed onClose) {
     SetSwitch(0, player.IsOnSoundBGM);
     SetSwitch(1, player.IsOnSoundEffect);
     SetSwitch(2, PieceMarks::Enabled());
-    PopupRating::SlideInFromRandomSide(GetNode());
+    PopupUtils::SlideInFromRandomSide(GetNode(), 0.4f);
 }
 
 void PopupSettings::OnPressBGMButton() {

@@ -86,8 +86,7 @@ bool FrameChange::Same(const Entry& a, const Entry& b) const {
     return true;
 }
 
-bool FrameChange::Visible(const Entry& e) const {
-    if (viewWidth <= 0 || viewHeight <= 0) return true;
+RectF FrameChange::Bounds(const Entry& e) {
     float x0 = e.corners[0], x1 = e.corners[0], y0 = e.corners[1], y1 = e.corners[1];
     for (int i = 1; i < 4; ++i) {
         x0 = std::min(x0, e.corners[i * 2]);
@@ -95,7 +94,13 @@ bool FrameChange::Visible(const Entry& e) const {
         y0 = std::min(y0, e.corners[i * 2 + 1]);
         y1 = std::max(y1, e.corners[i * 2 + 1]);
     }
-    return x1 > 0 && y1 > 0 && x0 < viewWidth && y0 < viewHeight;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool FrameChange::Visible(const Entry& e) const {
+    if (viewWidth <= 0 || viewHeight <= 0) return true;
+    const RectF b = Bounds(e);
+    return b.x + b.width > 0 && b.y + b.height > 0 && b.x < viewWidth && b.y < viewHeight;
 }
 
 void FrameChange::Collect(const DrawList& list, std::vector<Entry>& out) const {
@@ -107,18 +112,12 @@ void FrameChange::Collect(const DrawList& list, std::vector<Entry>& out) const {
 }
 
 RectF FrameChange::Box(const Entry& e) {
-    float x0 = e.corners[0], x1 = e.corners[0], y0 = e.corners[1], y1 = e.corners[1];
-    for (int i = 1; i < 4; ++i) {
-        x0 = std::min(x0, e.corners[i * 2]);
-        x1 = std::max(x1, e.corners[i * 2]);
-        y0 = std::min(y0, e.corners[i * 2 + 1]);
-        y1 = std::max(y1, e.corners[i * 2 + 1]);
-    }
+    const RectF b = Bounds(e);
     // Filtering reaches a pixel past the edge; text may overflow its rectangle, and its outline
     // and shadow lie outside it.
-    const float padX = e.isText ? (x1 - x0) * 0.5f + 8.0f : 1.0f;
-    const float padY = e.isText ? (y1 - y0) * 0.5f + 8.0f : 1.0f;
-    return {x0 - padX, y0 - padY, x1 - x0 + 2 * padX, y1 - y0 + 2 * padY};
+    const float padX = e.isText ? b.width * 0.5f + 8.0f : 1.0f;
+    const float padY = e.isText ? b.height * 0.5f + 8.0f : 1.0f;
+    return {b.x - padX, b.y - padY, b.width + 2 * padX, b.height + 2 * padY};
 }
 
 FrameChange::Damage FrameChange::Compare(const DrawList& list) const {

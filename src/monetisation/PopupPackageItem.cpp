@@ -6,11 +6,12 @@
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
 #include "shell/PopupManager.h"
+#include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
 
 void PopupPackageItem::OnShow(const EventData& inData, PopupClosed onClose) {
     Popup::OnShow(inData, std::move(onClose));
-    ShopRowItems::SlideIn(GetNode(), SLIDE_SECONDS);
+    PopupUtils::SlideInFromRandomSide(GetNode(), SLIDE_SECONDS);
     if (packageId.empty()) return;
     shopData = ShopRowItems::FindSingleRow(packageId);
     if (shopData)

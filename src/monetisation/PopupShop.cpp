@@ -18,6 +18,7 @@
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
+#include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
 
 std::function<void(std::function<void()>)> PopupShop::ShowRewardedAd;
@@ -146,7 +147,7 @@ void PopupShop::OnShow(const EventData& inData, PopupClosed onClose) {
     const engine::Canvas& canvas = engine::App::Current().GetWorld().GetCanvas();
     if (canvas.WindowWidth() > 0 && canvas.WindowHeight() / canvas.WindowWidth() <= 1)
         if (auto* c = card.Get()) c->SetLocalScale(0.9f);
-    ShopRowItems::SlideIn(GetNode(), SLIDE_SECONDS);
+    PopupUtils::SlideInFromRandomSide(GetNode(), SLIDE_SECONDS);
 
     std::vector<PacketDataSpecShop> rows = GameDataLoader::shopDatas();
     std::stable_sort(rows.begin(), rows.end(), [](const PacketDataSpecShop& a, const PacketDataSpecShop& b) {

@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
+#include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -123,7 +124,7 @@ engine::Node& PopupSubscribe::Build(engine::Node& parent) {
 
 void PopupSubscribe::OnShow(const EventData& inData, PopupClosed onClose) {
     Popup::OnShow(inData, std::move(onClose));
-    ShopRowItems::SlideIn(GetNode(), 0.4f);
+    PopupUtils::SlideInFromRandomSide(GetNode(), 0.4f);
     // Both text areas take the same place; the terms start hidden.
     if (auto* first = scrollArea.Get())
         if (auto* second = scrollArea2.Get()) second->SetSizeDelta(first->SizeDelta());

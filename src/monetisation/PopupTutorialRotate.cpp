@@ -7,6 +7,7 @@
 #include "monetisation/ShopRowItems.h"
 #include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
+#include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
 
 void PopupTutorialRotate::Register(Plover::PopupManager& manager) {
@@ -48,7 +49,7 @@ engine::Node& PopupTutorialRotate::Build(engine::Node& parent) {
 
 void PopupTutorialRotate::OnShow(const EventData& inData, PopupClosed onClose) {
     Popup::OnShow(inData, std::move(onClose));
-    ShopRowItems::SlideIn(GetNode(), 0.4f);
+    PopupUtils::SlideInFromRandomSide(GetNode(), 0.4f);
 }
 
 void PopupTutorialRotate::OnEventClose() {

@@ -58,15 +58,4 @@ Popup* Collect(const EventData& pairs, ITEM_GET_PATH path, PopupClosed onClose) 
     return nullptr;
 }
 
-void SlideIn(engine::Node& root, float seconds) {
-    const int side = engine::App::Current().GetRandom().Range(0, 4);
-    const engine::Vec2 offsets[] = {{0, -1280}, {0, 1280}, {-720, 0}, {720, 0}};
-    for (std::size_t i = 0; i < root.ChildCount(); ++i) {
-        engine::Node& child = root.Child(i);
-        const engine::Vec2 rest = child.AnchoredPosition();
-        child.SetAnchoredPosition(rest + offsets[side]);
-        engine::TweenAnchoredPosition(child, rest, seconds).SetEase(engine::Ease::OutBack);
-    }
-}
-
 }  // namespace ShopRowItems

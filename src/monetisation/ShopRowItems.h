@@ -28,8 +28,5 @@ namespace ShopRowItems {
 // one cannot open: the pairs are credited straight away, onClose runs at once, and the answer is
 // none.
 Popup* Collect(const EventData& pairs, ITEM_GET_PATH path, PopupClosed onClose = {});
-// Offsets the root's children by one screen on a random side and moves them back with back-out
-// easing (the offers' entrance).
-void SlideIn(engine::Node& root, float seconds);
 
 }  // namespace ShopRowItems

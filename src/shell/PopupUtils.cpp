@@ -1,7 +1,10 @@
 #include "shell/PopupUtils.h"
 
+#include "engine/App.h"
 #include "engine/CivilTime.h"
 #include "engine/Clock.h"
+#include "engine/Node.h"
+#include "engine/Tweens.h"
 #include "shell/ServiceRegistry.h"
 
 bool PopupUtils::IsDifferentDay(std::chrono::system_clock::time_point date) {
@@ -27,4 +30,15 @@ std::string PopupUtils::GetOrdinalSuffix(int num) {
     if (endsWith("2")) return "nd";
     if (endsWith("3")) return "rd";
     return "th";
+}
+
+void PopupUtils::SlideInFromRandomSide(engine::Node& root, float seconds) {
+    const int side = engine::App::Current().GetRandom().Range(0, 4);
+    const engine::Vec2 offsets[] = {{0, -1280}, {0, 1280}, {-720, 0}, {720, 0}};
+    for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+        engine::Node& child = root.Child(i);
+        const engine::Vec2 rest = child.AnchoredPosition();
+        child.SetAnchoredPosition(rest + offsets[side]);
+        engine::TweenAnchoredPosition(child, rest, seconds).SetEase(engine::Ease::OutBack);
+    }
 }
