@@ -86,7 +86,7 @@ bool FrameChange::Same(const Entry& a, const Entry& b) const {
     return true;
 }
 
-RectF FrameChange::Bounds(const Entry& e) {
+RectF FrameChange::CornerBox(const Entry& e) {
     float x0 = e.corners[0], x1 = e.corners[0], y0 = e.corners[1], y1 = e.corners[1];
     for (int i = 1; i < 4; ++i) {
         x0 = std::min(x0, e.corners[i * 2]);
@@ -99,7 +99,7 @@ RectF FrameChange::Bounds(const Entry& e) {
 
 bool FrameChange::Visible(const Entry& e) const {
     if (viewWidth <= 0 || viewHeight <= 0) return true;
-    const RectF b = Bounds(e);
+    const RectF b = CornerBox(e);
     return b.x + b.width > 0 && b.y + b.height > 0 && b.x < viewWidth && b.y < viewHeight;
 }
 
@@ -112,7 +112,7 @@ void FrameChange::Collect(const DrawList& list, std::vector<Entry>& out) const {
 }
 
 RectF FrameChange::Box(const Entry& e) {
-    const RectF b = Bounds(e);
+    const RectF b = CornerBox(e);
     // Filtering reaches a pixel past the edge; text may overflow its rectangle, and its outline
     // and shadow lie outside it.
     const float padX = e.isText ? b.width * 0.5f + 8.0f : 1.0f;

@@ -54,7 +54,7 @@ private:
     [[nodiscard]] bool Same(const Entry& shown, const Entry& now) const;
     [[nodiscard]] bool Visible(const Entry& e) const;
     // The smallest upright rectangle holding the command's four corners.
-    [[nodiscard]] static RectF Bounds(const Entry& e);
+    [[nodiscard]] static RectF CornerBox(const Entry& e);
 
 public:
     // The window pixels a command can touch: its box, a pixel more for filtering, and for text
