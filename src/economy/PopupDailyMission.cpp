@@ -17,11 +17,7 @@ engine::Node& PopupDailyMission::Build(engine::Node& parent) {
     PopupDailyMission& popup = root.AddComponent<PopupDailyMission>();
     engine::Node& card = UiBuild::Panel(root, {660, 1000}, {0, 0});
     card.SetName("Card");
-    engine::Node& banner = UiBuild::Place(card.CreateChild("Banner"), {600, 112}, {0, 480});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(UiBuild::PRIMARY);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(card, {600, 112}, {0, 480}, UiBuild::PRIMARY);
     UiBuild::Label(banner, "Daily Missions", 44, {460, 70}, {0, 8}, UiBuild::TEXT_LIGHT, true);
     UiBuild::Label(card, "A new puzzle for every mission, every day.", 26, {580, 44}, {0, 380},
                    UiBuild::SECONDARY);

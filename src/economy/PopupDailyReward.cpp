@@ -45,11 +45,7 @@ engine::Node& PopupDailyReward::Build(engine::Node& parent) {
     PopupDailyReward& popup = root.AddComponent<PopupDailyReward>();
     engine::Node& card = UiBuild::Panel(root, {660, 820}, {0, 0});
     card.SetName("Card");
-    engine::Node& banner = UiBuild::Place(card.CreateChild("Banner"), {600, 112}, {0, 390});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(UiBuild::ACCENT);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(card, {600, 112}, {0, 390}, UiBuild::ACCENT);
     UiBuild::Label(banner, "Daily Gift", 46, {420, 70}, {0, 8}, UiBuild::TEXT_DARK, true);
     UiBuild::Label(card, "Pick a box for today's gift!", 30, {580, 48}, {0, 280}, UiBuild::TEXT_DARK, true);
 

@@ -42,11 +42,7 @@ engine::Node& PopupFreeCoin::Build(engine::Node& parent) {
     popup.ShowOpenCloseTweenEffect = false;  // it slides in instead
     engine::Node& card = UiBuild::Panel(root, {600, 600}, {0, 0});
     card.SetName("Card");
-    engine::Node& banner = UiBuild::Place(card.CreateChild("Banner"), {560, 112}, {0, 280});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(UiBuild::ACCENT);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(card, {560, 112}, {0, 280}, UiBuild::ACCENT);
     UiBuild::Label(banner, "Free Coins", 46, {420, 70}, {0, 8}, UiBuild::TEXT_DARK, true);
     UiBuild::Icon(card, "icon_coin", {150, 150}, {0, 110}, UiBuild::ACCENT);
     UiBuild::Label(card, "Watch a short video and get " + std::to_string(COINS_PER_ADVERT) + " coins.", 30,

@@ -74,11 +74,7 @@ engine::Node& PopupItemCollect::Build(engine::Node& parent) {
 
     engine::Node& card = UiBuild::Panel(root, {620, 620}, {0, 0});
     card.SetName("Card");
-    engine::Node& banner = UiBuild::Place(card.CreateChild("Banner"), {580, 120}, {0, 300});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(UiBuild::ACCENT);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(card, {580, 120}, {0, 300}, UiBuild::ACCENT);
     popup.title = &UiBuild::Label(banner, "Reward!", 48, {440, 80}, {0, 10}, UiBuild::TEXT_LIGHT, true);
 
     for (int i = 0; i < SLOT_COUNT; ++i) {

@@ -145,11 +145,7 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     cardNode.SetName("Card");
     popup.card = &cardNode;
 
-    engine::Node& banner = UiBuild::Place(body.CreateChild("Banner"), {600, 124}, {0, CARD_TOP - 10});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(UiBuild::SUCCESS);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(body, {600, 124}, {0, CARD_TOP - 10}, UiBuild::SUCCESS);
     popup.title = &UiBuild::Label(banner, "", 46, {470, 80}, {0, 10}, UiBuild::TEXT_LIGHT, true);
 
     UiBuild::Icon(body, "icon_star", {150, 150}, {0, 280}, NavigationScreens::GOLD).GetNode().SetName("Star");

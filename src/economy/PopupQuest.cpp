@@ -20,11 +20,7 @@ engine::Node& PopupQuest::Build(engine::Node& parent) {
     PopupQuest& popup = root.AddComponent<PopupQuest>();
     engine::Node& card = UiBuild::Panel(root, {660, 1040}, {0, 0});
     card.SetName("Card");
-    engine::Node& banner = UiBuild::Place(card.CreateChild("Banner"), {600, 112}, {0, 500});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(UiBuild::PRIMARY);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(card, {600, 112}, {0, 500}, UiBuild::PRIMARY);
     UiBuild::Label(banner, "Quests", 46, {420, 70}, {0, 8}, UiBuild::TEXT_LIGHT, true);
 
     engine::Node& view = UiBuild::Place(card.CreateChild("ScrollView"), {QuestListItem::WIDTH + 20, 880}, {0, -30});

@@ -53,11 +53,7 @@ void PopupPackageItem::Fill(engine::Node& root, PopupPackageItem& popup, const L
     engine::Weak<PopupPackageItem> weak(&popup);
     engine::Node& card = UiBuild::Panel(root, {620, 760}, {0, 0});
     card.SetName("Card");
-    engine::Node& banner = UiBuild::Place(card.CreateChild("Banner"), {580, 120}, {0, 370});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(look.banner);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(card, {580, 120}, {0, 370}, look.banner);
     popup.title = &UiBuild::Label(banner, look.titleText, 46, {460, 80}, {0, 10},
                                   UiBuild::ReadableTextOn(look.banner), true);
     UiBuild::IconButton(card, "icon_close", {84, 84}, {272, 350}, UiBuild::DANGER,

@@ -81,11 +81,7 @@ engine::Node& PopupShop::Build(engine::Node& parent) {
     engine::Node& panel = UiBuild::Panel(root, {660, 1130}, {0, -10});
     panel.SetName("Card");
     popup.card = &panel;
-    engine::Node& banner = UiBuild::Place(panel.CreateChild("Banner"), {600, 120}, {0, 560});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(UiBuild::PRIMARY);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(panel, {600, 120}, {0, 560}, UiBuild::PRIMARY);
     UiBuild::Label(banner, "Shop", 50, {400, 80}, {0, 10}, UiBuild::TEXT_LIGHT, true);
     UiBuild::IconButton(panel, "icon_close", {84, 84}, {292, 540}, UiBuild::DANGER,
                         [weak] {

@@ -50,11 +50,7 @@ engine::Node& PopupSubscribe::Build(engine::Node& parent) {
     engine::Node& card = UiBuild::Panel(root, {660, 1140}, {0, -10});
     card.SetName("Card");
     popup.popupBackground = &card;
-    engine::Node& banner = UiBuild::Place(card.CreateChild("Banner"), {600, 120}, {0, 560});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(UiBuild::ACCENT);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(card, {600, 120}, {0, 560}, UiBuild::ACCENT);
     UiBuild::Label(banner, "VIP Membership", 46, {460, 80}, {0, 10}, UiBuild::TEXT_DARK, true);
     UiBuild::IconButton(card, "icon_close", {84, 84}, {292, 540}, UiBuild::DANGER,
                         [weak] {

@@ -34,11 +34,7 @@ LevelListScreen& LevelListScreen::Build(engine::Node& parent) {
     screen.hideTransition.animate = true;
 
     // The pack's name on a ribbon.
-    engine::Node& banner = UiBuild::Place(root.CreateChild("Banner"), {560, 110}, {0, 420});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(UiBuild::PRIMARY);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(root, {560, 110}, {0, 420}, UiBuild::PRIMARY);
     screen.packNameText = &UiBuild::Label(banner, "", 50, {430, 80}, {0, 8}, UiBuild::TEXT_LIGHT, true);
     screen.packNameText->GetNode().SetName("PackName");
 

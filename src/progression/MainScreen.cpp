@@ -71,11 +71,7 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
             .SetEase(engine::Ease::InOutQuad)
             .SetLoops(-1, engine::LoopType::Yoyo);
     }
-    engine::Node& banner = UiBuild::Place(logo.CreateChild("Banner"), {520, 120}, {0, -130});
-    auto& bannerImage = banner.AddComponent<engine::Image>();
-    bannerImage.SetSprite("banner");
-    bannerImage.SetColor(UiBuild::DANGER);
-    bannerImage.SetRaycastTarget(false);
+    engine::Node& banner = UiBuild::Banner(logo, {520, 120}, {0, -130}, UiBuild::DANGER);
     UiBuild::Label(banner, "TESSARA", 64, {420, 90}, {0, 8}, UiBuild::TEXT_LIGHT, true)
         .SetOutline(engine::Text::Effect{{0.35f, 0.08f, 0.06f, 0.8f}, {2, -2}});
 

@@ -152,6 +152,15 @@ engine::Image& UiBuild::Icon(engine::Node& parent, const std::string& icon, engi
     return img;
 }
 
+engine::Node& UiBuild::Banner(engine::Node& parent, engine::Vec2 size, engine::Vec2 position, engine::Color color) {
+    engine::Node& banner = Place(parent.CreateChild("Banner"), size, position);
+    auto& image = banner.AddComponent<engine::Image>();
+    image.SetSprite("banner");
+    image.SetColor(color);
+    image.SetRaycastTarget(false);
+    return banner;
+}
+
 engine::Text* UiBuild::ButtonLabel(engine::Button& button) {
     engine::Node* label = button.GetNode().FindChild("ButtonLabel");
     return label ? label->GetComponent<engine::Text>() : nullptr;

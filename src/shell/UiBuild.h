@@ -52,6 +52,8 @@ public:
     static engine::Button& IconButton(engine::Node& parent, const std::string& icon, engine::Vec2 size,
                                       engine::Vec2 position, engine::Color color,
                                       std::function<void()> onClick);
+    // A title ribbon named "Banner" in a colour, for a label on top; it takes no pointer input.
+    static engine::Node& Banner(engine::Node& parent, engine::Vec2 size, engine::Vec2 position, engine::Color color);
     // An icon alone (no button).
     static engine::Image& Icon(engine::Node& parent, const std::string& icon, engine::Vec2 size,
                                engine::Vec2 position = {}, engine::Color color = TEXT_LIGHT);
