@@ -1,7 +1,6 @@
 #include "economy/PopupDailyMission.h"
 
 #include "economy/DailyMissionListItem.h"
-#include "engine/Image.h"
 #include "engine/Node.h"
 #include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
