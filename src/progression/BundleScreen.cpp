@@ -39,12 +39,8 @@ constexpr float ITEM_STEP = 196.0f;
 BundleScreen::~BundleScreen() = default;
 
 BundleScreen& BundleScreen::Build(engine::Node& parent) {
-    engine::Node& root = parent.CreateChild("bundle");
-    root.Stretch();
-    BundleScreen& screen = root.AddComponent<BundleScreen>();
-    screen.id = "bundle";
-    screen.showTransition.animate = true;
-    screen.hideTransition.animate = true;
+    BundleScreen& screen = Screen::Create<BundleScreen>(parent, "bundle", true);
+    engine::Node& root = screen.GetNode();
 
     // The pages' window and the strip holding them.
     const float height = LIST_TOP - LIST_BOTTOM;

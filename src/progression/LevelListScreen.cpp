@@ -26,12 +26,8 @@
 LevelListScreen::~LevelListScreen() = default;
 
 LevelListScreen& LevelListScreen::Build(engine::Node& parent) {
-    engine::Node& root = parent.CreateChild("pack_levels");
-    root.Stretch();
-    LevelListScreen& screen = root.AddComponent<LevelListScreen>();
-    screen.id = "pack_levels";
-    screen.showTransition.animate = true;
-    screen.hideTransition.animate = true;
+    LevelListScreen& screen = Screen::Create<LevelListScreen>(parent, "pack_levels", true);
+    engine::Node& root = screen.GetNode();
 
     // The pack's name on a ribbon.
     engine::Node& banner = UiBuild::Banner(root, {560, 110}, {0, 420}, UiBuild::PRIMARY);

@@ -46,12 +46,8 @@ void Deco(engine::Node& parent, engine::Vec2 position, float size, float alpha, 
 }  // namespace
 
 MainScreen& MainScreen::Build(engine::Node& parent) {
-    engine::Node& root = parent.CreateChild("main");
-    root.Stretch();
-    MainScreen& screen = root.AddComponent<MainScreen>();
-    screen.id = "main";
-    screen.showTransition.animate = true;
-    screen.hideTransition.animate = true;
+    MainScreen& screen = Screen::Create<MainScreen>(parent, "main", true);
+    engine::Node& root = screen.GetNode();
 
     Deco(root, {-250, 360}, 220, 0.06f, 10);
     Deco(root, {270, 120}, 300, 0.05f, -8);

@@ -8,6 +8,7 @@
 #include "engine/Behaviour.h"
 #include "engine/Curve.h"
 #include "engine/Ease.h"
+#include "engine/Node.h"
 #include "engine/Object.h"
 
 namespace engine {
@@ -35,6 +36,19 @@ public:
     std::string id;
     TransitionInfo showTransition;
     TransitionInfo hideTransition;
+
+    // A screen of type S on a new node under parent that fills it, named and registered as id,
+    // sliding in and out when animated.
+    template <class S>
+    static S& Create(engine::Node& parent, const std::string& id, bool animated) {
+        engine::Node& node = parent.CreateChild(id);
+        node.Stretch();
+        S& screen = node.template AddComponent<S>();
+        screen.id = id;
+        screen.showTransition.animate = animated;
+        screen.hideTransition.animate = animated;
+        return screen;
+    }
 
     virtual void Initialize() {}
     virtual void Show(bool back, bool immediate);
