@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "HeadlessApp.h"
 #include "TempFolder.h"
 #include "board/GameArea.h"
 #include "engine/App.h"
@@ -17,12 +18,7 @@
 struct OneLevelWorld {
     explicit OneLevelWorld(SingleLevelOptions options, engine::HeadlessRunner::Options runnerOptions = {},
                            std::uint64_t seed = 5) {
-        engine::AppConfig config;
-        config.dataDir = tmp.path;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = seed;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(tmp.path, seed);
         runner = std::make_unique<engine::HeadlessRunner>(*app, runnerOptions);
         options.headless = true;
         built = SingleLevelRun::Build(*app, options);

@@ -1,10 +1,8 @@
 // The loading screen at start: opaque while loading, and gone from what is drawn from the first
 // frame the home screen is shown.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-
+#include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/DrawList.h"
@@ -26,13 +24,12 @@ int LoadingTextsDrawn(const engine::World& world) {
 }  // namespace
 
 TEST(LoadingScreen, NothingOfItIsDrawnOverTheHomeScreen) {
-    const auto data = std::filesystem::temp_directory_path() / ("tessara_loading_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(data);
+    TempFolder data;
     CommandLine::Options o;
     o.headless = true;
     o.fast = true;
     o.offline = true;
-    o.dataDir = data;
+    o.dataDir = data.path;
     {
         auto app = Game::CreateApp(o);
         engine::HeadlessRunner runner(*app);
@@ -50,5 +47,4 @@ TEST(LoadingScreen, NothingOfItIsDrawnOverTheHomeScreen) {
             runner.Step();
         }
     }
-    std::filesystem::remove_all(data);
 }

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "TempFolder.h"
 #include "analytics/AttributionService.h"
 #include "analytics/PloverCrossPromotion.h"
 #include "analytics/PushNotificationService.h"
@@ -34,15 +34,6 @@ namespace fs = std::filesystem;
 using Quillmor::Analytics::QAppEvent;
 
 namespace {
-
-fs::path TempDir(const std::string& tag) {
-    static std::atomic<int> counter{0};
-    auto dir = fs::temp_directory_path() / ("tessara_startup_" + tag + "_" + std::to_string(::getpid()) +
-                                            "_" + std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 void WriteUserSettings(const fs::path& dataDir, const std::string& json) {
     std::ofstream(dataDir / "settings.json") << json;
@@ -107,7 +98,8 @@ bool HomeShown() {
 // none of the game's steps.
 TEST(StartupServicesTest, AnalyticsHooksAndServicesStartInTheirOrder) {
     for (bool editor : {false, true}) {
-        auto data = TempDir("hooks");
+        TempFolder dataFolder;
+        const auto& data = dataFolder.path;
         WriteUserSettings(data, R"({"analytics_token":"0123456789abcdef0123456789abcdef"})");
         QAppEvent::Reset();
         CommandLine::Options o;
@@ -151,7 +143,6 @@ TEST(StartupServicesTest, AnalyticsHooksAndServicesStartInTheirOrder) {
                 EXPECT_FALSE(promotion->IsEnable());
             }
         }
-        fs::remove_all(data);
     }
     QAppEvent::Reset();
 }
@@ -162,7 +153,8 @@ TEST(StartupServicesTest, ServerFlagRedirectsTheSessionLogAndOfflineSendsNothing
     for (bool offline : {false, true}) {
         RecordingServer given;
         RecordingServer live;
-        auto data = TempDir("log");
+        TempFolder dataFolder;
+        const auto& data = dataFolder.path;
         WriteUserSettings(data,
                           "{\"server_live\":\"" + live.Base() + "\",\"server_dev\":\"" + live.Base() + "\"}");
         CommandLine::Options o;
@@ -186,14 +178,14 @@ TEST(StartupServicesTest, ServerFlagRedirectsTheSessionLogAndOfflineSendsNothing
         } else {
             EXPECT_EQ(given.Count("/tessara/"), 1);  // the session log
         }
-        fs::remove_all(data);
     }
 }
 
 // A cipher key the cipher refuses stops the start with one message before anything stored is
 // touched.
 TEST(StartupServicesTest, ACipherKeyTheCipherRefusesStopsTheStartAndKeepsTheStoredTables) {
-    auto data = TempDir("key");
+    TempFolder dataFolder;
+    const auto& data = dataFolder.path;
     CommandLine::Options o;
     o.headless = true;
     o.fast = true;
@@ -211,7 +203,6 @@ TEST(StartupServicesTest, ACipherKeyTheCipherRefusesStopsTheStartAndKeepsTheStor
     EXPECT_NE(err.find("spec_cipher_key"), std::string::npos) << err;
     EXPECT_EQ(err.find("0123456789"), std::string::npos) << err;  // the value is never shown
     EXPECT_EQ(Utilities::ReadWholeFile(data / "prefs.sqlite"), before);
-    fs::remove_all(data);
 }
 
 // The program run of the test below, in a process of its own: the test binary starts itself again
@@ -235,7 +226,8 @@ TEST(StartupServicesChild, DISABLED_RunAgainstTheServer) {
 // the answer limit; the transport lives on and the level requests still go out.
 TEST(StartupServicesTest, AnEndlessAnswerKeepsTheProgramSmallAndTheLevelRequestsGoing) {
     RecordingServer server(true);
-    auto data = TempDir("endless");
+    TempFolder dataFolder;
+    const auto& data = dataFolder.path;
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args = {self, "--gtest_filter=StartupServicesChild.DISABLED_RunAgainstTheServer",
                                      "--gtest_also_run_disabled_tests"};
@@ -263,7 +255,6 @@ TEST(StartupServicesTest, AnEndlessAnswerKeepsTheProgramSmallAndTheLevelRequests
 #endif
     EXPECT_EQ(server.Count("/tessara/spec/get_spec_data_version"), 1);
     EXPECT_GE(server.Count("/tessara/game/game_start"), 1);
-    fs::remove_all(data);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GameSprites.h"
+#include "HeadlessApp.h"
 #include "TempFolder.h"
 
 // A small running game for the board tests: a real app in a temporary data folder with the save
@@ -32,12 +33,7 @@ class BoardWorld {
 public:
     // realArt: the sprite factory's pictures instead of small stand-ins (for screenshots).
     explicit BoardWorld(const std::filesystem::path& dir, bool realArt = false) {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 11;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, 11);
         // Ten distinguishable tile pictures, so that colours can be told apart.
         for (int i = 0; i < 10; ++i)
             app->GetSprites().Register("hex_tile_" + std::to_string(i), engine::Bitmap(4, 4));

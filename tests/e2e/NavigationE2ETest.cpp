@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 
+#include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/headless/HeadlessRunner.h"
@@ -20,16 +20,11 @@ namespace {
 class NavigationE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        data = std::filesystem::temp_directory_path() /
-               ("tessara_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(data);
         Start();
     }
     void TearDown() override {
         runner.reset();
         app.reset();
-        std::filesystem::remove_all(data);
     }
     void Start() {
         runner.reset();
@@ -70,7 +65,8 @@ protected:
         runner->Step(40);
     }
 
-    std::filesystem::path data;
+    TempFolder tmp;
+    const std::filesystem::path data = tmp.path / "data";  // a new player's: not made yet
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
 };

@@ -2,11 +2,11 @@
 #include <httplib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/Resources.h"
@@ -80,8 +80,8 @@ bool ShowsText(engine::Node& root, const std::string& wanted) {
 
 TEST(ServerSyncE2E, ANewerTextTableFromTheServerShowsOnTheHomeScreen) {
     NewerTextsServer server("HOME_PLAY", "Let's go");
-    const auto data = std::filesystem::temp_directory_path() / ("tessara_sync_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(data);
+    TempFolder tmp;
+    const auto data = tmp.path / "data";  // a new player's: not made yet
     {
         CommandLine::Options o;
         o.headless = true;
@@ -100,7 +100,6 @@ TEST(ServerSyncE2E, ANewerTextTableFromTheServerShowsOnTheHomeScreen) {
         EXPECT_EQ(server.Requested(), std::vector<std::string>{"lang"});
         EXPECT_TRUE(ShowsText(ScreenManager::Instance()->CurrentScreen()->GetNode(), "Let's go"));
     }
-    std::filesystem::remove_all(data);
 }
 
 }  // namespace

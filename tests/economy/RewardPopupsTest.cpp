@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "GameSprites.h"
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "board/EffectManager.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -37,17 +39,10 @@ namespace {
 class RewardPopups : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("tessara-rewards-" + std::to_string(rd()) + std::to_string(rd()));
         Start();
     }
     void Start() {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, std::nullopt);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         RegisterGameSprites(*app);
         LocalizingStringManager::Instance().Init(
@@ -75,8 +70,6 @@ protected:
     }
     void TearDown() override {
         Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     template <class T>
     T* Open(PopupType type, const EventData& data) {
@@ -103,7 +96,8 @@ protected:
         return nullptr;
     }
 
-    std::filesystem::path dir;
+    TempFolder tmp;
+    const std::filesystem::path dir = tmp.path;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     Plover::PopupManager* popups = nullptr;

@@ -248,10 +248,8 @@ TEST(EditorConfiguration, ReadsItsFlagsAndTheEditorSetting) {
     }
     // Without the resource, the editor setting alone turns edit mode on.
     EditorTempFolder dir;
-    engine::AppConfig config;
-    config.dataDir = dir.path;
+    engine::AppConfig config = HeadlessConfig(dir.path, std::nullopt);
     config.resourcesDir = dir.path;
-    config.openAudio = false;
     engine::App app(config);
     platform::Settings::Install(platform::Settings());
     EXPECT_FALSE(EditorConfiguration::Instance().has_value());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AdWorld.h"
+#include "HeadlessApp.h"
 #include "board/GameArt.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
@@ -33,12 +34,7 @@ class AdScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GameOptions::Clear();
-        engine::AppConfig config;
-        config.dataDir = dir.path;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 9;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir.path, 9);
         engine::art::LoadInto(*app, GameArt::Request());
         engine::HeadlessRunner::Options ro;
         ro.width = 540;

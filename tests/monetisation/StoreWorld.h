@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GameSprites.h"
+#include "HeadlessApp.h"
 #include "TempFolder.h"
 
 // A small running game for the store tests: a real app in a temporary data folder with the event
@@ -85,12 +86,7 @@ public:
     ~StoreWorld() { Stop(); }
 
     void Start() {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 11;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, 11);
         // Local time starts at 09:00 on a fixed day, plus whatever the test moved it by.
         engine::Clock& clock = app->GetClock();
         const auto localOffset = clock.LocalNow() - clock.UtcNow();

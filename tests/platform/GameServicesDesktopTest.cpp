@@ -13,6 +13,8 @@
 #include <random>
 #include <thread>
 
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Prefs.h"
@@ -76,21 +78,11 @@ std::string Envelope(const std::string& data, int result = 0) {
 class GameServicesDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("tessara-gs-" + std::to_string(rd()));
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.randomSeed = 3;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir.path, 3);
         layer = &app->GetWorld().CreateRoot("GameServices").AddComponent<GameServicesDesktop>();
         Configure(server.Base());
     }
-    void TearDown() override {
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    void TearDown() override { app.reset(); }
     void Configure(const std::string& base) {
         GameServicesDesktop::Config c;
         c.serverBase = base;
@@ -126,7 +118,7 @@ protected:
     }
 
     Server server;
-    std::filesystem::path dir;
+    TempFolder dir;
     std::unique_ptr<engine::App> app;
     GameServicesDesktop* layer = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include "SeenRequest.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -188,12 +189,10 @@ namespace {
 
 // A self-signed certificate for 127.0.0.1, written as PEM files into a temporary folder.
 struct SelfSignedCertificate {
-    std::filesystem::path folder, cert, key;
+    TempFolder folder;
+    std::filesystem::path cert = folder.path / "cert.pem";
+    std::filesystem::path key = folder.path / "key.pem";
     SelfSignedCertificate() {
-        folder = std::filesystem::temp_directory_path() / ("tessara-tls-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        cert = folder / "cert.pem";
-        key = folder / "key.pem";
         EVP_PKEY* pkey = EVP_RSA_gen(2048);
         X509* x = X509_new();
         ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
@@ -224,10 +223,6 @@ struct SelfSignedCertificate {
         std::fclose(f);
         X509_free(x);
         EVP_PKEY_free(pkey);
-    }
-    ~SelfSignedCertificate() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <random>
 
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "board/GameArt.h"
 #include "board/GameScreen.h"
 #include "progression/GameScreenWiring.h"
@@ -31,15 +33,7 @@ namespace {
 class KeyboardNavigation : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("tessara-keynav-" + std::to_string(rd()) + std::to_string(rd()));
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 3;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, 3);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         engine::art::LoadInto(*app, GameArt::Request());
         engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
@@ -73,8 +67,6 @@ protected:
     void TearDown() override {
         runner.reset();
         app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     void Key(engine::Key key) {
         app->GetWorld().QueueInput(engine::InputEvent::KeyDown(key));
@@ -99,7 +91,8 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir;
+    TempFolder tmp;
+    const std::filesystem::path dir = tmp.path;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     ScreenManager* screens = nullptr;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "GameSprites.h"
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "analytics/FBAppEvent.h"
 #include "board/LevelData.h"
 #include "economy/PlayerDataManager.h"
@@ -77,15 +79,7 @@ void LoadTexts() {
 class NavWorld {
 public:
     explicit NavWorld(bool firstRun = false, int extraPacks = 0) {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("tessara-nav-" + std::to_string(rd()) + std::to_string(rd()));
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 3;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, 3);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         LoadArt(*app);
         LoadTexts();
@@ -123,8 +117,6 @@ public:
     ~NavWorld() {
         runner.reset();
         app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     struct PackRow {
@@ -180,7 +172,8 @@ public:
         EXPECT_TRUE(runner->Screenshot(target)) << name;
     }
 
-    std::filesystem::path dir;
+    TempFolder tmp;
+    const std::filesystem::path dir = tmp.path;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     ScreenManager* screens = nullptr;

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/World.h"
@@ -162,10 +164,6 @@ Packaged ReadPackaged() {
 class FirstLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataDir =
-            fs::temp_directory_path() /
-            ("first_load_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dataDir);
         packaged = ReadPackaged();
         GameDataLoader::Clear();
         GameOptions::Clear();
@@ -173,7 +171,6 @@ protected:
     void TearDown() override {
         app.reset();
         platform::Settings::Install(platform::Settings());
-        fs::remove_all(dataDir);
     }
 
     // A fresh application pointed at the server (or offline when url is empty).
@@ -184,11 +181,8 @@ protected:
         else
             settings.Set("server_url", url);
         platform::Settings::Install(std::move(settings));
-        engine::AppConfig config;
-        config.dataDir = dataDir;
+        engine::AppConfig config = HeadlessConfig(dataDir, std::nullopt);
         config.resourcesDir = fs::path(TESSARA_RESOURCES_DIR);
-        config.openAudio = false;
-        config.virtualWallClock = true;
         app = std::make_unique<engine::App>(config);
         if (!url.empty()) IRVManager::Instance().Checker().SetStatus(platform::NetStatus::Verified);
     }
@@ -216,7 +210,8 @@ protected:
         return first;
     }
 
-    fs::path dataDir;
+    TempFolder tmp;
+    const fs::path dataDir = tmp.path;
     Packaged packaged;
     std::unique_ptr<engine::App> app;
     std::vector<std::string> calls;

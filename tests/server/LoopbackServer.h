@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "HeadlessApp.h"
 #include "SeenRequest.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "platform/Settings.h"
 #include "server/IRVManager.h"
@@ -110,9 +112,6 @@ struct FixtureOptions {
 class TransportFixture {
 public:
     explicit TransportFixture(FixtureOptions options = {}) {
-        folder = std::filesystem::temp_directory_path() /
-                 ("tessara-transport-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
-        std::filesystem::create_directories(folder);
         platform::Settings settings;
         settings.Set("server_dev", "");
         settings.Set("server_live", options.liveBase);
@@ -122,9 +121,9 @@ public:
         settings.Set("upload_password", "zu_ro_mv_lint?");
         platform::Settings::Install(std::move(settings));
         NetCommonData::SetDeviceIdProvider([] { return std::string("dev-1"); });
-        engine::AppConfig config;
-        config.dataDir = folder;
-        config.openAudio = false;
+        // The transport tests run on the real wall clock.
+        engine::AppConfig config = HeadlessConfig(folder.path, std::nullopt);
+        config.virtualWallClock = false;
         app = std::make_unique<engine::App>(config);
         WebCommandBase::ResetKeysForTesting();
         // Let the check of the loopback host finish, so that a state a test sets stays.
@@ -136,8 +135,6 @@ public:
         app.reset();
         NetCommonData::SetDeviceIdProvider({});
         platform::Settings::Install(platform::Settings());
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 
     // Runs frames until done() holds or the time is up; answers done().
@@ -159,11 +156,7 @@ public:
     std::unique_ptr<engine::App> app;
 
 private:
-    static int& Counter() {
-        static int n = 0;
-        return n;
-    }
-    std::filesystem::path folder;
+    TempFolder folder;
 };
 
 }  // namespace transporttest
