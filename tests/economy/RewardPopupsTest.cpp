@@ -5,12 +5,12 @@
 // level-complete pictures there.
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 #include <gtest/gtest.h>
 
 #include "GameSprites.h"
 #include "HeadlessApp.h"
+#include "PopupScene.h"
 #include "TempFolder.h"
 #include "board/EffectManager.h"
 #include "economy/PlayerDataManager.h"
@@ -25,14 +25,11 @@
 #include "platform/Browser.h"
 #include "platform/Settings.h"
 #include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "server/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
-#include "shell/SaveManager.h"
 #include "shell/ToggleButton.h"
-#include "shell/UiBuild.h"
 
 namespace {
 
@@ -50,15 +47,9 @@ protected:
              {0, "ITEM_NAME_COIN", "", "Coins"},
              {0, "TITLE_LEVEL_COMPLETE", "", "Level Complete!"},
              {0, "DESC_LEVEL_COMPLETE", "", "Well done! Ready for the next one?"}});
-        engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
-        scene.Stretch();
-        UiBuild::FullScreen(scene, "Background", UiBuild::BACKGROUND);
-        scene.CreateChild("SaveManager").AddComponent<SaveManager>();
-        scene.CreateChild("GameEventManager").AddComponent<GameEventManager>();
-        scene.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
-        popups = &scene.CreateChild("Popups").AddComponent<Plover::PopupManager>();
-        NavigationScreens::RegisterPopups(*popups);
-        EffectManager::Build(scene);  // above the popups, as in the game
+        const PopupScene scene = BuildPopupScene(*app);
+        popups = &scene.popups;
+        EffectManager::Build(scene.root);  // above the popups, as in the game
         runner->Step(2);
         GameEventManager::Listen(
             "GetCoin",

@@ -2,6 +2,7 @@
 
 #include "GameSprites.h"
 #include "HeadlessApp.h"
+#include "PopupScene.h"
 #include "TempFolder.h"
 
 // A small running game for the store tests: a real app in a temporary data folder with the event
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,14 +27,11 @@
 #include "monetisation/IAPManager.h"
 #include "monetisation/StoreSheet.h"
 #include "platform/Settings.h"
-#include "progression/NavigationScreens.h"
 #include "server/GameDataLoader.h"
 #include "server/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
-#include "shell/SaveManager.h"
-#include "shell/UiBuild.h"
 
 namespace storetest {
 
@@ -99,15 +96,9 @@ public:
         GameSpec spec;
         spec.spec_shop = rows;
         GameDataLoader::ParseGameSpec(spec);
-        engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
-        scene.Stretch();
-        UiBuild::FullScreen(scene, "Background", UiBuild::BACKGROUND);
-        scene.CreateChild("SaveManager").AddComponent<SaveManager>();
-        scene.CreateChild("GameEventManager").AddComponent<GameEventManager>();
-        scene.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
-        popups = &scene.CreateChild("Popups").AddComponent<Plover::PopupManager>();
-        NavigationScreens::RegisterPopups(*popups);
-        iap = &scene.CreateChild("IAPManager").AddComponent<IAPManager>();
+        const PopupScene scene = BuildPopupScene(*app);
+        popups = &scene.popups;
+        iap = &scene.root.CreateChild("IAPManager").AddComponent<IAPManager>();
         runner->Step(3);
     }
 
