@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "HeadlessGame.h"
 #include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
@@ -72,10 +73,7 @@ TEST(SettingsTest, UserFileOverridesPackagedAndFlagsOverrideBoth) {
 TEST(AppStartTest, StartSceneLoadsFirstLoadAndShowsHomeKeepingStateInTheDataFolder) {
     TempFolder dataFolder;
     const auto& data = dataFolder.path;
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
-    o.dataDir = data;
+    auto o = HeadlessGame(data);
     {
         auto app = Game::CreateApp(o);
         engine::HeadlessRunner runner(*app);
@@ -98,11 +96,8 @@ TEST(AppStartTest, StartSceneLoadsFirstLoadAndShowsHomeKeepingStateInTheDataFold
 TEST(AppStartTest, HeadlessFramesAndScreenshotWriteAPng) {
     TempFolder dataFolder;
     const auto& data = dataFolder.path;
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    auto o = HeadlessGame(data / "state");
     o.frames = 30;
-    o.dataDir = data / "state";
     o.screenshot = data / "first.png";
     EXPECT_EQ(Game::Run(o), 0);
     auto png = Utilities::ReadWholeFile(data / "first.png");

@@ -2,6 +2,7 @@
 // frame the home screen is shown.
 #include <gtest/gtest.h>
 
+#include "HeadlessGame.h"
 #include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
@@ -25,11 +26,8 @@ int LoadingTextsDrawn(const engine::World& world) {
 
 TEST(LoadingScreen, NothingOfItIsDrawnOverTheHomeScreen) {
     TempFolder data;
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    auto o = HeadlessGame(data.path);
     o.offline = true;
-    o.dataDir = data.path;
     {
         auto app = Game::CreateApp(o);
         engine::HeadlessRunner runner(*app);

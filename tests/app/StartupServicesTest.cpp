@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeadlessGame.h"
 #include "TempFolder.h"
 #include "analytics/AttributionService.h"
 #include "analytics/PloverCrossPromotion.h"
@@ -102,12 +103,9 @@ TEST(StartupServicesTest, AnalyticsHooksAndServicesStartInTheirOrder) {
         const auto& data = dataFolder.path;
         WriteUserSettings(data, R"({"analytics_token":"0123456789abcdef0123456789abcdef"})");
         QAppEvent::Reset();
-        CommandLine::Options o;
-        o.headless = true;
-        o.fast = true;
+        auto o = HeadlessGame(data);
         o.offline = true;
         o.editor = editor;
-        o.dataDir = data;
         {
             auto app = Game::CreateApp(o);
             engine::HeadlessRunner runner(*app);
@@ -157,12 +155,9 @@ TEST(StartupServicesTest, ServerFlagRedirectsTheSessionLogAndOfflineSendsNothing
         const auto& data = dataFolder.path;
         WriteUserSettings(data,
                           "{\"server_live\":\"" + live.Base() + "\",\"server_dev\":\"" + live.Base() + "\"}");
-        CommandLine::Options o;
-        o.headless = true;
-        o.fast = true;
+        auto o = HeadlessGame(data);
         o.offline = offline;
         o.server = given.Base();
-        o.dataDir = data;
         {
             auto app = Game::CreateApp(o);
             engine::HeadlessRunner runner(*app);
@@ -186,12 +181,9 @@ TEST(StartupServicesTest, ServerFlagRedirectsTheSessionLogAndOfflineSendsNothing
 TEST(StartupServicesTest, ACipherKeyTheCipherRefusesStopsTheStartAndKeepsTheStoredTables) {
     TempFolder dataFolder;
     const auto& data = dataFolder.path;
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    auto o = HeadlessGame(data);
     o.offline = true;
     o.frames = 120;
-    o.dataDir = data;
     ASSERT_EQ(Game::Run(o), 0);
     const auto before = Utilities::ReadWholeFile(data / "prefs.sqlite");
     ASSERT_TRUE(before.has_value());
@@ -213,12 +205,9 @@ TEST(StartupServicesChild, DISABLED_RunAgainstTheServer) {
     const char* data = std::getenv("TESSARA_CHILD_DATA");
     if (!server || !data) GTEST_SKIP();
     std::freopen("/dev/null", "w", stdout);
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    auto o = HeadlessGame(data);
     o.autoplay = 10;
     o.server = server;
-    o.dataDir = fs::path(data);
     std::_Exit(Game::Run(o));
 }
 

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FaultServer.h"
+#include "HeadlessGame.h"
 #include "ProgramRun.h"
 #include "TempFolder.h"
 #include "app/CommandLine.h"
@@ -186,11 +187,8 @@ TEST(FaultServerChild, DISABLED_PlayAgainstTheServer) {
     const char* server = std::getenv("TESSARA_CHILD_SERVER");
     const char* data = std::getenv("TESSARA_CHILD_DATA");
     if (!server || !data) GTEST_SKIP();
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    auto o = HeadlessGame(data);
     o.server = server;
-    o.dataDir = fs::path(data);
     auto app = Game::CreateApp(o);
     {
         engine::HeadlessRunner runner(*app);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "HeadlessGame.h"
 #include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
@@ -29,11 +30,8 @@ protected:
     void Start() {
         runner.reset();
         app.reset();
-        CommandLine::Options o;
-        o.headless = true;
-        o.fast = true;
+        auto o = HeadlessGame(data);
         o.offline = true;
-        o.dataDir = data;
         app = Game::CreateApp(o);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         ASSERT_TRUE(runner->StepUntil([] { return Current() == "main"; }, 600));

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HeadlessGame.h"
 #include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
@@ -25,11 +26,8 @@
 namespace {
 
 CommandLine::Options Headless(const std::filesystem::path& data) {
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    auto o = HeadlessGame(data);
     o.offline = true;
-    o.dataDir = data;
     return o;
 }
 

@@ -27,34 +27,31 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-// What the standard command-line tool makes of the text, or none when the tool is not installed.
-std::optional<std::string> OpensslEncrypt(const std::string& text, const std::string& key) {
+// The standard command-line tool's output for one file (mode "" enciphers, "-d" deciphers), or
+// none when the tool is not installed or fails.
+std::optional<std::string> Openssl(const std::string& mode, const std::filesystem::path& in,
+                                   const std::string& key) {
     if (std::system("command -v openssl >/dev/null 2>&1") != 0) return std::nullopt;
     TempFolder dir;
-    const auto in = dir.path / "in";
     const auto out = dir.path / "out";
-    std::ofstream(in, std::ios::binary) << text;
-    std::string cmd = "openssl enc -des-ede3 -nosalt -base64 -A -K " + Hex(key) + " -in " + in.string() +
-                      " -out " + out.string();
-    int rc = std::system(cmd.c_str());
+    const std::string cmd = "openssl enc " + mode + " -des-ede3 -nosalt -base64 -A -K " + Hex(key) + " -in " +
+                            in.string() + " -out " + out.string();
+    if (std::system(cmd.c_str()) != 0) return std::nullopt;
     std::stringstream result;
     result << std::ifstream(out, std::ios::binary).rdbuf();
-    if (rc != 0) return std::nullopt;
     return result.str();
 }
 
-// The standard tool's reading of an enciphered file, or none when the tool is not installed.
-std::optional<std::string> OpensslDecryptFile(const std::filesystem::path& file, const std::string& key) {
-    if (std::system("command -v openssl >/dev/null 2>&1") != 0) return std::nullopt;
+// What the standard tool makes of the text.
+std::optional<std::string> OpensslEncrypt(const std::string& text, const std::string& key) {
     TempFolder dir;
-    const auto out = dir.path / "plain";
-    std::string cmd = "openssl enc -d -des-ede3 -nosalt -base64 -A -K " + Hex(key) + " -in " + file.string() +
-                      " -out " + out.string();
-    int rc = std::system(cmd.c_str());
-    std::stringstream result;
-    result << std::ifstream(out, std::ios::binary).rdbuf();
-    if (rc != 0) return std::nullopt;
-    return result.str();
+    std::ofstream(dir.path / "in", std::ios::binary) << text;
+    return Openssl("", dir.path / "in", key);
+}
+
+// The standard tool's reading of an enciphered file.
+std::optional<std::string> OpensslDecryptFile(const std::filesystem::path& file, const std::string& key) {
+    return Openssl("-d", file, key);
 }
 
 class CipherTest : public ::testing::Test {
