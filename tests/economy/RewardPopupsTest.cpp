@@ -10,6 +10,7 @@
 
 #include "GameSprites.h"
 #include "HeadlessApp.h"
+#include "NodeSearch.h"
 #include "PopupScene.h"
 #include "TempFolder.h"
 #include "board/EffectManager.h"
@@ -73,18 +74,12 @@ protected:
         return dynamic_cast<T*>(popups->CurrentPopup.Get());
     }
     void TapNamed(const std::string& name) {
-        engine::Node* node = FindNamed(popups->CurrentPopup->GetNode(), name);
+        engine::Node* node = FindNamed(popups->CurrentPopup->GetNode(), name, /*activeOnly=*/false);
         ASSERT_NE(node, nullptr) << name;
         runner->StepSeconds(0.5);  // the opening slide is over
         const auto p = runner->ScreenPointOf(*node);
         runner->Tap(p.x, p.y);
         runner->Step(2);
-    }
-    static engine::Node* FindNamed(engine::Node& from, const std::string& name) {
-        if (from.Name() == name) return &from;
-        for (std::size_t i = 0; i < from.ChildCount(); ++i)
-            if (engine::Node* n = FindNamed(from.Child(i), name)) return n;
-        return nullptr;
     }
 
     TempFolder tmp;
@@ -262,7 +257,8 @@ TEST_F(RewardPopups, SettingsSwitchesAreStoredAtOnce) {
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->toggleButtons[0]->value);
     TapNamed("Music");  // the row; its switch is the button
-    engine::Node* musicSwitch = FindNamed(popup->GetNode(), "Music")->FindChild("Switch");
+    engine::Node* musicSwitch =
+        FindNamed(popup->GetNode(), "Music", /*activeOnly=*/false)->FindChild("Switch");
     const auto p = runner->ScreenPointOf(*musicSwitch);
     runner->Tap(p.x, p.y);
     runner->Step(2);

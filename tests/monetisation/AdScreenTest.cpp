@@ -8,6 +8,7 @@
 
 #include "AdWorld.h"
 #include "HeadlessApp.h"
+#include "ShotPath.h"
 #include "board/GameArt.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
@@ -86,9 +87,7 @@ protected:
         app.reset();
     }
     void Shot(const char* name) {
-        const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
-        const std::filesystem::path target = folder ? std::filesystem::path(folder) / name : dir.path / name;
-        EXPECT_TRUE(runner->Screenshot(target)) << name;
+        EXPECT_TRUE(runner->Screenshot(ShotPath(dir.path, name))) << name;
     }
 
     AdTempFolder dir;

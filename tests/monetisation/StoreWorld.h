@@ -2,6 +2,7 @@
 
 #include "GameSprites.h"
 #include "HeadlessApp.h"
+#include "NodeSearch.h"
 #include "PopupScene.h"
 #include "TempFolder.h"
 
@@ -66,13 +67,6 @@ inline std::vector<PacketDataSpecShop> ShopTable() {
 }
 
 using TempDir = TempFolder;
-
-inline engine::Node* FindNamed(engine::Node& from, const std::string& name) {
-    if (from.Name() == name && from.ActiveInHierarchy()) return &from;
-    for (std::size_t i = 0; i < from.ChildCount(); ++i)
-        if (engine::Node* n = FindNamed(from.Child(i), name)) return n;
-    return nullptr;
-}
 
 class StoreWorld {
 public:

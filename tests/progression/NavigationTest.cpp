@@ -13,6 +13,7 @@
 #include "GameSprites.h"
 #include "HeadlessApp.h"
 #include "MenuScene.h"
+#include "ShotPath.h"
 #include "TempFolder.h"
 #include "analytics/FBAppEvent.h"
 #include "board/LevelData.h"
@@ -155,9 +156,7 @@ public:
         runner->Step(40);
     }
     void Shot(const char* name) {
-        const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
-        const std::filesystem::path target = folder ? std::filesystem::path(folder) / name : dir / name;
-        EXPECT_TRUE(runner->Screenshot(target)) << name;
+        EXPECT_TRUE(runner->Screenshot(ShotPath(dir, name))) << name;
     }
 
     TempFolder tmp;
