@@ -41,8 +41,6 @@
 #include "shell/SaveManager.h"
 #include "shell/SoundManager.h"
 
-using EditorTempFolder = TempFolder;
-
 struct EditorWorldOptions {
     // The server's game table.
     std::vector<GameTableData> rows;

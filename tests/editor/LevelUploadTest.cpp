@@ -95,7 +95,7 @@ private:
 
 class LevelUploadTest : public ::testing::Test {
 protected:
-    EditorTempFolder dir;
+    TempFolder dir;
 };
 
 EditorWorldOptions With(const TableServer& dev, const std::vector<GameTableData>& rows, const TableServer* live = nullptr) {

@@ -90,7 +90,7 @@ protected:
         EXPECT_TRUE(runner->Screenshot(ShotPath(dir.path, name))) << name;
     }
 
-    AdTempFolder dir;
+    TempFolder dir;
     AdSettings settings;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;

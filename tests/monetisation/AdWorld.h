@@ -29,8 +29,6 @@
 #include "shell/PopupManager.h"
 #include "shell/UIManager.h"
 
-using AdTempFolder = TempFolder;
-
 // Installs advert settings for one test and puts the previous ones back.
 class AdSettings {
 public:

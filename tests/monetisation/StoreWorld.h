@@ -66,8 +66,6 @@ inline std::vector<PacketDataSpecShop> ShopTable() {
             Row(10, "Premium Subscription", 13, "qz_pack_subscribe", 0, 2, 1, 100, "4.99")};
 }
 
-using TempDir = TempFolder;
-
 class StoreWorld {
 public:
     explicit StoreWorld(std::filesystem::path dataDir, std::vector<PacketDataSpecShop> shop = ShopTable())
