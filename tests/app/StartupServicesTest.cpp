@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "HeadlessGame.h"
+#include "ServerThread.h"
 #include "TempFolder.h"
 #include "analytics/AttributionService.h"
 #include "analytics/PloverCrossPromotion.h"
@@ -61,16 +62,10 @@ public:
             }
             res.set_content(R"({"crypt_fail":0,"network_result":1,"order":0})", "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~RecordingServer() {
-        server.stop();
-        thread.join();
+        listener.Listen(server);
     }
     [[nodiscard]] std::string Base() const {
-        return "http://127.0.0.1:" + std::to_string(port) + "/tessara/";
+        return listener.Origin() + "/tessara/";
     }
     [[nodiscard]] std::vector<std::string> Paths() {
         std::lock_guard lock(mutex);
@@ -83,10 +78,9 @@ public:
 
 private:
     httplib::Server server;
-    int port = 0;
-    std::thread thread;
     std::mutex mutex;
     std::vector<std::string> paths;
+    ServerThread listener;
 };
 
 bool HomeShown() {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "HeadlessApp.h"
+#include "ServerThread.h"
 #include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -39,13 +40,7 @@ public:
             res.status = it->second.first;
             res.set_content(it->second.second, "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~Server() {
-        server.stop();
-        thread.join();
+        listener.Listen(server);
     }
     void Set(const std::string& path, int status, std::string body) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -59,16 +54,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return lastSecret;
     }
-    [[nodiscard]] std::string Base() const { return "http://127.0.0.1:" + std::to_string(port) + "/tessara/"; }
+    [[nodiscard]] std::string Base() const { return listener.Origin() + "/tessara/"; }
 
 private:
     httplib::Server server;
-    std::thread thread;
-    int port = 0;
     std::mutex mutex;
     std::map<std::string, std::pair<int, std::string>> answers;
     std::map<std::string, int> calls;
     std::string lastSecret;
+    ServerThread listener;
 };
 
 std::string Envelope(const std::string& data, int result = 0) {

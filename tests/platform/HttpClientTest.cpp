@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include "SeenRequest.h"
+#include "ServerThread.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -58,16 +59,10 @@ public:
         };
         server.Get(".*", record);
         server.Post(".*", record);
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LoopbackServer() {
-        server.stop();
-        thread.join();
+        listener.Listen(server);
     }
     [[nodiscard]] std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
+        return listener.Origin() + path;
     }
     [[nodiscard]] std::vector<Seen> Requests() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -76,10 +71,9 @@ public:
 
 private:
     httplib::Server server;
-    int port = 0;
-    std::thread thread;
     std::mutex mutex;
     std::vector<Seen> seen;
+    ServerThread listener;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "HeadlessApp.h"
+#include "ServerThread.h"
 #include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -67,8 +68,7 @@ public:
                 auto it = tableAnswers.find(table);
                 res.set_content(it == tableAnswers.end() ? std::string() : it->second, "application/json");
             });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
+        listener.Listen(server);
     }
     ~SpecServer() {
         {
@@ -76,11 +76,9 @@ public:
             release = true;
         }
         released.notify_all();
-        server.stop();
-        thread.join();
     }
 
-    [[nodiscard]] std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/tessara/"; }
+    [[nodiscard]] std::string Url() const { return listener.Origin() + "/tessara/"; }
 
     void SetVersions(const PacketSpecDataVersion& versions) {
         SpecJson answer = {{"crypt_fail", 0}, {"network_result", 0}, {"order", 0}};
@@ -134,8 +132,6 @@ public:
 
 private:
     httplib::Server server;
-    std::thread thread;
-    int port = 0;
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;
@@ -146,6 +142,7 @@ private:
     std::map<std::string, std::string> tableAnswers;
     int versionRequests = 0;
     std::map<std::string, int> tableRequests;
+    ServerThread listener;
 };
 
 struct Packaged {

@@ -16,6 +16,7 @@
 
 #include "HeadlessApp.h"
 #include "SeenRequest.h"
+#include "ServerThread.h"
 #include "TempFolder.h"
 #include "engine/App.h"
 #include "platform/Settings.h"
@@ -63,19 +64,13 @@ public:
         };
         server.Post(".*", handle);
         server.Get(".*", handle);
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LoopbackServer() {
-        server.stop();
-        thread.join();
+        listener.Listen(server);
     }
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     [[nodiscard]] std::string Base() const {
-        return "http://127.0.0.1:" + std::to_string(port) + "/tessara/";
+        return listener.Origin() + "/tessara/";
     }
     void SetAnswer(const std::string& path, Answer answer) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -92,11 +87,10 @@ public:
 
 private:
     httplib::Server server;
-    int port = 0;
-    std::thread thread;
     std::mutex mutex;
     std::vector<Seen> seen;
     std::map<std::string, Answer> answers;
+    ServerThread listener;
 };
 
 inline constexpr const char* PUSH_ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
