@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "board/GameArea.h"
 #include "board/GameScreen.h"
 #include "board/HexGeometry.h"
@@ -26,8 +28,6 @@
 #include "progression/PackInfo.h"
 #include "shell/GameEventManager.h"
 #include "shell/SaveManager.h"
-
-using BoardTempFolder = TempFolder;
 
 class BoardWorld {
 public:
@@ -150,4 +150,15 @@ public:
     GameManager* game = nullptr;
     GameArea* area = nullptr;
     std::vector<std::unique_ptr<PackInfo>> packs;
+};
+
+// A fresh board world for each test of a fixture.
+class BoardWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override { w = std::make_unique<BoardWorld>(tmp.path); }
+    void TearDown() override { w.reset(); }
+    GameArea& Area() { return *w->area; }
+
+    TempFolder tmp;
+    std::unique_ptr<BoardWorld> w;
 };
