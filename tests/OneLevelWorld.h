@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "HeadlessApp.h"
+#include "ShotPath.h"
 #include "TempFolder.h"
 #include "board/GameArea.h"
 #include "engine/App.h"
@@ -17,12 +18,7 @@
 struct OneLevelWorld {
     explicit OneLevelWorld(SingleLevelOptions options, engine::HeadlessRunner::Options runnerOptions = {},
                            std::uint64_t seed = 5) {
-        engine::AppConfig config;
-        config.dataDir = tmp.path;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = seed;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(tmp.path, seed);
         runner = std::make_unique<engine::HeadlessRunner>(*app, runnerOptions);
         options.headless = true;
         built = SingleLevelRun::Build(*app, options);
@@ -45,8 +41,7 @@ struct OneLevelWorld {
     }
     // A picture of the canvas: into TESSARA_SCREENSHOT_DIR when it is set, else the data folder.
     std::filesystem::path Shot(const char* name) const {
-        const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
-        const auto file = folder ? std::filesystem::path(folder) / name : tmp.path / name;
+        const auto file = ShotPath(tmp.path, name);
         return runner->Screenshot(file) ? file : std::filesystem::path();
     }
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ShotPath.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "platform/Settings.h"
 #include "server/LoopbackServer.h"
@@ -112,8 +113,7 @@ inline void ExpectReadable(const engine::Node& root) {
 // Writes a picture of the running world to the screenshot folder (TESSARA_SCREENSHOT_DIR) or,
 // without one, to fallback.
 inline void Shot(engine::HeadlessRunner& runner, const std::filesystem::path& fallback, const char* name) {
-    const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
-    EXPECT_TRUE(runner.Screenshot((folder ? std::filesystem::path(folder) : fallback) / name)) << name;
+    EXPECT_TRUE(runner.Screenshot(ShotPath(fallback, name))) << name;
 }
 
 }  // namespace analyticstest

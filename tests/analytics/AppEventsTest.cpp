@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "AnalyticsWorld.h"
+#include "HeadlessApp.h"
 #include "engine/App.h"
 #include "platform/AppEvents.h"
 #include "progression/SessionWorld.h"
@@ -22,11 +23,7 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
 class AppEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::AppConfig config;
-        config.dataDir = tmp.path;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(tmp.path, std::nullopt);
     }
     TempFolder tmp;
     std::unique_ptr<engine::App> app;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "AnalyticsWorld.h"
+#include "HeadlessApp.h"
 #include "analytics/PloverCrossPromotion.h"
 #include "analytics/PloverCrossPromotionImage.h"
 #include "engine/App.h"
@@ -48,11 +49,7 @@ std::string Promotion(const std::string& pictures, int version, const std::strin
 // One run of the app on a data folder that outlives it.
 struct GameRun {
     explicit GameRun(const fs::path& dir) {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, std::nullopt);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
     }
     ~GameRun() {

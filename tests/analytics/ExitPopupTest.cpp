@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "AnalyticsWorld.h"
+#include "HeadlessApp.h"
 #include "analytics/PloverCrossPromotion.h"
 #include "analytics/PopupCrossPromotion.h"
 #include "board/GameArt.h"
@@ -47,11 +48,7 @@ protected:
     void SetUp() override {
         settings = std::make_unique<ScopedSettings>(
             SettingList{{"crosspromo_host", HostOf(server)}, {"crosspromo_app_code", "tessara"}});
-        engine::AppConfig config;
-        config.dataDir = tmp.path;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(tmp.path, std::nullopt);
         engine::art::LoadInto(*app, GameArt::Request());
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         engine::Node& root = app->GetWorld().CreateRoot("FirstLoad");
@@ -165,10 +162,7 @@ TEST_F(ExitPopupTest, EveryWayOfClosingTheExitPopupEndsTheApp) {
 
 TEST(ExitPopupAbsent, WithoutTheExitPopupTheBackKeyQuitsAtOnce) {
     TempFolder tmp;
-    engine::AppConfig config;
-    config.dataDir = tmp.path;
-    config.openAudio = false;
-    engine::App app(config);
+    engine::App app(HeadlessConfig(tmp.path, std::nullopt));
     PopupCrossPromotion::OpenOrQuit();
     EXPECT_TRUE(app.QuitRequested());
 }

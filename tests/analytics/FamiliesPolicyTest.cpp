@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AnalyticsWorld.h"
+#include "HeadlessApp.h"
 #include "analytics/PopupPloverGoogleFamiliesPolicy.h"
 #include "board/GameArt.h"
 #include "engine/App.h"
@@ -19,11 +20,7 @@ namespace {
 // One start of the app: the start scene waits, inactive, until the gate lets it go on.
 struct GateRun {
     explicit GateRun(const std::filesystem::path& dir, const std::string& lastLogin = "") {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, std::nullopt);
         engine::art::LoadInto(*app, GameArt::Request());
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         if (!lastLogin.empty()) app->GetPrefs().SetString("LastLoginDateTime", lastLogin);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "AnalyticsWorld.h"
+#include "HeadlessApp.h"
 #include "analytics/QAppEvent.h"
 #include "engine/App.h"
 #include "progression/SessionWorld.h"
@@ -20,11 +21,7 @@ protected:
     void SetUp() override {
         settings = std::make_unique<ScopedSettings>(SettingList{{"analytics_host", HostOf(server) + "/"}});
         QAppEvent::Reset();
-        engine::AppConfig config;
-        config.dataDir = tmp.path;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(tmp.path, std::nullopt);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
     }
     void TearDown() override {

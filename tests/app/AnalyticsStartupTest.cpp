@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "HeadlessGame.h"
 #include "analytics/AnalyticsWorld.h"
 #include "analytics/QAppEvent.h"
 #include "app/CommandLine.h"
@@ -44,11 +45,8 @@ TEST(AnalyticsStartup, EngagementAndStepZeroOncePerStartNotInTheEditor) {
         std::ofstream(data.path / "settings.json")
             << R"({"analytics_host":")" << HostOf(server) << R"(","analytics_token":")" << TOKEN << R"("})";
         for (int run = 1; run <= (editor ? 1 : 2); ++run) {
-            CommandLine::Options o;
-            o.headless = true;
-            o.fast = true;
+            auto o = HeadlessGame(data.path);
             o.editor = editor;
-            o.dataDir = data.path;
             auto app = Game::CreateApp(o);
             engine::HeadlessRunner runner(*app);
             const std::size_t want = editor ? 1 : 3 * static_cast<std::size_t>(run);

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 
+#include "HeadlessGame.h"
+#include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/headless/HeadlessRunner.h"
@@ -12,15 +13,6 @@
 #include "shell/Utilities.h"
 
 namespace {
-
-std::filesystem::path TempDir(const std::string& tag) {
-    static std::atomic<int> counter{0};
-    auto dir = std::filesystem::temp_directory_path() /
-               ("tessara_app_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 TEST(CommandLineTest, EveryFlagIsUnderstood) {
     auto r = CommandLine::Parse(
@@ -59,8 +51,10 @@ TEST(CommandLineTest, AutoplayCountIsOptionalAndMistakesAreReported) {
 }
 
 TEST(SettingsTest, UserFileOverridesPackagedAndFlagsOverrideBoth) {
-    auto res = TempDir("res");
-    auto data = TempDir("data");
+    TempFolder resFolder;
+    const auto& res = resFolder.path;
+    TempFolder dataFolder;
+    const auto& data = dataFolder.path;
     std::ofstream(res / "settings.json")
         << R"({"server_url":"http://packaged/","offline":"0","analytics_host":"a"})";
     std::ofstream(data / "settings.json") << R"({"server_url":"http://user/","analytics_host":"b"})";
@@ -74,16 +68,12 @@ TEST(SettingsTest, UserFileOverridesPackagedAndFlagsOverrideBoth) {
     s = Game::LoadSettings(o, res, data);
     EXPECT_EQ(s.Get("server_url"), "http://127.0.0.1:8080/");
     EXPECT_TRUE(s.GetBool("offline"));
-    std::filesystem::remove_all(res);
-    std::filesystem::remove_all(data);
 }
 
 TEST(AppStartTest, StartSceneLoadsFirstLoadAndShowsHomeKeepingStateInTheDataFolder) {
-    auto data = TempDir("start");
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
-    o.dataDir = data;
+    TempFolder dataFolder;
+    const auto& data = dataFolder.path;
+    auto o = HeadlessGame(data);
     {
         auto app = Game::CreateApp(o);
         engine::HeadlessRunner runner(*app);
@@ -101,23 +91,19 @@ TEST(AppStartTest, StartSceneLoadsFirstLoadAndShowsHomeKeepingStateInTheDataFold
     }
     // Every stored file went into the data folder.
     EXPECT_TRUE(std::filesystem::exists(data / "prefs.sqlite"));
-    std::filesystem::remove_all(data);
 }
 
 TEST(AppStartTest, HeadlessFramesAndScreenshotWriteAPng) {
-    auto data = TempDir("shot");
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    TempFolder dataFolder;
+    const auto& data = dataFolder.path;
+    auto o = HeadlessGame(data / "state");
     o.frames = 30;
-    o.dataDir = data / "state";
     o.screenshot = data / "first.png";
     EXPECT_EQ(Game::Run(o), 0);
     auto png = Utilities::ReadWholeFile(data / "first.png");
     ASSERT_TRUE(png.has_value());
     ASSERT_GT(png->size(), 1000u);
     EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    std::filesystem::remove_all(data);
 }
 
 }  // namespace

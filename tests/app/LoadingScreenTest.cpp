@@ -1,10 +1,9 @@
 // The loading screen at start: opaque while loading, and gone from what is drawn from the first
 // frame the home screen is shown.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-
+#include "HeadlessGame.h"
+#include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/DrawList.h"
@@ -26,13 +25,9 @@ int LoadingTextsDrawn(const engine::World& world) {
 }  // namespace
 
 TEST(LoadingScreen, NothingOfItIsDrawnOverTheHomeScreen) {
-    const auto data = std::filesystem::temp_directory_path() / ("tessara_loading_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(data);
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    TempFolder data;
+    auto o = HeadlessGame(data.path);
     o.offline = true;
-    o.dataDir = data;
     {
         auto app = Game::CreateApp(o);
         engine::HeadlessRunner runner(*app);
@@ -50,5 +45,4 @@ TEST(LoadingScreen, NothingOfItIsDrawnOverTheHomeScreen) {
             runner.Step();
         }
     }
-    std::filesystem::remove_all(data);
 }

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "HeadlessGame.h"
+#include "ServerThread.h"
+#include "TempFolder.h"
 #include "analytics/AttributionService.h"
 #include "analytics/PloverCrossPromotion.h"
 #include "analytics/PushNotificationService.h"
@@ -34,15 +36,6 @@ namespace fs = std::filesystem;
 using Quillmor::Analytics::QAppEvent;
 
 namespace {
-
-fs::path TempDir(const std::string& tag) {
-    static std::atomic<int> counter{0};
-    auto dir = fs::temp_directory_path() / ("tessara_startup_" + tag + "_" + std::to_string(::getpid()) +
-                                            "_" + std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 void WriteUserSettings(const fs::path& dataDir, const std::string& json) {
     std::ofstream(dataDir / "settings.json") << json;
@@ -69,16 +62,10 @@ public:
             }
             res.set_content(R"({"crypt_fail":0,"network_result":1,"order":0})", "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~RecordingServer() {
-        server.stop();
-        thread.join();
+        listener.Listen(server);
     }
     [[nodiscard]] std::string Base() const {
-        return "http://127.0.0.1:" + std::to_string(port) + "/tessara/";
+        return listener.Origin() + "/tessara/";
     }
     [[nodiscard]] std::vector<std::string> Paths() {
         std::lock_guard lock(mutex);
@@ -91,10 +78,9 @@ public:
 
 private:
     httplib::Server server;
-    int port = 0;
-    std::thread thread;
     std::mutex mutex;
     std::vector<std::string> paths;
+    ServerThread listener;
 };
 
 bool HomeShown() {
@@ -107,15 +93,13 @@ bool HomeShown() {
 // none of the game's steps.
 TEST(StartupServicesTest, AnalyticsHooksAndServicesStartInTheirOrder) {
     for (bool editor : {false, true}) {
-        auto data = TempDir("hooks");
+        TempFolder dataFolder;
+        const auto& data = dataFolder.path;
         WriteUserSettings(data, R"({"analytics_token":"0123456789abcdef0123456789abcdef"})");
         QAppEvent::Reset();
-        CommandLine::Options o;
-        o.headless = true;
-        o.fast = true;
+        auto o = HeadlessGame(data);
         o.offline = true;
         o.editor = editor;
-        o.dataDir = data;
         {
             auto app = Game::CreateApp(o);
             engine::HeadlessRunner runner(*app);
@@ -151,7 +135,6 @@ TEST(StartupServicesTest, AnalyticsHooksAndServicesStartInTheirOrder) {
                 EXPECT_FALSE(promotion->IsEnable());
             }
         }
-        fs::remove_all(data);
     }
     QAppEvent::Reset();
 }
@@ -162,15 +145,13 @@ TEST(StartupServicesTest, ServerFlagRedirectsTheSessionLogAndOfflineSendsNothing
     for (bool offline : {false, true}) {
         RecordingServer given;
         RecordingServer live;
-        auto data = TempDir("log");
+        TempFolder dataFolder;
+        const auto& data = dataFolder.path;
         WriteUserSettings(data,
                           "{\"server_live\":\"" + live.Base() + "\",\"server_dev\":\"" + live.Base() + "\"}");
-        CommandLine::Options o;
-        o.headless = true;
-        o.fast = true;
+        auto o = HeadlessGame(data);
         o.offline = offline;
         o.server = given.Base();
-        o.dataDir = data;
         {
             auto app = Game::CreateApp(o);
             engine::HeadlessRunner runner(*app);
@@ -186,20 +167,17 @@ TEST(StartupServicesTest, ServerFlagRedirectsTheSessionLogAndOfflineSendsNothing
         } else {
             EXPECT_EQ(given.Count("/tessara/"), 1);  // the session log
         }
-        fs::remove_all(data);
     }
 }
 
 // A cipher key the cipher refuses stops the start with one message before anything stored is
 // touched.
 TEST(StartupServicesTest, ACipherKeyTheCipherRefusesStopsTheStartAndKeepsTheStoredTables) {
-    auto data = TempDir("key");
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    TempFolder dataFolder;
+    const auto& data = dataFolder.path;
+    auto o = HeadlessGame(data);
     o.offline = true;
     o.frames = 120;
-    o.dataDir = data;
     ASSERT_EQ(Game::Run(o), 0);
     const auto before = Utilities::ReadWholeFile(data / "prefs.sqlite");
     ASSERT_TRUE(before.has_value());
@@ -211,7 +189,6 @@ TEST(StartupServicesTest, ACipherKeyTheCipherRefusesStopsTheStartAndKeepsTheStor
     EXPECT_NE(err.find("spec_cipher_key"), std::string::npos) << err;
     EXPECT_EQ(err.find("0123456789"), std::string::npos) << err;  // the value is never shown
     EXPECT_EQ(Utilities::ReadWholeFile(data / "prefs.sqlite"), before);
-    fs::remove_all(data);
 }
 
 // The program run of the test below, in a process of its own: the test binary starts itself again
@@ -222,12 +199,9 @@ TEST(StartupServicesChild, DISABLED_RunAgainstTheServer) {
     const char* data = std::getenv("TESSARA_CHILD_DATA");
     if (!server || !data) GTEST_SKIP();
     std::freopen("/dev/null", "w", stdout);
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    auto o = HeadlessGame(data);
     o.autoplay = 10;
     o.server = server;
-    o.dataDir = fs::path(data);
     std::_Exit(Game::Run(o));
 }
 
@@ -235,7 +209,8 @@ TEST(StartupServicesChild, DISABLED_RunAgainstTheServer) {
 // the answer limit; the transport lives on and the level requests still go out.
 TEST(StartupServicesTest, AnEndlessAnswerKeepsTheProgramSmallAndTheLevelRequestsGoing) {
     RecordingServer server(true);
-    auto data = TempDir("endless");
+    TempFolder dataFolder;
+    const auto& data = dataFolder.path;
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args = {self, "--gtest_filter=StartupServicesChild.DISABLED_RunAgainstTheServer",
                                      "--gtest_also_run_disabled_tests"};
@@ -263,7 +238,6 @@ TEST(StartupServicesTest, AnEndlessAnswerKeepsTheProgramSmallAndTheLevelRequests
 #endif
     EXPECT_EQ(server.Count("/tessara/spec/get_spec_data_version"), 1);
     EXPECT_GE(server.Count("/tessara/game/game_start"), 1);
-    fs::remove_all(data);
 }
 
 }  // namespace

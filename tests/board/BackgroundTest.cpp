@@ -38,7 +38,7 @@ protected:
         return out;
     }
 
-    BoardTempFolder tmp;
+    TempFolder tmp;
     std::unique_ptr<BoardWorld> w;
     GameBackground* background = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GameSprites.h"
+#include "HeadlessApp.h"
 #include "TempFolder.h"
 
 // A small running game for the board tests: a real app in a temporary data folder with the save
@@ -12,6 +13,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "board/GameArea.h"
 #include "board/GameScreen.h"
@@ -26,18 +29,11 @@
 #include "shell/GameEventManager.h"
 #include "shell/SaveManager.h"
 
-using BoardTempFolder = TempFolder;
-
 class BoardWorld {
 public:
     // realArt: the sprite factory's pictures instead of small stand-ins (for screenshots).
     explicit BoardWorld(const std::filesystem::path& dir, bool realArt = false) {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 11;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, 11);
         // Ten distinguishable tile pictures, so that colours can be told apart.
         for (int i = 0; i < 10; ++i)
             app->GetSprites().Register("hex_tile_" + std::to_string(i), engine::Bitmap(4, 4));
@@ -154,4 +150,15 @@ public:
     GameManager* game = nullptr;
     GameArea* area = nullptr;
     std::vector<std::unique_ptr<PackInfo>> packs;
+};
+
+// A fresh board world for each test of a fixture.
+class BoardWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override { w = std::make_unique<BoardWorld>(tmp.path); }
+    void TearDown() override { w.reset(); }
+    GameArea& Area() { return *w->area; }
+
+    TempFolder tmp;
+    std::unique_ptr<BoardWorld> w;
 };

@@ -22,15 +22,7 @@ const std::string FOUR_OBSTACLES = "2,6,-1,-1,-1,-1,-1,-1,2,2,3,-1,-1,-1";
 const std::string SMALL = "3,4,2,2,1,3,-1,-1,-1,3,0,-1,-1,-1";
 const std::string ONE_CELL_PAIR = "1,2,2,3";
 
-class GameAreaTest : public ::testing::Test {
-protected:
-    void SetUp() override { w = std::make_unique<BoardWorld>(tmp.path); }
-    void TearDown() override { w.reset(); }
-    GameArea& Area() { return *w->area; }
-
-    BoardTempFolder tmp;
-    std::unique_ptr<BoardWorld> w;
-};
+class GameAreaTest : public BoardWorldTest {};
 
 std::vector<int> CreationOrder(const GameArea& area) {
     std::vector<int> order;
@@ -491,7 +483,7 @@ TEST_F(GameAreaTest, OverlappingRestingPiecesAreTinted) {
 }
 
 TEST(HintPulseTest, OpacityFollowsTheCurveBackAndForth) {
-    BoardTempFolder tmp;
+    TempFolder tmp;
     BoardWorld w(tmp.path);
     engine::Node& n = w.root->CreateChild("hint");
     auto& group = n.AddComponent<engine::VisibilityGroup>();
@@ -513,15 +505,7 @@ TEST(HintPulseTest, OpacityFollowsTheCurveBackAndForth) {
 
 namespace {
 
-class BoardRulesInPlayTest : public ::testing::Test {
-protected:
-    void SetUp() override { w = std::make_unique<BoardWorld>(tmp.path); }
-    void TearDown() override { w.reset(); }
-    GameArea& Area() { return *w->area; }
-
-    BoardTempFolder tmp;
-    std::unique_ptr<BoardWorld> w;
-};
+class BoardRulesInPlayTest : public BoardWorldTest {};
 
 TEST_F(BoardRulesInPlayTest, MoreObstaclePiecesThanLevelPiecesKeepTheirOwnNumbers) {
     PackInfo& pack = w->AddPack({"1,3,2,-1,-1"}, {"1,3,-1,2,3"});
@@ -686,7 +670,7 @@ TEST_F(BoardRulesInPlayTest, ALargeLevelIsSetUpQuickly) {
 namespace {
 
 TEST(BoardSignalTest, EveryDropIsReportedWithItsCellOrNone) {
-    BoardTempFolder tmp;
+    TempFolder tmp;
     BoardWorld w(tmp.path);
     std::vector<std::pair<int, std::optional<CellPos>>> heard;
     w.area->shapePlaced.AddListener([&heard](const LevelData::Shape& shape, const std::optional<CellPos>& cell) {

@@ -64,7 +64,7 @@ protected:
         w->runner->Step(1);
     }
 
-    BoardTempFolder tmp;
+    TempFolder tmp;
     std::unique_ptr<BoardWorld> w;
     GameScreen* screen = nullptr;
     GameBackground* background = nullptr;

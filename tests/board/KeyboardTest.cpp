@@ -20,19 +20,13 @@ void Press(engine::App& app, engine::HeadlessRunner& runner, engine::Key key, bo
     runner.Step(1);
 }
 
-class KeyboardTest : public ::testing::Test {
+class KeyboardTest : public BoardWorldTest {
 protected:
-    void SetUp() override { w = std::make_unique<BoardWorld>(tmp.path); }
-    void TearDown() override { w.reset(); }
-    GameArea& Area() { return *w->area; }
     void Key(engine::Key key, bool shift = false) { Press(*w->app, *w->runner, key, shift); }
     [[nodiscard]] bool PreviewShown() {
         return Area().activeShapeObjectPlacement && Area().activeShapeObjectPlacement->Container() &&
                Area().activeShapeObjectPlacement->Container()->ActiveSelf();
     }
-
-    BoardTempFolder tmp;
-    std::unique_ptr<BoardWorld> w;
 };
 
 TEST_F(KeyboardTest, TabChoosesRestingPiecesInHoldingOrderAndDrawsTheChoice) {

@@ -53,7 +53,7 @@ protected:
     void TapOffer() { w->Tap(w->Screen(Card())); }
     std::size_t Hints() { return screen->gameArea->hintShapeObjects.size(); }
 
-    BoardTempFolder tmp;
+    TempFolder tmp;
     std::unique_ptr<BoardWorld> w;
     ScreenManager* manager = nullptr;
     GameScreen* screen = nullptr;

@@ -13,11 +13,8 @@ const std::string FIVE = "1,5,2,3,4,5,6";
 // Piece 0 at (0,0),(1,0); a block at (2,0); piece 1 at (3,0),(3,1); no cell at (0,2).
 const std::string SMALL = "3,4,2,2,1,3,-1,-1,-1,3,0,-1,-1,-1";
 
-class UndoTest : public ::testing::Test {
+class UndoTest : public BoardWorldTest {
 protected:
-    void SetUp() override { w = std::make_unique<BoardWorld>(tmp.path); }
-    void TearDown() override { w.reset(); }
-    GameArea& Area() { return *w->area; }
     LevelSaveData& Record() { return *w->game->ActiveLevelSaveData; }
     // Takes a move back and lets its flight end; answers what Undo said.
     bool UndoAndSettle() {
@@ -43,9 +40,6 @@ protected:
         w->app->GetWorld().QueueInput(engine::InputEvent::KeyDown(key));
         w->runner->Step(1);
     }
-
-    BoardTempFolder tmp;
-    std::unique_ptr<BoardWorld> w;
 };
 
 TEST_F(UndoTest, MovesAreTakenBackNewestFirstAndCountAsMoves) {

@@ -4,20 +4,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "ProgramRun.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
 // Five levels played like a new player leave their level events in the data folder's events
 // file, one JSON object a line, with the level numbers in the order they were played.
 TEST(AppEventsE2E, AutoplayWritesTheLevelEventsOfItsLevels) {
-    std::random_device rd;
-    const fs::path data = fs::temp_directory_path() / ("tessara-events-" + std::to_string(rd()));
-    fs::create_directories(data);
+    TempFolder tmp;
+    const fs::path& data = tmp.path;
     ASSERT_EQ(programrun::RunToEnd({TESSARA_BIN, "--headless", "--fast", "--autoplay", "5", "--data-dir",
                                     data.string()},
                                    data / "run.out"),
@@ -38,6 +37,4 @@ TEST(AppEventsE2E, AutoplayWritesTheLevelEventsOfItsLevels) {
     ASSERT_GE(started.size(), 5u);
     EXPECT_EQ(std::vector<int>(started.begin(), started.begin() + 5), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_GE(lines, 10);
-    std::error_code ec;
-    fs::remove_all(data, ec);
 }

@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ProgramRun.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -93,9 +94,6 @@ void FillLeaving(const fs::path& folder, std::size_t room) {
 class DiskTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("tessara_disk_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
         // A data folder that holds some progress.
         ASSERT_EQ(Play(root / "base", 2).exitCode, 0) << ReadFile(root / "err.txt");
         baseLevels = CompletedLevels(root / "base");
@@ -105,7 +103,6 @@ protected:
     }
     void TearDown() override {
         for (const auto& m : mounts) ::umount2(m.c_str(), MNT_DETACH);
-        fs::remove_all(root);
     }
 
     programrun::Usage Play(const fs::path& data, int levels) {
@@ -160,7 +157,8 @@ protected:
         EXPECT_EQ(SetAsideFiles(data), 0) << label << ": a file was damaged";
     }
 
-    fs::path root;
+    TempFolder tmp;
+    const fs::path root = tmp.path;
     std::vector<fs::path> mounts;
     int baseLevels = 0;
     std::optional<std::map<std::string, std::string>> basePrefs;

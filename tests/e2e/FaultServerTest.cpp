@@ -18,7 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "FaultServer.h"
+#include "HeadlessGame.h"
 #include "ProgramRun.h"
+#include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/Resources.h"
@@ -138,9 +140,6 @@ bool SentAfter(const std::vector<std::string>& paths, const std::string& faulted
 class FaultServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("tessara_faults_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
         // A data folder that already holds a stored copy of the tables.
         ASSERT_EQ(programrun::RunToEnd({TESSARA_BIN, "--headless", "--fast", "--offline", "--autoplay", "1",
                                         "--data-dir", (root / "base").string()},
@@ -152,7 +151,6 @@ protected:
         ASSERT_TRUE(storedSpec && storedVersion);
         levelsBefore = CompletedLevels(root / "base");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // One run against the server on a copy of the base folder, in a process of its own; the paths
     // the server saw.
@@ -174,7 +172,8 @@ protected:
 
     void CheckEveryFault(const std::string& faulted);
 
-    fs::path root;
+    TempFolder tmp;
+    const fs::path root = tmp.path;
     std::optional<std::string> storedSpec, storedVersion;
     int levelsBefore = 0;
     std::string homeText;  // what the last run's home screen showed
@@ -188,11 +187,8 @@ TEST(FaultServerChild, DISABLED_PlayAgainstTheServer) {
     const char* server = std::getenv("TESSARA_CHILD_SERVER");
     const char* data = std::getenv("TESSARA_CHILD_DATA");
     if (!server || !data) GTEST_SKIP();
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    auto o = HeadlessGame(data);
     o.server = server;
-    o.dataDir = fs::path(data);
     auto app = Game::CreateApp(o);
     {
         engine::HeadlessRunner runner(*app);

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ProgramRun.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -95,12 +96,9 @@ int SetAsideFiles(const fs::path& data) {
 class KillTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("tessara_kill_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
     }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root;
+    TempFolder tmp;
+    const fs::path root = tmp.path;
 };
 
 TEST_F(KillTest, KillsAtRandomMomentsLoseNothingAndPayNothingTwice) {

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 
+#include "HeadlessGame.h"
+#include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/headless/HeadlessRunner.h"
@@ -20,25 +21,17 @@ namespace {
 class NavigationE2E : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        data = std::filesystem::temp_directory_path() /
-               ("tessara_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(data);
         Start();
     }
     void TearDown() override {
         runner.reset();
         app.reset();
-        std::filesystem::remove_all(data);
     }
     void Start() {
         runner.reset();
         app.reset();
-        CommandLine::Options o;
-        o.headless = true;
-        o.fast = true;
+        auto o = HeadlessGame(data);
         o.offline = true;
-        o.dataDir = data;
         app = Game::CreateApp(o);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         ASSERT_TRUE(runner->StepUntil([] { return Current() == "main"; }, 600));
@@ -70,7 +63,8 @@ protected:
         runner->Step(40);
     }
 
-    std::filesystem::path data;
+    TempFolder tmp;
+    const std::filesystem::path data = tmp.path / "data";  // a new player's: not made yet
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
 };

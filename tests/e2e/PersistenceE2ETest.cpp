@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HeadlessGame.h"
+#include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "economy/PlayerDataManager.h"
@@ -24,20 +25,9 @@
 
 namespace {
 
-std::filesystem::path FreshFolder() {
-    static std::atomic<int> counter{0};
-    auto dir = std::filesystem::temp_directory_path() /
-               ("tessara_persist_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    return dir;
-}
-
 CommandLine::Options Headless(const std::filesystem::path& data) {
-    CommandLine::Options o;
-    o.headless = true;
-    o.fast = true;
+    auto o = HeadlessGame(data);
     o.offline = true;
-    o.dataDir = data;
     return o;
 }
 
@@ -88,7 +78,8 @@ TEST(PersistenceE2E, ADestroyedPreferencesStoreKeepsEveryCompletedLevel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto data = FreshFolder();
+        TempFolder tmp;
+        const auto data = tmp.path / "data";  // a new player's: not made yet
         testing::internal::CaptureStdout();
         ASSERT_EQ(Game::Run([&] {
                       auto o = Headless(data);
@@ -142,6 +133,5 @@ TEST(PersistenceE2E, ADestroyedPreferencesStoreKeepsEveryCompletedLevel) {
         for (const auto& [p, m] : MarksInFile(data)) total += m + 1;
         for (const auto& [p, m] : before) totalBefore += m + 1;
         EXPECT_EQ(total, totalBefore + 2);
-        std::filesystem::remove_all(data);
     }
 }

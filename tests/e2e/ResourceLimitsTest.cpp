@@ -16,6 +16,7 @@
 
 #include "FaultServer.h"
 #include "ProgramRun.h"
+#include "TempFolder.h"
 #include "platform/Gzip.h"
 #include "progression/PackData.h"
 
@@ -66,11 +67,7 @@ std::string GzipOfZeros(std::size_t size) {
 class ResourceLimitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("tessara_limits_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     programrun::Usage Game(const std::vector<std::string>& more, const std::string& folder) {
         std::vector<std::string> args = {TESSARA_BIN, "--headless", "--fast", "--data-dir", (root / folder).string()};
@@ -86,7 +83,8 @@ protected:
     }
     std::string Err() { return programrun::ReadFile(root / "err.txt"); }
 
-    fs::path root;
+    TempFolder tmp;
+    const fs::path root = tmp.path;
 };
 
 // The level is shown (the command line takes any size); the game tables refuse it by its size.

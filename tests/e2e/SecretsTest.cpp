@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "TempFolder.h"
 #include "platform/Settings.h"
 #include "server/LoopbackServer.h"
 
@@ -24,8 +25,8 @@ struct Secret {
 }  // namespace
 
 TEST(SecretsE2E, NoSecretLeavesTheProgramInClear) {
-    const fs::path root = fs::temp_directory_path() / ("tessara_secrets_" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    TempFolder tmp;
+    const fs::path& root = tmp.path;
     fs::create_directories(root / "data");
 
     // The packaged settings hold the secrets' values.
@@ -64,5 +65,4 @@ TEST(SecretsE2E, NoSecretLeavesTheProgramInClear) {
         for (const auto& [where, text] : places)
             EXPECT_EQ(text.find(secret.value), std::string::npos) << "the " << secret.name << " is in clear in " << where;
     }
-    fs::remove_all(root);
 }

@@ -2,11 +2,12 @@
 #include <httplib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "ServerThread.h"
+#include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/Resources.h"
@@ -48,14 +49,9 @@ public:
             requested.push_back(req.has_param("data") ? req.get_param_value("data") : "");
             res.set_content(requested.back() == "lang" ? langAnswer : std::string(), "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
+        listener.Listen(server);
     }
-    ~NewerTextsServer() {
-        server.stop();
-        thread.join();
-    }
-    [[nodiscard]] std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/tessara/"; }
+    [[nodiscard]] std::string Url() const { return listener.Origin() + "/tessara/"; }
     [[nodiscard]] std::vector<std::string> Requested() {
         std::lock_guard lock(mutex);
         return requested;
@@ -63,11 +59,10 @@ public:
 
 private:
     httplib::Server server;
-    std::thread thread;
-    int port = 0;
     std::string versionAnswer, langAnswer;
     std::mutex mutex;
     std::vector<std::string> requested;
+    ServerThread listener;
 };
 
 bool ShowsText(engine::Node& root, const std::string& wanted) {
@@ -80,8 +75,8 @@ bool ShowsText(engine::Node& root, const std::string& wanted) {
 
 TEST(ServerSyncE2E, ANewerTextTableFromTheServerShowsOnTheHomeScreen) {
     NewerTextsServer server("HOME_PLAY", "Let's go");
-    const auto data = std::filesystem::temp_directory_path() / ("tessara_sync_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(data);
+    TempFolder tmp;
+    const auto data = tmp.path / "data";  // a new player's: not made yet
     {
         CommandLine::Options o;
         o.headless = true;
@@ -100,7 +95,6 @@ TEST(ServerSyncE2E, ANewerTextTableFromTheServerShowsOnTheHomeScreen) {
         EXPECT_EQ(server.Requested(), std::vector<std::string>{"lang"});
         EXPECT_TRUE(ShowsText(ScreenManager::Instance()->CurrentScreen()->GetNode(), "Let's go"));
     }
-    std::filesystem::remove_all(data);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct GiftWorld {
     void CloseCollect() {
         auto* collect = Current<PopupItemCollect>();
         ASSERT_NE(collect, nullptr);
-        TapNode(w, *Find(collect->GetNode(), "ButtonClose"), 40);
+        TapNode(w, *FindNamed(collect->GetNode(), "ButtonClose"), 40);
     }
     [[nodiscard]] int Prefs(const char* key) const { return w.app->GetPrefs().GetInt(key, -7); }
     TempFolder dir;

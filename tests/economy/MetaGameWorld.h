@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GameSprites.h"
+#include "NodeSearch.h"
 #include "../progression/SessionWorld.h"
 #include "board/EffectManager.h"
 #include "economy/QuestManager.h"
@@ -101,13 +102,6 @@ inline void TapNode(SessionWorld& w, engine::Node& node, int settle = 30) {
     const engine::Vec2 p = w.runner->ScreenPointOf(node);
     w.runner->Tap(p.x, p.y);
     w.runner->Step(settle);
-}
-
-inline engine::Node* Find(engine::Node& from, const std::string& name) {
-    if (from.Name() == name && from.ActiveInHierarchy()) return &from;
-    for (std::size_t i = 0; i < from.ChildCount(); ++i)
-        if (engine::Node* n = Find(from.Child(i), name)) return n;
-    return nullptr;
 }
 
 // Watches the offered advert to its end (or closes it early) and steps until it is gone.

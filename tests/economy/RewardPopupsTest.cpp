@@ -5,11 +5,14 @@
 // level-complete pictures there.
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 #include <gtest/gtest.h>
 
 #include "GameSprites.h"
+#include "HeadlessApp.h"
+#include "NodeSearch.h"
+#include "PopupScene.h"
+#include "TempFolder.h"
 #include "board/EffectManager.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -23,31 +26,21 @@
 #include "platform/Browser.h"
 #include "platform/Settings.h"
 #include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "server/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
-#include "shell/SaveManager.h"
 #include "shell/ToggleButton.h"
-#include "shell/UiBuild.h"
 
 namespace {
 
 class RewardPopups : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("tessara-rewards-" + std::to_string(rd()) + std::to_string(rd()));
         Start();
     }
     void Start() {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, std::nullopt);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         RegisterGameSprites(*app);
         LocalizingStringManager::Instance().Init(
@@ -55,15 +48,9 @@ protected:
              {0, "ITEM_NAME_COIN", "", "Coins"},
              {0, "TITLE_LEVEL_COMPLETE", "", "Level Complete!"},
              {0, "DESC_LEVEL_COMPLETE", "", "Well done! Ready for the next one?"}});
-        engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
-        scene.Stretch();
-        UiBuild::FullScreen(scene, "Background", UiBuild::BACKGROUND);
-        scene.CreateChild("SaveManager").AddComponent<SaveManager>();
-        scene.CreateChild("GameEventManager").AddComponent<GameEventManager>();
-        scene.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
-        popups = &scene.CreateChild("Popups").AddComponent<Plover::PopupManager>();
-        NavigationScreens::RegisterPopups(*popups);
-        EffectManager::Build(scene);  // above the popups, as in the game
+        const PopupScene scene = BuildPopupScene(*app);
+        popups = &scene.popups;
+        EffectManager::Build(scene.root);  // above the popups, as in the game
         runner->Step(2);
         GameEventManager::Listen(
             "GetCoin",
@@ -75,8 +62,6 @@ protected:
     }
     void TearDown() override {
         Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     template <class T>
     T* Open(PopupType type, const EventData& data) {
@@ -89,21 +74,16 @@ protected:
         return dynamic_cast<T*>(popups->CurrentPopup.Get());
     }
     void TapNamed(const std::string& name) {
-        engine::Node* node = FindNamed(popups->CurrentPopup->GetNode(), name);
+        engine::Node* node = FindNamed(popups->CurrentPopup->GetNode(), name, /*activeOnly=*/false);
         ASSERT_NE(node, nullptr) << name;
         runner->StepSeconds(0.5);  // the opening slide is over
         const auto p = runner->ScreenPointOf(*node);
         runner->Tap(p.x, p.y);
         runner->Step(2);
     }
-    static engine::Node* FindNamed(engine::Node& from, const std::string& name) {
-        if (from.Name() == name) return &from;
-        for (std::size_t i = 0; i < from.ChildCount(); ++i)
-            if (engine::Node* n = FindNamed(from.Child(i), name)) return n;
-        return nullptr;
-    }
 
-    std::filesystem::path dir;
+    TempFolder tmp;
+    const std::filesystem::path dir = tmp.path;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     Plover::PopupManager* popups = nullptr;
@@ -277,7 +257,8 @@ TEST_F(RewardPopups, SettingsSwitchesAreStoredAtOnce) {
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->toggleButtons[0]->value);
     TapNamed("Music");  // the row; its switch is the button
-    engine::Node* musicSwitch = FindNamed(popup->GetNode(), "Music")->FindChild("Switch");
+    engine::Node* musicSwitch =
+        FindNamed(popup->GetNode(), "Music", /*activeOnly=*/false)->FindChild("Switch");
     const auto p = runner->ScreenPointOf(*musicSwitch);
     runner->Tap(p.x, p.y);
     runner->Step(2);

@@ -139,7 +139,7 @@ TEST(EditorPackData, UploadRowsTakeTheServerIdOrItsFallback) {
 }
 
 TEST(EditorPackFile, WrittenAsUtf16AndReadBackInEitherEncoding) {
-    EditorTempFolder dir;
+    TempFolder dir;
     EditorPackData data = EditorPackData::FromRows(Rows(1, {FILLED, "2,2,2,2,3,3"}));
     data.GetPack("1")->datas.push_back("1,1,2");
     data.GetPack("1")->obstacleDatas.push_back("");
@@ -176,7 +176,7 @@ TEST(EditorPackFile, DamagedFilesAreSetAsideAndChangeNothing) {
         "",
     };
     for (const auto& bytes : damaged) {
-        EditorTempFolder dir;
+        TempFolder dir;
         std::filesystem::create_directories(dir.path / "maps");
         std::ofstream(EditorPackData::FilePath(dir.path), std::ios::binary) << bytes;
         EditorPackData data = EditorPackData::FromRows(Rows(1, {FILLED}));
@@ -186,7 +186,7 @@ TEST(EditorPackFile, DamagedFilesAreSetAsideAndChangeNothing) {
         EXPECT_FALSE(std::filesystem::exists(EditorPackData::FilePath(dir.path)));
         EXPECT_TRUE(std::filesystem::exists(dir.path / "maps" / "p_data.json.bad"));
     }
-    EditorTempFolder empty;
+    TempFolder empty;
     EditorPackData none;
     EXPECT_EQ(none.ReadFile(empty.path), EditorPackData::ReadResult::Missing);
 }
@@ -247,11 +247,9 @@ TEST(EditorConfiguration, ReadsItsFlagsAndTheEditorSetting) {
         }
     }
     // Without the resource, the editor setting alone turns edit mode on.
-    EditorTempFolder dir;
-    engine::AppConfig config;
-    config.dataDir = dir.path;
+    TempFolder dir;
+    engine::AppConfig config = HeadlessConfig(dir.path, std::nullopt);
     config.resourcesDir = dir.path;
-    config.openAudio = false;
     engine::App app(config);
     platform::Settings::Install(platform::Settings());
     EXPECT_FALSE(EditorConfiguration::Instance().has_value());

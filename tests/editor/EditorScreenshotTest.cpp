@@ -8,7 +8,7 @@
 #include "EditorWorld.h"
 
 TEST(EditorScreenshot, EditorAndTestScreenRender) {
-    EditorTempFolder dir;
+    TempFolder dir;
     const char* keep = std::getenv("TESSARA_EDITOR_SHOTS");
     const std::filesystem::path out = keep ? std::filesystem::path(keep) : dir.path;
     EditorWorldOptions o;

@@ -86,7 +86,7 @@ private:
 }  // namespace
 
 TEST(EditorServerE2E, UploadsInsertThenUpdateOnTheRealServer) {
-    EditorTempFolder dir;
+    TempFolder dir;
     ServerProgram server(dir.path);
     if (!std::filesystem::exists(server.program)) GTEST_SKIP() << "the server program is not built";
     ASSERT_FALSE(server.base.empty());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeadlessApp.h"
 #include "TempFolder.h"
 
 // A running level editor for the editor tests: a real app in a temporary data folder with the
@@ -40,8 +41,6 @@
 #include "shell/SaveManager.h"
 #include "shell/SoundManager.h"
 
-using EditorTempFolder = TempFolder;
-
 struct EditorWorldOptions {
     // The server's game table.
     std::vector<GameTableData> rows;
@@ -67,12 +66,7 @@ public:
         clipboard = memory.get();
         platform::Clipboard::Install(std::move(memory));
 
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 5;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir);
         // The game tables belong to the running app.
         GameSpec spec;
         spec.spec_game = options.rows;

@@ -38,7 +38,7 @@ std::string BigEmpty(int side) {
 
 class LevelCreatorTest : public ::testing::Test {
 protected:
-    EditorTempFolder dir;
+    TempFolder dir;
 };
 
 }  // namespace

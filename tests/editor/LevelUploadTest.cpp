@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "EditorWorld.h"
+#include "ServerThread.h"
 #include "server/NetworkManager.h"
 
 namespace {
@@ -56,15 +57,9 @@ public:
             }
             res.set_content(answer.dump(), "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        listener.Listen(server);
     }
-    ~TableServer() {
-        server.stop();
-        thread.join();
-    }
-    [[nodiscard]] std::string Base() const { return "http://127.0.0.1:" + std::to_string(port) + "/tessara/"; }
+    [[nodiscard]] std::string Base() const { return listener.Origin() + "/tessara/"; }
     struct Seen {
         std::string path, body;
     };
@@ -86,16 +81,15 @@ public:
 
 private:
     httplib::Server server;
-    int port = 0;
-    std::thread thread;
     std::mutex mutex;
     std::map<int, GameTableData> table;
     std::vector<Seen> bodies;
+    ServerThread listener;
 };
 
 class LevelUploadTest : public ::testing::Test {
 protected:
-    EditorTempFolder dir;
+    TempFolder dir;
 };
 
 EditorWorldOptions With(const TableServer& dev, const std::vector<GameTableData>& rows, const TableServer* live = nullptr) {

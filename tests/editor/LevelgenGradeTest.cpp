@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "TempFolder.h"
 
 namespace {
 
@@ -39,18 +40,16 @@ Outcome RunLevelgen(const std::string& arguments) {
 class LevelgenGrade : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("levelgen-grade-" + std::to_string(getpid()));
         fs::create_directories(folder / "levels");
         fs::create_directories(folder / "tables");
         // Pack 2 is in the rotate bundle.
         Write("tables/pack.json", R"([{"pid": 1, "bid": 1}, {"pid": 2, "bid": 3}])");
     }
-    void TearDown() override { fs::remove_all(folder); }
-
     void Write(const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; }
     std::string Path(const std::string& name) const { return (folder / name).string(); }
 
-    fs::path folder;
+    TempFolder tmp;
+    const fs::path folder = tmp.path;
 };
 
 TEST_F(LevelgenGrade, GradesEachLevelAndEachPackWithTurnsOnlyInRotatePacks) {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
+#include "TempFolder.h"
 #include "engine/art/ArtCache.h"
 #include "engine/art/ArtLoader.h"
 
@@ -14,15 +14,6 @@ namespace {
 
 class ArtCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("tessara-artcache-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dir);
-        file = dir / ArtCache::FILE_NAME;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     static Art Small() {
         Art art;
         engine::Bitmap b(3, 2);
@@ -68,8 +59,9 @@ protected:
         return nullptr;
     }
 
-    std::filesystem::path dir;
-    std::filesystem::path file;
+    TempFolder tmp;
+    const std::filesystem::path dir = tmp.path;
+    const std::filesystem::path file = dir / ArtCache::FILE_NAME;
 };
 
 TEST_F(ArtCacheTest, StoredArtReadsBackExactlyAndOnlyForItsVersion) {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
+#include "TempFolder.h"
 #include "engine/ObscuredPrefs.h"
 #include "engine/Prefs.h"
 
@@ -18,13 +18,10 @@ using namespace engine;
 namespace {
 
 struct TempFile {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tessara-prefs-" + std::to_string(std::random_device{}()));
-    std::filesystem::path file = dir / "prefs.sqlite";
-    ~TempFile() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    TempFolder folder;
+    // Not made yet: the preferences make their own folder.
+    const std::filesystem::path dir = folder.path / "prefs";
+    const std::filesystem::path file = dir / "prefs.sqlite";
     [[nodiscard]] std::string Bytes() const {
         std::string all;
         for (const char* suffix : {"", "-wal"}) {

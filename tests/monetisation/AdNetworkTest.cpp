@@ -17,7 +17,7 @@ protected:
     }
     void TearDown() override { w.reset(); }
 
-    AdTempFolder dir;
+    TempFolder dir;
     AdSettings settings;
     std::unique_ptr<AdWorld> w;
 };
@@ -301,7 +301,7 @@ TEST_F(AdNetworkTest, AnInterstitialCardTakesEveryPressAndClosesOnlyAfterItsCoun
 }
 
 TEST(AdCardTest, HouseAdvertsTakeTurnsAndTheirTextsRead) {
-    AdTempFolder dir;
+    TempFolder dir;
     AdWorld w(dir.path);
     ASSERT_TRUE(w.WaitReady());
     std::vector<std::string> headlines;

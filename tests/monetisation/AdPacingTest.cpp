@@ -63,7 +63,7 @@ protected:
     [[nodiscard]] bool InterstitialShowing() const { return w->Showing() == AdFormat::Interstitial; }
     void Settle() { w->runner->Step(2); }
 
-    AdTempFolder dir;
+    TempFolder dir;
     AdSettings settings;
     std::unique_ptr<AdWorld> w;
     std::unique_ptr<AdViewController> pacing;
@@ -206,7 +206,7 @@ TEST_F(AdPacingTest, TheSubscriptionOfferFollowsTheFirstInterstitialOfADay) {
 
 // Through the level flow: level starts count, and a long pause forces the check on return.
 TEST(AdPacingFlowTest, LevelStartsAndALongPauseShowInterstitialsOverTheGame) {
-    AdTempFolder dir;
+    TempFolder dir;
     SessionWorld w(dir.path);
     QuietOptions();  // the options of this world's app
     GameOptions::SetOptionValue(GameOptions::INTERSTITIAL_COUNT_PER_GAME, 2);

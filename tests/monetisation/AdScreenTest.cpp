@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "AdWorld.h"
+#include "HeadlessApp.h"
+#include "ShotPath.h"
 #include "board/GameArt.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
@@ -33,12 +35,7 @@ class AdScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GameOptions::Clear();
-        engine::AppConfig config;
-        config.dataDir = dir.path;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 9;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir.path, 9);
         engine::art::LoadInto(*app, GameArt::Request());
         engine::HeadlessRunner::Options ro;
         ro.width = 540;
@@ -90,12 +87,10 @@ protected:
         app.reset();
     }
     void Shot(const char* name) {
-        const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
-        const std::filesystem::path target = folder ? std::filesystem::path(folder) / name : dir.path / name;
-        EXPECT_TRUE(runner->Screenshot(target)) << name;
+        EXPECT_TRUE(runner->Screenshot(ShotPath(dir.path, name))) << name;
     }
 
-    AdTempFolder dir;
+    TempFolder dir;
     AdSettings settings;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;

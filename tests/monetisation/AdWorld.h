@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeadlessApp.h"
 #include "TempFolder.h"
 
 // A small running app for the advert tests: a real app in a temporary data folder with the
@@ -28,8 +29,6 @@
 #include "shell/PopupManager.h"
 #include "shell/UIManager.h"
 
-using AdTempFolder = TempFolder;
-
 // Installs advert settings for one test and puts the previous ones back.
 class AdSettings {
 public:
@@ -51,12 +50,7 @@ class AdWorld {
 public:
     // init: AdNetworkInit runs as the UI manager starts (as in the game), before the first frame.
     explicit AdWorld(const std::filesystem::path& dir, bool noAds = false, bool adFree = false) {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 5;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir);
         engine::art::LoadInto(*app, GameArt::Request());
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         if (noAds) app->GetObscuredPrefs().SetInt(AdNetworkManager::NO_ADS_KEY, 1);

@@ -42,7 +42,7 @@ struct StoreRig {
 
 TEST(DesktopTestStore, CatalogueFileStartsWithTheDefaultsAndItsPricesAreUsed) {
     ScopedSettings settings;
-    TempDir dir;
+    TempFolder dir;
     StoreRig rig(dir.path);
     Recorder r;
     auto store = rig.Open(r);
@@ -79,7 +79,7 @@ TEST(DesktopTestStore, CatalogueFileStartsWithTheDefaultsAndItsPricesAreUsed) {
 
 TEST(DesktopTestStore, ReceiptsAreSignedWithTheKeyOfTheSettings) {
     ScopedSettings settings({{"store_receipt_key", "k-one"}});
-    TempDir dir;
+    TempFolder dir;
     StoreRig rig(dir.path);
     Recorder r;
     auto store = rig.Open(r);
@@ -107,7 +107,7 @@ TEST(DesktopTestStore, EveryFailureModeReachesItsBranch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ScopedSettings settings({{"store_fail", c.mode}});
-        TempDir dir;
+        TempFolder dir;
         StoreRig rig(dir.path);
         Recorder r;
         auto store = rig.Open(r);
@@ -118,7 +118,7 @@ TEST(DesktopTestStore, EveryFailureModeReachesItsBranch) {
         EXPECT_TRUE(store->OwedPurchases().empty());
     }
     ScopedSettings settings({{"store_fail", "init"}});
-    TempDir dir;
+    TempFolder dir;
     StoreRig rig(dir.path);
     Recorder r;
     auto store = rig.Open(r);
@@ -131,7 +131,7 @@ TEST(DesktopTestStore, EveryFailureModeReachesItsBranch) {
 
 TEST(DesktopTestStore, UnconfirmedAndDeferredPurchasesArriveAtTheNextStart) {
     ScopedSettings settings;
-    TempDir dir;
+    TempFolder dir;
     StoreRig rig(dir.path);
     {
         Recorder r;
@@ -175,7 +175,7 @@ TEST(DesktopTestStore, UnconfirmedAndDeferredPurchasesArriveAtTheNextStart) {
 
 TEST(DesktopTestStore, SubscriptionRenewsOrLapsesByTheClock) {
     ScopedSettings settings({{"store_subscription_seconds", "86400"}});
-    TempDir dir;
+    TempFolder dir;
     StoreRig rig(dir.path);
     Recorder r;
     auto store = rig.Open(r);
@@ -211,7 +211,7 @@ TEST(DesktopTestStore, DamagedOrHugeStateIsSetAsideWithoutLosingTheCatalogue) {
                                     std::string(R"({"owed": [{"order_id": "x", "product_id": "nope"}, 7]})"),
                                     std::string(R"({"subscriptions": {"qz_pack_subscribe": {"purchased": 1,
                                         "expires": -9000000000000000000}}})")}) {
-        TempDir dir;
+        TempFolder dir;
         std::ofstream(dir.path / platform::DesktopTestStore::STATE_FILE) << text;
         StoreRig rig(dir.path);
         Recorder r;

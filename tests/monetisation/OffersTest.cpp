@@ -24,7 +24,7 @@ using namespace storetest;
 class Offers : public ::testing::Test {
 protected:
     ScopedSettings settings;
-    TempDir dir;
+    TempFolder dir;
     std::unique_ptr<StoreWorld> world = std::make_unique<StoreWorld>(dir.path);
     int closes = 0;
     PopupClosed Counting() {

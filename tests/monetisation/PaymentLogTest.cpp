@@ -31,7 +31,7 @@ TEST(PaymentLog, PurchasesAreReportedWithTheirFieldsInWireOrder) {
                              {"offline", "0"}, {"store_receipt_key", "server-shared-key"}});
     NetCommonData::SetDeviceIdProvider([] { return std::string("dev-7"); });
     WebCommandBase::ResetKeysForTesting();
-    TempDir dir;
+    TempFolder dir;
     StoreWorld world(dir.path);
     auto pump = [&](const std::function<bool()>& done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

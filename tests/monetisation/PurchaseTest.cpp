@@ -27,7 +27,7 @@ using namespace storetest;
 class Purchases : public ::testing::Test {
 protected:
     ScopedSettings settings;
-    TempDir dir;
+    TempFolder dir;
     std::unique_ptr<StoreWorld> world = std::make_unique<StoreWorld>(dir.path);
 
     ShopListItem* ShopRow(PopupShop& shop, const std::string& product) {

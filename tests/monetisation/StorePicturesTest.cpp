@@ -17,7 +17,7 @@ using namespace storetest;
 
 TEST(StoreHeadless, BuysThroughTheSheetByPointerAndPrintsTheBalance) {
     ScopedSettings settings;
-    TempDir dir;
+    TempFolder dir;
     StoreWorld world(dir.path);
     world.runner.reset();
     testing::internal::CaptureStdout();
@@ -39,7 +39,7 @@ TEST(StoreHeadless, BuysThroughTheSheetByPointerAndPrintsTheBalance) {
 TEST(StorePictures, ShopOfferSubscriptionAndSheet) {
     const char* out = std::getenv("TESSARA_SCREENSHOT_DIR");
     ScopedSettings settings;
-    TempDir dir;
+    TempFolder dir;
     std::vector<PacketDataSpecShop> rows = ShopTable();
     rows[0] = Row(2, "Pouch of Coins", 2, "qz_coin_02", 1, 450, 0, 0, "1.99");
     StoreWorld world(dir.path, rows);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "GameSprites.h"
+#include "HeadlessApp.h"
+#include "NodeSearch.h"
+#include "PopupScene.h"
 #include "TempFolder.h"
 
 // A small running game for the store tests: a real app in a temporary data folder with the event
@@ -12,7 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,14 +28,11 @@
 #include "monetisation/IAPManager.h"
 #include "monetisation/StoreSheet.h"
 #include "platform/Settings.h"
-#include "progression/NavigationScreens.h"
 #include "server/GameDataLoader.h"
 #include "server/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
-#include "shell/SaveManager.h"
-#include "shell/UiBuild.h"
 
 namespace storetest {
 
@@ -67,15 +66,6 @@ inline std::vector<PacketDataSpecShop> ShopTable() {
             Row(10, "Premium Subscription", 13, "qz_pack_subscribe", 0, 2, 1, 100, "4.99")};
 }
 
-using TempDir = TempFolder;
-
-inline engine::Node* FindNamed(engine::Node& from, const std::string& name) {
-    if (from.Name() == name && from.ActiveInHierarchy()) return &from;
-    for (std::size_t i = 0; i < from.ChildCount(); ++i)
-        if (engine::Node* n = FindNamed(from.Child(i), name)) return n;
-    return nullptr;
-}
-
 class StoreWorld {
 public:
     explicit StoreWorld(std::filesystem::path dataDir, std::vector<PacketDataSpecShop> shop = ShopTable())
@@ -85,12 +75,7 @@ public:
     ~StoreWorld() { Stop(); }
 
     void Start() {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 11;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, 11);
         // Local time starts at 09:00 on a fixed day, plus whatever the test moved it by.
         engine::Clock& clock = app->GetClock();
         const auto localOffset = clock.LocalNow() - clock.UtcNow();
@@ -103,15 +88,9 @@ public:
         GameSpec spec;
         spec.spec_shop = rows;
         GameDataLoader::ParseGameSpec(spec);
-        engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
-        scene.Stretch();
-        UiBuild::FullScreen(scene, "Background", UiBuild::BACKGROUND);
-        scene.CreateChild("SaveManager").AddComponent<SaveManager>();
-        scene.CreateChild("GameEventManager").AddComponent<GameEventManager>();
-        scene.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
-        popups = &scene.CreateChild("Popups").AddComponent<Plover::PopupManager>();
-        NavigationScreens::RegisterPopups(*popups);
-        iap = &scene.CreateChild("IAPManager").AddComponent<IAPManager>();
+        const PopupScene scene = BuildPopupScene(*app);
+        popups = &scene.popups;
+        iap = &scene.root.CreateChild("IAPManager").AddComponent<IAPManager>();
         runner->Step(3);
     }
 

@@ -18,7 +18,7 @@ using namespace storetest;
 class Subscription : public ::testing::Test {
 protected:
     ScopedSettings settings;
-    TempDir dir;
+    TempFolder dir;
     std::unique_ptr<StoreWorld> world = std::make_unique<StoreWorld>(dir.path);
 
     // Answers whether a daily gift popup opened (and closes it).

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "TempFolder.h"
+
 using platform::Browser;
 
 namespace {
@@ -19,9 +21,6 @@ namespace {
 class FakeOpener {
 public:
     FakeOpener() {
-        folder = std::filesystem::temp_directory_path() / ("tessara-browser-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        log = folder / "args.txt";
         std::ofstream script(folder / "xdg-open");
         script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << log.string() << ".tmp'\nmv '"
                << log.string() << ".tmp' '" << log.string() << "'\n";
@@ -30,11 +29,7 @@ public:
         oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
         setenv("PATH", (folder.string() + ":" + oldPath).c_str(), 1);
     }
-    ~FakeOpener() {
-        setenv("PATH", oldPath.c_str(), 1);
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    ~FakeOpener() { setenv("PATH", oldPath.c_str(), 1); }
     // The argument count and arguments the opener received, once it has run.
     std::string Received() {
         for (int i = 0; i < 500 && !std::filesystem::exists(log); ++i)
@@ -44,7 +39,9 @@ public:
         s << in.rdbuf();
         return s.str();
     }
-    std::filesystem::path folder, log;
+    TempFolder tmp;
+    const std::filesystem::path folder = tmp.path;
+    const std::filesystem::path log = folder / "args.txt";
     std::string oldPath;
 };
 

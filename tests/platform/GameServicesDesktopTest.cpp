@@ -13,6 +13,9 @@
 #include <random>
 #include <thread>
 
+#include "HeadlessApp.h"
+#include "ServerThread.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Prefs.h"
@@ -37,13 +40,7 @@ public:
             res.status = it->second.first;
             res.set_content(it->second.second, "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~Server() {
-        server.stop();
-        thread.join();
+        listener.Listen(server);
     }
     void Set(const std::string& path, int status, std::string body) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -57,16 +54,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return lastSecret;
     }
-    [[nodiscard]] std::string Base() const { return "http://127.0.0.1:" + std::to_string(port) + "/tessara/"; }
+    [[nodiscard]] std::string Base() const { return listener.Origin() + "/tessara/"; }
 
 private:
     httplib::Server server;
-    std::thread thread;
-    int port = 0;
     std::mutex mutex;
     std::map<std::string, std::pair<int, std::string>> answers;
     std::map<std::string, int> calls;
     std::string lastSecret;
+    ServerThread listener;
 };
 
 std::string Envelope(const std::string& data, int result = 0) {
@@ -76,21 +72,11 @@ std::string Envelope(const std::string& data, int result = 0) {
 class GameServicesDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("tessara-gs-" + std::to_string(rd()));
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.randomSeed = 3;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir.path, 3);
         layer = &app->GetWorld().CreateRoot("GameServices").AddComponent<GameServicesDesktop>();
         Configure(server.Base());
     }
-    void TearDown() override {
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    void TearDown() override { app.reset(); }
     void Configure(const std::string& base) {
         GameServicesDesktop::Config c;
         c.serverBase = base;
@@ -126,7 +112,7 @@ protected:
     }
 
     Server server;
-    std::filesystem::path dir;
+    TempFolder dir;
     std::unique_ptr<engine::App> app;
     GameServicesDesktop* layer = nullptr;
 };

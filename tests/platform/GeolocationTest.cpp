@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "ServerThread.h"
+
 namespace {
 
 // A geolocation service on 127.0.0.1 answering one status and body, counting its requests.
@@ -21,23 +23,16 @@ public:
             res.status = status;
             res.set_content(body, "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        listener.Listen(server);
     }
-    ~GeoServer() {
-        server.stop();
-        thread.join();
-    }
-    [[nodiscard]] std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    [[nodiscard]] std::string Url() const { return listener.Origin() + "/"; }
 
     httplib::Server server;
-    std::thread thread;
-    int port = 0;
     std::mutex mutex;
     int requests = 0;
     std::string path;
     std::string query;
+    ServerThread listener;
 };
 
 std::optional<std::string> LookUp(platform::Geolocation& geo) {

@@ -1,6 +1,8 @@
 #include "platform/HttpClient.h"
 
 #include "SeenRequest.h"
+#include "ServerThread.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -57,16 +59,10 @@ public:
         };
         server.Get(".*", record);
         server.Post(".*", record);
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LoopbackServer() {
-        server.stop();
-        thread.join();
+        listener.Listen(server);
     }
     [[nodiscard]] std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
+        return listener.Origin() + path;
     }
     [[nodiscard]] std::vector<Seen> Requests() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -75,10 +71,9 @@ public:
 
 private:
     httplib::Server server;
-    int port = 0;
-    std::thread thread;
     std::mutex mutex;
     std::vector<Seen> seen;
+    ServerThread listener;
 };
 
 }  // namespace
@@ -188,12 +183,10 @@ namespace {
 
 // A self-signed certificate for 127.0.0.1, written as PEM files into a temporary folder.
 struct SelfSignedCertificate {
-    std::filesystem::path folder, cert, key;
+    TempFolder folder;
+    std::filesystem::path cert = folder.path / "cert.pem";
+    std::filesystem::path key = folder.path / "key.pem";
     SelfSignedCertificate() {
-        folder = std::filesystem::temp_directory_path() / ("tessara-tls-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        cert = folder / "cert.pem";
-        key = folder / "key.pem";
         EVP_PKEY* pkey = EVP_RSA_gen(2048);
         X509* x = X509_new();
         ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
@@ -224,10 +217,6 @@ struct SelfSignedCertificate {
         std::fclose(f);
         X509_free(x);
         EVP_PKEY_free(pkey);
-    }
-    ~SelfSignedCertificate() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 

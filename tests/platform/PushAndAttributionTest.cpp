@@ -6,6 +6,8 @@
 #include <fstream>
 #include <random>
 
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Prefs.h"
@@ -22,24 +24,16 @@ namespace {
 class DesktopSdks : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("tessara-sdk-" + std::to_string(rd()));
         Start();
     }
     void TearDown() override {
         runner.reset();
         app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     void Start() {
         runner.reset();
         app.reset();
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, std::nullopt);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         // Morning of a fixed day, so "the same day" holds whenever the test runs.
         app->GetClock().SetLocalUtcOffset(std::chrono::seconds(0));
@@ -59,7 +53,8 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir;
+    TempFolder tmp;
+    const std::filesystem::path dir = tmp.path;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
 };

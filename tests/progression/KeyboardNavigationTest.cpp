@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <random>
 
+#include "HeadlessApp.h"
+#include "MenuScene.h"
+#include "TempFolder.h"
 #include "board/GameArt.h"
 #include "board/GameScreen.h"
 #include "progression/GameScreenWiring.h"
@@ -31,50 +34,22 @@ namespace {
 class KeyboardNavigation : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("tessara-keynav-" + std::to_string(rd()) + std::to_string(rd()));
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 3;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, 3);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         engine::art::LoadInto(*app, GameArt::Request());
-        engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
-        scene.Stretch();
-        engine::Node& services = scene.CreateChild("Services");
-        services.AddComponent<SaveManager>();
-        services.AddComponent<GameEventManager>();
-        services.AddComponent<CurrencyManager>();
-        screens = &services.AddComponent<ScreenManager>();
-        SessionServices::Install(services, *screens);
-        game = GameManager::Instance();
+        const MenuServices menu = InstallMenuServices(*app);
+        screens = &menu.screens;
+        game = &menu.game;
         std::vector<std::unique_ptr<PackInfo>> packs;
-        for (const char* id : {"1", "2"}) {
-            auto pack = std::make_unique<PackInfo>();
-            pack->packId = id;
-            pack->SetLevelTexts(std::vector<std::string>(60, "2,3,2,2,3,0,3,3"), {});
-            packs.push_back(std::move(pack));
-        }
+        for (const char* id : {"1", "2"}) packs.push_back(SixtyLevelPack(id));
         game->bundleInfos.emplace_back("BUNDLE_NAME_1", std::move(packs), 1);
-        engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
+        engine::Node& screensRoot = UiBuild::FullScreen(menu.scene, "Screens", UiBuild::BACKGROUND);
         GameScreen& gameScreen = GameScreenWiring::Build(screensRoot);
-        engine::Node& popupLayer = scene.CreateChild("Popups");
-        auto& popups = popupLayer.AddComponent<Plover::PopupManager>();
-        NavigationScreens::Build(screensRoot, *screens, popups);
-        screens->AddScreen(gameScreen);
-        runner->Step(1);
-        PlayerDataManager::Instance().IsFirstAppInstall = false;  // no first-run shortcut into a level
-        screens->Init();
-        runner->Step(30);
+        OpenMenus(*runner, menu, screensRoot, gameScreen, /*firstRun=*/false);
     }
     void TearDown() override {
         runner.reset();
         app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     void Key(engine::Key key) {
         app->GetWorld().QueueInput(engine::InputEvent::KeyDown(key));
@@ -99,7 +74,8 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir;
+    TempFolder tmp;
+    const std::filesystem::path dir = tmp.path;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     ScreenManager* screens = nullptr;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "ServerThread.h"
 #include "SessionWorld.h"
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
@@ -49,9 +50,7 @@ public:
         };
         server.Post(".*", record);
         server.Get(".*", record);
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        listener.Listen(server);
         previous = platform::Settings::Instance();
         platform::Settings s = previous;
         s.Set("server_url", Url() + "/");
@@ -62,10 +61,8 @@ public:
     }
     ~LoopbackServer() {
         platform::Settings::Install(previous);
-        server.stop();
-        thread.join();
     }
-    [[nodiscard]] std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+    [[nodiscard]] std::string Url() const { return listener.Origin(); }
     int Count(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex);
         int n = 0;
@@ -79,12 +76,11 @@ public:
 
 private:
     httplib::Server server;
-    std::thread thread;
     std::mutex mutex;
     std::vector<std::string> paths;
     std::string query;
-    int port = 0;
     platform::Settings previous;
+    ServerThread listener;
 };
 
 class LevelSession : public ::testing::Test {

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "GameSprites.h"
+#include "HeadlessApp.h"
+#include "MenuScene.h"
+#include "ShotPath.h"
+#include "TempFolder.h"
 #include "analytics/FBAppEvent.h"
 #include "board/LevelData.h"
 #include "economy/PlayerDataManager.h"
@@ -77,27 +81,13 @@ void LoadTexts() {
 class NavWorld {
 public:
     explicit NavWorld(bool firstRun = false, int extraPacks = 0) {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() /
-              ("tessara-nav-" + std::to_string(rd()) + std::to_string(rd()));
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 3;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, 3);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         LoadArt(*app);
         LoadTexts();
-        engine::Node& scene = app->GetWorld().CreateRoot("FirstLoad");
-        scene.Stretch();
-        engine::Node& services = scene.CreateChild("Services");
-        services.AddComponent<SaveManager>();
-        services.AddComponent<GameEventManager>();
-        services.AddComponent<CurrencyManager>();
-        screens = &services.AddComponent<ScreenManager>();
-        SessionServices::Install(services, *screens);
-        game = GameManager::Instance();
+        const MenuServices menu = InstallMenuServices(*app);
+        screens = &menu.screens;
+        game = &menu.game;
         std::vector<PackRow> first{
             {"1", PackUnlockType::None, 0}, {"2", PackUnlockType::None, 0}, {"3", PackUnlockType::Star, 10}};
         for (int i = 0; i < extraPacks; ++i)
@@ -106,25 +96,18 @@ public:
         AddBundle(2, {{"5", PackUnlockType::Star, 20}});
         AddBundle(3, {{"11", PackUnlockType::Rotate, 0}});
 
-        engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
+        engine::Node& screensRoot = UiBuild::FullScreen(menu.scene, "Screens", UiBuild::BACKGROUND);
         engine::Node& gameNode = screensRoot.CreateChild("game");
         gameNode.Stretch();
         auto& gameScreen = gameNode.AddComponent<Screen>();
         gameScreen.id = "game";
-        engine::Node& popupLayer = scene.CreateChild("Popups");
-        popups = &popupLayer.AddComponent<Plover::PopupManager>();
-        built = NavigationScreens::Build(screensRoot, *screens, *popups);
-        screens->AddScreen(gameScreen);
-        runner->Step(1);
-        PlayerDataManager::Instance().IsFirstAppInstall = firstRun;
-        screens->Init();
-        runner->Step(30);
+        const OpenedMenus opened = OpenMenus(*runner, menu, screensRoot, gameScreen, firstRun);
+        popups = &opened.popups;
+        built = opened.built;
     }
     ~NavWorld() {
         runner.reset();
         app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     struct PackRow {
@@ -135,14 +118,12 @@ public:
     void AddBundle(int bid, const std::vector<PackRow>& rows) {
         std::vector<std::unique_ptr<PackInfo>> packs;
         for (const auto& row : rows) {
-            auto pack = std::make_unique<PackInfo>();
-            pack->packId = row.id;
+            auto pack = SixtyLevelPack(row.id);
             pack->packName = "PACK_NAME_" + row.id;
             pack->packDescription = "PACK_DESC_" + row.id;
             pack->unlockType = row.type;
             pack->unlockCoinsAmount = row.coins;
             pack->IsRotateModePack = bid == 3;
-            pack->SetLevelTexts(std::vector<std::string>(60, LEVEL), {});
             packs.push_back(std::move(pack));
         }
         game->bundleInfos.emplace_back("BUNDLE_NAME_" + std::to_string(bid), std::move(packs), bid);
@@ -175,12 +156,11 @@ public:
         runner->Step(40);
     }
     void Shot(const char* name) {
-        const char* folder = std::getenv("TESSARA_SCREENSHOT_DIR");
-        const std::filesystem::path target = folder ? std::filesystem::path(folder) / name : dir / name;
-        EXPECT_TRUE(runner->Screenshot(target)) << name;
+        EXPECT_TRUE(runner->Screenshot(ShotPath(dir, name))) << name;
     }
 
-    std::filesystem::path dir;
+    TempFolder tmp;
+    const std::filesystem::path dir = tmp.path;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     ScreenManager* screens = nullptr;

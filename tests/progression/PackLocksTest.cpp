@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "board/LevelData.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
@@ -20,13 +22,7 @@ namespace {
 class PackLocksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("tessara-locks-" + std::to_string(rd()));
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, std::nullopt);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         engine::Node& root = app->GetWorld().CreateRoot("FirstLoad");
         root.CreateChild("SaveManager").AddComponent<SaveManager>();
@@ -38,8 +34,6 @@ protected:
     void TearDown() override {
         runner.reset();
         app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     static PackInfo Pack(const std::string& id, PackUnlockType type, int coins = 0, int levels = 60) {
         PackInfo pack;
@@ -59,7 +53,8 @@ protected:
         }
     }
 
-    std::filesystem::path dir;
+    TempFolder tmp;
+    const std::filesystem::path dir = tmp.path;
     std::unique_ptr<engine::App> app;
     std::unique_ptr<engine::HeadlessRunner> runner;
     GameManager* game = nullptr;

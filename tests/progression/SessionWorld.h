@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeadlessApp.h"
 #include "TempFolder.h"
 
 // A small running game for the session tests: a real app in a temporary data folder with the
@@ -51,12 +52,7 @@ public:
     ~SessionWorld() { Stop(); }
 
     void Start() {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        config.randomSeed = 7;
-        app = std::make_unique<engine::App>(config);
+        app = HeadlessApp(dir, 7);
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         engine::Node& root = app->GetWorld().CreateRoot("FirstLoad");
         root.Stretch();

@@ -46,17 +46,23 @@ const AutoplayCase AUTOPLAY_CASES[] = {
     {"a wider board", "3,5,2,2,3,3,3,4,4,5,5,5,4,6,6,6,5", nullptr, false, 5},
 };
 
+// A fast headless autoplay run of one case.
+SingleLevelOptions AutoplayOptions(const AutoplayCase& c) {
+    SingleLevelOptions o;
+    o.level = c.level;
+    if (c.obstacle) o.obstacle = c.obstacle;
+    o.rotate = c.rotate;
+    o.headless = true;
+    o.fast = true;
+    o.autoplay = true;
+    return o;
+}
+
 // Keyboard alone: Tab, R, the arrows and Enter, with no pointer ever seen; turns count as moves.
 TEST(SingleLevel, AutoplaySolvesByKeyboardAlone) {
     for (const auto& c : AUTOPLAY_CASES) {
         SCOPED_TRACE(c.name);
-        SingleLevelOptions o;
-        o.level = c.level;
-        if (c.obstacle) o.obstacle = c.obstacle;
-        o.rotate = c.rotate;
-        o.headless = true;
-        o.fast = true;
-        o.autoplay = true;
+        SingleLevelOptions o = AutoplayOptions(c);
         o.keyboard = true;
         Played p = Autoplay(o);
         EXPECT_EQ(p.failure, "");
@@ -72,14 +78,7 @@ TEST(SingleLevel, AutoplaySolvesByKeyboardAlone) {
 TEST(SingleLevel, AutoplaySolvesThroughThePointer) {
     for (const auto& c : AUTOPLAY_CASES) {
         SCOPED_TRACE(c.name);
-        SingleLevelOptions o;
-        o.level = c.level;
-        if (c.obstacle) o.obstacle = c.obstacle;
-        o.rotate = c.rotate;
-        o.headless = true;
-        o.fast = true;
-        o.autoplay = true;
-        Played p = Autoplay(o);
+        Played p = Autoplay(AutoplayOptions(c));
         EXPECT_EQ(p.failure, "");
         ASSERT_TRUE(p.moves);
         EXPECT_EQ(*p.moves, c.pieces);  // one drop per piece, nothing sent home

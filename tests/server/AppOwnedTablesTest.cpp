@@ -2,9 +2,8 @@
 // the next app starts without them, with no reset in between.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
-
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "platform/Settings.h"
 #include "server/GameDataLoader.h"
@@ -13,11 +12,8 @@
 namespace {
 
 TEST(AppOwnedTables, ANewAppStartsWithoutTheLastOnesState) {
-    std::random_device rd;
-    const auto dir = std::filesystem::temp_directory_path() / ("tessara-owned-" + std::to_string(rd()));
-    engine::AppConfig config;
-    config.dataDir = dir;
-    config.openAudio = false;
+    TempFolder dir;
+    const engine::AppConfig config = HeadlessConfig(dir.path, std::nullopt);
     {
         engine::App first(config);
         GameOptions::SetOptionValue("HINT_PRICE", 7);
@@ -34,8 +30,6 @@ TEST(AppOwnedTables, ANewAppStartsWithoutTheLastOnesState) {
         EXPECT_EQ(GameOptions::GetOptionValue("HINT_PRICE"), -1);
         EXPECT_TRUE(GameDataLoader::LevelData().datas.empty());
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 #include <sstream>
 #include <vector>
 
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
+#include "TempFolder.h"
 #include "platform/Settings.h"
 #include "server/ServerProtocolEncryption.h"
 
@@ -28,36 +27,31 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
-// What the standard command-line tool makes of the text, or none when the tool is not installed.
-std::optional<std::string> OpensslEncrypt(const std::string& text, const std::string& key) {
+// The standard command-line tool's output for one file (mode "" enciphers, "-d" deciphers), or
+// none when the tool is not installed or fails.
+std::optional<std::string> Openssl(const std::string& mode, const std::filesystem::path& in,
+                                   const std::string& key) {
     if (std::system("command -v openssl >/dev/null 2>&1") != 0) return std::nullopt;
-    auto dir = std::filesystem::temp_directory_path();
-    auto in = dir / ("cipher_in_" + std::to_string(::getpid()));
-    auto out = dir / ("cipher_out_" + std::to_string(::getpid()));
-    std::ofstream(in, std::ios::binary) << text;
-    std::string cmd = "openssl enc -des-ede3 -nosalt -base64 -A -K " + Hex(key) + " -in " + in.string() +
-                      " -out " + out.string();
-    int rc = std::system(cmd.c_str());
+    TempFolder dir;
+    const auto out = dir.path / "out";
+    const std::string cmd = "openssl enc " + mode + " -des-ede3 -nosalt -base64 -A -K " + Hex(key) + " -in " +
+                            in.string() + " -out " + out.string();
+    if (std::system(cmd.c_str()) != 0) return std::nullopt;
     std::stringstream result;
     result << std::ifstream(out, std::ios::binary).rdbuf();
-    std::filesystem::remove(in);
-    std::filesystem::remove(out);
-    if (rc != 0) return std::nullopt;
     return result.str();
 }
 
-// The standard tool's reading of an enciphered file, or none when the tool is not installed.
+// What the standard tool makes of the text.
+std::optional<std::string> OpensslEncrypt(const std::string& text, const std::string& key) {
+    TempFolder dir;
+    std::ofstream(dir.path / "in", std::ios::binary) << text;
+    return Openssl("", dir.path / "in", key);
+}
+
+// The standard tool's reading of an enciphered file.
 std::optional<std::string> OpensslDecryptFile(const std::filesystem::path& file, const std::string& key) {
-    if (std::system("command -v openssl >/dev/null 2>&1") != 0) return std::nullopt;
-    auto out = std::filesystem::temp_directory_path() / ("cipher_plain_" + std::to_string(::getpid()));
-    std::string cmd = "openssl enc -d -des-ede3 -nosalt -base64 -A -K " + Hex(key) + " -in " + file.string() +
-                      " -out " + out.string();
-    int rc = std::system(cmd.c_str());
-    std::stringstream result;
-    result << std::ifstream(out, std::ios::binary).rdbuf();
-    std::filesystem::remove(out);
-    if (rc != 0) return std::nullopt;
-    return result.str();
+    return Openssl("-d", file, key);
 }
 
 class CipherTest : public ::testing::Test {

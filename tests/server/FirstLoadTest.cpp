@@ -15,6 +15,9 @@
 #include <mutex>
 #include <thread>
 
+#include "HeadlessApp.h"
+#include "ServerThread.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/World.h"
@@ -65,8 +68,7 @@ public:
                 auto it = tableAnswers.find(table);
                 res.set_content(it == tableAnswers.end() ? std::string() : it->second, "application/json");
             });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
+        listener.Listen(server);
     }
     ~SpecServer() {
         {
@@ -74,11 +76,9 @@ public:
             release = true;
         }
         released.notify_all();
-        server.stop();
-        thread.join();
     }
 
-    [[nodiscard]] std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/tessara/"; }
+    [[nodiscard]] std::string Url() const { return listener.Origin() + "/tessara/"; }
 
     void SetVersions(const PacketSpecDataVersion& versions) {
         SpecJson answer = {{"crypt_fail", 0}, {"network_result", 0}, {"order", 0}};
@@ -132,8 +132,6 @@ public:
 
 private:
     httplib::Server server;
-    std::thread thread;
-    int port = 0;
     std::mutex mutex;
     std::condition_variable released;
     bool release = false;
@@ -144,6 +142,7 @@ private:
     std::map<std::string, std::string> tableAnswers;
     int versionRequests = 0;
     std::map<std::string, int> tableRequests;
+    ServerThread listener;
 };
 
 struct Packaged {
@@ -162,10 +161,6 @@ Packaged ReadPackaged() {
 class FirstLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataDir =
-            fs::temp_directory_path() /
-            ("first_load_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dataDir);
         packaged = ReadPackaged();
         GameDataLoader::Clear();
         GameOptions::Clear();
@@ -173,7 +168,6 @@ protected:
     void TearDown() override {
         app.reset();
         platform::Settings::Install(platform::Settings());
-        fs::remove_all(dataDir);
     }
 
     // A fresh application pointed at the server (or offline when url is empty).
@@ -184,11 +178,8 @@ protected:
         else
             settings.Set("server_url", url);
         platform::Settings::Install(std::move(settings));
-        engine::AppConfig config;
-        config.dataDir = dataDir;
+        engine::AppConfig config = HeadlessConfig(dataDir, std::nullopt);
         config.resourcesDir = fs::path(TESSARA_RESOURCES_DIR);
-        config.openAudio = false;
-        config.virtualWallClock = true;
         app = std::make_unique<engine::App>(config);
         if (!url.empty()) IRVManager::Instance().Checker().SetStatus(platform::NetStatus::Verified);
     }
@@ -216,7 +207,8 @@ protected:
         return first;
     }
 
-    fs::path dataDir;
+    TempFolder tmp;
+    const fs::path dataDir = tmp.path;
     Packaged packaged;
     std::unique_ptr<engine::App> app;
     std::vector<std::string> calls;

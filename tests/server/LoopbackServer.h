@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "HeadlessApp.h"
 #include "SeenRequest.h"
+#include "ServerThread.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "platform/Settings.h"
 #include "server/IRVManager.h"
@@ -61,19 +64,13 @@ public:
         };
         server.Post(".*", handle);
         server.Get(".*", handle);
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LoopbackServer() {
-        server.stop();
-        thread.join();
+        listener.Listen(server);
     }
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     [[nodiscard]] std::string Base() const {
-        return "http://127.0.0.1:" + std::to_string(port) + "/tessara/";
+        return listener.Origin() + "/tessara/";
     }
     void SetAnswer(const std::string& path, Answer answer) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -90,11 +87,10 @@ public:
 
 private:
     httplib::Server server;
-    int port = 0;
-    std::thread thread;
     std::mutex mutex;
     std::vector<Seen> seen;
     std::map<std::string, Answer> answers;
+    ServerThread listener;
 };
 
 inline constexpr const char* PUSH_ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
@@ -110,9 +106,6 @@ struct FixtureOptions {
 class TransportFixture {
 public:
     explicit TransportFixture(FixtureOptions options = {}) {
-        folder = std::filesystem::temp_directory_path() /
-                 ("tessara-transport-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
-        std::filesystem::create_directories(folder);
         platform::Settings settings;
         settings.Set("server_dev", "");
         settings.Set("server_live", options.liveBase);
@@ -122,9 +115,9 @@ public:
         settings.Set("upload_password", "zu_ro_mv_lint?");
         platform::Settings::Install(std::move(settings));
         NetCommonData::SetDeviceIdProvider([] { return std::string("dev-1"); });
-        engine::AppConfig config;
-        config.dataDir = folder;
-        config.openAudio = false;
+        // The transport tests run on the real wall clock.
+        engine::AppConfig config = HeadlessConfig(folder.path, std::nullopt);
+        config.virtualWallClock = false;
         app = std::make_unique<engine::App>(config);
         WebCommandBase::ResetKeysForTesting();
         // Let the check of the loopback host finish, so that a state a test sets stays.
@@ -136,8 +129,6 @@ public:
         app.reset();
         NetCommonData::SetDeviceIdProvider({});
         platform::Settings::Install(platform::Settings());
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 
     // Runs frames until done() holds or the time is up; answers done().
@@ -159,11 +150,7 @@ public:
     std::unique_ptr<engine::App> app;
 
 private:
-    static int& Counter() {
-        static int n = 0;
-        return n;
-    }
-    std::filesystem::path folder;
+    TempFolder folder;
 };
 
 }  // namespace transporttest

@@ -5,6 +5,8 @@
 #include <set>
 #include <sstream>
 
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -38,25 +40,16 @@ class SpecTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::Settings::Install(platform::Settings());
-        dataDir =
-            fs::temp_directory_path() /
-            ("spec_tables_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dataDir);
-        engine::AppConfig config;
-        config.dataDir = dataDir;
+        engine::AppConfig config = HeadlessConfig(dataDir, std::nullopt);
         config.resourcesDir = fs::path(TESSARA_RESOURCES_DIR);
-        config.openAudio = false;
-        config.virtualWallClock = true;
         app = std::make_unique<engine::App>(config);
         GameDataLoader::Clear();
         GameOptions::Clear();
     }
-    void TearDown() override {
-        app.reset();
-        fs::remove_all(dataDir);
-    }
+    void TearDown() override { app.reset(); }
 
-    fs::path dataDir;
+    TempFolder tmp;
+    const fs::path dataDir = tmp.path;
     std::unique_ptr<engine::App> app;
 };
 

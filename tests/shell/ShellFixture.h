@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 
@@ -15,24 +16,10 @@
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir = std::filesystem::temp_directory_path() /
-              ("tessara_shell_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         StartApp();
     }
-    void TearDown() override {
-        app.reset();
-        std::filesystem::remove_all(dir);
-    }
-    void StartApp() {
-        engine::AppConfig config;
-        config.dataDir = dir;
-        config.openAudio = false;
-        config.virtualWallClock = true;
-        app = std::make_unique<engine::App>(config);
-    }
+    void TearDown() override { app.reset(); }
+    void StartApp() { app = HeadlessApp(dir, std::nullopt); }
     // Ends the running application and starts a new one on the same data folder.
     void RestartApp() {
         app.reset();
@@ -47,6 +34,7 @@ protected:
         return n;
     }
 
-    std::filesystem::path dir;
+    TempFolder tmp;
+    const std::filesystem::path dir = tmp.path;
     std::unique_ptr<engine::App> app;
 };
