@@ -119,8 +119,6 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
         button->onClick.RemoveAllListeners();
         button->onClick.AddListener([&screen] { screen.OnSubscribeButtonClicked(); });
     }
-    // The popups of the home screen's meta-game buttons (they replace any stand-ins).
-    if (Plover::PopupManager::Exists()) QuestManager::RegisterPopups(Plover::PopupManager::Instance());
     return screen;
 }
 

@@ -4,6 +4,7 @@
 #include "economy/PopupLevelComplete.h"
 #include "economy/PopupRating.h"
 #include "economy/PopupSettings.h"
+#include "economy/QuestManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "monetisation/StorePopups.h"
@@ -31,6 +32,8 @@ void NavigationScreens::RegisterPopups(Plover::PopupManager& popups) {
     PopupRating::Register(popups);
     PopupSettings::Register(popups);
     StorePopups::Register(popups);
+    // The home screen's meta-game buttons: quests, daily missions and the daily gift.
+    QuestManager::RegisterPopups(popups);
 }
 
 NavigationScreens::Built NavigationScreens::Build(engine::Node& screensRoot, ScreenManager& screens,
