@@ -5,22 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
-#include "engine/Object.h"
+#include "economy/StatusRow.h"
 
 class GameManager;
 class LevelData;
 namespace engine {
-class Image;
 class Node;
-class Text;
 }  // namespace engine
 
 // One of the five daily missions: a level of the day whose piece count lies in the mission's
 // range, open once the player has completed needStar levels, cleared for the rest of the
 // calendar day once that level is solved.
-class DailyMissionListItem : public engine::Behaviour {
+class DailyMissionListItem : public StatusRow {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
     enum class State { LOCKED = 0, PLAYABLE = 1, CLEARED = 2 };
@@ -32,16 +28,6 @@ public:
     State CurrentState = State::LOCKED;
     int itemIndex = 1;
     int needStar = 0;
-    engine::Weak<engine::Image> background;
-    engine::Weak<engine::Text> title;
-    engine::Weak<engine::Text> desc;
-    engine::Weak<engine::Text> state;
-    engine::Color colorLocked;
-    engine::Color colorPlayable;
-    engine::Color colorCleared;
-    engine::Weak<engine::Node> lockedIcon;
-    engine::Weak<engine::Node> clearedIcon;
-    engine::Weak<engine::Node> rewardIcon;
 
     static engine::Node& Build(engine::Node& parent, int itemIndex, int needStar);
 

@@ -1,19 +1,15 @@
 #pragma once
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
-#include "engine/Object.h"
+#include "economy/StatusRow.h"
 
 class Quest;
 namespace engine {
-class Image;
 class Node;
-class Text;
 }  // namespace engine
 
 // One row of the quest popup: title, description, progress (or "GET!") and the state icons.
 // A completed row claims its reward when pressed.
-class QuestListItem : public engine::Behaviour {
+class QuestListItem : public StatusRow {
 public:
     enum class State { IN_PROGRESS = 0, COMPLETED = 1, REWARDED = 2 };
 
@@ -22,16 +18,6 @@ public:
 
     State CurrentState = State::IN_PROGRESS;
     int questIndex = 0;
-    engine::Weak<engine::Image> background;
-    engine::Weak<engine::Text> title;
-    engine::Weak<engine::Text> desc;
-    engine::Weak<engine::Text> state;
-    engine::Color colorLocked;
-    engine::Color colorPlayable;
-    engine::Color colorCleared;
-    engine::Weak<engine::Node> lockedIcon;
-    engine::Weak<engine::Node> clearedIcon;
-    engine::Weak<engine::Node> rewardIcon;
     engine::Weak<engine::Node> container;
     // The quest lives in QuestManager; the row only points at it while it is bound.
     Quest* bindedQuest = nullptr;
