@@ -16,28 +16,6 @@
 namespace backendtest {
 namespace {
 
-struct Reply {
-    int status = 0;
-    Json body;
-    std::string raw;
-    std::string contentType;
-};
-
-Reply Parse(const httplib::Result& r) {
-    Reply out;
-    if (!r) return out;
-    out.status = r->status;
-    out.raw = r->body;
-    out.contentType = r->get_header_value("Content-Type");
-    out.body = Json::parse(r->body, nullptr, false);
-    return out;
-}
-
-Reply PostForm(ServerFixture& fx, const std::string& path, const FieldList& fields) {
-    auto c = fx.Client();
-    return Parse(c.Post(path, UrlEncoded(fields), "application/x-www-form-urlencoded"));
-}
-
 Reply PostMultipart(ServerFixture& fx, const std::string& path, const FieldList& fields) {
     auto c = fx.Client();
     httplib::MultipartFormDataItems items;

@@ -11,21 +11,8 @@
 namespace backendtest {
 namespace {
 
-struct Reply {
-    int status = 0;
-    Json body;
-    std::string raw;
-};
-
 Reply Post(ServerFixture& fx, const std::string& path, const FieldList& fields) {
-    auto c = fx.Client();
-    auto r = c.Post("/tessara/leaderboard/" + path, UrlEncoded(fields), "application/x-www-form-urlencoded");
-    Reply out;
-    if (!r) return out;
-    out.status = r->status;
-    out.raw = r->body;
-    out.body = Json::parse(r->body, nullptr, false);
-    return out;
+    return PostForm(fx, "/tessara/leaderboard/" + path, fields);
 }
 
 std::string SignIn(ServerFixture& fx, const std::string& device, const std::string& name) {

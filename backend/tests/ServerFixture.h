@@ -111,4 +111,28 @@ inline std::string UrlEncoded(const FieldList& fields) {
     return out;
 }
 
+// An answer as the tests read it: the status, the body parsed (a discarded value when it is not
+// JSON) and as it came, and its content type.
+struct Reply {
+    int status = 0;
+    Json body;
+    std::string raw;
+    std::string contentType;
+};
+
+inline Reply Parse(const httplib::Result& r) {
+    Reply out;
+    if (!r) return out;
+    out.status = r->status;
+    out.raw = r->body;
+    out.contentType = r->get_header_value("Content-Type");
+    out.body = Json::parse(r->body, nullptr, false);
+    return out;
+}
+
+inline Reply PostForm(ServerFixture& fx, const std::string& path, const FieldList& fields) {
+    auto c = fx.Client();
+    return Parse(c.Post(path, UrlEncoded(fields), "application/x-www-form-urlencoded"));
+}
+
 }  // namespace backendtest
