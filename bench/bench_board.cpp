@@ -12,7 +12,7 @@
 #include <string>
 
 #include "board/GameArea.h"
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "engine/App.h"
 #include "engine/DrawList.h"
 #include "engine/Input.h"

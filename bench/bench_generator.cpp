@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "GeneratorBaseline.h"
-#include "editor/AutoGenerationWorker.h"
-#include "editor/GeneratorRandom.h"
+#include "editor/GeneratorBaseline.h"
+#include "generator/AutoGenerationWorker.h"
+#include "generator/GeneratorRandom.h"
 
 namespace {
 

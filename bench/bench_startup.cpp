@@ -28,7 +28,7 @@
 #include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "server/GameDataLoader.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/ServerProtocolEncryption.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 
 namespace backend {
 

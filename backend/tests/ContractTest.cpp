@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "ServerFixture.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 
 namespace backendtest {
 namespace {

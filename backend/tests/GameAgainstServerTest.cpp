@@ -11,7 +11,7 @@
 #include "ServerFixture.h"
 #include "engine/App.h"
 #include "engine/World.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/FirstLoadObject.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
@@ -37,14 +37,14 @@ protected:
     void TearDown() override {
         app.reset();
         NetCommonData::SetDeviceIdProvider({});
-        platform::Settings::Install(platform::Settings());
+        tables::Settings::Install(tables::Settings());
     }
 
     void StartApp() {
         app.reset();
-        platform::Settings settings;
+        tables::Settings settings;
         settings.Set("server_url", fx.Base());
-        platform::Settings::Install(std::move(settings));
+        tables::Settings::Install(std::move(settings));
         engine::AppConfig config;
         config.dataDir = fx.folder.path / "game-data";
         config.resourcesDir = fs::path(TESSARA_RESOURCES_DIR);

@@ -13,7 +13,7 @@
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
 #include "platform/GameServicesDesktop.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
 #include "progression/SessionWorld.h"
@@ -41,15 +41,15 @@ class GameServicesAgainstServer : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fx.Ready());
-        platform::Settings s;
+        tables::Settings s;
         s.Set("server_url", fx.Base());
         s.Set("leaderboard_id", "main");
-        platform::Settings::Install(s);
+        tables::Settings::Install(s);
         FBAppEvent::Reset();
     }
     void TearDown() override {
         w.reset();
-        platform::Settings::Install(platform::Settings());
+        tables::Settings::Install(tables::Settings());
     }
     void StartGame() {
         w = std::make_unique<SessionWorld>(fx.folder.path / "game");

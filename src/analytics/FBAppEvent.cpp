@@ -11,7 +11,7 @@
 #include "engine/Node.h"
 #include "engine/Number.h"
 #include "platform/AppEvents.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/GameManager.h"
 #include "progression/PackInfo.h"
 #include "server/GameDataLoader.h"
@@ -96,7 +96,7 @@ bool FBAppEvent::InitSdk() {
     engine::App* app = engine::App::CurrentOrNull();
     if (!app) return false;
     if (platform::AppEvents::IsInitialized()) return true;
-    const auto& settings = platform::Settings::Instance();
+    const auto& settings = tables::Settings::Instance();
     platform::AppEvents::Options o;
     o.folder = app->DataDir();
     o.maxFileBytes = settings.GetSize("app_events_max_file_bytes", o.maxFileBytes);
@@ -224,7 +224,7 @@ void FBAppEvent::Send(Name eventName, double /*valueToSum*/, const Params& dicPa
     try {
         if (!IsSdkInitialized()) {
             // The phone SDK starts itself with the app; this layer does the same on first use.
-            if (!platform::Settings::Instance().GetBool("app_events_auto_init", true) || !InitSdk()) return;
+            if (!tables::Settings::Instance().GetBool("app_events_auto_init", true) || !InitSdk()) return;
         }
         auto* events = platform::AppEvents::Instance();
         if (!events) return;

@@ -6,7 +6,7 @@
 #include "platform/Browser.h"
 #include "platform/HttpClient.h"
 #include "platform/PictureCache.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "shell/ServiceRegistry.h"
 
 namespace {
@@ -51,7 +51,7 @@ const std::string& FileNameOf(const PloverCPData& data, PloverXPMSource source) 
 }
 
 platform::PictureCache::Limits PictureLimits() {
-    const auto& s = platform::Settings::Instance();
+    const auto& s = tables::Settings::Instance();
     platform::PictureCache::Limits limits;
     limits.maxBytes = s.GetSize("crosspromo_max_picture_bytes", limits.maxBytes);
     limits.maxSide = static_cast<int>(s.GetSize("crosspromo_max_picture_side", limits.maxSide));
@@ -67,7 +67,7 @@ PloverCrossPromotion* PloverCrossPromotion::Instance() {
 }
 
 PloverCrossPromotion::PloverCrossPromotion()
-    : APP_KEY(platform::Settings::Instance().Get("crosspromo_app_code")),
+    : APP_KEY(tables::Settings::Instance().Get("crosspromo_app_code")),
       client(std::make_unique<platform::HttpClient>()),
       cache(std::make_unique<platform::PictureCache>(ServiceRegistry::DataFolder() / PICTURE_FOLDER,
                                                      PictureLimits())) {}
@@ -89,7 +89,7 @@ void PloverCrossPromotion::LoadData() {
     if (loading) return;
     enabled = false;
     completed = false;
-    const auto& settings = platform::Settings::Instance();
+    const auto& settings = tables::Settings::Instance();
     std::string host = settings.Get("crosspromo_host");
     while (!host.empty() && host.back() == '/') host.pop_back();
     if (host.empty() || APP_KEY.empty() || settings.GetBool("offline")) {
@@ -110,7 +110,7 @@ engine::Routine PloverCrossPromotion::Fetch(const platform::HttpRequest& request
 }
 
 engine::Routine PloverCrossPromotion::Load() {
-    std::string host = platform::Settings::Instance().Get("crosspromo_host");
+    std::string host = tables::Settings::Instance().Get("crosspromo_host");
     while (!host.empty() && host.back() == '/') host.pop_back();
     auto request = platform::HttpRequest::Post(host + INFO_PATH);
     request.AddField("app_key", APP_KEY);

@@ -13,14 +13,14 @@
 #include "engine/Text.h"
 #include "platform/Browser.h"
 #include "platform/HttpClient.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "shell/ServiceRegistry.h"
 #include "shell/UiBuild.h"
 
 namespace {
 
 std::string Host(const char* key) {
-    std::string host = platform::Settings::Instance().Get(key);
+    std::string host = tables::Settings::Instance().Get(key);
     while (!host.empty() && host.back() == '/') host.pop_back();
     return host;
 }
@@ -92,7 +92,7 @@ int PopupPloverGoogleFamiliesPolicy::AgeNow(int storedAge, std::optional<int> st
 
 PopupPloverGoogleFamiliesPolicy::PopupPloverGoogleFamiliesPolicy()
     : language(engine::SystemLanguage()), client(std::make_unique<platform::HttpClient>()) {
-    const auto& s = platform::Settings::Instance();
+    const auto& s = tables::Settings::Instance();
     StudioID = s.Get("families_studio_id");
     std::string project = s.Get("families_project_id");
     if (!project.empty()) ProjectID = std::move(project);
@@ -181,7 +181,7 @@ void PopupPloverGoogleFamiliesPolicy::Start() {
         onlyValueCheck = true;
     }
     const std::string host = Host("common_host");
-    if (host.empty() || platform::Settings::Instance().GetBool("offline")) {
+    if (host.empty() || tables::Settings::Instance().GetBool("offline")) {
         OnAnswer("");
         return;
     }

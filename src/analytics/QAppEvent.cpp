@@ -3,7 +3,7 @@
 #include "analytics/QAppEventData.h"
 #include "engine/Node.h"
 #include "platform/HttpClient.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/NetCommonData.h"
 #include "shell/ServiceRegistry.h"
 
@@ -59,7 +59,7 @@ QAppEvent* QAppEvent::Instance() {
 }
 
 std::string QAppEvent::baseURL() {
-    std::string host = platform::Settings::Instance().Get("analytics_host");
+    std::string host = tables::Settings::Instance().Get("analytics_host");
     while (!host.empty() && host.back() == '/') host.pop_back();
     return host.empty() ? std::string() : host + "/index.php";
 }
@@ -138,7 +138,7 @@ void QAppEvent::Send(const std::string& json) {
 
 void QAppEvent::Post(const std::string& url, const std::string& paramsJson, Callback callback) {
     if (!callback) callback = &Ignore;
-    if (platform::Settings::Instance().GetBool("offline")) {
+    if (tables::Settings::Instance().GetBool("offline")) {
         callback(false, NOT_REACHABLE);
         return;
     }

@@ -56,10 +56,10 @@
 #include "shell/UISceneLoading.h"
 #include "shell/UiBuild.h"
 
-platform::Settings Game::LoadSettings(const CommandLine::Options& options,
+tables::Settings Game::LoadSettings(const CommandLine::Options& options,
                                       const std::filesystem::path& resourcesDir,
                                       const std::filesystem::path& dataDir) {
-    platform::Settings settings;
+    tables::Settings settings;
     (void)settings.LoadFile(resourcesDir / "settings.json");
     (void)settings.LoadFile(dataDir / "settings.json");
     if (options.server) settings.Set("server_url", *options.server);
@@ -68,7 +68,7 @@ platform::Settings Game::LoadSettings(const CommandLine::Options& options,
     return settings;
 }
 
-std::optional<std::string> Game::SettingsProblem(const platform::Settings& settings) {
+std::optional<std::string> Game::SettingsProblem(const tables::Settings& settings) {
     if (!ServerProtocolEncryption::KeyUsable(
             settings.Get("spec_cipher_key", std::string(ServerProtocolEncryption::DEFAULT_KEY))))
         return std::string(
@@ -79,9 +79,9 @@ std::optional<std::string> Game::SettingsProblem(const platform::Settings& setti
 std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options) {
     const auto dataDir = engine::DataFolder::Locate(options.dataDir);
     const auto resourcesDir = engine::Resources::Locate(options.resources);
-    const platform::Settings loaded = LoadSettings(options, resourcesDir, dataDir);
+    const tables::Settings loaded = LoadSettings(options, resourcesDir, dataDir);
     // In force while the app is made; then the app owns its own copy.
-    platform::Settings::Install(loaded);
+    tables::Settings::Install(loaded);
 
     engine::AppConfig config;
     config.dataDir = dataDir;
@@ -90,10 +90,10 @@ std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options
     config.virtualWallClock = options.headless && options.fast;
     // A headless run has nobody listening; it keeps the silent backend.
     config.openAudio = !options.headless;
-    const auto& settings = platform::Settings::Instance();
+    const auto& settings = tables::Settings::Instance();
     config.obscuredPrefsSecret = settings.Get("obscured_prefs_secret", config.obscuredPrefsSecret);
     auto app = std::make_unique<engine::App>(config);
-    platform::Settings::Lend(&app->Emplace<platform::Settings>(loaded));
+    tables::Settings::Lend(&app->Emplace<tables::Settings>(loaded));
     app->Emplace<CommandLine::Options>(options);
     engine::art::LoadInto(*app, GameArt::Request());
     // The editor's "open all" setting unlocks every pack.
@@ -192,7 +192,7 @@ void Game::BuildFirstLoad(engine::App& app) {
     // --- start-up: tables, then the level session and the home screen ---------------------------
     StartupHooks hooks;
     hooks.initAnalytics = [] {
-        Quillmor::Analytics::QAppEvent::Initialize(platform::Settings::Instance().Get("analytics_token"), "");
+        Quillmor::Analytics::QAppEvent::Initialize(tables::Settings::Instance().Get("analytics_token"), "");
         FBAppEvent::InitSdk();
     };
     hooks.setFrameRate = [] { TargetFrameRate::Set(TargetFrameRate::DEFAULT); };
@@ -213,7 +213,7 @@ void Game::BuildFirstLoad(engine::App& app) {
         }
         if (auto* promotion = PloverCrossPromotion::Instance()) promotion->LoadData();
     };
-    const bool editMode = platform::Settings::Instance().GetBool("editor");
+    const bool editMode = tables::Settings::Instance().GetBool("editor");
     if (editMode) {
         LevelCreator::Build(scene);
         hooks.levelCreatorInit = [] {

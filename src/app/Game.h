@@ -7,7 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "engine/App.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 
 // Start-up of the program: settings, the application, the start scene and the "FirstLoad"
 // scene that holds every service, screen and popup for the rest of the run.
@@ -18,13 +18,13 @@
 class Game {
 public:
     // The packaged settings, then "<data dir>/settings.json", then the flags.
-    [[nodiscard]] static platform::Settings LoadSettings(const CommandLine::Options& options,
+    [[nodiscard]] static tables::Settings LoadSettings(const CommandLine::Options& options,
                                                          const std::filesystem::path& resourcesDir,
                                                          const std::filesystem::path& dataDir);
     // What makes these settings unusable for a start (a cipher key the cipher refuses, which
     // would overwrite the stored tables with nothing), or none. The message names the setting,
     // never its value.
-    [[nodiscard]] static std::optional<std::string> SettingsProblem(const platform::Settings& settings);
+    [[nodiscard]] static std::optional<std::string> SettingsProblem(const tables::Settings& settings);
     // Installs the settings, makes the application and builds its start scene.
     [[nodiscard]] static std::unique_ptr<engine::App> CreateApp(const CommandLine::Options& options);
     // The start scene: the scene manager, the fade overlay and the start scene's root.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 #include "board/HintPulse.h"
 #include "board/PieceColors.h"
 #include "board/PieceMarks.h"

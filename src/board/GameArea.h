@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "board/BoardConfig.h"
-#include "board/BoardRecord.h"
-#include "board/BoardState.h"
-#include "board/CellPos.h"
-#include "board/HoldingLayout.h"
-#include "board/LevelData.h"
+#include "level/BoardConfig.h"
+#include "level/BoardRecord.h"
+#include "level/BoardState.h"
+#include "level/CellPos.h"
+#include "level/HoldingLayout.h"
+#include "level/LevelData.h"
 #include "board/ShapeObject.h"
 #include "engine/Behaviour.h"
 #include "engine/Color.h"

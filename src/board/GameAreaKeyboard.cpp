@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/GameArea.h"
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 #include "board/Tile.h"
 #include "engine/Input.h"
 #include "engine/Tweens.h"

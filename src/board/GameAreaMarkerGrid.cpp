@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "board/GameArea.h"
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 #include "board/Tile.h"
 #include "engine/Ease.h"
 #include "engine/Image.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "board/BoardConfig.h"
-#include "board/BoardRecord.h"
+#include "level/BoardConfig.h"
+#include "level/BoardRecord.h"
 #include "engine/Object.h"
 #include "shell/EventArg.h"
 #include "shell/Screen.h"

@@ -1,6 +1,6 @@
 #include "board/ShapeObject.h"
 
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 #include "board/Tile.h"
 #include "engine/Color.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "board/CellPos.h"
-#include "board/LevelData.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 #include "engine/Node.h"
 #include "engine/Object.h"
 #include "engine/Vec2.h"

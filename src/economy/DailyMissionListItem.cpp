@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/Quest.h"

@@ -6,7 +6,7 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "platform/Browser.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
@@ -57,7 +57,7 @@ void PopupRating::OnEventOK() {
     onCloseCallback = {};
     Plover::PopupManager::Instance().Close();
     if (callback) callback(false, {});
-    const std::string url = platform::Settings::Instance().Get("store_page_url");
+    const std::string url = tables::Settings::Instance().Get("store_page_url");
     if (!url.empty()) (void)platform::Browser::Open(url);
 }
 

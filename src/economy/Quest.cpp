@@ -11,7 +11,7 @@
 #include "progression/LevelSaveData.h"
 #include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupUtils.h"
 

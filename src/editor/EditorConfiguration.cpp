@@ -4,7 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/Resources.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/PackLocks.h"
 
 namespace {
@@ -35,7 +35,7 @@ const std::optional<EditorConfiguration>& EditorConfiguration::Instance() {
     cache.loaded = true;
     if (auto text = engine::App::Current().GetResources().LoadText("EditorConfiguration"))
         cache.value = Parse(*text);
-    if (platform::Settings::Instance().GetBool("editor")) {
+    if (tables::Settings::Instance().GetBool("editor")) {
         if (!cache.value) cache.value = EditorConfiguration{};
         cache.value->IsEditMode = true;
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "board/LevelData.h"
-#include "server/GameSpec.h"
+#include "level/LevelData.h"
+#include "tables/GameSpec.h"
 
 // One pack as the level editor sees it: the committed level texts and obstacle texts (index
 // aligned, an empty obstacle text meaning none was made yet) and, built from them by Parse, one

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/EditorPack.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 
 // Every pack the level editor works on, in order, and their two outward forms: game-table rows
 // (for the pack file, the clipboard and uploads) and the pack file "maps/p_data.json" in the data

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "board/BoardSolver.h"
+#include "level/BoardSolver.h"
 #include "board/GameArea.h"
-#include "editor/AutoGenerationWorker.h"
+#include "generator/AutoGenerationWorker.h"
 #include "editor/EditTileEvent.h"
 #include "editor/IntegerPropertyBox.h"
 #include "editor/PopupAddPack.h"

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "board/BoardSolver.h"
-#include "board/CellPos.h"
-#include "board/LevelData.h"
+#include "level/BoardSolver.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 #include "editor/EditorKeys.h"
 #include "editor/EditorPackData.h"
 #include "engine/Color.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/Vec2.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "shell/ObjectPool.h"
 #include "shell/SingletonComponent.h"
 

@@ -8,7 +8,7 @@
 #include "monetisation/AdFreeStatus.h"
 #include "monetisation/AdNetworkMediation.h"
 #include "platform/DesktopAdProvider.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "shell/UIManager.h"
 
 std::int64_t AdNetworkManager::Now() {
@@ -24,7 +24,7 @@ std::unique_ptr<IAdNetwork> AdNetworkManager::MakeDesktopNetwork(AdNetworkManage
     engine::Weak<platform::DesktopAdProvider> weak(&provider);
     auto mediation =
         std::make_unique<AdNetworkMediation>([weak]() -> platform::AdSdk* { return weak.Get(); });
-    const auto& settings = platform::Settings::Instance();
+    const auto& settings = tables::Settings::Instance();
     mediation->SdkKey = settings.Get("ad_sdk_key");
     mediation->InterstitialAdUnitId = settings.Get("ad_interstitial_unit", "");
     mediation->RewardedAdUnitId = settings.Get("ad_rewarded_unit", "");
@@ -41,7 +41,7 @@ void AdNetworkManager::AdNetworkInit() {
     isInit = true;
     if (engine::App* app = engine::App::CurrentOrNull())
         NoAds = app->GetObscuredPrefs().GetInt(NO_ADS_KEY, 0) != 0;
-    const auto& settings = platform::Settings::Instance();
+    const auto& settings = tables::Settings::Instance();
     if (settings.Has("ad_loading_timeout_s"))
         loadingTimeoutSeconds = std::max(1, settings.GetInt("ad_loading_timeout_s", 8));
     adNetwork = networkFactory ? networkFactory(*this) : MakeDesktopNetwork(*this);

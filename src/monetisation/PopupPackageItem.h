@@ -5,7 +5,7 @@
 
 #include "engine/Color.h"
 #include "engine/Object.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "shell/Popup.h"
 
 #include "engine/Node.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/Object.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "shell/Popup.h"
 
 namespace Plover {

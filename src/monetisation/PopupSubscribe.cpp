@@ -7,7 +7,7 @@
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
 #include "monetisation/SubscriptionHelper.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"

@@ -5,7 +5,7 @@
 
 #include "engine/Vec2.h"
 #include "economy/ItemType.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"
 

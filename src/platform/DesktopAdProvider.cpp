@@ -10,7 +10,7 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/World.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 
 namespace platform {
 
@@ -30,7 +30,7 @@ std::int64_t MsToTicks(double ms) {
 
 // A setting read as a number, or the fallback when missing or not a number.
 double NumberSetting(const std::string& key, double fallback) {
-    const Settings& s = Settings::Instance();
+    const tables::Settings& s = tables::Settings::Instance();
     if (!s.Has(key)) return fallback;
     const std::string text = s.Get(key);
     try {

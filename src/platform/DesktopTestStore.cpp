@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 
 namespace platform {
 
@@ -144,10 +144,10 @@ std::int64_t DesktopTestStore::NowSeconds() const {
     return std::chrono::duration_cast<std::chrono::seconds>(Now().time_since_epoch()).count();
 }
 
-std::string DesktopTestStore::FailMode() { return Settings::Instance().Get("store_fail"); }
+std::string DesktopTestStore::FailMode() { return tables::Settings::Instance().Get("store_fail"); }
 
 std::string DesktopTestStore::ReceiptKey() {
-    return Settings::Instance().Get("store_receipt_key", DEFAULT_RECEIPT_KEY);
+    return tables::Settings::Instance().Get("store_receipt_key", DEFAULT_RECEIPT_KEY);
 }
 
 bool DesktopTestStore::CanMakePayments() const { return FailMode() != "purchase"; }
@@ -358,7 +358,7 @@ StorePurchase DesktopTestStore::Complete(const std::string& productId, const std
     const std::int64_t now = NowSeconds();
     std::int64_t expiry = 0;
     if (auto product = Product(productId); product && product->type == StoreProductType::Subscription) {
-        const int period = std::max(60, Settings::Instance().GetInt("store_subscription_seconds",
+        const int period = std::max(60, tables::Settings::Instance().GetInt("store_subscription_seconds",
                                                                      DEFAULT_SUBSCRIPTION_SECONDS));
         Subscription& s = subscriptions[productId];
         s.purchased = now;
@@ -388,9 +388,9 @@ std::optional<SubscriptionInfo> DesktopTestStore::GetSubscriptionInfo(const std:
     auto it = subscriptions.find(productId);
     if (it == subscriptions.end()) return std::nullopt;
     Subscription& s = it->second;
-    const bool renews = Settings::Instance().GetBool("store_subscription_renews", true);
+    const bool renews = tables::Settings::Instance().GetBool("store_subscription_renews", true);
     const int period =
-        std::max(60, Settings::Instance().GetInt("store_subscription_seconds", DEFAULT_SUBSCRIPTION_SECONDS));
+        std::max(60, tables::Settings::Instance().GetInt("store_subscription_seconds", DEFAULT_SUBSCRIPTION_SECONDS));
     const std::int64_t now = NowSeconds();
     if (renews && now >= s.expires) {
         const std::int64_t missed = (now - s.expires) / period + 1;

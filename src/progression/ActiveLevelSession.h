@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "board/BoardConfig.h"
-#include "board/CellPos.h"
-#include "board/LevelData.h"
+#include "level/BoardConfig.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "progression/LevelGifts.h"

@@ -8,7 +8,7 @@
 #include "engine/App.h"
 #include "engine/Number.h"
 #include "monetisation/AdViewController.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "progression/LevelPack.h"
 #include "server/GameDataLoader.h"
@@ -26,7 +26,7 @@ GameManager::GameManager() = default;
 GameManager::~GameManager() = default;
 
 bool GameManager::IsEditMode() {
-    return platform::Settings::Instance().GetBool("editor");
+    return tables::Settings::Instance().GetBool("editor");
 }
 
 void GameManager::OnInitialize() {
@@ -128,7 +128,7 @@ void GameManager::OnLogin(const std::function<void()>& callback) {
 
 void GameManager::OnShowLeaderBoard() {
     gameServices.ReportScore(GetNumTotalCompletedLevels(),
-                             platform::Settings::Instance().Get("leaderboard_id"), [](bool success) {
+                             tables::Settings::Instance().Get("leaderboard_id"), [](bool success) {
                                  UIManager::Instance().HideLoading();
                                  if (success) FBAppEvent::SendLeaderBoardShow("Completed");
                              });

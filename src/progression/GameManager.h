@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/CellPos.h"
-#include "board/LevelData.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 #include "economy/ItemType.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"

@@ -8,7 +8,7 @@
 
 #include "board/GameArea.h"
 #include "board/GameScreen.h"
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupDailyReward.h"
 #include "economy/PopupItemCollect.h"

@@ -1,5 +1,5 @@
 #include "progression/LevelBundle.h"
 
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 
 LevelBundle::LevelBundle(const PacketDataSpecLevelBundle& row) : bid(row.bid), key(row.key) {}

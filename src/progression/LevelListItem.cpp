@@ -1,6 +1,6 @@
 #include "progression/LevelListItem.h"
 
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/Node.h"

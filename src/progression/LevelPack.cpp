@@ -1,6 +1,6 @@
 #include "progression/LevelPack.h"
 
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 
 LevelPack::LevelPack(const PacketDataSpecLevelPack& row)
     : bid(row.bid),

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 
 LevelSaveData::LevelSaveData(LevelData& levelData, LevelData* obstacleData, bool isRotateLevel) {
     std::size_t pieces = levelData.Shapes().size();

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/BoardRecord.h"
-#include "board/CellPos.h"
+#include "level/BoardRecord.h"
+#include "level/CellPos.h"
 
 class LevelData;
 

@@ -5,7 +5,7 @@
 #include "engine/Node.h"
 #include "engine/World.h"
 #include "platform/GameServicesDesktop.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
 #include "server/GameSettings.h"
@@ -16,7 +16,7 @@ namespace {
 
 // The game server's address for the leaderboard calls; empty when the game runs offline.
 std::string LeaderboardServer() {
-    const auto& settings = platform::Settings::Instance();
+    const auto& settings = tables::Settings::Instance();
     if (settings.GetBool("offline")) return {};
     if (NetworkManager::Exists()) return NetworkManager::Instance().URL;
     if (auto custom = GameSettings::ServerUrlOverride(); !custom.empty()) return custom;
@@ -120,5 +120,5 @@ void LocalGameServices::ReportScore(long score, const std::string& leaderboardId
 void LocalGameServices::ShowLeaderboardUI() {
     ++leaderboardViewsOpened;
     if (platform::GameServicesDesktop* l = layer.Get())
-        l->ShowLeaderboardUI(BoardId(platform::Settings::Instance().Get("leaderboard_id")));
+        l->ShowLeaderboardUI(BoardId(tables::Settings::Instance().Get("leaderboard_id")));
 }

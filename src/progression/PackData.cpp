@@ -5,10 +5,10 @@
 #include <map>
 #include <optional>
 
-#include "board/HoldingLayout.h"
-#include "board/LevelData.h"
-#include "platform/Settings.h"
-#include "server/GameSpec.h"
+#include "level/HoldingLayout.h"
+#include "level/LevelData.h"
+#include "tables/Settings.h"
+#include "tables/GameSpec.h"
 
 LevelDataList::LevelDataList(std::string packId) : packId(std::move(packId)) {}
 
@@ -53,7 +53,7 @@ std::pair<std::string, std::string> LevelDataList::SplitMapData(std::string_view
 
 LevelLimits LevelLimits::FromSettings() {
     LevelLimits limits;
-    limits.maxSide = platform::Settings::Instance().GetInt("level_max_side", limits.maxSide);
+    limits.maxSide = tables::Settings::Instance().GetInt("level_max_side", limits.maxSide);
     return limits;
 }
 

@@ -1,6 +1,6 @@
 #include "progression/PackInfo.h"
 
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "progression/LevelPack.h"
 #include "progression/PackData.h"
 #include "server/GameDataLoader.h"

@@ -1,6 +1,6 @@
 #include "progression/PackLocks.h"
 
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "progression/GameManager.h"

@@ -1,6 +1,6 @@
 #include "progression/PageListHandler.h"
 
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "progression/LevelListItem.h"
 
 // The level list's form, compiled once here.

@@ -11,7 +11,7 @@
 #include "engine/App.h"
 #include "monetisation/AdViewController.h"
 #include "platform/HttpClient.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
@@ -75,7 +75,7 @@ void SessionPacing::OnAppResume() {
 }
 
 engine::Routine SessionPacing::CountryRequest() {
-    const auto& settings = platform::Settings::Instance();
+    const auto& settings = tables::Settings::Instance();
     if (settings.GetBool("offline")) co_return;
     platform::Geolocation geo;
     if (!geo.Start({settings.Get("geolocation_endpoint"), settings.Get("geolocation_key")})) co_return;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "engine/App.h"
 #include "engine/Number.h"
 

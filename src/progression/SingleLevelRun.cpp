@@ -15,7 +15,7 @@
 #include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/sdl/RunWindowed.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/AutoPlayer.h"
 #include "progression/BottomUI.h"
 #include "progression/GameManager.h"
@@ -140,10 +140,10 @@ int RunSingleLevel(const SingleLevelOptions& options) {
     int code = 1;
     {
         const auto resourcesDir = engine::Resources::Locate(options.resourcesDir);
-        platform::Settings settings;
+        tables::Settings settings;
         (void)settings.LoadFile(resourcesDir / "settings.json");
         settings.Set("offline", "1");  // one level needs no server
-        platform::Settings::Install(settings);
+        tables::Settings::Install(settings);
 
         engine::AppConfig config;
         config.dataDir = options.dataDir ? options.dataDir : tempDir;

@@ -9,7 +9,7 @@
 #include "engine/Behaviour.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/SpecRequests.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include "progression/LevelBundle.h"
 #include "progression/LevelPack.h"
 #include "progression/PackData.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 
 // The parsed spec tables for the whole run: bundles, packs, the level texts per pack, quest rows
 // and shop rows. Filled once by ParseGameSpec at start-up and read-only afterwards.

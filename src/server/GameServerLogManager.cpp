@@ -1,7 +1,7 @@
 #include "server/GameServerLogManager.h"
 
 #include "platform/HttpClient.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/GameSettings.h"
 #include "server/NetCommonData.h"
 #include "shell/ServiceRegistry.h"
@@ -118,7 +118,7 @@ void GameServerLogManager::SendInAppLog(const std::string& order_id, const std::
 
 void GameServerLogManager::PostForm(const std::string& url, const PacketJson& body) {
     // No production server configured, or offline by request: nothing goes out.
-    if (url.empty() || platform::Settings::Instance().GetBool("offline")) return;
+    if (url.empty() || tables::Settings::Instance().GetBool("offline")) return;
     std::string text;
     try {
         text = body.dump();

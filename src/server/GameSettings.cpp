@@ -1,6 +1,6 @@
 #include "server/GameSettings.h"
 
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 
 namespace {
 // A base without its closing "/" would glue the sub-address onto the last path segment.
@@ -14,14 +14,14 @@ std::string WithSlash(std::string base) {
 // (the transport, the session and payment logs and the editor's uploads alike).
 std::string GameSettings::GameServerConfig::Dev() {
     if (auto custom = ServerUrlOverride(); !custom.empty()) return custom;
-    return WithSlash(platform::Settings::Instance().Get("server_dev"));
+    return WithSlash(tables::Settings::Instance().Get("server_dev"));
 }
 
 std::string GameSettings::GameServerConfig::Live() {
     if (auto custom = ServerUrlOverride(); !custom.empty()) return custom;
-    return WithSlash(platform::Settings::Instance().Get("server_live"));
+    return WithSlash(tables::Settings::Instance().Get("server_live"));
 }
 
 std::string GameSettings::ServerUrlOverride() {
-    return WithSlash(platform::Settings::Instance().Get("server_url"));
+    return WithSlash(tables::Settings::Instance().Get("server_url"));
 }

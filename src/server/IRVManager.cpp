@@ -2,11 +2,11 @@
 
 #include <iostream>
 
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/NetworkManager.h"
 
 void IRVManager::Awake() {
-    StartChecking(NetworkManager::Instance().URL, platform::Settings::Instance().GetBool("offline"));
+    StartChecking(NetworkManager::Instance().URL, tables::Settings::Instance().GetBool("offline"));
 }
 
 void IRVManager::StartChecking(const std::string& serverUrl, bool forceOffline) {

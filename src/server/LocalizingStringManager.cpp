@@ -2,7 +2,7 @@
 
 #include "engine/SystemInfo.h"
 #include "engine/Text.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 
 void LocalizingStringManager::Awake() {
     if (systemLanguage < 0) systemLanguage = LanguageNumber(engine::SystemLanguage());

@@ -2,7 +2,7 @@
 
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/GlobalSetting.h"
 
 namespace {
@@ -41,5 +41,5 @@ std::string NetCommonData::GetDeviceID() {
 }
 
 std::string NetCommonData::GetPushAppId() {
-    return platform::Settings::Instance().Get("push_app_id");
+    return tables::Settings::Instance().Get("push_app_id");
 }

@@ -1,6 +1,6 @@
 #include "server/NetRequests.h"
 
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/NetSend.h"
 
 
@@ -21,7 +21,7 @@ void ReqPacketLoadGameTable::WriteJson(PacketJson& j) const {
 
 ReqPacketSaveGameTable::ReqPacketSaveGameTable(int gid_, int pid_, int lid_, std::string data,
                                                std::string type_)
-    : password(platform::Settings::Instance().Get("upload_password", DEFAULT_UPLOAD_PASSWORD)),
+    : password(tables::Settings::Instance().Get("upload_password", DEFAULT_UPLOAD_PASSWORD)),
       type(std::move(type_)),
       gid(gid_),
       pid(pid_),

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Object.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/Packets.h"
 #include "server/WebCommand.h"
 

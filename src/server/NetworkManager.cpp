@@ -5,12 +5,12 @@
 #include <iostream>
 
 #include "platform/HttpClient.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/GameSettings.h"
 #include "server/IRVManager.h"
 
 std::size_t NetworkManager::MaxAnswerBytes() {
-    return platform::Settings::Instance().GetSize("http_max_answer_bytes",
+    return tables::Settings::Instance().GetSize("http_max_answer_bytes",
                                                   platform::HttpRequest::DEFAULT_MAX_BODY_BYTES);
 }
 

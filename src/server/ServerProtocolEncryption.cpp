@@ -10,7 +10,7 @@
 
 #include <openssl/evp.h>
 
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ std::optional<std::string> Run(std::string_view input, std::string_view keyText,
 }  // namespace
 
 std::string ServerProtocolEncryption::Key() {
-    return platform::Settings::Instance().Get("spec_cipher_key", std::string(DEFAULT_KEY));
+    return tables::Settings::Instance().Get("spec_cipher_key", std::string(DEFAULT_KEY));
 }
 
 bool ServerProtocolEncryption::KeyUsable(std::string_view keyText) {

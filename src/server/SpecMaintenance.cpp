@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "engine/App.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/ServerProtocolEncryption.h"
 #include "server/SpecRequests.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/Packets.h"
 #include "server/NetSend.h"
 #include "server/WebCommand.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/Clock.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "shell/Utilities.h"
 
 void SaveManager::Register(ISaveable* saveable) {
@@ -146,7 +146,7 @@ std::int64_t SaveManager::NowTicks() const {
 }
 
 int SaveManager::ScrambleKey() const {
-    return platform::Settings::Instance().GetInt(SCRAMBLE_KEY_SETTING, DEFAULT_SCRAMBLE_KEY);
+    return tables::Settings::Instance().GetInt(SCRAMBLE_KEY_SETTING, DEFAULT_SCRAMBLE_KEY);
 }
 
 void SaveManager::ScheduleNext() {

@@ -15,7 +15,7 @@
 
 #include "ShotPath.h"
 #include "engine/headless/HeadlessRunner.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/LoopbackServer.h"
 #include "server/NetCommonData.h"
 
@@ -41,25 +41,25 @@ using SettingList = std::vector<std::pair<std::string, std::string>>;
 class ScopedSettings {
 public:
     explicit ScopedSettings(const SettingList& values = {})
-        : previous(platform::Settings::Instance()) {
-        platform::Settings s;
+        : previous(tables::Settings::Instance()) {
+        tables::Settings s;
         s.Set("offline", "0");
         for (const auto& [k, v] : values) s.Set(k, v);
-        platform::Settings::Install(std::move(s));
+        tables::Settings::Install(std::move(s));
         NetCommonData::SetDeviceIdProvider([] { return std::string(DEVICE); });
     }
     ~ScopedSettings() {
         NetCommonData::SetDeviceIdProvider({});
-        platform::Settings::Install(previous);
+        tables::Settings::Install(previous);
     }
     void Set(const std::string& key, const std::string& value) {
-        platform::Settings s = platform::Settings::Instance();
+        tables::Settings s = tables::Settings::Instance();
         s.Set(key, value);
-        platform::Settings::Install(std::move(s));
+        tables::Settings::Install(std::move(s));
     }
 
 private:
-    platform::Settings previous;
+    tables::Settings previous;
 };
 
 // Steps frames until done() holds or the real time is up; answers done().

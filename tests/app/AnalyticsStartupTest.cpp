@@ -38,7 +38,7 @@ std::map<std::string, int> Received(LoopbackServer& server, std::string* deviceI
 // from the level session; the editor sends the engagement only. The device id is the game's
 // hashed one.
 TEST(AnalyticsStartup, EngagementAndStepZeroOncePerStartNotInTheEditor) {
-    const platform::Settings previous = platform::Settings::Instance();
+    const tables::Settings previous = tables::Settings::Instance();
     for (bool editor : {false, true}) {
         LoopbackServer server;
         TempFolder data;
@@ -67,5 +67,5 @@ TEST(AnalyticsStartup, EngagementAndStepZeroOncePerStartNotInTheEditor) {
             }
         }
     }
-    platform::Settings::Install(previous);
+    tables::Settings::Install(previous);
 }

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "board/BoardState.h"
-#include "board/HexGeometry.h"
-#include "board/HoldingLayout.h"
+#include "level/BoardState.h"
+#include "level/HexGeometry.h"
+#include "level/HoldingLayout.h"
 
 namespace {
 

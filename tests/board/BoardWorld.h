@@ -18,7 +18,7 @@
 
 #include "board/GameArea.h"
 #include "board/GameScreen.h"
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 #include "board/Tile.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"

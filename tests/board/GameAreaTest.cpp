@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "BoardWorld.h"
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 #include "board/HintPulse.h"
 #include "board/PieceColors.h"
 #include "engine/VisibilityGroup.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "board/CellPos.h"
-#include "board/LevelData.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 
 namespace {
 

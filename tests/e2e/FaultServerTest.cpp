@@ -27,7 +27,7 @@
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/JourneyAutoPlayer.h"
 #include "server/FirstLoadObject.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "server/NetworkManager.h"
 #include "shell/ScreenManager.h"

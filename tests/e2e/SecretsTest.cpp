@@ -10,7 +10,7 @@
 
 #include "ProgramRun.h"
 #include "TempFolder.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/LoopbackServer.h"
 
 namespace {
@@ -30,7 +30,7 @@ TEST(SecretsE2E, NoSecretLeavesTheProgramInClear) {
     fs::create_directories(root / "data");
 
     // The packaged settings hold the secrets' values.
-    platform::Settings packaged;
+    tables::Settings packaged;
     ASSERT_TRUE(packaged.LoadFile(fs::path(TESSARA_RESOURCES_DIR) / "settings.json"));
     std::vector<Secret> secrets = {{"cipher key", packaged.Get("spec_cipher_key")},
                                    {"upload password", packaged.Get("upload_password")},

@@ -14,7 +14,7 @@
 #include "engine/Text.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "server/FirstLoadObject.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "shell/ScreenManager.h"
 
 namespace {

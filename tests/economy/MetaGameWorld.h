@@ -19,7 +19,7 @@
 #include "monetisation/AdNetworkManager.h"
 #include "platform/DesktopAdProvider.h"
 #include "progression/TopUI.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/PopupCommon.h"
 #include "shell/UiBuild.h"

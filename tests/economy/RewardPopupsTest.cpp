@@ -24,9 +24,9 @@
 #include "engine/Text.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "platform/Browser.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/GamePopups.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -284,10 +284,10 @@ TEST_F(RewardPopups, RatingOkOpensTheStorePageAfterClosing) {
         opened.push_back(url);
         return true;
     });
-    platform::Settings previous = platform::Settings::Instance();
-    platform::Settings s = previous;
+    tables::Settings previous = tables::Settings::Instance();
+    tables::Settings s = previous;
     s.Set("store_page_url", "https://store.example/app/tessara");
-    platform::Settings::Install(s);
+    tables::Settings::Install(s);
 
     ASSERT_NE(Open<Popup>(GamePopup::PopupRating, {}), nullptr);
     TapNamed("ButtonClose");
@@ -302,7 +302,7 @@ TEST_F(RewardPopups, RatingOkOpensTheStorePageAfterClosing) {
     EXPECT_EQ(opened[0], "https://store.example/app/tessara");
 
     platform::Browser::SetOpener({});
-    platform::Settings::Install(previous);
+    tables::Settings::Install(previous);
 }
 
 }  // namespace

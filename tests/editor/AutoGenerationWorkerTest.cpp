@@ -7,10 +7,10 @@
 #include <set>
 #include <thread>
 
-#include "../../bench/GeneratorBaseline.h"
-#include "editor/AutoGenerationWorker.h"
-#include "editor/GeneratorLevelText.h"
-#include "editor/GeneratorRandom.h"
+#include "editor/GeneratorBaseline.h"
+#include "generator/AutoGenerationWorker.h"
+#include "generator/GeneratorLevelText.h"
+#include "generator/GeneratorRandom.h"
 
 namespace {
 

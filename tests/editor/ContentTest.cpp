@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/HexGeometry.h"
-#include "board/HoldingLayout.h"
-#include "board/LevelData.h"
+#include "level/HexGeometry.h"
+#include "level/HoldingLayout.h"
+#include "level/LevelData.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/BoardSolver.h"
-#include "board/LevelData.h"
+#include "level/BoardSolver.h"
+#include "level/LevelData.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "board/BoardSolver.h"
+#include "level/BoardSolver.h"
 #include "editor/EditorConfiguration.h"
 #include "editor/LevelCreator.h"
 #include "editor/EditorPackData.h"
@@ -251,12 +251,12 @@ TEST(EditorConfiguration, ReadsItsFlagsAndTheEditorSetting) {
     engine::AppConfig config = HeadlessConfig(dir.path, std::nullopt);
     config.resourcesDir = dir.path;
     engine::App app(config);
-    platform::Settings::Install(platform::Settings());
+    tables::Settings::Install(tables::Settings());
     EXPECT_FALSE(EditorConfiguration::Instance().has_value());
     EditorConfiguration::Reload();
-    platform::Settings::Instance().Set("editor", "1");
+    tables::Settings::Instance().Set("editor", "1");
     ASSERT_TRUE(EditorConfiguration::Instance().has_value());
     EXPECT_TRUE(EditorConfiguration::Instance()->IsEditMode);
     EXPECT_FALSE(EditorConfiguration::Instance()->OpenAll);
-    platform::Settings::Install(platform::Settings());
+    tables::Settings::Install(tables::Settings());
 }

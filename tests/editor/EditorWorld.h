@@ -30,7 +30,7 @@
 #include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "platform/Clipboard.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/GameManager.h"
 #include "server/GameDataLoader.h"
 #include "server/IRVManager.h"
@@ -53,14 +53,14 @@ struct EditorWorldOptions {
 class EditorWorld {
 public:
     EditorWorld(const std::filesystem::path& dir, EditorWorldOptions options) {
-        platform::Settings settings;
+        tables::Settings settings;
         settings.Set("editor", "1");
         settings.Set("server_dev", options.devBase);
         settings.Set("server_live", options.liveBase);
         settings.Set("server_url", "");
         settings.Set("offline", options.devBase.empty() ? "1" : "0");
         settings.Set("upload_password", options.uploadPassword);
-        platform::Settings::Install(std::move(settings));
+        tables::Settings::Install(std::move(settings));
         NetCommonData::SetDeviceIdProvider([] { return std::string("editor-dev"); });
         auto memory = std::make_unique<platform::MemoryClipboard>();
         clipboard = memory.get();
@@ -104,7 +104,7 @@ public:
         GameDataLoader::Clear();
         platform::Clipboard::Install(nullptr);
         NetCommonData::SetDeviceIdProvider({});
-        platform::Settings::Install(platform::Settings());
+        tables::Settings::Install(tables::Settings());
     }
 
     // Runs frames (with a little real time for the network) until done() holds; answers done().

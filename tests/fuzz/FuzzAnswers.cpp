@@ -4,7 +4,7 @@
 #include <exception>
 #include <string_view>
 
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/NetRequests.h"
 #include "server/Packets.h"
 #include "server/SpecRequests.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "editor/AutoGenerationWorker.h"
+#include "generator/AutoGenerationWorker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 6) return 0;

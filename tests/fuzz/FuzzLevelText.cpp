@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "progression/PackData.h"
 #include "server/GameDataLoader.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/ServerProtocolEncryption.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

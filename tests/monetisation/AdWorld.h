@@ -23,7 +23,7 @@
 #include "monetisation/AdNetworkManager.h"
 #include "monetisation/AdNetworkMediation.h"
 #include "platform/DesktopAdProvider.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupLoading.h"
 #include "shell/PopupManager.h"
@@ -32,16 +32,16 @@
 // Installs advert settings for one test and puts the previous ones back.
 class AdSettings {
 public:
-    AdSettings() : previous(platform::Settings::Instance()) {}
-    ~AdSettings() { platform::Settings::Install(previous); }
+    AdSettings() : previous(tables::Settings::Instance()) {}
+    ~AdSettings() { tables::Settings::Install(previous); }
     void Set(const std::string& key, const std::string& value) {
-        platform::Settings s = platform::Settings::Instance();
+        tables::Settings s = tables::Settings::Instance();
         s.Set(key, value);
-        platform::Settings::Install(s);
+        tables::Settings::Install(s);
     }
 
 private:
-    platform::Settings previous;
+    tables::Settings previous;
 };
 
 using AdFormat = platform::DesktopAdProvider::Format;

@@ -13,7 +13,7 @@
 #include "monetisation/PopupStarterPack.h"
 #include "monetisation/PopupUnlockAll.h"
 #include "monetisation/PopupUnlockPack.h"
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "progression/GamePopups.h"
 #include "progression/PackInfo.h"
 

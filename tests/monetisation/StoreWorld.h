@@ -27,9 +27,9 @@
 #include "engine/headless/HeadlessRunner.h"
 #include "monetisation/IAPManager.h"
 #include "monetisation/StoreSheet.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/GameDataLoader.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -168,13 +168,13 @@ public:
 class ScopedSettings {
 public:
     explicit ScopedSettings(std::initializer_list<std::pair<const char*, const char*>> values = {}) {
-        platform::Settings settings;
+        tables::Settings settings;
         settings.Set("offline", "1");
         for (const auto& [k, v] : values) settings.Set(k, v);
-        platform::Settings::Install(std::move(settings));
+        tables::Settings::Install(std::move(settings));
     }
-    ~ScopedSettings() { platform::Settings::Install(platform::Settings()); }
-    void Set(const char* key, const char* value) { platform::Settings::Instance().Set(key, value); }
+    ~ScopedSettings() { tables::Settings::Install(tables::Settings()); }
+    void Set(const char* key, const char* value) { tables::Settings::Instance().Set(key, value); }
 };
 
 }  // namespace storetest

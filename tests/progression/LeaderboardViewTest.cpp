@@ -13,7 +13,7 @@
 #include "engine/art/ArtLoader.h"
 #include "engine/Text.h"
 #include "platform/GameServicesDesktop.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
@@ -27,10 +27,10 @@ namespace {
 class LeaderboardView : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Settings s;
+        tables::Settings s;
         s.Set("leaderboard_id", "main");
         s.Set("offline", "1");
-        platform::Settings::Install(s);
+        tables::Settings::Install(s);
         FBAppEvent::Reset();
         w = std::make_unique<SessionWorld>(tmp.path);
         Plover::PopupManager::Instance().m_PopupList.AddPopup(PopupType::PopupLoading, &PopupLoading::Build);
@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override {
         w.reset();
-        platform::Settings::Install(platform::Settings());
+        tables::Settings::Install(tables::Settings());
     }
     template <class T>
     [[nodiscard]] T* Top() const {

@@ -16,7 +16,7 @@
 #include "economy/PlayerDataManager.h"
 #include "engine/art/ArtLoader.h"
 #include "monetisation/AdViewController.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "progression/AutoPlayer.h"
 #include "progression/GamePopups.h"
 #include "progression/PackUnlockType.h"
@@ -51,16 +51,16 @@ public:
         server.Post(".*", record);
         server.Get(".*", record);
         listener.Listen(server);
-        previous = platform::Settings::Instance();
-        platform::Settings s = previous;
+        previous = tables::Settings::Instance();
+        tables::Settings s = previous;
         s.Set("server_url", Url() + "/");
         s.Set("geolocation_endpoint", Url());
         s.Set("geolocation_key", "test-key");
         s.Set("offline", "0");
-        platform::Settings::Install(s);
+        tables::Settings::Install(s);
     }
     ~LoopbackServer() {
-        platform::Settings::Install(previous);
+        tables::Settings::Install(previous);
     }
     [[nodiscard]] std::string Url() const { return listener.Origin(); }
     int Count(const std::string& path) {
@@ -79,7 +79,7 @@ private:
     std::mutex mutex;
     std::vector<std::string> paths;
     std::string query;
-    platform::Settings previous;
+    tables::Settings previous;
     ServerThread listener;
 };
 
@@ -440,10 +440,10 @@ TEST_F(LevelSession, FirstLevelAndRunProgressSteps) {
 }
 
 TEST_F(LevelSession, LeaderboardSignInAndScore) {
-    platform::Settings previous = platform::Settings::Instance();
-    platform::Settings s = previous;
+    tables::Settings previous = tables::Settings::Instance();
+    tables::Settings s = previous;
     s.Set("leaderboard_id", "board-1");
-    platform::Settings::Install(s);
+    tables::Settings::Install(s);
     FBAppEvent::Reset();
     int loggedIn = 0;
     w->game->OnLogin([&] { ++loggedIn; });
@@ -457,7 +457,7 @@ TEST_F(LevelSession, LeaderboardSignInAndScore) {
     EXPECT_EQ(w->game->gameServices.leaderboardViewsOpened, 1);
     ASSERT_FALSE(FBAppEvent::SentEvents().empty());
     EXPECT_EQ(FBAppEvent::SentEvents().back().param, "Completed");
-    platform::Settings::Install(previous);
+    tables::Settings::Install(previous);
 }
 
 TEST_F(LevelSession, InterstitialPacingFollowsLevelStarts) {

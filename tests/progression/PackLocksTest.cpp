@@ -7,7 +7,7 @@
 
 #include "HeadlessApp.h"
 #include "TempFolder.h"
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"

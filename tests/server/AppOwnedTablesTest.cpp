@@ -5,7 +5,7 @@
 #include "HeadlessApp.h"
 #include "TempFolder.h"
 #include "engine/App.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 
@@ -18,13 +18,13 @@ TEST(AppOwnedTables, ANewAppStartsWithoutTheLastOnesState) {
         engine::App first(config);
         GameOptions::SetOptionValue("HINT_PRICE", 7);
         GameDataLoader::LevelData().datas.emplace_back("1");
-        platform::Settings own;
+        tables::Settings own;
         own.Set("server_url", "http://127.0.0.1:1/");
-        platform::Settings::Lend(&first.Emplace<platform::Settings>(own));
+        tables::Settings::Lend(&first.Emplace<tables::Settings>(own));
         EXPECT_EQ(GameOptions::GetOptionValue("HINT_PRICE"), 7);
-        EXPECT_EQ(platform::Settings::Instance().Get("server_url"), "http://127.0.0.1:1/");
+        EXPECT_EQ(tables::Settings::Instance().Get("server_url"), "http://127.0.0.1:1/");
     }
-    EXPECT_EQ(platform::Settings::Instance().Get("server_url", "none"), "none");
+    EXPECT_EQ(tables::Settings::Instance().Get("server_url", "none"), "none");
     {
         engine::App second(config);
         EXPECT_EQ(GameOptions::GetOptionValue("HINT_PRICE"), -1);

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TempFolder.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/ServerProtocolEncryption.h"
 
 namespace {
@@ -56,8 +56,8 @@ std::optional<std::string> OpensslDecryptFile(const std::filesystem::path& file,
 
 class CipherTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::Settings::Install(platform::Settings()); }
-    void TearDown() override { platform::Settings::Install(platform::Settings()); }
+    void SetUp() override { tables::Settings::Install(tables::Settings()); }
+    void TearDown() override { tables::Settings::Install(tables::Settings()); }
 };
 
 }  // namespace
@@ -120,9 +120,9 @@ TEST_F(CipherTest, Base64WithPaddingAndWhiteSpace) {
 
 TEST_F(CipherTest, KeyComesFromTheSetting) {
     auto withDefault = ServerProtocolEncryption::EncryptString("table");
-    platform::Settings s;
+    tables::Settings s;
     s.Set("spec_cipher_key", "another#key#of#24#chars!");
-    platform::Settings::Install(std::move(s));
+    tables::Settings::Install(std::move(s));
     auto withOther = ServerProtocolEncryption::EncryptString("table");
     EXPECT_NE(withDefault, withOther);
     EXPECT_EQ(ServerProtocolEncryption::DecryptString(withOther), "table");

@@ -21,7 +21,7 @@
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/World.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/FirstLoadObject.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
@@ -167,17 +167,17 @@ protected:
     }
     void TearDown() override {
         app.reset();
-        platform::Settings::Install(platform::Settings());
+        tables::Settings::Install(tables::Settings());
     }
 
     // A fresh application pointed at the server (or offline when url is empty).
     void StartApp(const std::string& url) {
-        platform::Settings settings;
+        tables::Settings settings;
         if (url.empty())
             settings.Set("offline", "1");
         else
             settings.Set("server_url", url);
-        platform::Settings::Install(std::move(settings));
+        tables::Settings::Install(std::move(settings));
         engine::AppConfig config = HeadlessConfig(dataDir, std::nullopt);
         config.resourcesDir = fs::path(TESSARA_RESOURCES_DIR);
         app = std::make_unique<engine::App>(config);
@@ -491,7 +491,7 @@ TEST_F(FirstLoadTest, AKeyTheCipherRefusesLeavesTheStoredCopyAlone) {
     Store("version", packaged.versions.ToJsonText());
     const auto spec = app->GetPrefs().GetString("spec");
     const auto version = app->GetPrefs().GetString("version");
-    platform::Settings::Instance().Set("spec_cipher_key", "short");
+    tables::Settings::Instance().Set("spec_cipher_key", "short");
     ASSERT_TRUE(Run().Finished());
     EXPECT_EQ(app->GetPrefs().GetString("spec"), spec);
     EXPECT_EQ(app->GetPrefs().GetString("version"), version);
@@ -507,7 +507,7 @@ TEST_F(FirstLoadTest, AStoredCopyPastTheBoundsGivesWayToThePackagedOne) {
     for (const auto& [key, value] : settings) {
         fs::remove_all(dataDir);
         StartApp("");
-        platform::Settings::Instance().Set(key, value);
+        tables::Settings::Instance().Set(key, value);
         auto storedVersions = packaged.versions;
         storedVersions.GetTableByName("lang").table_version += 1;
         auto storedSpec = packaged.spec;

@@ -19,7 +19,7 @@
 #include "ServerThread.h"
 #include "TempFolder.h"
 #include "engine/App.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/IRVManager.h"
 #include "server/NetCommonData.h"
 #include "server/NetworkManager.h"
@@ -106,14 +106,14 @@ struct FixtureOptions {
 class TransportFixture {
 public:
     explicit TransportFixture(FixtureOptions options = {}) {
-        platform::Settings settings;
+        tables::Settings settings;
         settings.Set("server_dev", "");
         settings.Set("server_live", options.liveBase);
         settings.Set("server_url", options.useServer ? server.Base() : "");
         settings.Set("offline", options.offline ? "1" : "0");
         settings.Set("push_app_id", PUSH_ID);
         settings.Set("upload_password", "zu_ro_mv_lint?");
-        platform::Settings::Install(std::move(settings));
+        tables::Settings::Install(std::move(settings));
         NetCommonData::SetDeviceIdProvider([] { return std::string("dev-1"); });
         // The transport tests run on the real wall clock.
         engine::AppConfig config = HeadlessConfig(folder.path, std::nullopt);
@@ -128,7 +128,7 @@ public:
     ~TransportFixture() {
         app.reset();
         NetCommonData::SetDeviceIdProvider({});
-        platform::Settings::Install(platform::Settings());
+        tables::Settings::Install(tables::Settings());
     }
 
     // Runs frames until done() holds or the time is up; answers done().

@@ -156,18 +156,18 @@ TEST(NetRequests, EditorLoadHandsOverTheGameTableRows) {
 
 TEST(NetRequests, UploadPasswordComesFromTheSettings) {
     TransportFixture f;
-    platform::Settings::Instance().Set("upload_password", "other-secret-1");
+    tables::Settings::Instance().Set("upload_password", "other-secret-1");
     ReqPacketSaveGameTable custom(3, 1, 3, "m", "update");
     EXPECT_EQ(custom.password, "other-secret-1");
     EXPECT_EQ(custom.type, "update");
-    platform::Settings::Install(platform::Settings());
+    tables::Settings::Install(tables::Settings());
     EXPECT_EQ(ReqPacketSaveGameTable(3, 1, 3, "m", "update").password, "zu_ro_mv_lint?");
 }
 
 class SessionLogTest : public ::testing::Test {
 protected:
     // The production base is the loopback server too.
-    SessionLogTest() { platform::Settings::Instance().Set("server_live", f.server.Base()); }
+    SessionLogTest() { tables::Settings::Instance().Set("server_live", f.server.Base()); }
     std::vector<PacketJson> Logs(const std::string& path) {
         std::vector<PacketJson> out;
         for (const auto& s : f.server.Requests()) {
@@ -226,8 +226,8 @@ TEST_F(SessionLogTest, InAppLogGoesToPaymentAndNothingGoesOutWithoutAProductionS
 
     f.PumpUntil([&] { return GameServerLogManager::Instance().InFlightCount() == 0; });
     auto before = f.server.Count();
-    platform::Settings::Instance().Set("server_live", "");
-    platform::Settings::Instance().Set("server_url", "");
+    tables::Settings::Instance().Set("server_live", "");
+    tables::Settings::Instance().Set("server_url", "");
     GameServerLogManager::SendInAppLog("GPA.2", "1", "r");
     f.PumpFor(0.2);
     EXPECT_EQ(f.server.Count(), before);

@@ -11,11 +11,11 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/World.h"
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 #include "server/Packets.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "server/LocalizingText.h"
 #include "server/ServerProtocolEncryption.h"
@@ -39,7 +39,7 @@ GameTableData Row(int gid, int pid, int lid, std::string map) {
 class SpecTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Settings::Install(platform::Settings());
+        tables::Settings::Install(tables::Settings());
         engine::AppConfig config = HeadlessConfig(dataDir, std::nullopt);
         config.resourcesDir = fs::path(TESSARA_RESOURCES_DIR);
         app = std::make_unique<engine::App>(config);
@@ -335,7 +335,7 @@ TEST(PacketFieldRead, AnIntFieldTakesOnlyValuesAnIntCanHold) {
 // A table answer must hold rows of its table: anything else is a parse failure (no answer at all),
 // so that nothing of it can be stored.
 TEST_F(SpecTablesTest, TableAnswersThatDoNotHoldRowsOfTheirTableAreRefusedWhole) {
-    auto& settings = platform::Settings::Instance();
+    auto& settings = tables::Settings::Instance();
     settings.Set("spec_max_rows", "3");
     settings.Set("spec_max_text_length", "8");
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');

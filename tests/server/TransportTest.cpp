@@ -236,7 +236,7 @@ TEST(Transport, OneTimeOutAbandonsEveryRequestInFlight) {
 // routine lives on, so later commands are sent and answered.
 TEST(Transport, AnEndlessAnswerIsATransportFailureAndTheTransportCarriesOn) {
     TransportFixture f;
-    platform::Settings::Instance().Set("http_max_answer_bytes", std::to_string(512 * 1024));
+    tables::Settings::Instance().Set("http_max_answer_bytes", std::to_string(512 * 1024));
     f.server.SetAnswer("/tessara/endless", {"", 200, 0, true});
     auto& network = NetworkManager::Instance();
     std::vector<std::string> delivered;
@@ -383,7 +383,7 @@ TEST(Transport, RequestsCarryThePlayersDeviceIdByDefault) {
 // editor's upload switches between the two list entries).
 TEST(Transport, TheAddressInUseIsLiveUnlessTheServerFlagOverridesEveryAddress) {
     TransportFixture f;
-    auto& settings = platform::Settings::Instance();
+    auto& settings = tables::Settings::Instance();
     settings.Set("server_dev", "http://dev.example/tessara/");
     settings.Set("server_live", "https://live.example/tessara");  // the missing "/" is added
     settings.Set("server_url", "");

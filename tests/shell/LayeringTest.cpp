@@ -1,6 +1,8 @@
-// The layers as the include lines draw them: the engine, the platform and the shell know nothing
-// of the game, and the drawn board knows nothing of the session, the economy or the server. Every
-// quoted include of every file under src/ is read; a new line that breaks a rule fails here.
+// The layers as the include lines draw them: the pure libraries (the level model, the generator, the
+// content tables) know nothing but themselves and the standard library; the engine, the platform
+// and the shell know nothing of the game; the drawn board knows nothing of the session, the economy
+// or the server. Every include of every file under src/ is read; a new line that breaks a rule
+// fails here.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,35 +43,43 @@ std::vector<Include> IncludesIn(const std::string& folder) {
     return found;
 }
 
-struct Rule {
-    const char* folder;
-    std::set<std::string> forbidden;
-    // Files that still break the rule, each named on its own.
-    std::set<std::string> allowed;
+// The folders each layer may include, its own among them.
+const std::vector<std::pair<std::string, std::set<std::string>>> MAY_INCLUDE = {
+    {"level", {"level"}},
+    {"generator", {"level", "generator"}},
+    {"tables", {"tables"}},
+    {"engine", {"engine"}},
+    {"platform", {"engine", "tables", "platform"}},
+    {"shell", {"engine", "tables", "platform", "shell"}},
+    {"board", {"engine", "tables", "platform", "shell", "level", "board"}},
 };
 
-const std::set<std::string> GAME_FOLDERS = {"board",        "progression", "economy", "server",
-                                            "monetisation", "analytics",   "editor",  "app"};
-
 TEST(Layering, LowerLayersIncludeNothingFromTheOnesAbove) {
-    const Rule rules[] = {
-        {"engine",
-         {"platform", "shell", "board", "progression", "economy", "server", "monetisation", "analytics",
-          "editor", "app"},
-         {}},
-        {"platform",
-         {"shell", "board", "progression", "economy", "server", "monetisation", "analytics", "editor", "app"},
-         {}},
-        {"shell", GAME_FOLDERS, {}},
-        {"board", {"progression", "economy", "server"}, {}},
-    };
-    for (const Rule& rule : rules) {
-        SCOPED_TRACE(rule.folder);
-        const auto includes = IncludesIn(rule.folder);
+    for (const auto& [folder, allowed] : MAY_INCLUDE) {
+        SCOPED_TRACE(folder);
+        const auto includes = IncludesIn(folder);
         EXPECT_FALSE(includes.empty());
         for (const Include& inc : includes)
-            if (rule.forbidden.count(inc.folder) && !rule.allowed.count(inc.file))
+            if (!allowed.count(inc.folder))
                 ADD_FAILURE() << inc.file << ":" << inc.line << " includes from " << inc.folder << "/";
+    }
+}
+
+// The pure libraries build without the engine's libraries: no SDL, no SQLite, no HTTP client.
+TEST(Layering, ThePureLibrariesIncludeNoEngineLibrary) {
+    static const std::regex library(R"(^\s*#\s*include\s*<(SDL|sqlite3|curl|httplib))");
+    const fs::path src = fs::path(TESSARA_SOURCE_DIR) / "src";
+    for (const char* folder : {"level", "generator", "tables"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(src / folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path());
+            int line = 0;
+            for (std::string text; std::getline(in, text);) {
+                ++line;
+                if (std::regex_search(text, library))
+                    ADD_FAILURE() << fs::relative(entry.path(), src).generic_string() << ":" << line << " " << text;
+            }
+        }
     }
 }
 

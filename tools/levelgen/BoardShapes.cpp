@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "editor/AutoGenerationWorker.h"
+#include "generator/AutoGenerationWorker.h"
 
 namespace {
 

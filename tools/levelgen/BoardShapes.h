@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/GeneratorRandom.h"
+#include "generator/GeneratorRandom.h"
 
 // Board outlines for generated levels: rows of cell types (0 blank, 1 block, 2 coverable).
 // A board spec is "family COLSxROWS", e.g. "hexagon 7x7"; the families are

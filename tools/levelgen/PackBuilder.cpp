@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "BoardShapes.h"
-#include "board/HoldingLayout.h"
-#include "editor/AutoGenerationWorker.h"
-#include "editor/GeneratorLevelText.h"
+#include "level/HoldingLayout.h"
+#include "generator/AutoGenerationWorker.h"
+#include "generator/GeneratorLevelText.h"
 
 namespace {
 

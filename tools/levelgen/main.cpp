@@ -20,8 +20,8 @@
 
 #include "Grade.h"
 #include "PackBuilder.h"
-#include "editor/AutoGenerationWorker.h"
-#include "editor/GeneratorLevelText.h"
+#include "generator/AutoGenerationWorker.h"
+#include "generator/GeneratorLevelText.h"
 #include "engine/Number.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Settings.h"
-#include "server/GameSpec.h"
+#include "tables/Settings.h"
+#include "tables/GameSpec.h"
 #include "server/ServerProtocolEncryption.h"
 
 namespace fs = std::filesystem;
@@ -119,7 +119,7 @@ void WriteEnciphered(const fs::path& file, const std::string& json, const std::s
 }
 
 std::string KeyFrom(const std::map<std::string, std::string>& args) {
-    platform::Settings settings;
+    tables::Settings settings;
     if (auto it = args.find("--settings"); it != args.end() && !settings.LoadFile(it->second))
         throw Failure{"cannot read settings " + it->second};
     return settings.Get("spec_cipher_key", std::string(ServerProtocolEncryption::DEFAULT_KEY));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/HoldingLayout.h"
+#include "level/HoldingLayout.h"
 
 // What the board needs to know about the level it is set up for, from whoever starts the level.
 struct BoardConfig {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "board/CellPos.h"
-#include "board/LevelData.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 
 // Board geometry as pure arithmetic: cell sizes, cell and tile positions, how a piece maps onto a
 // grid and which cells neighbour each other. Positions are in a container's local space with x to

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/CellPos.h"
+#include "level/CellPos.h"
 
 // One level (or one obstacle layout): the level text, parsed on first use into the board's cell
 // types and the list of pieces, plus the editing operations of the level editor.

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace platform {
+namespace tables {
 
 // Build settings: server addresses, keys, passwords, SDK ids. Defaults come from the packaged
 // "settings.json", a user file in the data folder may override them, and command-line flags
@@ -43,4 +43,4 @@ private:
     std::map<std::string, std::string> values;
 };
 
-}  // namespace platform
+}  // namespace tables

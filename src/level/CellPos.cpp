@@ -1,6 +1,6 @@
-#include "board/CellPos.h"
+#include "level/CellPos.h"
 
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 
 std::string CellPos::ToString() const {
     std::string text;

@@ -1,4 +1,4 @@
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 
 #include <algorithm>
 #include <climits>

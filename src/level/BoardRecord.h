@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "board/CellPos.h"
+#include "level/CellPos.h"
 
 // One move on the board, as undo takes it back: a piece went from one place and turn to another.
 // A place is the board cell of the piece's Anchor, or none for its home in the holding area; a

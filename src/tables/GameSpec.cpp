@@ -1,4 +1,4 @@
-#include "server/GameSpec.h"
+#include "tables/GameSpec.h"
 
 #include <array>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/Settings.h"
-#include "server/Packets.h"
+#include "tables/PacketField.h"
+#include "tables/Settings.h"
 
 namespace {
 
@@ -348,7 +348,7 @@ bool GameSpec::IsTableName(std::string_view name) {
 }
 
 SpecLimits SpecLimits::FromSettings() {
-    const auto& settings = platform::Settings::Instance();
+    const auto& settings = tables::Settings::Instance();
     SpecLimits limits;
     limits.maxRows = settings.GetSize("spec_max_rows", limits.maxRows);
     limits.maxTextLength = settings.GetSize("spec_max_text_length", limits.maxTextLength);

@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "board/BoardRecord.h"
-#include "board/CellPos.h"
-#include "board/LevelData.h"
+#include "level/BoardRecord.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 
 // The rules of one board as plain data: the cells of the level, which piece covers which cell,
 // each piece's current cells and turn count, and the obstacle pieces. The drawn board asks it

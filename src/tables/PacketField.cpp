@@ -1,8 +1,8 @@
+#include "tables/PacketField.h"
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
-
-#include "server/Packets.h"
 
 // The lenient member readers shared by the packets and the spec tables.
 namespace PacketField {

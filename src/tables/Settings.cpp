@@ -1,4 +1,4 @@
-#include "platform/Settings.h"
+#include "tables/Settings.h"
 
 #include <atomic>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace platform {
+namespace tables {
 
 namespace {
 // The set used while no owner lends one (start-up before the app exists, tools, most tests).
@@ -83,4 +83,4 @@ bool Settings::GetBool(const std::string& key, bool fallback) const {
     return it->second == "1" || it->second == "true";
 }
 
-}  // namespace platform
+}  // namespace tables

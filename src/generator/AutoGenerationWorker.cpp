@@ -1,6 +1,6 @@
-#include "editor/AutoGenerationWorker.h"
+#include "generator/AutoGenerationWorker.h"
 
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 
 #include <algorithm>
 #include <climits>

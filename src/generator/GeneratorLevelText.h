@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "board/CellPos.h"
+#include "level/CellPos.h"
 
 // Level text of a generated grid: row count, column count, then the cell codes row by row.
 inline std::string GeneratorLevelText(const std::vector<std::vector<int>>& grid) {

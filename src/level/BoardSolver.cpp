@@ -1,11 +1,11 @@
-#include "board/BoardSolver.h"
+#include "level/BoardSolver.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
 
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 
 namespace {
 

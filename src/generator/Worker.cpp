@@ -1,4 +1,4 @@
-#include "editor/Worker.h"
+#include "generator/Worker.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "editor/GeneratorFailedStates.h"
-#include "editor/GeneratorRandom.h"
-#include "editor/GeneratorTriedShapes.h"
-#include "editor/Worker.h"
+#include "generator/GeneratorFailedStates.h"
+#include "generator/GeneratorRandom.h"
+#include "generator/GeneratorTriedShapes.h"
+#include "generator/Worker.h"
 
 // Cuts the coverable cells of a board into a given number of connected pieces with sizes in
 // a given range (exhaustive depth-first search), then moves single cells between neighbouring

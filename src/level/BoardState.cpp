@@ -1,8 +1,8 @@
-#include "board/BoardState.h"
+#include "level/BoardState.h"
 
 #include <algorithm>
 
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 
 BoardState::BoardState(const LevelData& level, const LevelData* obstacles) {
     if (!level.ParseLevelFile()) return;

@@ -1,4 +1,4 @@
-#include "board/LevelData.h"
+#include "level/LevelData.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 
 namespace {
 

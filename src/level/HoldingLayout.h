@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "board/CellPos.h"
+#include "level/CellPos.h"
 
 #include <cstddef>
 

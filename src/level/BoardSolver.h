@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "board/CellPos.h"
-#include "board/LevelData.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 
 // Searches the ways a level's own pieces can all be dropped on its board, with the board's rules
 // (free cells only, no overlap; turns only where the pack lets pieces turn), independent of how

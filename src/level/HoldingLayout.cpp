@@ -1,8 +1,8 @@
-#include "board/HoldingLayout.h"
+#include "level/HoldingLayout.h"
 
 #include <algorithm>
 
-#include "board/HexGeometry.h"
+#include "level/HexGeometry.h"
 
 namespace {
 // Large enough for any real holding area, small enough that a damaged size cannot exhaust memory.
