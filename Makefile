@@ -6,16 +6,22 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(BUILD)/tessara-home.png
 
-.PHONY: setup build run test test-sanitize fuzz fuzz-ci clean server
+.PHONY: setup configure game build run test test-repeat test-sanitize fuzz fuzz-ci clean server
 
 setup:
 	@bash scripts/setup.sh
 
-build: setup
+configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+
+# The game alone, with its packaged content: what `make run` needs, no test or benchmark.
+game: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tessara
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: game
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		$(BUILD)/bin/tessara $(ARGS); \
 	else \
@@ -25,6 +31,11 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --no-tests=error --output-on-failure -j $(JOBS)
+
+# Every test program whole, twice, in a shuffled order: a test that leans on another's state or on
+# state left from its own first run fails here.
+test-repeat: build
+	@bash scripts/test-repeat.sh $(BUILD)/bin $(JOBS)
 
 test-sanitize: setup
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARA_SANITIZE=ON -DTESSARA_BENCH=OFF > /dev/null

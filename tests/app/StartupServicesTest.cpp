@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,7 +201,15 @@ TEST(StartupServicesChild, DISABLED_RunAgainstTheServer) {
     auto o = HeadlessGame(data);
     o.autoplay = 10;
     o.server = server;
-    std::_Exit(Game::Run(o));
+    const int code = Game::Run(o);
+    // The peak of this process alone, from the kernel's own line: a spawned child's resource usage
+    // can start from its parent's high-water mark.
+    std::ifstream status("/proc/self/status");
+    std::ofstream peak(std::string(data) + "/peak-kib");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) peak << std::stol(line.substr(6));
+    peak.close();
+    std::_Exit(code);
 }
 
 // A server that streams an endless answer to the version request costs the program no more than
@@ -228,13 +235,15 @@ TEST(StartupServicesTest, AnEndlessAnswerKeepsTheProgramSmallAndTheLevelRequests
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
     int status = 0;
-    rusage usage{};
-    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    long peakKib = 0;
+    std::ifstream(data / "peak-kib") >> peakKib;
+    EXPECT_GT(peakKib, 0);
 #ifndef __SANITIZE_ADDRESS__
     // The address sanitizer's own bookkeeping takes more than that; elsewhere the figure holds.
-    EXPECT_LT(usage.ru_maxrss, 100L * 1024) << "peak resident kilobytes";  // ru_maxrss is in KiB
+    EXPECT_LT(peakKib, 100L * 1024) << "peak resident kilobytes";
 #endif
     EXPECT_EQ(server.Count("/tessara/spec/get_spec_data_version"), 1);
     EXPECT_GE(server.Count("/tessara/game/game_start"), 1);

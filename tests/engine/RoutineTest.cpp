@@ -128,6 +128,8 @@ Routine WaitsUntilItStopsItself(std::shared_ptr<int> token) {
 TEST_F(RoutineTest, AConditionThatStopsItsOwnRoutineFinishesFirst) {
     Host& h = world().CreateRoot("host").AddComponent<Host>();
     auto token = std::make_shared<int>(1);
+    SelfStop::calls = 0;  // class-wide, so a repeated run starts from nothing
+    SelfStop::captureGoneWhileRunning = false;
     SelfStop::host = &h;
     SelfStop::capture = token;
     SelfStop::handle = h.StartRoutine(WaitsUntilItStopsItself(std::move(token)));
