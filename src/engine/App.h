@@ -75,19 +75,29 @@ public:
     // Registers an instance owned elsewhere (a component); the first registration wins.
     template <class T>
     bool Register(T* instance) {
-        auto [it, inserted] = services.try_emplace(std::type_index(typeid(T)), instance);
-        return inserted || it->second == instance;
+        return RegisterService(typeid(T), instance);
     }
     // Forgets T if instance is the registered one.
     template <class T>
     void Unregister(const T* instance) {
-        auto it = services.find(std::type_index(typeid(T)));
-        if (it != services.end() && it->second == instance) services.erase(it);
+        UnregisterService(typeid(T), instance);
     }
     template <class T>
     [[nodiscard]] T* Get() const {
-        auto it = services.find(std::type_index(typeid(T)));
-        return it == services.end() ? nullptr : static_cast<T*>(it->second);
+        return static_cast<T*>(FindService(typeid(T)));
+    }
+    // The same by type, for callers that cannot see this header's templates.
+    bool RegisterService(std::type_index type, void* instance) {
+        auto [it, inserted] = services.try_emplace(type, instance);
+        return inserted || it->second == instance;
+    }
+    void UnregisterService(std::type_index type, const void* instance) {
+        auto it = services.find(type);
+        if (it != services.end() && it->second == instance) services.erase(it);
+    }
+    [[nodiscard]] void* FindService(std::type_index type) const {
+        auto it = services.find(type);
+        return it == services.end() ? nullptr : it->second;
     }
     // Creates and owns a T (destroyed with the app, last made first), registered as T.
     template <class T, class... Args>

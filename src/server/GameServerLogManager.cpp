@@ -1,5 +1,6 @@
 #include "server/GameServerLogManager.h"
 
+#include "engine/Clock.h"
 #include "platform/HttpClient.h"
 #include "tables/Settings.h"
 #include "server/GameSettings.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/App.h"
 #include "engine/Input.h"
 #include "engine/VisibilityGroup.h"
 #include "engine/World.h"

@@ -1,6 +1,24 @@
 #include "shell/ServiceRegistry.h"
 
+#include "engine/App.h"
+
 namespace ServiceRegistry {
+
+void* Find(std::type_index type) {
+    engine::App* app = engine::App::CurrentOrNull();
+    return app ? app->FindService(type) : nullptr;
+}
+
+void Replace(std::type_index type, void* instance) {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app) return;
+    if (void* old = app->FindService(type); old && old != instance) app->UnregisterService(type, old);
+    if (instance) app->RegisterService(type, instance);
+}
+
+void Forget(std::type_index type, const void* instance) {
+    if (engine::App* app = engine::App::CurrentOrNull()) app->UnregisterService(type, instance);
+}
 
 std::vector<engine::Node*> Roots() {
     std::vector<engine::Node*> out;

@@ -2,32 +2,40 @@
 
 #include <filesystem>
 #include <string>
+#include <typeindex>
 #include <vector>
 
-#include "engine/App.h"
+namespace engine {
+class Audio;
+class Clock;
+class Node;
+class Prefs;
+class World;
+}  // namespace engine
 
 // The shell's view of the running application: its single-instance services (held by the app,
 // not by statics, so that a new application starts with none), its world, preferences, clock,
 // sound and data folder. Every call copes with no application running.
 namespace ServiceRegistry {
 
+// By type, so that this header needs none of the application's.
+[[nodiscard]] void* Find(std::type_index type);
+void Replace(std::type_index type, void* instance);
+void Forget(std::type_index type, const void* instance);
+
 template <class T>
 [[nodiscard]] T* Get() {
-    engine::App* app = engine::App::CurrentOrNull();
-    return app ? app->Get<T>() : nullptr;
+    return static_cast<T*>(Find(typeid(T)));
 }
 // Makes instance the registered T (replacing any other).
 template <class T>
 void Set(T* instance) {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app) return;
-    if (T* old = app->Get<T>(); old && old != instance) app->Unregister<T>(old);
-    if (instance) app->Register<T>(instance);
+    Replace(typeid(T), instance);
 }
 // Forgets T when instance is the registered one.
 template <class T>
 void Clear(const T* instance) {
-    if (engine::App* app = engine::App::CurrentOrNull()) app->Unregister<T>(instance);
+    Forget(typeid(T), instance);
 }
 
 // The root nodes of the running application's world.
