@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/GeneratorBaseline.h"
+#include "generator/GeneratorBaseline.h"
 #include "generator/AutoGenerationWorker.h"
 #include "generator/GeneratorRandom.h"
 

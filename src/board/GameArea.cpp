@@ -127,9 +127,7 @@ bool GameArea::SetupLevel(LevelData& levelData, const BoardRecord& record, Level
     CreateMarkerGrid(levelData);
     CreateShapes(levelData, obstacleData);
     UpdateMarkerGrid();
-    moves = record.moves;
-    if (moves.size() > BoardRecord::MAX_UNDO_STEPS)
-        moves.erase(moves.begin(), moves.end() - static_cast<std::ptrdiff_t>(BoardRecord::MAX_UNDO_STEPS));
+    history.Restore(record.moves);
     for (int hint : record.hints) DisplayHint(hint);
     for (const BoardState::Piece& piece : board.Pieces())
         if (piece.placedAt)

@@ -12,6 +12,7 @@
 #include "level/CellPos.h"
 #include "level/HoldingLayout.h"
 #include "level/LevelData.h"
+#include "level/MoveHistory.h"
 #include "board/ShapeObject.h"
 #include "engine/Behaviour.h"
 #include "engine/Color.h"
@@ -187,7 +188,7 @@ public:
 
     // --- undo -------------------------------------------------------------------------------------
     // The moves of this level (oldest first), as undo takes them back.
-    [[nodiscard]] const std::vector<BoardMove>& Moves() const { return moves; }
+    [[nodiscard]] const std::vector<BoardMove>& Moves() const { return history.Moves(); }
     // Whether a move can be taken back now: one was made, the pointer holds nothing, nothing is in
     // flight, and the board is open for play. A piece chosen with the keyboard goes home first.
     [[nodiscard]] bool CanUndo() const;
@@ -291,7 +292,7 @@ private:
     // Pieces on their way home.
     int flightsInAir = 0;
     // The moves of the level, and where the held piece was picked up (none: from home).
-    std::vector<BoardMove> moves;
+    MoveHistory history;
     std::optional<CellPos> activeFrom;
     // The piece chosen with the keyboard, and its cell while carried over the board.
     ShapeObject* keyboardPiece = nullptr;

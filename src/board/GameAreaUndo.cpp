@@ -12,13 +12,12 @@ constexpr float UNDO_TURN_DEGREES = 60.0f;
 }  // namespace
 
 void GameArea::RecordMove(const BoardMove& move) {
-    moves.push_back(move);
-    if (moves.size() > BoardRecord::MAX_UNDO_STEPS) moves.erase(moves.begin());
-    movesChanged.Invoke(moves);
+    history.Record(move);
+    movesChanged.Invoke(history.Moves());
 }
 
 bool GameArea::CanUndo() const {
-    return !moves.empty() && activeLevelData && !config.inputLock && !animating && !isPointerActive &&
+    return !history.Empty() && activeLevelData && !config.inputLock && !animating && !isPointerActive &&
            !pressPending;
 }
 
@@ -51,15 +50,14 @@ bool GameArea::Undo() {
     if (!CanUndo()) return false;
     // A piece chosen with the keyboard goes home first, at once, so that the board holds nothing.
     if (keyboardPiece) SendChosenHome(false);
-    const BoardMove move = moves.back();
-    ShapeObject* so = FindShapeObject(move.piece);
-    // Checked on a copy of the rules first: a history that does not lead to this board is of no use.
-    BoardState check = board;
-    if (!so || !so->shape || !check.Revert(move)) {
-        moves.clear();
-        movesChanged.Invoke(moves);
+    const std::optional<BoardMove> taken = history.TakeBackLast(board);
+    ShapeObject* so = taken ? FindShapeObject(taken->piece) : nullptr;
+    if (!so || !so->shape) {
+        history.Clear();
+        movesChanged.Invoke(history.Moves());
         return false;
     }
+    const BoardMove& move = *taken;
     if (move.to) RemoveShapeFromGrid(*so, *move.to);
     if (board.Find(move.piece)->turns != move.turnsFrom) {
         board.RotateTo(move.piece, move.turnsFrom);
@@ -79,8 +77,7 @@ bool GameArea::Undo() {
         FlyToGrid(*so, *move.from);
     else if (move.to)
         MoveToShapeMarker(*so, true, false);
-    moves.pop_back();
-    movesChanged.Invoke(moves);
+    movesChanged.Invoke(history.Moves());
     CheckCollidedTileExist();
     SoundManager::PlayEffect("put");
     // The report may complete the level (a piece sent home comes back to the last free cells).

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "editor/GeneratorBaseline.h"
+#include "generator/GeneratorBaseline.h"
 #include "generator/AutoGenerationWorker.h"
 #include "generator/GeneratorLevelText.h"
 #include "generator/GeneratorRandom.h"
