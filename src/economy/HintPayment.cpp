@@ -8,7 +8,7 @@
 #include "shell/PopupManager.h"
 
 int HintPayment::HintPrice() {
-    return GameOptions::GetOptionValue(GameOptions::HINT_PRICE, 25);
+    return GameOptions::GetOptionValue(GameOptions::HINT_PRICE, GameOptions::DefaultOf(GameOptions::HINT_PRICE));
 }
 
 HintPayment::Result HintPayment::Pay(const std::function<bool()>& canRewardFreeCoin) {

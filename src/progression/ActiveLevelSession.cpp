@@ -89,10 +89,12 @@ bool ActiveLevelSession::CanStartLevel(const PackInfo* packInfo, const LevelData
     }
     // The locks hold on every way in (the level list, the next level, a replay); a pack the
     // session does not list (a single level run) has none, and the editor opens everything.
-    if (packInfo && !GameManager::IsEditMode() && front.GetPackDataById(packInfo->packId) == packInfo &&
-        (PackLocks::IsPackLocked(front, *packInfo) || PackLocks::IsLevelLocked(front, levelData)))
-        return false;
-    return true;
+    if (!packInfo || GameManager::IsEditMode() || front.GetPackDataById(packInfo->packId) != packInfo) return true;
+    const char* lock = PackLocks::IsPackLocked(front, *packInfo)       ? "its pack is locked"
+                       : PackLocks::IsLevelLocked(front, levelData) ? "the level before it is not completed"
+                                                                      : nullptr;
+    if (lock) std::fprintf(stderr, "tessara: level %s not started: %s\n", levelData.Id().c_str(), lock);
+    return lock == nullptr;
 }
 
 void ActiveLevelSession::ConnectBoard(GameArea& area) {

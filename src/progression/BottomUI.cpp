@@ -1,5 +1,6 @@
 #include "progression/BottomUI.h"
 
+#include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
@@ -7,7 +8,6 @@
 #include "engine/Text.h"
 #include "progression/GameManager.h"
 #include "progression/GamePopups.h"
-#include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -153,7 +153,7 @@ void BottomUI::UpdateHintDisplay() {
         if (amount) amount->SetActive(false);
         if (price) price->SetActive(true);
         if (auto* t = hintCointText.Get())
-            t->SetText("x" + std::to_string(GameOptions::GetOptionValue(GameOptions::HINT_PRICE, 25)));
+            t->SetText("x" + std::to_string(HintPayment::HintPrice()));
     } else {
         if (amount) amount->SetActive(true);
         if (price) price->SetActive(false);

@@ -63,6 +63,13 @@ public:
         {INTERSTITIAL_SLEEP_STAY, -1},
     };
 
+    // The default of a listed key; -1 for any other.
+    [[nodiscard]] static constexpr int DefaultOf(std::string_view key) {
+        for (const OptionDefault& d : DEFAULTS)
+            if (d.key == key) return d.value;
+        return -1;
+    }
+
     static void SetOptionValue(std::string_view key, int val);
     [[nodiscard]] static int GetOptionValue(std::string_view key, int defaultValue);
     // -1 when the key is absent.

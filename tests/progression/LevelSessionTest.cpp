@@ -518,12 +518,15 @@ TEST(LevelStart, DamagedAndLockedLevelsAreRefused) {
         PackInfo* pack;
         LevelData* level;
         LevelData* obstacle;
+        const char* why;  // the one line the refusal prints
     };
     const Case cases[] = {
-        {"damaged level", nullptr, &brokenLevel, nullptr},
-        {"damaged obstacle layout", nullptr, &good, &brokenObstacle},
-        {"locked level", &pack, pack.LevelDatas()[2].get(), pack.ObstacleDatas()[2].get()},
-        {"locked pack", &starred, starred.LevelDatas()[0].get(), starred.ObstacleDatas()[0].get()},
+        {"damaged level", nullptr, &brokenLevel, nullptr, "cannot be played"},
+        {"damaged obstacle layout", nullptr, &good, &brokenObstacle, "cannot be played"},
+        {"locked level", &pack, pack.LevelDatas()[2].get(), pack.ObstacleDatas()[2].get(),
+         "not started: the level before it is not completed"},
+        {"locked pack", &starred, starred.LevelDatas()[0].get(), starred.ObstacleDatas()[0].get(),
+         "not started: its pack is locked"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -531,7 +534,8 @@ TEST(LevelStart, DamagedAndLockedLevelsAreRefused) {
         testing::internal::CaptureStderr();
         w.game->StartLevel(c.pack, c.level, c.obstacle);
         w.runner->Step(2);
-        (void)testing::internal::GetCapturedStderr();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
         EXPECT_EQ(log.Count("LevelStarted"), 0);
         EXPECT_EQ(screens.CurrentScreenId(), "pack_levels");
         EXPECT_EQ(w.game->ActiveLevelData, first);
