@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "board/GameEvents.h"
 #include "level/HexGeometry.h"
 #include "board/HintPulse.h"
 #include "board/PieceColors.h"
@@ -89,7 +90,7 @@ void GameArea::RegisterHandlers() {
     // The event bus may come up after the board (a scene built before its first frame): then the
     // board registers on its first update.
     if (handlerRegistered || !GameEventManager::Instance()) return;
-    GameEventManager::Listen("ActiveLevelCompleted",
+    GameEventManager::Listen(GameEvents::ACTIVE_LEVEL_COMPLETED,
                              EventHandler::Bind(this, &GameArea::OnActiveLevelCompleted));
     handlerRegistered = true;
 }
@@ -97,7 +98,7 @@ void GameArea::RegisterHandlers() {
 void GameArea::OnDestroy() {
     if (handlerRegistered)
         if (GameEventManager* bus = GameEventManager::Instance()) {
-            bus->UnRegisterEventHandler("ActiveLevelCompleted",
+            bus->UnRegisterEventHandler(GameEvents::ACTIVE_LEVEL_COMPLETED,
                                         EventHandler::Bind(this, &GameArea::OnActiveLevelCompleted));
         }
 }

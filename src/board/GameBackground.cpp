@@ -1,6 +1,7 @@
 #include "board/GameBackground.h"
 
 #include "board/BackgroundPattern.h"
+#include "board/GameEvents.h"
 #include "engine/App.h"
 #include "engine/Ease.h"
 #include "engine/Image.h"
@@ -60,17 +61,17 @@ void GameBackground::Start() {
     if (patternPrefab && !patternPool)
         patternPool =
             std::make_unique<ObjectPool>(patternPrefab, POOL_SIZE, PatternParent(), PoolBehaviour::GameObject);
-    GameEventManager::Listen("LevelStarted", EventHandler::Bind(this, &GameBackground::OnLevelStarted));
-    GameEventManager::Listen("LevelExit", EventHandler::Bind(this, &GameBackground::OnLevelExit));
+    GameEventManager::Listen(GameEvents::LEVEL_STARTED, EventHandler::Bind(this, &GameBackground::OnLevelStarted));
+    GameEventManager::Listen(GameEvents::LEVEL_EXIT, EventHandler::Bind(this, &GameBackground::OnLevelExit));
     BackgroundPattern::firstCount = FIRST_BATCH;
     StartRoutine(Spawner(FIRST_BATCH));
 }
 
 void GameBackground::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance()) {
-        bus->UnRegisterEventHandler("LevelStarted",
+        bus->UnRegisterEventHandler(GameEvents::LEVEL_STARTED,
                                     EventHandler::Bind(this, &GameBackground::OnLevelStarted));
-        bus->UnRegisterEventHandler("LevelExit", EventHandler::Bind(this, &GameBackground::OnLevelExit));
+        bus->UnRegisterEventHandler(GameEvents::LEVEL_EXIT, EventHandler::Bind(this, &GameBackground::OnLevelExit));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "board/GameArea.h"
+#include "board/GameEvents.h"
 #include "board/RewardHintUI.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
@@ -52,14 +53,14 @@ void GameScreen::Initialize() {
     Screen::Initialize();
     if (GameArea* area = gameArea.Get()) area->Initialize();
     if (hooks.connectBars) hooks.connectBars(*this);
-    GameEventManager::Listen("LevelStarted", EventHandler::Bind(this, &GameScreen::OnLevelStarted));
-    GameEventManager::Listen("LevelReset", EventHandler::Bind(this, &GameScreen::OnLevelReset));
+    GameEventManager::Listen(GameEvents::LEVEL_STARTED, EventHandler::Bind(this, &GameScreen::OnLevelStarted));
+    GameEventManager::Listen(GameEvents::LEVEL_RESET, EventHandler::Bind(this, &GameScreen::OnLevelReset));
 }
 
 void GameScreen::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance()) {
-        bus->UnRegisterEventHandler("LevelStarted", EventHandler::Bind(this, &GameScreen::OnLevelStarted));
-        bus->UnRegisterEventHandler("LevelReset", EventHandler::Bind(this, &GameScreen::OnLevelReset));
+        bus->UnRegisterEventHandler(GameEvents::LEVEL_STARTED, EventHandler::Bind(this, &GameScreen::OnLevelStarted));
+        bus->UnRegisterEventHandler(GameEvents::LEVEL_RESET, EventHandler::Bind(this, &GameScreen::OnLevelReset));
     }
 }
 
@@ -82,7 +83,7 @@ void GameScreen::OnHiding() {
 
 void GameScreen::OnLevelStarted(const std::string& /*eventId*/, const EventData& /*data*/) {
     if (engine::Text* title = gameLevelText.Get(); title && hooks.levelTitle) title->SetText(hooks.levelTitle());
-    if (SetupGameArea()) GameEventManager::Send("SetupGameAreaFinished");
+    if (SetupGameArea()) GameEventManager::Send(GameEvents::SETUP_GAME_AREA_FINISHED);
 }
 
 void GameScreen::OnLevelReset(const std::string& /*eventId*/, const EventData& /*data*/) {
@@ -143,12 +144,12 @@ void GameScreen::OnHintClicked(bool adReward) {
 void GameScreen::UseHint(int shapeIndex) {
     if (!hooks.hintShown || !hooks.hintShown(shapeIndex)) return;
     if (GameArea* area = gameArea.Get()) area->DisplayHint(shapeIndex);
-    GameEventManager::Send("UsedHintCount");
+    GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::UsedHintCount));
     if (hooks.hideRewardHint) hooks.hideRewardHint(false);
 }
 
 void GameScreen::ShowUseCoinEffect() {
     engine::Vec2 point{};
     if (engine::Node* rect = bottomHitnButtonRect.Get()) point = rect->LocalToScreen({0.0f, 0.0f});
-    GameEventManager::Send("CoinEffectEventId", {10, point});
+    GameEventManager::Send(GameEvents::COIN_EFFECT, {10, point});
 }

@@ -1,5 +1,6 @@
 #include "board/RewardHintUI.h"
 
+#include "board/GameEvents.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -58,12 +59,12 @@ RewardHintUI& RewardHintUI::Build(engine::Node& parent) {
 }
 
 void RewardHintUI::Register() {
-    GameEventManager::Listen("ShowRewardHint", EventHandler::Bind(this, &RewardHintUI::OnShowUI));
+    GameEventManager::Listen(GameEvents::SHOW_REWARD_HINT, EventHandler::Bind(this, &RewardHintUI::OnShowUI));
 }
 
 void RewardHintUI::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance())
-        bus->UnRegisterEventHandler("ShowRewardHint", EventHandler::Bind(this, &RewardHintUI::OnShowUI));
+        bus->UnRegisterEventHandler(GameEvents::SHOW_REWARD_HINT, EventHandler::Bind(this, &RewardHintUI::OnShowUI));
     State = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "board/GameEvents.h"
 #include "level/LevelData.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
@@ -180,5 +181,5 @@ void DailyMissionListItem::OnMissionCleared(int itemIndex) {
     if (engine::App* app = engine::App::CurrentOrNull())
         app->GetPrefs().SetString(StoredKey(itemIndex), DateTimeText::Format(LocalNow()));
     PlayerDataManager::Instance().AddDailyPuzzleClearCount();
-    GameEventManager::Send("DailyPuzzleCompleteCount");
+    GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::DailyPuzzleCompleteCount));
 }

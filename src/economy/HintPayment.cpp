@@ -1,6 +1,7 @@
 #include "economy/HintPayment.h"
 
 #include "analytics/FBAppEvent.h"
+#include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "progression/GamePopups.h"
 #include "server/GameOptions.h"
@@ -14,14 +15,14 @@ int HintPayment::HintPrice() {
 HintPayment::Result HintPayment::Pay(const std::function<bool()>& canRewardFreeCoin) {
     PlayerDataManager& player = PlayerDataManager::Instance();
     if (player.GetItemAmount(ItemType::Hint) > 0 && player.SubItem(ItemType::Hint, 1)) {
-        GameEventManager::Send("GetCoin");
+        GameEventManager::Send(GameEvents::GET_COIN);
         return Result::PaidWithItem;
     }
     int price = HintPrice();
     if (player.Coin() >= price) {
         player.AddCoin(-price);
         FBAppEvent::SendCoinConsumed("Hint", price);
-        GameEventManager::Send("GetCoin");
+        GameEventManager::Send(GameEvents::GET_COIN);
         return Result::PaidWithCoins;
     }
     auto& popups = Plover::PopupManager::Instance();

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "analytics/FBAppEvent.h"
+#include "board/GameEvents.h"
 #include "economy/DateTimeText.h"
 #include "engine/App.h"
 #include "progression/GameManager.h"
@@ -60,7 +61,7 @@ void PlayerDataManager::LoadLastLoginDateTime() {
 void PlayerDataManager::AddCoin(int amount) {
     coin += amount;
     SaveCoinAmount();
-    GameEventManager::Send("CollectedCoinCount");
+    GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::CollectedCoinCount));
 }
 
 void PlayerDataManager::LoadCoinAmount() {
@@ -106,7 +107,7 @@ void PlayerDataManager::AddDailyPuzzleClearCount() {
 void PlayerDataManager::GrantReward(ItemType type, int amount, ITEM_GET_PATH path) {
     if (type == ItemType::Coin) {
         AddCoin(amount);
-        GameEventManager::Send("GetCoin");
+        GameEventManager::Send(GameEvents::GET_COIN);
         return;
     }
     AddItem(type, amount);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "board/EffectManager.h"
+#include "board/GameEvents.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Fonts.h"
@@ -231,7 +232,7 @@ void PopupLevelComplete::OnShow(const EventData& inData, PopupClosed onClose) {
             effectObjects.emplace_back(fx);
         }
     }
-    GameEventManager::Send("GetStar");
+    GameEventManager::Send(GameEvents::GET_STAR);
 
     auto setText = [](engine::Weak<engine::Text>& label, std::string_view key, std::string_view fallback) {
         if (engine::Text* t = label.Get()) t->SetText(NavigationScreens::Text(key, fallback));
@@ -285,7 +286,7 @@ void PopupLevelComplete::Layout(bool giftShown) {
 }
 
 void PopupLevelComplete::GiveCoin(int giftAmount) {
-    GameEventManager::Send("GetCoin");
+    GameEventManager::Send(GameEvents::GET_COIN);
     if (auto* t = giftAmountText.Get()) t->SetText("X" + std::to_string(giftAmount));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "board/GameEvents.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -35,9 +36,9 @@ void PopupLevelCompleteStandIn::OnShow(const EventData& inData, PopupClosed onCl
     giftAmount = number(6);
 
     if (SoundManager* sounds = SoundManager::Instance()) sounds->Play("complete");
-    GameEventManager::Send("GetStar");
+    GameEventManager::Send(GameEvents::GET_STAR);
     // The level session credited the gift before opening; this shows it.
-    if (giftAwarded) GameEventManager::Send("GetCoin");
+    if (giftAwarded) GameEventManager::Send(GameEvents::GET_COIN);
     Layout();
 }
 

@@ -1,5 +1,6 @@
 #include "economy/PopupQuest.h"
 
+#include "board/GameEvents.h"
 #include "economy/QuestListItem.h"
 #include "economy/QuestManager.h"
 #include "engine/Node.h"
@@ -58,7 +59,7 @@ void PopupQuest::OnShow(const EventData& inData, PopupClosed onClose) {
     Popup::OnShow(inData, std::move(onClose));
     if (!listening) {
         listening = true;
-        GameEventManager::Listen("QuestCompleteCount", EventHandler::Bind(this, &PopupQuest::OnComplete));
+        GameEventManager::Listen(GameEvents::QuestCondition(QuestCondition::QuestCompleteCount), EventHandler::Bind(this, &PopupQuest::OnComplete));
     }
     UpdateAll();
     if (scrollRoutine.IsRunning()) StopRoutine(scrollRoutine);
@@ -113,5 +114,5 @@ void PopupQuest::OnEventClose() {
 void PopupQuest::OnDestroy() {
     if (!listening) return;
     if (GameEventManager* bus = GameEventManager::Instance())
-        bus->UnRegisterEventHandler("QuestCompleteCount", EventHandler::Bind(this, &PopupQuest::OnComplete));
+        bus->UnRegisterEventHandler(GameEvents::QuestCondition(QuestCondition::QuestCompleteCount), EventHandler::Bind(this, &PopupQuest::OnComplete));
 }

@@ -3,6 +3,7 @@
 #include "analytics/FBAppEvent.h"
 
 
+#include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/QuestManager.h"
 #include "engine/App.h"
@@ -66,40 +67,12 @@ std::string Quest::RewardedKey(int qid) {
 }
 
 std::string Quest::ConditionName(Condition c) {
-    switch (c) {
-        case Condition::TargetLevelComplete:
-            return "TargetLevelComplete";
-        case Condition::TargetLevelCompleteInMinimumMoveCount:
-            return "TargetLevelCompleteInMinimumMoveCount";
-        case Condition::TargetPackComplete:
-            return "TargetPackComplete";
-        case Condition::LevelCompleteCountInTime30:
-            return "LevelCompleteCountInTime30";
-        case Condition::LevelCompleteCountInTime60:
-            return "LevelCompleteCountInTime60";
-        case Condition::LevelCompleteCount:
-            return "LevelCompleteCount";
-        case Condition::PackCompleteCount:
-            return "PackCompleteCount";
-        case Condition::UsedHintCount:
-            return "UsedHintCount";
-        case Condition::CollectedCoinCount:
-            return "CollectedCoinCount";
-        case Condition::PopupOpened:
-            return "PopupOpened";
-        case Condition::QuestCompleteCount:
-            return "QuestCompleteCount";
-        case Condition::DailyPuzzleCompleteCount:
-            return "DailyPuzzleCompleteCount";
-        case Condition::None:
-            break;
-    }
-    return {};
+    return std::string(QuestConditionName(c));
 }
 
 Quest::Condition Quest::ParseCondition(const std::string& text) {
-    for (int i = 1; i <= CONDITION_COUNT; ++i)
-        if (text == ConditionName(static_cast<Condition>(i))) return static_cast<Condition>(i);
+    for (const QuestConditionRow& row : QUEST_CONDITIONS)
+        if (text == row.name) return row.condition;
     if (auto n = engine::ParseNumber(text); n && *n >= 1 && *n <= CONDITION_COUNT) return static_cast<Condition>(*n);
     return Condition::None;
 }
@@ -233,7 +206,7 @@ bool Quest::CheckQuestCompleted() {
     if (!passed) return false;
     completed = true;
     if (engine::Prefs* prefs = PrefsOrNull()) prefs->SetInt(CompletedKey(qid), 1);
-    GameEventManager::Send("QuestClear", {qid});
+    GameEventManager::Send(GameEvents::QUEST_CLEAR, {qid});
     FBAppEvent::SendQuestCompleted(name);
     return true;
 }
@@ -242,5 +215,5 @@ void Quest::GetReward() {
     if (rewarded) return;
     rewarded = true;
     if (engine::Prefs* prefs = PrefsOrNull()) prefs->SetInt(RewardedKey(qid), 1);
-    GameEventManager::Send("QuestCompleteCount");
+    GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::QuestCompleteCount));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "economy/ItemType.h"
+#include "tables/QuestCondition.h"
 
 struct PacketDataQuest;
 
@@ -13,22 +14,8 @@ struct PacketDataQuest;
 class Quest {
 public:
     // The value names are also the names of the bus events that re-test quests of that kind.
-    enum class Condition : int {
-        None = 0,
-        TargetLevelComplete = 1,
-        TargetLevelCompleteInMinimumMoveCount = 2,
-        TargetPackComplete = 3,
-        LevelCompleteCountInTime30 = 4,
-        LevelCompleteCountInTime60 = 5,
-        LevelCompleteCount = 6,
-        PackCompleteCount = 7,
-        UsedHintCount = 8,
-        CollectedCoinCount = 9,
-        PopupOpened = 10,
-        QuestCompleteCount = 11,
-        DailyPuzzleCompleteCount = 12,
-    };
-    static constexpr int CONDITION_COUNT = 12;
+    using Condition = QuestCondition;
+    static constexpr int CONDITION_COUNT = QUEST_CONDITION_COUNT;
     static constexpr int LEVELS_PER_PACK = 60;
 
     int qid = 0;

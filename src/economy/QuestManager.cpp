@@ -1,5 +1,6 @@
 #include "economy/QuestManager.h"
 
+#include "board/GameEvents.h"
 #include "economy/PopupDailyMission.h"
 #include "economy/PopupDailyReward.h"
 #include "economy/PopupFreeCoin.h"
@@ -41,18 +42,17 @@ void QuestManager::Start() {
 void QuestManager::Listen() {
     if (listening || !GameEventManager::Exists()) return;
     listening = true;
-    for (int i = 1; i <= Quest::CONDITION_COUNT; ++i) {
-        const auto c = static_cast<Quest::Condition>(i);
-        if (c == Quest::Condition::PopupOpened) continue;
-        GameEventManager::Listen(Quest::ConditionName(c), EventHandler::Bind(this, &QuestManager::OnConditionEvent));
-    }
+    for (const QuestConditionRow& row : QUEST_CONDITIONS)
+        if (row.tracked)
+            GameEventManager::Listen(GameEvents::QuestCondition(row.condition),
+                                     EventHandler::Bind(this, &QuestManager::OnConditionEvent));
 }
 
 void QuestManager::OnDestroy() {
     if (!listening) return;
     if (GameEventManager* bus = GameEventManager::Instance())
-        for (int i = 1; i <= Quest::CONDITION_COUNT; ++i)
-            bus->UnRegisterEventHandler(Quest::ConditionName(static_cast<Quest::Condition>(i)),
+        for (const QuestConditionRow& row : QUEST_CONDITIONS)
+            bus->UnRegisterEventHandler(GameEvents::QuestCondition(row.condition),
                                         EventHandler::Bind(this, &QuestManager::OnConditionEvent));
 }
 

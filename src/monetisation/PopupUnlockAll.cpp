@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "analytics/FBAppEvent.h"
+#include "board/GameEvents.h"
 #include "engine/App.h"
 #include "engine/Text.h"
 #include "monetisation/PopupUnlockPack.h"
@@ -58,7 +59,7 @@ void PopupUnlockAll::OnPurchaseSuccessed() {
     FBAppEvent::SendUnlockPack(packNumber, pack->unlockCoinsAmount, "Purchase");
     auto after = [callback, pack](bool, const EventData&) {
         if (callback) callback(false, {});
-        GameEventManager::Send("PackSelected", {pack});
+        GameEventManager::Send(GameEvents::PACK_SELECTED, {pack});
         if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
     };
     Popup* shown = popups.Show(GamePopup::PopupUnlockPack, {}, after);

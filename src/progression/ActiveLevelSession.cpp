@@ -1,5 +1,6 @@
 #include "progression/ActiveLevelSession.h"
 
+#include "board/GameEvents.h"
 #include "progression/GameManager.h"
 
 #include <algorithm>
@@ -168,7 +169,7 @@ bool ActiveLevelSession::BeginLevel(PackInfo* packInfo, LevelData& levelData, Le
     } else if (packInfo) {
         NetRequestLevelStart::Request([](const ResPacketBase*) {}, front.LevelGid(*packInfo, levelData));
     }
-    GameEventManager::Send("LevelStarted");
+    GameEventManager::Send(GameEvents::LEVEL_STARTED);
     return completed;
 }
 
@@ -244,7 +245,7 @@ void ActiveLevelSession::SetShapePlaced(const LevelData::Shape& shape,
             // count; without a usable count (missing or below 1) it is not offered at all.
             int k = record.moveCount - static_cast<int>(ActiveLevelData->Shapes().size());
             if (adRewardHintMissCount >= 1 && k > 0 && k % adRewardHintMissCount == 0)
-                GameEventManager::Send("ShowRewardHint");
+                GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
         }
     } else {
         record.placedCellPositions[at] = std::nullopt;
@@ -318,25 +319,25 @@ engine::Routine ActiveLevelSession::CompletionSequence() {
                 app->GetPrefs().SetString(LevelGifts::DUE_PREF, LevelGifts::Text(*gift));
         if (progressed) front.SaveProgressNow();
 
-        GameEventManager::Send("LevelCompleteCount");
-        GameEventManager::Send("TargetLevelComplete");
+        GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCount));
+        GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::TargetLevelComplete));
         // This part runs inside the final drop, before that drop is counted; the final drop
         // belongs to the moves of the solve.
         int moves = record->moveCount + 1;
-        if (moves == record->minMoveCount) GameEventManager::Send("TargetLevelCompleteInMinimumMoveCount");
+        if (moves == record->minMoveCount) GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::TargetLevelCompleteInMinimumMoveCount));
         if (level->LevelIndex() == SessionProgress::LEVELS_PER_PACK - 1) {
-            GameEventManager::Send("TargetPackComplete");
-            GameEventManager::Send("PackCompleteCount");
+            GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::TargetPackComplete));
+            GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::PackCompleteCount));
         }
         if (record->timeToSolve <= 60.0f) {
-            GameEventManager::Send("LevelCompleteCountInTime60");
-            if (record->timeToSolve <= 30.0f) GameEventManager::Send("LevelCompleteCountInTime30");
+            GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCountInTime60));
+            if (record->timeToSolve <= 30.0f) GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCountInTime30));
         }
-        if (progressed) GameEventManager::Send("LevelCompleteCount");
+        if (progressed) GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCount));
     }
 
     SoundManager::PlayEffect("level-completed");
-    GameEventManager::Send("ActiveLevelCompleted");
+    GameEventManager::Send(GameEvents::ACTIVE_LEVEL_COMPLETED);
 
     co_await engine::Seconds(1.0);
 
@@ -378,7 +379,7 @@ void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const Ev
         if (front.IsLevelCompleted(*ActiveLevelData))
             ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
         StartLevel(ActivePackInfo, ActiveLevelData, ActiveLevelObstacleData);
-        GameEventManager::Send("LevelReset");
+        GameEventManager::Send(GameEvents::LEVEL_RESET);
     } else if (action == "back_to_level_list") {
         if (screens) screens->Back();
     } else if (action == "back_to_bundle_list") {
@@ -391,7 +392,7 @@ void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const Ev
             app->GetPrefs().SetString("pue_5", "true");
             front.OpenPopup(GamePopup::PopupUnlockPack, {}, {});
             PackInfo* pack5 = front.GetPackDataById("5");
-            if (pack5) GameEventManager::Send("PackSelected", {pack5});
+            if (pack5) GameEventManager::Send(GameEvents::PACK_SELECTED, {pack5});
             if (screens) {
                 screens->BackTo("pack_levels");
                 if (PlayerDataManager::Instance().IsFirstAppInstall) {

@@ -1,5 +1,6 @@
 #include "progression/BottomUI.h"
 
+#include "board/GameEvents.h"
 #include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
@@ -74,7 +75,7 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
         if (b && b->onResetClicked)
             b->onResetClicked();
         else
-            GameEventManager::Send("LevelReset");
+            GameEventManager::Send(GameEvents::LEVEL_RESET);
     });
     bar.buttonHint = &BarButton(strip, "ButtonHint", "icon_hint", 270, UiBuild::ACCENT, [self] {
         if (BottomUI* b = self.Get(); b && b->onHintClicked) b->onHintClicked();
@@ -98,8 +99,8 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
 }
 
 void BottomUI::Start() {
-    GameEventManager::Listen("ScreenShow", EventHandler::Bind(this, &BottomUI::OnEvent));
-    GameEventManager::Listen("GetCoin", EventHandler::Bind(this, &BottomUI::OnEvent));
+    GameEventManager::Listen(ScreenManager::SCREEN_SHOW, EventHandler::Bind(this, &BottomUI::OnEvent));
+    GameEventManager::Listen(GameEvents::GET_COIN, EventHandler::Bind(this, &BottomUI::OnEvent));
     // A screen shown before the bar started listening (a one-level run shows the game at once).
     const ScreenManager* screens = ScreenManager::Instance();
     const std::string shown = screens ? screens->CurrentScreenId() : std::string();
@@ -108,15 +109,15 @@ void BottomUI::Start() {
 
 void BottomUI::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance()) {
-        bus->UnRegisterEventHandler("ScreenShow", EventHandler::Bind(this, &BottomUI::OnEvent));
-        bus->UnRegisterEventHandler("GetCoin", EventHandler::Bind(this, &BottomUI::OnEvent));
+        bus->UnRegisterEventHandler(ScreenManager::SCREEN_SHOW, EventHandler::Bind(this, &BottomUI::OnEvent));
+        bus->UnRegisterEventHandler(GameEvents::GET_COIN, EventHandler::Bind(this, &BottomUI::OnEvent));
     }
 }
 
 void BottomUI::OnEvent(const std::string& eventId, const EventData& data) {
-    if (eventId == "ScreenShow" && !data.empty())
+    if (eventId == ScreenManager::SCREEN_SHOW.name && !data.empty())
         OnShowScreen(data[0].Get<std::string>());
-    else if (eventId == "GetCoin")
+    else if (eventId == GameEvents::GET_COIN.name)
         OnCoinChanged();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "analytics/FBAppEvent.h"
+#include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
@@ -101,13 +102,13 @@ void BundleScreen::Initialize() {
         if (auto* t = pageTitles[i - 1].Get())
             t->SetText(
                 NavigationScreens::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
-    GameEventManager::Listen("ShowRotateBundleEvent",
+    GameEventManager::Listen(GameEvents::SHOW_ROTATE_BUNDLE,
                              EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
 }
 
 void BundleScreen::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance())
-        bus->UnRegisterEventHandler("ShowRotateBundleEvent",
+        bus->UnRegisterEventHandler(GameEvents::SHOW_ROTATE_BUNDLE,
                                     EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
     Screen::OnDestroy();
 }
@@ -116,7 +117,7 @@ void BundleScreen::SetBundleIndex(int index) {
     currentBundleIndex = index;
     GameManager* game = GameManager::Instance();
     if (game && index >= 0 && index < static_cast<int>(game->BundleInfos().size()))
-        GameEventManager::Send("BundleSelected", {&game->BundleInfos()[static_cast<std::size_t>(index)]});
+        GameEventManager::Send(GameEvents::BUNDLE_SELECTED, {&game->BundleInfos()[static_cast<std::size_t>(index)]});
 }
 
 void BundleScreen::Show(bool back, bool immediate) {
@@ -386,7 +387,7 @@ void BundleScreen::OnPackItemSelected(int /*index*/, PackInfo* pack) {
         if (pack->unlockType == PackUnlockType::Star && !PackLocks::IsPackAnnounced(*pack)) {
             PackLocks::SetPackAnnounced(*pack);
             bool opened = popups.Show(GamePopup::PopupUnlockPack, {}, [pack](bool, const EventData&) {
-                GameEventManager::Send("PackSelected", {pack});
+                GameEventManager::Send(GameEvents::PACK_SELECTED, {pack});
                 if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
                 // A pack id that is no number has no analytics id to report.
                 if (const std::optional<int> pid = engine::ParseNumber(pack->packId))
@@ -394,12 +395,12 @@ void BundleScreen::OnPackItemSelected(int /*index*/, PackInfo* pack) {
             }) != nullptr;
             UpdateUI(false);
             if (!opened) {
-                GameEventManager::Send("PackSelected", {pack});
+                GameEventManager::Send(GameEvents::PACK_SELECTED, {pack});
                 if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
             }
             return;
         }
-        GameEventManager::Send("PackSelected", {pack});
+        GameEventManager::Send(GameEvents::PACK_SELECTED, {pack});
         if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("pack_levels");
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
+#include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Number.h"
@@ -39,13 +40,13 @@ void GameManager::OnInitialize() {
 }
 
 void GameManager::Start() {
-    GameEventManager::Listen("UsedHintCount", EventHandler::Bind(this, &GameManager::OnHintUsed));
+    GameEventManager::Listen(GameEvents::QuestCondition(QuestCondition::UsedHintCount), EventHandler::Bind(this, &GameManager::OnHintUsed));
 }
 
 void GameManager::OnDestroy() {
     session.DisconnectBoard();
     if (GameEventManager* bus = GameEventManager::Instance())
-        bus->UnRegisterEventHandler("UsedHintCount", EventHandler::Bind(this, &GameManager::OnHintUsed));
+        bus->UnRegisterEventHandler(GameEvents::QuestCondition(QuestCondition::UsedHintCount), EventHandler::Bind(this, &GameManager::OnHintUsed));
     SaveableManager<GameManager>::OnDestroy();
 }
 
@@ -77,7 +78,7 @@ void GameManager::Init() {
 
     pacing.Init();
 
-    GameEventManager::Send("InitScreens");
+    GameEventManager::Send(GameEvents::INIT_SCREENS);
 
     if (pacing.NeedsCountryLookup()) countryRoutine = StartRoutine(pacing.CountryRequest());
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "shell/GameEventManager.h"
@@ -59,7 +60,7 @@ bool LevelGifts::Pay(const Gift& gift) {
     });
     if (paid && PlayerDataManager::Exists() && PlayerDataManager::Instance().IsLoaded()) {
         PlayerDataManager::Instance().LoadCoinAmount();
-        GameEventManager::Send("CollectedCoinCount");
+        GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::CollectedCoinCount));
     }
     return paid;
 }

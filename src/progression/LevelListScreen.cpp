@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "board/GameEvents.h"
 #include "level/LevelData.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
@@ -48,13 +49,13 @@ LevelListScreen& LevelListScreen::Build(engine::Node& parent) {
 
 void LevelListScreen::Initialize() {
     Screen::Initialize();
-    GameEventManager::Listen("PackSelected", EventHandler::Bind(this, &LevelListScreen::OnPackSelected));
+    GameEventManager::Listen(GameEvents::PACK_SELECTED, EventHandler::Bind(this, &LevelListScreen::OnPackSelected));
     SetPageButtonColor(0);
 }
 
 void LevelListScreen::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance())
-        bus->UnRegisterEventHandler("PackSelected",
+        bus->UnRegisterEventHandler(GameEvents::PACK_SELECTED,
                                     EventHandler::Bind(this, &LevelListScreen::OnPackSelected));
     Screen::OnDestroy();
 }

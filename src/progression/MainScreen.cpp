@@ -1,5 +1,6 @@
 #include "progression/MainScreen.h"
 
+#include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/QuestManager.h"
 #include "engine/Button.h"
@@ -232,7 +233,7 @@ void MainScreen::OnLeaderBoardButtonClicked() {
 
 void MainScreen::OnRotateModeButtonClicked() {
     if (PlayerDataManager::Instance().RotateModeEnabled()) {
-        GameEventManager::Send("ShowRotateBundleEvent");
+        GameEventManager::Send(GameEvents::SHOW_ROTATE_BUNDLE);
         if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("bundle");
         return;
     }
@@ -242,8 +243,8 @@ void MainScreen::OnRotateModeButtonClicked() {
                                               if (MainScreen* s = self.Get()) s->UpdateRotateAlert();
                                               GameManager* game = GameManager::Instance();
                                               PackInfo* pack = game ? game->GetPackDataById("11") : nullptr;
-                                              GameEventManager::Send("ShowRotateBundleEvent");
-                                              if (pack) GameEventManager::Send("PackSelected", {pack});
+                                              GameEventManager::Send(GameEvents::SHOW_ROTATE_BUNDLE);
+                                              if (pack) GameEventManager::Send(GameEvents::PACK_SELECTED, {pack});
                                               if (ScreenManager* screens = ScreenManager::Instance()) {
                                                   screens->Show("bundle");
                                                   screens->Show("pack_levels");

@@ -1,12 +1,16 @@
 #include "progression/SessionServices.h"
 
+#include <string>
+
 #include "analytics/FBAppEvent.h"
 #include "analytics/PopupCrossPromotion.h"
+#include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "monetisation/AdViewController.h"
 #include "progression/GameManager.h"
+#include "shell/GameEventManager.h"
 #include "shell/ScreenManager.h"
 
 void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
@@ -24,33 +28,39 @@ void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
     }
 
     ScreenManagerHooks& hooks = screens.hooks;
-    hooks.isFirstAppInstall = [] { return PlayerDataManager::Instance().IsFirstAppInstall; };
     // Back on the home screen offers the exit popup, which closes the app.
     hooks.quit = [] { PopupCrossPromotion::OpenOrQuit(); };
-    hooks.setFirstAppInstall = [](bool value) { PlayerDataManager::Instance().IsFirstAppInstall = value; };
-    hooks.gamePlayCount = [] {
+    // A first-time player is taken from the home screen straight into the first level.
+    hooks.routeShow = [&screens](const std::string& requested) -> std::string {
         GameManager* game = GameManager::Instance();
-        return game ? game->GamePlayCount : 0;
+        const bool firstRun = PlayerDataManager::Instance().IsFirstAppInstall && (!game || game->GamePlayCount == 0);
+        if (!firstRun) return requested;
+        if (screens.CurrentScreenId() != "main") return {};
+        if (game) game->StartFirstLevel();
+        return "game";
     };
-    hooks.startFirstLevel = [] {
-        if (GameManager* game = GameManager::Instance()) game->StartFirstLevel();
-    };
-    hooks.onExitLevel = [] {
-        if (GameManager* game = GameManager::Instance()) game->OnExitLevel();
+    hooks.leaveByBack = [](const std::string& leaving) -> BackRoute {
+        if (leaving != "game") return {};
+        GameManager* game = GameManager::Instance();
+        if (game) game->OnExitLevel();
+        GameEventManager::Send(GameEvents::LEVEL_EXIT);
+        if (game) {
+            if (game->adViewController) {
+                game->adViewController->gameToLobbyCount += 1;
+                game->CheckInterstitial();
+            }
+            // Leaving a solved level (during its wait or through its popup) is no failure.
+            if (game->ActivePackInfo && !game->IsActiveLevelSolved()) FBAppEvent::SendLevelFail();
+        }
+        // The first exit from the first level leads to the bundle list, home behind it.
+        PlayerDataManager& player = PlayerDataManager::Instance();
+        if (!player.IsFirstAppInstall) return {};
+        player.IsFirstAppInstall = false;
+        return {"bundle", "main"};
     };
     // A solved level waits for its popup; the back key must not leave it half finished.
     hooks.canLeaveScreen = [] {
         GameManager* game = GameManager::Instance();
         return !game || !game->IsCompletionRunning();
-    };
-    hooks.afterLevelExit = [] {
-        GameManager* game = GameManager::Instance();
-        if (!game) return;
-        if (game->adViewController) {
-            game->adViewController->gameToLobbyCount += 1;
-            game->CheckInterstitial();
-        }
-        // Leaving a solved level (during its wait or through its popup) is no failure.
-        if (game->ActivePackInfo && !game->IsActiveLevelSolved()) FBAppEvent::SendLevelFail();
     };
 }

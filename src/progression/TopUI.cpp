@@ -1,6 +1,7 @@
 #include "progression/TopUI.h"
 
 #include "board/EffectManager.h"
+#include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Button.h"
@@ -88,29 +89,40 @@ TopUI& TopUI::Build(engine::Node& parent) {
     return bar;
 }
 
+namespace {
+
+// Calls f with each event the bar follows.
+template <class F>
+void ForEachEvent(F&& f) {
+    f(GameEvents::GET_COIN);
+    f(GameEvents::GET_STAR);
+    f(GameEvents::QUEST_CLEAR);
+    f(GameEvents::SETUP_GAME_AREA_FINISHED);
+    f(GameEvents::LEVEL_EXIT);
+    f(GameEvents::COIN_EFFECT);
+}
+
+}  // namespace
+
 void TopUI::Start() {
-    for (const char* id :
-         {"GetCoin", "GetStar", "QuestClear", "SetupGameAreaFinished", "LevelExit", "CoinEffectEventId"})
-        GameEventManager::Listen(id, EventHandler::Bind(this, &TopUI::OnEvent));
+    ForEachEvent([this](const auto& id) { GameEventManager::Listen(id, EventHandler::Bind(this, &TopUI::OnEvent)); });
     UpdateUI();
     if (auto* b = rotateModeTutorialButton.Get()) b->SetActive(false);
 }
 
 void TopUI::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance())
-        for (const char* id :
-             {"GetCoin", "GetStar", "QuestClear", "SetupGameAreaFinished", "LevelExit", "CoinEffectEventId"})
-            bus->UnRegisterEventHandler(id, EventHandler::Bind(this, &TopUI::OnEvent));
+        ForEachEvent([this, bus](const auto& id) { bus->UnRegisterEventHandler(id, EventHandler::Bind(this, &TopUI::OnEvent)); });
 }
 
 void TopUI::OnEvent(const std::string& eventId, const EventData& data) {
-    if (eventId == "GetCoin" || eventId == "GetStar") {
+    if (eventId == GameEvents::GET_COIN.name || eventId == GameEvents::GET_STAR.name) {
         UpdateUI();
-    } else if (eventId == "QuestClear") {
+    } else if (eventId == GameEvents::QUEST_CLEAR.name) {
         if (!data.empty()) OnClearQuest(data[0].Get<int>());
-    } else if (eventId == "SetupGameAreaFinished" || eventId == "LevelExit") {
+    } else if (eventId == GameEvents::SETUP_GAME_AREA_FINISHED.name || eventId == GameEvents::LEVEL_EXIT.name) {
         OnSetupGameArea(eventId);
-    } else if (eventId == "CoinEffectEventId") {
+    } else if (eventId == GameEvents::COIN_EFFECT.name) {
         if (data.size() >= 2) OnEventCoinEffect(data[0].Get<int>(), data[1].Get<engine::Vec2>());
     }
 }
@@ -124,7 +136,7 @@ void TopUI::UpdateUI() {
 void TopUI::OnSetupGameArea(const std::string& eventId) {
     engine::Node* button = rotateModeTutorialButton.Get();
     if (!button) return;
-    if (eventId == "LevelExit") {
+    if (eventId == GameEvents::LEVEL_EXIT.name) {
         button->SetActive(false);
         return;
     }

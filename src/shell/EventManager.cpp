@@ -1,15 +1,21 @@
 #include "shell/EventManager.h"
 
-// The bus starts with no handlers, no early events and the early state (the members' defaults);
-// the table is read once, here or at the first send, whichever comes first.
-void EventManager::Awake() {
-    LoadTable();
+#include <cstdio>
+
+// The bus starts with no declarations, no handlers, no early events and the early state.
+void EventManager::Declare(const std::string& eventId, TypeList types) {
+    auto [it, inserted] = eventDataTypes.try_emplace(eventId, std::move(types));
+    if (!inserted && it->second != types) Report(eventId, "is declared again with other data types");
 }
 
-void EventManager::LoadTable() {
-    if (tableLoaded) return;
-    eventDataTypes = GetEventDataTypes();
-    tableLoaded = true;
+const EventManager::TypeList* EventManager::DeclaredTypes(const std::string& eventId) const {
+    auto it = eventDataTypes.find(eventId);
+    return it == eventDataTypes.end() ? nullptr : &it->second;
+}
+
+void EventManager::Report(const std::string& eventId, const char* fault) {
+    if (reported.insert(eventId + fault).second)
+        std::fprintf(stderr, "tessara: event \"%s\" %s\n", eventId.c_str(), fault);
 }
 
 void EventManager::RegisterEventHandler(const std::string& eventId, EventHandler handler) {
@@ -33,23 +39,27 @@ std::size_t EventManager::HandlerCount(const std::string& eventId) const {
     return it == eventHandlers.end() ? 0 : it->second.size();
 }
 
-bool EventManager::Passes(const std::string& eventId, const EventData& data) const {
-    if (eventHandlers.find(eventId) == eventHandlers.end()) return false;
-    auto it = eventDataTypes.find(eventId);
-    if (it == eventDataTypes.end()) return false;
-    const TypeList& types = it->second;
-    if (types.size() != data.size()) return false;
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        if (!data[i].ExactType()) return false;
-        if (types[i] == std::type_index(typeid(EventObject)) ? !data[i].IsObject()
-                                                             : std::type_index(data[i].Type()) != types[i])
-            return false;
+bool EventManager::Passes(const std::string& eventId, const EventData& data) {
+    const TypeList* types = DeclaredTypes(eventId);
+    if (!types) {
+        Report(eventId, "is not declared: dropped");
+        return false;
     }
-    return true;
+    bool matches = types->size() == data.size();
+    for (std::size_t i = 0; matches && i < types->size(); ++i) {
+        const std::type_index type = (*types)[i];
+        matches = data[i].ExactType() && (type == std::type_index(typeid(EventObject))
+                                              ? data[i].IsObject()
+                                              : std::type_index(data[i].Type()) == type);
+    }
+    if (!matches) {
+        Report(eventId, "was sent with data of other types: dropped");
+        return false;
+    }
+    return eventHandlers.find(eventId) != eventHandlers.end();
 }
 
 void EventManager::SendEvent(const std::string& eventId, const EventData& data) {
-    LoadTable();
     if (!Passes(eventId, data)) return;
     if (!updateLoopStarted) {
         earlyEvents.push_back({eventId, data});

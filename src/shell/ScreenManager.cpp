@@ -36,23 +36,15 @@ std::string ScreenManager::CurrentScreenId() const {
 
 void ScreenManager::Show(const std::string& screenId) {
     if (screenId == CurrentScreenId()) return;
-    std::string target = screenId;
-    const bool firstRun = hooks.isFirstAppInstall && hooks.isFirstAppInstall() &&
-                          (hooks.gamePlayCount ? hooks.gamePlayCount() : 0) == 0;
-    if (firstRun) {
-        // A first-time player is taken from the home screen straight into the first level.
-        if (CurrentScreenId() != "main") return;
-        if (hooks.startFirstLevel) hooks.startFirstLevel();
-        target = "game";
-        if (target == CurrentScreenId()) return;
-    }
+    const std::string target = hooks.routeShow ? hooks.routeShow(screenId) : screenId;
+    if (target.empty() || target == CurrentScreenId()) return;
     Show(target, false, false);
 }
 
 void ScreenManager::Show(const std::string& screenId, bool back, bool immediate) {
     Screen* screen = GetScreenById(screenId);
     if (!screen) return;
-    GameEventManager::Send("ScreenShow", {EventArg(screenId)});
+    GameEventManager::Send(ScreenManager::SCREEN_SHOW, {EventArg(screenId)});
     if (Screen* current = currentScreen.Get()) {
         const std::string currentId = current->id;
         current->Hide(back, immediate);
@@ -67,24 +59,12 @@ void ScreenManager::Show(const std::string& screenId, bool back, bool immediate)
 
 void ScreenManager::Back() {
     if (backStack.empty()) return;
-    if (CurrentScreenId() == "game") {
-        if (hooks.onExitLevel) hooks.onExitLevel();
-        GameEventManager::Send("LevelExit");
-        if (hooks.afterLevelExit) hooks.afterLevelExit();
-        if (hooks.isFirstAppInstall && hooks.isFirstAppInstall()) {
-            // The first exit from the first level leads to the bundle list, home behind it.
-            if (hooks.setFirstAppInstall) hooks.setFirstAppInstall(false);
-            SoundManager::PlayEffect("btn-click");
-            backStack.pop_back();
-            Show("bundle", true, false);
-            backStack.push_back("main");
-            return;
-        }
-    }
+    const BackRoute route = hooks.leaveByBack ? hooks.leaveByBack(CurrentScreenId()) : BackRoute{};
     SoundManager::PlayEffect("btn-click");
-    const std::string id = backStack.back();
+    const std::string id = route.screen.empty() ? backStack.back() : route.screen;
     backStack.pop_back();
     Show(id, true, false);
+    if (!route.behind.empty()) backStack.push_back(route.behind);
 }
 
 void ScreenManager::BackTo(const std::string& screenId) {

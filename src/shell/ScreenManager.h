@@ -4,24 +4,27 @@
 #include <string>
 #include <vector>
 
+#include "shell/EventManager.h"
 #include "shell/Screen.h"
 #include "shell/SingletonComponent.h"
 
-// What the navigator needs from the game's later services (player data, the level session, the
-// advert pacing, app events). Each hook may be left empty; an empty hook answers false / 0 or
-// does nothing, so the navigator works on its own.
+// Where Back leads when the game says so: the screen shown instead of the back stack's top (which
+// is dropped), and the screen put behind it on the stack (none: nothing).
+struct BackRoute {
+    std::string screen;
+    std::string behind;
+};
+
+// The game's rules and services as the navigator needs them; it knows no screen of the game's.
+// Each hook may be left empty; an empty hook answers false / nothing or does nothing, so the
+// navigator works on its own: every screen is shown as asked, Back takes the back stack's top.
 struct ScreenManagerHooks {
-    // PlayerDataManager.IsFirstAppInstall and its setter.
-    std::function<bool()> isFirstAppInstall;
-    std::function<void(bool)> setFirstAppInstall;
-    // GameManager.GamePlayCount and StartFirstLevel.
-    std::function<int()> gamePlayCount;
-    std::function<void()> startFirstLevel;
-    // GameManager.OnExitLevel, run before "LevelExit" is sent.
-    std::function<void()> onExitLevel;
-    // After "LevelExit": the game-to-lobby counter, the interstitial check and the level-fail
-    // report of the app events.
-    std::function<void()> afterLevelExit;
+    // Where a request to show a screen leads: the id to show (the one asked for, another one, or
+    // empty to stay where the player is). A first-time player's flow lives here.
+    std::function<std::string(const std::string& requested)> routeShow;
+    // Leaving the current screen by Back: does what leaving it means and answers where Back leads
+    // instead of the back stack's top (an empty screen: the top).
+    std::function<BackRoute(const std::string& leaving)> leaveByBack;
     // Leaves the app (the back key on the home screen).
     std::function<void()> quit;
     // Whether the back key may leave the current screen now; empty allows it.
@@ -34,6 +37,9 @@ struct ScreenManagerHooks {
 // ever shown and the device back key.
 class ScreenManager : public SingletonComponent<ScreenManager> {
 public:
+    // Sent with the id of the screen about to be shown.
+    static constexpr EventId<std::string> SCREEN_SHOW{"ScreenShow"};
+
     std::string homeScreenId = "main";
     std::vector<engine::Weak<Screen>> screens;
     std::function<void(const std::string& fromId, const std::string& toId)> OnSwitchingScreens;

@@ -6,6 +6,7 @@
 #include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "shell/GameEventManager.h"
+#include "shell/ScreenManager.h"
 
 std::vector<SoundManager::SoundInfo> SoundManager::DefaultSoundInfos() {
     std::vector<SoundInfo> infos;
@@ -113,7 +114,7 @@ void SoundManager::SetSoundTypeOnOff(SoundType type, bool isOn) {
 
 void SoundManager::Start() {
     if (soundInfos.empty()) soundInfos = DefaultSoundInfos();
-    GameEventManager::Listen("ScreenShow", EventHandler::Bind(this, &SoundManager::OnScreenShow));
+    GameEventManager::Listen(ScreenManager::SCREEN_SHOW, EventHandler::Bind(this, &SoundManager::OnScreenShow));
     ApplySwitches();
     for (const auto& info : soundInfos)
         if (info.playAndLoopOnStart) PlayNow(info, true);
@@ -121,7 +122,7 @@ void SoundManager::Start() {
 
 void SoundManager::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance())
-        bus->UnRegisterEventHandler("ScreenShow", EventHandler::Bind(this, &SoundManager::OnScreenShow));
+        bus->UnRegisterEventHandler(ScreenManager::SCREEN_SHOW, EventHandler::Bind(this, &SoundManager::OnScreenShow));
     SaveableManager<SoundManager>::OnDestroy();
 }
 

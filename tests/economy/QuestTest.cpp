@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "MetaGameWorld.h"
+#include "board/GameEvents.h"
 #include "economy/PopupItemCollect.h"
 #include "economy/PopupQuest.h"
 #include "economy/Quest.h"
@@ -135,8 +136,7 @@ TEST(Quests, TheCoinQuestReadsTheBalanceWhenItsTestRunsAndOthersNeverComplete) {
     w.runner->Step(2);
     EXPECT_TRUE(QuestManager::Instance().Find(3)->completed);
     // A popup-opened quest and one of an unreadable condition never complete, whatever is sent.
-    for (const auto& id : GameEventManager::QUEST_CONDITION_EVENTS) GameEventManager::Send(id);
-    GameEventManager::Send("PopupOpened");
+    for (const QuestConditionRow& row : QUEST_CONDITIONS) GameEventManager::Send(GameEvents::QuestCondition(row.condition));
     w.runner->Step(2);
     EXPECT_FALSE(QuestManager::Instance().Find(2)->completed);
     EXPECT_FALSE(QuestManager::Instance().Find(4)->completed);

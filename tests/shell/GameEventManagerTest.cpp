@@ -34,23 +34,49 @@ protected:
     GameEventManager* bus = nullptr;
 };
 
-TEST_F(EventBusTest, TableHoldsEveryEventWithItsTypes) {
-    const auto& t = GameEventManager::EventTable();
-    for (const char* id :
-         {"InitScreens", "LevelStarted", "LevelReset", "LevelExit", "ActiveLevelCompleted",
-          "SetupGameAreaFinished", "ShowRewardHint", "GetCoin", "GetStar", "ShowRotateBundleEvent"}) {
-        ASSERT_TRUE(t.count(id)) << id;
-        EXPECT_TRUE(t.at(id).empty()) << id;
-    }
-    for (const auto& id : GameEventManager::QUEST_CONDITION_EVENTS) EXPECT_TRUE(t.at(id).empty()) << id;
-    EXPECT_EQ(GameEventManager::QUEST_CONDITION_EVENTS.size(), 11u);
-    EXPECT_EQ(t.at("PackSelected"), EventManager::TypeList{typeid(EventObject)});
-    EXPECT_EQ(t.at("BundleSelected"), EventManager::TypeList{typeid(EventObject)});
-    EXPECT_EQ(t.at("ScreenShow"), EventManager::TypeList{typeid(std::string)});
-    EXPECT_EQ(t.at("QuestClear"), EventManager::TypeList{typeid(int)});
-    EXPECT_EQ(t.at("CoinEffectEventId"), (EventManager::TypeList{typeid(int), typeid(engine::Vec2)}));
-    EXPECT_EQ(t.size(), 26u);
+// Ids of this test's own, as the game declares its events.
+constexpr EventId<std::string> SHOWN{"Shown"};
+constexpr EventId<> STARTED{"Started"};
+constexpr EventId<EventObject> SELECTED{"Selected"};
+constexpr EventId<int, engine::Vec2> FLOWN{"Flown"};
+constexpr EventId<> COIN{"Coin"};
+
+TEST_F(EventBusTest, AnIdIsDeclaredByItsConstantAndEveryFaultIsSaidOnce) {
+    Frame();
     EXPECT_EQ(GameEventManager::Instance(), bus);
+    int heard = 0;
+    bus->RegisterEventHandler("Flown", EventHandler::Of(this, "n", [&](auto&, auto&) { ++heard; }));
+    EXPECT_FALSE(bus->IsDeclared("Flown")) << "a listen by text declares nothing";
+
+    testing::internal::CaptureStderr();
+    bus->SendEvent("Flown", {EventArg(1), EventArg(engine::Vec2{})});
+    bus->SendEvent("Flown", {EventArg(1), EventArg(engine::Vec2{})});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(heard, 0);
+    EXPECT_NE(err.find("\"Flown\" is not declared"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Flown"), err.rfind("Flown")) << "said once: " << err;
+
+    GameEventManager::Send(FLOWN, {EventArg(1), EventArg(engine::Vec2{})});
+    EXPECT_EQ(heard, 1);
+    ASSERT_NE(bus->DeclaredTypes("Flown"), nullptr);
+    EXPECT_EQ(*bus->DeclaredTypes("Flown"), (EventManager::TypeList{typeid(int), typeid(engine::Vec2)}));
+    bus->Declare(SELECTED);
+    EXPECT_EQ(*bus->DeclaredTypes("Selected"), EventManager::TypeList{typeid(EventObject)});
+
+    testing::internal::CaptureStderr();
+    GameEventManager::Send(FLOWN, {EventArg(1)});
+    GameEventManager::Send(FLOWN, {EventArg(1)});
+    bus->Declare(EventId<int>{"Flown"});
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(heard, 1);
+    EXPECT_NE(err.find("\"Flown\" was sent with data of other types"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"Flown\" is declared again with other data types"), std::string::npos) << err;
+    EXPECT_EQ(*bus->DeclaredTypes("Flown"), (EventManager::TypeList{typeid(int), typeid(engine::Vec2)}));
+
+    // Nobody listening is no fault.
+    testing::internal::CaptureStderr();
+    GameEventManager::Send(COIN);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(EventBusTest, EarlyEventsWaitForTheFirstFrameAndArriveOnceInOrder) {
@@ -58,21 +84,20 @@ TEST_F(EventBusTest, EarlyEventsWaitForTheFirstFrameAndArriveOnceInOrder) {
     auto record = [&](const std::string& id, const EventData& d) {
         seen.push_back(id + (d.empty() ? "" : ":" + d[0].Get<std::string>()));
     };
-    bus->RegisterEventHandler("ScreenShow", EventHandler::Of(this, "a", record));
-    bus->SendEvent("ScreenShow", {EventArg("main")});
-    bus->SendEvent("LevelStarted");  // no handler yet: lost for good
-    bus->RegisterEventHandler("LevelStarted", EventHandler::Of(this, "a", record));
-    bus->SendEvent("ScreenShow", {EventArg("bundle")});
+    bus->RegisterEventHandler(SHOWN, EventHandler::Of(this, "a", record));
+    bus->SendEvent(SHOWN, {EventArg("main")});
+    bus->SendEvent(STARTED);  // no handler yet: lost for good
+    bus->RegisterEventHandler(STARTED, EventHandler::Of(this, "a", record));
+    bus->SendEvent(SHOWN, {EventArg("bundle")});
     // Registered after the send but before the first frame: it hears the early events too.
-    bus->RegisterEventHandler("ScreenShow", EventHandler::Of(this, "b", record));
+    bus->RegisterEventHandler(SHOWN, EventHandler::Of(this, "b", record));
     EXPECT_TRUE(seen.empty());
     Frame();
-    EXPECT_EQ(seen, (std::vector<std::string>{"ScreenShow:main", "ScreenShow:main", "ScreenShow:bundle",
-                                              "ScreenShow:bundle"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Shown:main", "Shown:main", "Shown:bundle", "Shown:bundle"}));
     Frame(3);
     EXPECT_EQ(seen.size(), 4u);
-    bus->SendEvent("LevelStarted");
-    EXPECT_EQ(seen.back(), "LevelStarted");
+    bus->SendEvent(STARTED);
+    EXPECT_EQ(seen.back(), "Started");
 }
 
 TEST_F(EventBusTest, OnlyExactlyTypedDataIsDelivered) {
@@ -83,10 +108,10 @@ TEST_F(EventBusTest, OnlyExactlyTypedDataIsDelivered) {
     BundleInfo bundle;
     int count = 0;
     // The game's receiver checks the object's class itself.
-    bus->RegisterEventHandler("PackSelected", EventHandler::Of(this, "n", [&](auto&, const EventData& d) {
+    bus->RegisterEventHandler(SELECTED, EventHandler::Of(this, "n", [&](auto&, const EventData& d) {
                                   if (d.at(0).Object<PackInfo>()) ++count;
                               }));
-    bus->RegisterEventHandler("CoinEffectEventId",
+    bus->RegisterEventHandler(FLOWN,
                               EventHandler::Of(this, "n", [&](auto&, auto&) { ++count; }));
     bus->RegisterEventHandler("Undeclared", EventHandler::Of(this, "n", [&](auto&, auto&) { ++count; }));
     struct Case {
@@ -96,49 +121,52 @@ TEST_F(EventBusTest, OnlyExactlyTypedDataIsDelivered) {
         int delivered;
     };
     const std::vector<Case> cases = {
-        {"exact type", "PackSelected", {EventArg(&pack)}, 1},
-        {"derived object", "PackSelected", {EventArg(&special)}, 0},
-        {"derived object through a base pointer", "PackSelected", {EventArg(specialAsBase)}, 0},
-        {"two elements", "PackSelected", {EventArg(&pack), EventArg(&pack)}, 0},
-        {"no element", "PackSelected", {}, 0},
-        {"other class", "PackSelected", {EventArg(&bundle)}, 0},
-        {"null object", "PackSelected", {EventArg(static_cast<PackInfo*>(nullptr))}, 0},
-        {"const pointer", "PackSelected", {EventArg(static_cast<const PackInfo*>(&pack))}, 0},
-        {"number for an object", "PackSelected", {EventArg(5)}, 0},
-        {"text for an object", "PackSelected", {EventArg("pack")}, 0},
-        {"int and point", "CoinEffectEventId", {EventArg(5), EventArg(engine::Vec2{1, 2})}, 1},
-        {"point and int", "CoinEffectEventId", {EventArg(engine::Vec2{1, 2}), EventArg(5)}, 0},
-        {"float for int", "CoinEffectEventId", {EventArg(5.0f), EventArg(engine::Vec2{1, 2})}, 0},
+        {"exact type", "Selected", {EventArg(&pack)}, 1},
+        {"derived object", "Selected", {EventArg(&special)}, 0},
+        {"derived object through a base pointer", "Selected", {EventArg(specialAsBase)}, 0},
+        {"two elements", "Selected", {EventArg(&pack), EventArg(&pack)}, 0},
+        {"no element", "Selected", {}, 0},
+        {"other class", "Selected", {EventArg(&bundle)}, 0},
+        {"null object", "Selected", {EventArg(static_cast<PackInfo*>(nullptr))}, 0},
+        {"const pointer", "Selected", {EventArg(static_cast<const PackInfo*>(&pack))}, 0},
+        {"number for an object", "Selected", {EventArg(5)}, 0},
+        {"text for an object", "Selected", {EventArg("pack")}, 0},
+        {"int and point", "Flown", {EventArg(5), EventArg(engine::Vec2{1, 2})}, 1},
+        {"point and int", "Flown", {EventArg(engine::Vec2{1, 2}), EventArg(5)}, 0},
+        {"float for int", "Flown", {EventArg(5.0f), EventArg(engine::Vec2{1, 2})}, 0},
         {"undeclared id", "Undeclared", {}, 0},
-        {"no handler", "GetCoin", {}, 0},
+        {"no handler", "Coin", {}, 0},
     };
+    bus->Declare(COIN);
+    testing::internal::CaptureStderr();  // the faults are said; the test above checks how
     for (const auto& c : cases) {
         count = 0;
         bus->SendEvent(c.id, c.data);
         EXPECT_EQ(count, c.delivered) << c.what;
     }
+    (void)testing::internal::GetCapturedStderr();
 }
 
 TEST_F(EventBusTest, HandlersRunInOrderIncludingOnesAddedDuringDispatchAndUnregisterByReceiver) {
     Frame();
     Receiver r1, r2;
-    bus->RegisterEventHandler("GetCoin", EventHandler::Bind(&r1, &Receiver::OnEvent));
-    bus->RegisterEventHandler("GetCoin", EventHandler::Bind(&r1, &Receiver::OnEvent));  // twice: called twice
+    bus->RegisterEventHandler(COIN, EventHandler::Bind(&r1, &Receiver::OnEvent));
+    bus->RegisterEventHandler(COIN, EventHandler::Bind(&r1, &Receiver::OnEvent));  // twice: called twice
     bool added = false;
-    bus->RegisterEventHandler("GetCoin", EventHandler::Of(this, "adder", [&](auto&, auto&) {
+    bus->RegisterEventHandler(COIN, EventHandler::Of(this, "adder", [&](auto&, auto&) {
                                   if (!added)
-                                      bus->RegisterEventHandler("GetCoin",
+                                      bus->RegisterEventHandler(COIN,
                                                                 EventHandler::Bind(&r2, &Receiver::OnEvent));
                                   added = true;
                               }));
-    bus->SendEvent("GetCoin");
+    bus->SendEvent(COIN);
     EXPECT_EQ(r1.got.size(), 2u);
     EXPECT_EQ(r2.got.size(), 1u);  // appended during dispatch, called in the same dispatch
 
-    bus->UnRegisterEventHandler("GetCoin", EventHandler::Bind(&r1, &Receiver::OnEvent));
-    bus->SendEvent("GetCoin");
+    bus->UnRegisterEventHandler(COIN, EventHandler::Bind(&r1, &Receiver::OnEvent));
+    bus->SendEvent(COIN);
     EXPECT_EQ(r1.got.size(), 3u);  // one registration left
-    EXPECT_EQ(bus->HandlerCount("GetCoin"), 3u);
+    EXPECT_EQ(bus->HandlerCount("Coin"), 3u);
 }
 
 class Listener : public engine::Behaviour {
@@ -153,17 +181,17 @@ TEST_F(EventBusTest, HandlerOfADestroyedComponentIsSkipped) {
     engine::Node& node = Root("Listener");
     auto& listener = node.AddComponent<Listener>();
     listener.hits = &hits;
-    GameEventManager::Listen("GetStar", EventHandler::Bind(&listener, &Listener::OnEvent));
-    GameEventManager::Send("GetStar");
+    GameEventManager::Listen(STARTED, EventHandler::Bind(&listener, &Listener::OnEvent));
+    GameEventManager::Send(STARTED);
     EXPECT_EQ(hits, 1);
     node.Destroy();
     Frame();
-    GameEventManager::Send("GetStar");
+    GameEventManager::Send(STARTED);
     EXPECT_EQ(hits, 1);
 }
 
 TEST_F(ShellTest, NoBusMeansSendsAreIgnoredAndAFreshAppStartsWithoutOne) {
-    GameEventManager::Send("GetCoin");
+    GameEventManager::Send(COIN);
     EXPECT_EQ(GameEventManager::Instance(), nullptr);
     Root("Bus").AddComponent<GameEventManager>();
     EXPECT_NE(GameEventManager::Instance(), nullptr);

@@ -37,18 +37,11 @@ protected:
             s.id = id;
             nav->AddScreen(s);
         }
-        nav->hooks.isFirstAppInstall = [this] { return firstInstall; };
-        nav->hooks.setFirstAppInstall = [this](bool v) { firstInstall = v; };
-        nav->hooks.gamePlayCount = [this] { return playCount; };
-        nav->hooks.startFirstLevel = [this] { ++firstLevelStarts; };
-        nav->hooks.onExitLevel = [this] { ++exits; };
         nav->hooks.quit = [this] { ++quits; };
-        bus->RegisterEventHandler("ScreenShow",
+        bus->RegisterEventHandler(ScreenManager::SCREEN_SHOW,
                                   EventHandler::Of(this, "rec", [this](auto&, const EventData& d) {
                                       shown.push_back(d[0].Get<std::string>());
                                   }));
-        bus->RegisterEventHandler("LevelExit",
-                                  EventHandler::Of(this, "rec", [this](auto&, auto&) { ++levelExits; }));
         Frame();
     }
     CountingScreen& ScreenOf(const std::string& id) {
@@ -62,9 +55,7 @@ protected:
 
     GameEventManager* bus = nullptr;
     ScreenManager* nav = nullptr;
-    bool firstInstall = false;
-    int playCount = 1;
-    int firstLevelStarts = 0, exits = 0, quits = 0, levelExits = 0;
+    int quits = 0;
     std::vector<std::string> shown;
 };
 
@@ -90,9 +81,7 @@ TEST_F(NavigationTest, InitHidesAllAndShowsHomeThenShowBackAndHistoryFollowTheSt
     EXPECT_EQ(nav->History(), (std::vector<std::string>{"main", "bundle", "pack_levels"}));
 
     nav->Show("game");
-    nav->Back();  // leaving the game: the level bookkeeping runs
-    EXPECT_EQ(exits, 1);
-    EXPECT_EQ(levelExits, 1);
+    nav->Back();
     EXPECT_EQ(nav->CurrentScreenId(), "bundle");
 
     nav->Home();
@@ -117,21 +106,31 @@ TEST_F(NavigationTest, BackToWalksTheStackOrGoesHome) {
     EXPECT_TRUE(nav->BackStack().empty());
 }
 
-TEST_F(NavigationTest, FirstRunTakesTheHomeScreenIntoLevelOneAndTheFirstExitToBundles) {
-    firstInstall = true;
-    playCount = 0;
+// The game's rules come through two hooks: where a request leads, and where Back leads from the
+// screen being left (the game's own first-run flow is tested with the game).
+TEST_F(NavigationTest, TheGameRoutesRequestsAndBackThroughItsHooks) {
+    std::vector<std::string> left;
+    nav->hooks.routeShow = [this](const std::string& requested) -> std::string {
+        if (requested == "pack_levels") return {};  // refused
+        return nav->CurrentScreenId() == "main" ? "game" : requested;
+    };
+    nav->hooks.leaveByBack = [&left](const std::string& leaving) -> BackRoute {
+        left.push_back(leaving);
+        return leaving == "game" ? BackRoute{"bundle", "main"} : BackRoute{};
+    };
     nav->Init();
     nav->Show("bundle");
-    EXPECT_EQ(firstLevelStarts, 1);
     EXPECT_EQ(nav->CurrentScreenId(), "game");
-    nav->Show("pack_levels");  // not from the home screen: nothing
+    nav->Show("pack_levels");
     EXPECT_EQ(nav->CurrentScreenId(), "game");
 
     nav->Back();
-    EXPECT_FALSE(firstInstall);
     EXPECT_EQ(nav->CurrentScreenId(), "bundle");
     EXPECT_EQ(nav->BackStack(), std::vector<std::string>{"main"});
-    EXPECT_EQ(levelExits, 1);
+    nav->Back();
+    EXPECT_EQ(nav->CurrentScreenId(), "main");
+    EXPECT_EQ(left, (std::vector<std::string>{"game", "bundle"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"main", "game", "bundle", "main"}));
 }
 
 TEST_F(NavigationTest, BackKeyClosesPopupsFirstThenGoesBackThenQuits) {
