@@ -29,7 +29,8 @@ std::string ShippedLevels::KeyOf(const BoardTypes& grid) {
     std::map<int, int> numbers;
     for (auto& row : renumbered)
         for (int& code : row)
-            if (code >= 2) code = numbers.try_emplace(code, static_cast<int>(numbers.size()) + 2).first->second;
+            if (code >= 2)
+                code = numbers.try_emplace(code, static_cast<int>(numbers.size()) + 2).first->second;
     return GeneratorLevelText(renumbered);
 }
 
