@@ -20,6 +20,7 @@ ShippedLevels ShippedLevels::WithoutPrevious() const {
 void ShippedLevels::Add(const BoardTypes& grid) {
     shipped.insert(KeyOf(grid));
     previous = LookOf(grid);
+    avoided.reset();
 }
 
 // The level text with the pieces numbered in reading order, so two cuts that differ only in the

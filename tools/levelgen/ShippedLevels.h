@@ -19,8 +19,8 @@ public:
     [[nodiscard]] bool Repeats(const BoardTypes& grid) const;
     void Add(const BoardTypes& grid);
 
-    // What a level is measured against when the level before it is left out: what the next level
-    // would be if the one before it did not stand in its way.
+    // The same record with no level standing before the next one: a level is built against it to
+    // see which board it takes when the level before it does not stand in its way.
     [[nodiscard]] ShippedLevels WithoutPrevious() const;
     // Also count a level that looks like `grid` as a repeat: a level drawn again steers clear of
     // the level after it, so that one keeps its own board.
