@@ -253,14 +253,27 @@ BuildOutcome BuildPacks(const fs::path& recipe, const fs::path& out) {
 }
 
 // The recipes rebuild the shipped file byte for byte with the generator as it is now, so a change
-// of the generator's search cannot change the content unnoticed.
+// of the generator's search cannot change the content unnoticed. Unoptimised and sanitizer
+// builds, where the generator runs many times slower, rebuild the first two packs only: a pack
+// never depends on the packs after it.
 TEST(Content, RecipesRebuildTheShippedLevels) {
     const fs::path content = fs::path(TESSARA_SOURCE_DIR) / "content";
     TempFolder tmp;
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
     const BuildOutcome built = BuildPacks(content / "recipes" / "packs.json", tmp.path / "levels.json");
     ASSERT_EQ(built.status, 0) << built.log;
     EXPECT_TRUE(ReadText(tmp.path / "levels.json") == ReadText(content / "levels" / "levels.json"))
         << "rebuild content/levels/levels.json from content/recipes/packs.json";
+#else
+    json recipe = ReadJson(content / "recipes" / "packs.json");
+    recipe["packs"].erase(recipe["packs"].begin() + 2, recipe["packs"].end());
+    std::ofstream(tmp.path / "recipe.json") << recipe.dump();
+    const BuildOutcome built = BuildPacks(tmp.path / "recipe.json", tmp.path / "levels.json");
+    ASSERT_EQ(built.status, 0) << built.log;
+    json shipped = ReadJson(content / "levels" / "levels.json");
+    shipped.erase(shipped.begin() + 2 * LEVELS_PER_PACK, shipped.end());
+    EXPECT_EQ(ReadJson(tmp.path / "levels.json"), shipped);
+#endif
 }
 
 // Small boards that the generator can only cut in a few ways. The second pack has the recipe and

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -111,25 +108,9 @@ std::optional<BoardTypes> Generate(const BoardTypes& board, int pieces, int min,
     worker.random.Seed(seed);
     // A search that runs away is stopped and fails the whole build: skipping it instead would
     // make the content depend on the speed of the machine.
-    bool done = false;
-    bool timedOut = false;
-    std::mutex lock;
-    std::condition_variable finished;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> guard(lock);
-        if (!finished.wait_for(guard, std::chrono::seconds(30), [&] { return done; })) {
-            timedOut = true;
-            worker.Stop();
-        }
-    });
+    worker.timeLimit = std::chrono::seconds(30);
     worker.Run();
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        done = true;
-    }
-    finished.notify_one();
-    watchdog.join();
-    if (timedOut) throw std::runtime_error("the search ran for more than 30 s; change the recipe");
+    if (worker.timedOut) throw std::runtime_error("the search ran for more than 30 s; change the recipe");
     if (!worker.error.empty()) return std::nullopt;
     if (usedMin) *usedMin = worker.minShapeSize;
     if (usedMax) *usedMax = worker.maxShapeSize;
