@@ -1,15 +1,22 @@
 // Checks every shipped level: well formed, fully covered, connected pieces, room for every piece
-// and decoy in the holding area, no repeats within a pack, and difficulty that rises.
+// and decoy in the holding area, no level twice and none that looks like the one before it, and
+// difficulty that rises; and the shipped file is what the recipes build.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "TempFolder.h"
 #include "level/HexGeometry.h"
 #include "level/HoldingLayout.h"
 #include "level/LevelData.h"
@@ -30,6 +37,11 @@ struct Row {
     std::string obstacles;  // empty when the level has none
 };
 
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 json ReadJson(const fs::path& file) {
     std::ifstream in(file);
     return json::parse(in);
@@ -49,29 +61,37 @@ std::string Join(std::vector<int>::const_iterator from, std::vector<int>::const_
     return text;
 }
 
-// The game table as shipped: every row of every level file, the map data split into the level
-// and its obstacle text the way the game reads it.
+// The rows of one level file, the map data split into the level and its obstacle text the way
+// the game reads it.
+std::vector<Row> RowsOf(const fs::path& file) {
+    std::vector<Row> rows;
+    json doc = ReadJson(file);
+    if (doc.is_object() && doc.contains("loadGame")) doc = doc["loadGame"];
+    for (const json& element : doc) {
+        Row row{element.at("gid").get<int>(), element.at("pid").get<int>(), element.at("lid").get<int>(), "",
+                ""};
+        std::vector<int> values = Values(element.at("map_data").get<std::string>());
+        size_t length = values.size() >= 2 ? static_cast<size_t>(values[0] * values[1] + 2) : 0;
+        if (values.size() > length) {
+            row.level = Join(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(length));
+            row.obstacles = Join(values.begin() + static_cast<std::ptrdiff_t>(length), values.end());
+        } else {
+            row.level = Join(values.begin(), values.end());
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The game table as shipped: every row of every level file.
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = [] {
         std::vector<Row> result;
         for (const auto& entry :
              fs::directory_iterator(fs::path(TESSARA_SOURCE_DIR) / "content" / "levels")) {
             if (entry.path().extension() != ".json") continue;
-            json doc = ReadJson(entry.path());
-            if (doc.is_object() && doc.contains("loadGame")) doc = doc["loadGame"];
-            for (const json& element : doc) {
-                Row row{element.at("gid").get<int>(), element.at("pid").get<int>(),
-                        element.at("lid").get<int>(), "", ""};
-                std::vector<int> values = Values(element.at("map_data").get<std::string>());
-                size_t length = values.size() >= 2 ? static_cast<size_t>(values[0] * values[1] + 2) : 0;
-                if (values.size() > length) {
-                    row.level = Join(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(length));
-                    row.obstacles = Join(values.begin() + static_cast<std::ptrdiff_t>(length), values.end());
-                } else {
-                    row.level = Join(values.begin(), values.end());
-                }
-                result.push_back(row);
-            }
+            std::vector<Row> file = RowsOf(entry.path());
+            result.insert(result.end(), file.begin(), file.end());
         }
         return result;
     }();
@@ -162,9 +182,129 @@ TEST(Content, EveryPieceAndDecoyFindsRoomInTheHoldingArea) {
     }
 }
 
-TEST(Content, NoLevelRepeatsWithinAPack) {
-    std::map<int, std::set<std::string>> seen;
-    for (const Row& row : Rows()) EXPECT_TRUE(seen[row.pid].insert(row.level).second) << Where(row);
+// The level text with its pieces numbered in reading order: the same cut under other piece
+// numbers is the same level to a player.
+std::string Renumbered(const std::string& level) {
+    std::vector<int> values = Values(level);
+    std::map<int, int> numbers;
+    for (size_t i = 2; i < values.size(); ++i)
+        if (values[i] >= 2)
+            values[i] = numbers.try_emplace(values[i], static_cast<int>(numbers.size()) + 2).first->second;
+    return Join(values.begin(), values.end());
+}
+
+// Every level whose board another level of any pack has already shipped, rotate packs included:
+// a rotate level whose pieces start unturned plays exactly like an ordinary level with its text,
+// and a turned one is still the same board.
+std::vector<std::string> Repeats(const std::vector<Row>& rows) {
+    std::vector<std::string> repeats;
+    std::map<std::string, const Row*> seen;
+    for (const Row& row : rows) {
+        auto [first, fresh] = seen.try_emplace(Renumbered(row.level), &row);
+        if (!fresh) repeats.push_back(Where(row) + " repeats " + Where(*first->second));
+    }
+    return repeats;
+}
+
+// Every level with the outline and the piece sizes of the level before it in its pack: the two
+// read as the same level.
+std::vector<std::string> LookAlikes(const std::vector<Row>& rows) {
+    struct Look {
+        std::vector<std::vector<LevelData::CellType>> outline;
+        std::vector<size_t> sizes;
+        bool operator==(const Look&) const = default;
+    };
+    std::map<int, std::map<int, Look>> packs;  // by pack, then by level
+    for (const Row& row : rows) {
+        LevelData level(row.level, std::to_string(row.pid), row.lid - 1);
+        Look look{level.GridCellTypes(), {}};
+        for (const LevelData::Shape& shape : level.Shapes())
+            look.sizes.push_back(shape.originCellPositions.size());
+        std::sort(look.sizes.begin(), look.sizes.end());
+        packs[row.pid][row.lid] = look;
+    }
+    std::vector<std::string> alike;
+    for (const auto& [pid, levels] : packs)
+        for (const auto& [lid, look] : levels)
+            if (levels.count(lid - 1) && levels.at(lid - 1) == look)
+                alike.push_back("pack " + std::to_string(pid) + " level " + std::to_string(lid));
+    return alike;
+}
+
+TEST(Content, NoLevelShipsTwiceNorLooksLikeTheOneBeforeIt) {
+    EXPECT_EQ(Repeats(Rows()), std::vector<std::string>{});
+    EXPECT_EQ(LookAlikes(Rows()), std::vector<std::string>{});
+}
+
+struct BuildOutcome {
+    int status = -1;
+    std::string log;  // what levelgen printed
+};
+
+// Runs `levelgen --pack` on a recipe, as the content is rebuilt.
+BuildOutcome BuildPacks(const fs::path& recipe, const fs::path& out) {
+    const fs::path levelgen = fs::read_symlink("/proc/self/exe").parent_path() / "levelgen";
+    const fs::path log = out.string() + ".log";
+    auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+    const std::string command = quoted(levelgen) + " --pack " + quoted(recipe) + " --out " + quoted(out) +
+                                " > " + quoted(log) + " 2>&1";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(log)};
+}
+
+// The recipes rebuild the shipped file byte for byte with the generator as it is now, so a change
+// of the generator's search cannot change the content unnoticed. Unoptimised and sanitizer
+// builds, where the generator runs many times slower, rebuild the first two packs only: a pack
+// never depends on the packs after it.
+TEST(Content, RecipesRebuildTheShippedLevels) {
+    const fs::path content = fs::path(TESSARA_SOURCE_DIR) / "content";
+    TempFolder tmp;
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+    const BuildOutcome built = BuildPacks(content / "recipes" / "packs.json", tmp.path / "levels.json");
+    ASSERT_EQ(built.status, 0) << built.log;
+    EXPECT_TRUE(ReadText(tmp.path / "levels.json") == ReadText(content / "levels" / "levels.json"))
+        << "rebuild content/levels/levels.json from content/recipes/packs.json";
+#else
+    json recipe = ReadJson(content / "recipes" / "packs.json");
+    recipe["packs"].erase(recipe["packs"].begin() + 2, recipe["packs"].end());
+    std::ofstream(tmp.path / "recipe.json") << recipe.dump();
+    const BuildOutcome built = BuildPacks(tmp.path / "recipe.json", tmp.path / "levels.json");
+    ASSERT_EQ(built.status, 0) << built.log;
+    json shipped = ReadJson(content / "levels" / "levels.json");
+    shipped.erase(shipped.begin() + 2 * LEVELS_PER_PACK, shipped.end());
+    EXPECT_EQ(ReadJson(tmp.path / "levels.json"), shipped);
+#endif
+}
+
+// Small boards that the generator can only cut in a few ways. The second pack has the recipe and
+// the seed of the first, so it would be the first pack again, and a 4 x 3 board cut in three
+// pieces of 3 ... 5 cells has only two sets of sizes, so every level is drawn against the one
+// before it.
+TEST(ContentBuild, DrawsAgainRatherThanShipARepeat) {
+    TempFolder tmp;
+    const std::string pack =
+        R"("seed": 5, "stages": [{"until": 6, "boards": ["rect 4x3"], "pieces": 3, "sizes": [3, 5]}])";
+    std::ofstream(tmp.path / "recipe.json")
+        << R"({"levels_per_pack": 6, "packs": [{"pid": 1, )" << pack << R"(}, {"pid": 2, )" << pack << "}]}";
+    const BuildOutcome built = BuildPacks(tmp.path / "recipe.json", tmp.path / "levels.json");
+    ASSERT_EQ(built.status, 0) << built.log;
+    const std::vector<Row> rows = RowsOf(tmp.path / "levels.json");
+    EXPECT_EQ(rows.size(), 12u);
+    EXPECT_EQ(Repeats(rows), std::vector<std::string>{});
+    EXPECT_EQ(LookAlikes(rows), std::vector<std::string>{});
+}
+
+// Without room to turn, the generator cuts a 2 x 2 board into two pieces of two in one way only:
+// the second pack's level would be the first pack's again, so the build fails instead.
+TEST(ContentBuild, FailsWhenOnlyARepeatWouldDo) {
+    TempFolder tmp;
+    const std::string pack =
+        R"("stages": [{"until": 1, "boards": ["rect 2x2"], "pieces": 2, "sizes": [2, 2]}])";
+    std::ofstream(tmp.path / "recipe.json") << R"({"levels_per_pack": 1, "packs": [{"pid": 1, "seed": 5, )"
+                                            << pack << R"(}, {"pid": 2, "seed": 6, )" << pack << "}]}";
+    const BuildOutcome built = BuildPacks(tmp.path / "recipe.json", tmp.path / "levels.json");
+    EXPECT_EQ(built.status, 1);
+    EXPECT_NE(built.log.find("pack 2 level 1: no level found"), std::string::npos) << built.log;
 }
 
 TEST(Content, PlayStartsGentlyAndGetsHarder) {

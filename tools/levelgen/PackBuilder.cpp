@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
-#include <set>
 #include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "BoardShapes.h"
+#include "ShippedLevels.h"
 #include "level/HoldingLayout.h"
 #include "generator/AutoGenerationWorker.h"
 #include "generator/GeneratorLevelText.h"
@@ -111,25 +108,9 @@ std::optional<BoardTypes> Generate(const BoardTypes& board, int pieces, int min,
     worker.random.Seed(seed);
     // A search that runs away is stopped and fails the whole build: skipping it instead would
     // make the content depend on the speed of the machine.
-    bool done = false;
-    bool timedOut = false;
-    std::mutex lock;
-    std::condition_variable finished;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> guard(lock);
-        if (!finished.wait_for(guard, std::chrono::seconds(30), [&] { return done; })) {
-            timedOut = true;
-            worker.Stop();
-        }
-    });
+    worker.timeLimit = std::chrono::seconds(30);
     worker.Run();
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        done = true;
-    }
-    finished.notify_one();
-    watchdog.join();
-    if (timedOut) throw std::runtime_error("the search ran for more than 30 s; change the recipe");
+    if (worker.timedOut) throw std::runtime_error("the search ran for more than 30 s; change the recipe");
     if (!worker.error.empty()) return std::nullopt;
     if (usedMin) *usedMin = worker.minShapeSize;
     if (usedMax) *usedMax = worker.maxShapeSize;
@@ -137,12 +118,20 @@ std::optional<BoardTypes> Generate(const BoardTypes& board, int pieces, int min,
 }
 
 struct BuiltLevel {
+    BoardTypes grid;
     std::string level;
     std::string obstacles;  // empty when the level has none
+    bool redrawn = false;   // an earlier attempt gave a level that repeats one built before
 };
 
-std::optional<BuiltLevel> BuildLevel(const PackRecipe& pack, const Stage& stage, int stageStart, int lid,
-                                     const std::set<std::string>& taken) {
+std::optional<BuiltLevel> BuildLevel(const PackRecipe& pack, int lid, const ShippedLevels& shipped) {
+    // The stage of the level and the number of its first level.
+    size_t stageIndex = 0;
+    while (pack.stages[stageIndex].until < lid) ++stageIndex;
+    const Stage& stage = pack.stages[stageIndex];
+    const int stageStart = stageIndex == 0 ? 1 : pack.stages[stageIndex - 1].until + 1;
+
+    bool redrawn = false;
     const int step = lid - stageStart;
     const int steps = stage.until - stageStart + 1;
     const int pieces = Lerp(stage.piecesFrom, stage.piecesTo, step, steps);
@@ -167,8 +156,7 @@ std::optional<BuiltLevel> BuildLevel(const PackRecipe& pack, const Stage& stage,
         auto grid = Generate(board, pieces, stage.minSize, stage.maxSize, random.NextUInt() | 1ULL << 40,
                              &usedMin, &usedMax);
         if (!grid || usedMin != stage.minSize || usedMax != stage.maxSize) continue;
-        BuiltLevel built{GeneratorLevelText(*grid), ""};
-        if (taken.count(built.level)) continue;
+        BuiltLevel built{*grid, GeneratorLevelText(*grid), "", false};
 
         std::vector<std::vector<CellPos>> obstaclePieces;
         if (obstacles > 0) {
@@ -188,9 +176,31 @@ std::optional<BuiltLevel> BuildLevel(const PackRecipe& pack, const Stage& stage,
         }
         if (!HoldingLayout::AllPiecesFit(GeneratorPiecesOfGrid(*grid), obstaclePieces, lid - 1, pack.rotate))
             continue;
+        // Checked last, so that `redrawn` tells a level that had to change from one that did not.
+        if (shipped.Repeats(*grid)) {
+            redrawn = true;
+            continue;
+        }
+        built.redrawn = redrawn;
         return built;
     }
     return std::nullopt;
+}
+
+// The level `lid` of a pack, drawn again (next attempt) while it repeats a level built before.
+// Every level that does not repeat one keeps the level it has always had, so players' progress
+// stays on the same boards: a level that has to change takes, where it can, a board that does
+// not make the next level change as well.
+std::optional<BuiltLevel> BuildPackLevel(const PackRecipe& pack, int lid, int levelsPerPack,
+                                         const ShippedLevels& shipped) {
+    auto built = BuildLevel(pack, lid, shipped);
+    if (!built || !built->redrawn || lid == levelsPerPack) return built;
+    auto next = BuildLevel(pack, lid + 1, shipped.WithoutPrevious());
+    if (!next) return built;
+    ShippedLevels avoiding = shipped;
+    avoiding.AvoidLookOf(next->grid);
+    auto clear = BuildLevel(pack, lid, avoiding);
+    return clear ? clear : built;
 }
 
 }  // namespace
@@ -204,23 +214,18 @@ bool BuildPacks(const std::string& recipeFile, const std::string& outFile, std::
         bool first = true;
         int levels = 0;
         std::ostringstream timings;
+        ShippedLevels shipped;
         for (const PackRecipe& pack : recipe.packs) {
             auto packStarted = std::chrono::steady_clock::now();
-            std::set<std::string> taken;
-            size_t stageIndex = 0;
-            int stageStart = 1;
+            shipped.StartPack();
             for (int lid = 1; lid <= recipe.levelsPerPack; ++lid) {
-                while (pack.stages[stageIndex].until < lid) {
-                    stageStart = pack.stages[stageIndex].until + 1;
-                    ++stageIndex;
-                }
-                auto built = BuildLevel(pack, pack.stages[stageIndex], stageStart, lid, taken);
+                auto built = BuildPackLevel(pack, lid, recipe.levelsPerPack, shipped);
                 if (!built) {
                     message = "pack " + std::to_string(pack.pid) + " level " + std::to_string(lid) +
                               ": no level found that fits the recipe";
                     return false;
                 }
-                taken.insert(built->level);
+                shipped.Add(built->grid);
                 std::string mapData = built->level;
                 if (!built->obstacles.empty()) mapData += "," + built->obstacles;
                 const int gid = (pack.pid - 1) * recipe.levelsPerPack + lid;
