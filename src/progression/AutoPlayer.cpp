@@ -3,6 +3,8 @@
 #include "board/GameArea.h"
 #include "board/ShapeObject.h"
 #include "board/Tile.h"
+#include "engine/Button.h"
+#include "engine/Canvas.h"
 #include "engine/Input.h"
 #include "engine/World.h"
 #include "progression/GameManager.h"
@@ -26,6 +28,29 @@ bool AutoPlayer::AtSolution(const GameArea& area, const ShapeObject& piece) {
 
 engine::Vec2 AutoPlayer::ScreenCentre(const engine::Node& node) {
     return node.LocalToScreen(node.Rect().Center());
+}
+
+std::string AutoPlayer::Covering(engine::Vec2 screen) const {
+    const engine::World& world = *GetWorld();
+    const auto width = static_cast<float>(world.GetCanvas().WindowWidth());
+    const auto height = static_cast<float>(world.GetCanvas().WindowHeight());
+    if (screen.x < 0 || screen.y < 0 || screen.x >= width || screen.y >= height) return "the window's edge";
+    const engine::Node* hit = world.HitTest(screen);
+    const GameArea* area = gameArea.Get();
+    if (hit && area && hit->IsDescendantOf(area->GetNode())) return {};
+    if (!hit) return "nothing";
+    for (const engine::Node* n = hit; n; n = n->Parent())
+        if (n->GetComponent<engine::Button>()) return n->Name();
+    return hit->Name();
+}
+
+bool AutoPlayer::HomeReachable(const ShapeObject& piece) {
+    const engine::Node* home = piece.shapeContainerMarker.Get();
+    if (!home) return true;
+    const std::string cover = Covering(ScreenCentre(*home));
+    if (cover.empty()) return true;
+    failure = "piece " + std::to_string(piece.shape->index) + " lies under \"" + cover + "\", out of reach";
+    return false;
 }
 
 void AutoPlayer::Queue(int type, engine::Vec2 screen) {
@@ -67,7 +92,7 @@ engine::Routine AutoPlayer::Play() {
             co_await KeyPiece(*piece);
         } else {
             co_await TurnBack(*piece);
-            co_await DragPiece(*piece);
+            if (failure.empty()) co_await DragPiece(*piece);
         }
         if (!failure.empty()) break;
         ++piecesPlaced;
@@ -80,7 +105,7 @@ engine::Routine AutoPlayer::TurnBack(ShapeObject& piece) {
     int taps = (6 - piece.shape->RotateCount() % 6) % 6;
     for (int i = 0; i < taps; ++i) {
         engine::Node* home = piece.shapeContainerMarker.Get();
-        if (!home) co_return;
+        if (!home || !HomeReachable(piece)) co_return;
         engine::Vec2 at = ScreenCentre(*home);
         Queue(DOWN, at);
         co_await engine::NextFrame();
@@ -99,6 +124,7 @@ engine::Routine AutoPlayer::DragPiece(ShapeObject& piece) {
         co_return;
     }
     co_await engine::Until([this] { return gameArea.Get() && !gameArea->animating; });
+    if (!HomeReachable(piece)) co_return;
 
     const engine::Vec2 start = ScreenCentre(*home);
     const engine::Vec2 cellAt = ScreenCentre(*cell->tile.Get());
