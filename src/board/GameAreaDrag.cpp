@@ -192,6 +192,8 @@ void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
     if (!isPointerActive || eventData.pointerId != activePointerId) return;
     if (ShapeObject* so = activeShapeObject) {
         so->SetOutline(false);
+        // The drop goes where the pointer let go, as the preview there would show.
+        if (!config.inputLock) PlaceActiveShapeAt(eventData.position, false);
         const std::optional<CellPos> cell = TryGetValidGridCellPos(*so);
         if (cell)
             MoveShapeToGrid(*so, *cell);
