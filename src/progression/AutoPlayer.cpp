@@ -8,6 +8,7 @@
 #include "engine/Input.h"
 #include "engine/World.h"
 #include "progression/GameManager.h"
+#include "shell/PopupManager.h"
 
 namespace {
 constexpr int DOWN = static_cast<int>(engine::InputEvent::Type::PointerDown);
@@ -61,6 +62,15 @@ void AutoPlayer::Queue(int type, engine::Vec2 screen) {
     GetWorld()->QueueInput(std::move(e));
 }
 
+engine::Routine AutoPlayer::BoardInView() {
+    // A popup over the board (a tutorial, an offer) is left to whoever answers popups; a flight
+    // home ends first.
+    co_await engine::Until([this] {
+        const bool popup = Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow();
+        return !popup && gameArea.Get() && !gameArea->animating;
+    });
+}
+
 engine::Routine AutoPlayer::Settle(int frames) {
     for (int i = 0; i < frames; ++i) co_await engine::NextFrame();
 }
@@ -104,6 +114,7 @@ engine::Routine AutoPlayer::Play() {
 engine::Routine AutoPlayer::TurnBack(ShapeObject& piece) {
     int taps = (6 - piece.shape->RotateCount() % 6) % 6;
     for (int i = 0; i < taps; ++i) {
+        co_await BoardInView();
         engine::Node* home = piece.shapeContainerMarker.Get();
         if (!home || !HomeReachable(piece)) co_return;
         engine::Vec2 at = ScreenCentre(*home);
@@ -123,7 +134,7 @@ engine::Routine AutoPlayer::DragPiece(ShapeObject& piece) {
         failure = "piece " + std::to_string(piece.shape->index) + " has no solution cell on the board";
         co_return;
     }
-    co_await engine::Until([this] { return gameArea.Get() && !gameArea->animating; });
+    co_await BoardInView();
     if (!HomeReachable(piece)) co_return;
 
     const engine::Vec2 start = ScreenCentre(*home);

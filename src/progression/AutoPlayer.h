@@ -42,6 +42,7 @@ public:
 private:
     engine::Routine Play();
     engine::Routine Settle(int frames);
+    engine::Routine BoardInView();
     engine::Routine TurnBack(ShapeObject& piece);
     engine::Routine DragPiece(ShapeObject& piece);
     engine::Routine KeyPiece(ShapeObject& piece);

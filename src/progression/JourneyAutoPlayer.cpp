@@ -49,6 +49,9 @@ constexpr int STALL_FRAMES = 60 * 60;
 // Frames the game screen may show one level before the run gives up on it (adverts and popups
 // included); counted by the journey, so it holds however often the level's player is made anew.
 constexpr int LEVEL_FRAMES = 60 * 120;
+// Steps of the journey without a level solved (taps that lead nowhere, a list that never comes)
+// before the run gives up.
+constexpr int PROGRESS_STEPS = 60 * 300;
 // Taps on one pack card, or scrolls towards it, before the card counts as leading nowhere.
 constexpr int PACK_TRIES = 8;
 
@@ -85,6 +88,9 @@ public:
             else if (++idle > STALL_FRAMES)
                 Fail("stuck on screen \"" + CurrentScreen() + "\"");
             WatchLevelTime();
+            if (++sinceProgress > PROGRESS_STEPS)
+                Fail("nothing solved for " + std::to_string(PROGRESS_STEPS) + " steps, on screen \"" +
+                     CurrentScreen() + "\"");
             runner.Step(1);
         }
         PrintSummary();
@@ -319,6 +325,7 @@ private:
         std::fflush(stdout);
         // A level completed before (the first start replays level 1) is not one more of the run.
         if (!replaying) ++solved;
+        sinceProgress = 0;
         NoteHint();
     }
 
@@ -502,6 +509,7 @@ private:
     std::string failure;
     std::string timedLevel;
     int levelFrames = 0;
+    int sinceProgress = 0;
     bool replaying = false;
     bool wantRotateMode = false;
     bool rotateBought = false;

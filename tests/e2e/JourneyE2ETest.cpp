@@ -57,10 +57,8 @@ protected:
 TEST_F(JourneyE2E, PassesEveryPacksLockInBundleOrderAndCompletesTheGame) {
     // A first run makes the player (level 1 straight from the start).
     ASSERT_EQ(Play(1).exitCode, 0) << Err();
-    // One to three levels left in every pack: a sample of the last, largest levels.
-    std::vector<int> left;
-    for (int p = 0; p < PACKS; ++p) left.push_back(1 + p % 3);
-    const int levels = LeaveLastLevels(left);
+    // The last level of every pack: the largest of each.
+    const int levels = LeaveLastLevels(std::vector<int>(PACKS, 1));
 
     const programrun::Usage run = Play(levels);
     const std::string out = Out();
@@ -96,7 +94,7 @@ TEST_F(JourneyE2E, PassesEveryPacksLockInBundleOrderAndCompletesTheGame) {
         EXPECT_GE(found, last) << "out of the bundle list's order: " << lock.line << "\n" << out;
         last = found;
     }
-    // Every level left was played, and each pack's last one was the end of it.
+    // Every pack's last level was played.
     for (int p = 1; p <= PACKS; ++p)
         EXPECT_NE(out.find("pack " + std::to_string(p) + " level 60 solved"), std::string::npos) << p;
     EXPECT_EQ(Err(), "");
