@@ -460,12 +460,21 @@ bool GameArea::CanPlaceActiveShapeOnGridAt(const ShapeObject& so, const CellPos&
     return board.CanPlace(so.shape->index, cellPos);
 }
 
+engine::Vec2 GameArea::FirstTileAtTarget(const ShapeObject& so, const engine::Node& space) const {
+    const engine::Node* container = so.Container();
+    const engine::Node* parent = container ? container->Parent() : nullptr;
+    if (!parent) return FirstTileIn(so, space);
+    const engine::Vec2 shift =
+        GetNode().LocalToWorld(targetPosition) - parent->LocalToWorld(container->LocalPosition());
+    return space.WorldToLocal(space.LocalToWorld(FirstTileIn(so, space)) + shift);
+}
+
 std::optional<CellPos> GameArea::TryGetValidGridCellPos(const ShapeObject& so) {
     engine::Node* grid = gridContainer.Get();
     engine::Node* layer = emptyTileContainer.Get();
     if (!grid || !layer) return std::nullopt;
-    if (!grid->ContainsLocalPoint(FirstTileIn(so, *grid))) return std::nullopt;
-    GridTile* nearest = NearestGridTile(FirstTileIn(so, *layer));
+    if (!grid->ContainsLocalPoint(FirstTileAtTarget(so, *grid))) return std::nullopt;
+    GridTile* nearest = NearestGridTile(FirstTileAtTarget(so, *layer));
     if (!nearest || !CanPlaceActiveShapeOnGridAt(so, nearest->cellPos)) return std::nullopt;
     return nearest->cellPos;
 }

@@ -98,6 +98,10 @@ public:
     std::unique_ptr<ShapeObject> activeShapeObjectPlacement;
     engine::RoutineHandle dragCoroutine;
     engine::Vec2 targetPosition{};
+    // Where the dragged piece's container sits from the pointer, in the board component's space:
+    // a piece taken from the holding area floats above the finger, one lifted off the board keeps
+    // the place it was grabbed at.
+    engine::Vec2 dragOffset{};
     bool animating = false;
 
     // Fills the templates with the game's own look, built from the sprite factory's pictures.
@@ -171,6 +175,8 @@ public:
     void MoveShapeToGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
     void RemoveShapeFromGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
     [[nodiscard]] bool CanPlaceActiveShapeOnGridAt(const ShapeObject& shapeObject, const CellPos& cellPos);
+    // The cell the dragged piece would land on where it is heading (the pointer's place, not where
+    // it is drawn on its way there), when it fits there; the preview and the drop both ask this.
     [[nodiscard]] std::optional<CellPos> TryGetValidGridCellPos(const ShapeObject& shapeObject);
     // The board cell whose tile is nearest to a point of gridContainer's space (first wins a tie).
     [[nodiscard]] GridTile* NearestGridTile(engine::Vec2 gridLocal);
@@ -239,7 +245,8 @@ private:
     bool TryStartDraggingShapeOnGrid(engine::Vec2 screen);
     bool TryStartDraggingShapeInContainer(engine::Vec2 screen);
     [[nodiscard]] ShapeObject* NearestRestingHome(engine::Vec2 screen) const;
-    void SetShapeObjectAsActive(ShapeObject& shapeObject, engine::Vec2 screen);
+    // keepPlace: the piece stays where it is drawn and keeps that offset from the pointer.
+    void SetShapeObjectAsActive(ShapeObject& shapeObject, engine::Vec2 screen, bool keepPlace = false);
     void PlaceActiveShapeAt(engine::Vec2 screen, bool immediate);
     void ShapePlacedOnGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
     void ShapePlacedOnMarkerGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
@@ -265,6 +272,8 @@ private:
     void EndFlight(ShapeObject& shapeObject);
     void SyncMarkerCells(const std::vector<CellPos>& cells);
     [[nodiscard]] engine::Vec2 FirstTileIn(const ShapeObject& shapeObject, const engine::Node& space) const;
+    // The first tile's centre as it will be once the dragged piece has reached targetPosition.
+    [[nodiscard]] engine::Vec2 FirstTileAtTarget(const ShapeObject& shapeObject, const engine::Node& space) const;
 
     bool initialized = false;
     bool handlerRegistered = false;

@@ -14,7 +14,8 @@
 
 namespace {
 
-// The dragged piece floats this far above the pointer (plus half its own height).
+// A piece taken from the holding area floats this far above the pointer (plus half its own
+// height).
 constexpr float DRAG_LIFT = 60.0f;
 // A press in a rotate pack becomes a drag after this wait or this movement.
 constexpr float ROTATE_PRESS_WAIT = 0.2f;
@@ -54,15 +55,18 @@ engine::Routine GameArea::TryStartDrag(engine::PointerEvent eventData, float wai
 
     isPointerActive = true;
     activePointerId = eventData.pointerId;
-    const engine::Vec2 p = current();
+    // The piece is the one pressed, even when the pointer has moved on during the wait; it then
+    // follows the pointer from where it is now.
+    const engine::Vec2 pressed = eventData.position;
     engine::Node* grid = gridContainer.Get();
     engine::Node* holding = shapeMarkerTileContainer.Get();
     bool picked = false;
-    if (grid && grid->ContainsScreenPoint(p))
-        picked = TryStartDraggingShapeOnGrid(p);
-    else if (holding && holding->ContainsScreenPoint(p))
-        picked = TryStartDraggingShapeInContainer(p);
+    if (grid && grid->ContainsScreenPoint(pressed))
+        picked = TryStartDraggingShapeOnGrid(pressed);
+    else if (holding && holding->ContainsScreenPoint(pressed))
+        picked = TryStartDraggingShapeInContainer(pressed);
     if (!picked) co_return;
+    const engine::Vec2 p = current();
 
     activeShapeObjectPlacement =
         CreateShape(*activeLevelData, *activeShapeObject->shape, false, false, 0, placedHintsContainer.Get());
@@ -87,7 +91,7 @@ bool GameArea::TryStartDraggingShapeOnGrid(engine::Vec2 screen) {
     ShapeObject& so = *picked;
     activeFrom = board.Find(*covering)->placedAt;
     RemoveShapeFromGrid(so, nearest->cellPos);
-    SetShapeObjectAsActive(so, screen);
+    SetShapeObjectAsActive(so, screen, true);
     return true;
 }
 
@@ -117,7 +121,7 @@ bool GameArea::TryStartDraggingShapeInContainer(engine::Vec2 screen) {
     return true;
 }
 
-void GameArea::SetShapeObjectAsActive(ShapeObject& so, engine::Vec2 screen) {
+void GameArea::SetShapeObjectAsActive(ShapeObject& so, engine::Vec2 screen, bool keepPlace) {
     activeShapeObject = &so;
     engine::Node* container = so.Container();
     if (!container) return;
@@ -130,6 +134,12 @@ void GameArea::SetShapeObjectAsActive(ShapeObject& so, engine::Vec2 screen) {
             break;
         }
     }
+    // A piece lifted off the board is already under the finger (at the board's scale): it stays
+    // there. One from the holding area floats above the finger, clear of it.
+    if (keepPlace)
+        dragOffset = container->LocalPosition() - GetNode().ScreenToLocal(screen);
+    else
+        dragOffset = {0.0f, DRAG_LIFT + container->Size().y * container->LocalScale().y / 2.0f};
     PlaceActiveShapeAt(screen, true);
     so.SetOutline(true);
 }
@@ -138,9 +148,7 @@ void GameArea::PlaceActiveShapeAt(engine::Vec2 screen, bool immediate) {
     if (!activeShapeObject) return;
     engine::Node* container = activeShapeObject->Container();
     if (!container) return;
-    const engine::Vec2 p = GetNode().ScreenToLocal(screen);
-    const float lift = DRAG_LIFT + container->Size().y * container->LocalScale().y / 2.0f;
-    targetPosition = {p.x, p.y + lift};
+    targetPosition = GetNode().ScreenToLocal(screen) + dragOffset;
     if (immediate) container->SetLocalPosition(targetPosition);
 }
 
@@ -184,6 +192,8 @@ void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
     if (!isPointerActive || eventData.pointerId != activePointerId) return;
     if (ShapeObject* so = activeShapeObject) {
         so->SetOutline(false);
+        // The drop goes where the pointer let go, as the preview there would show.
+        if (!config.inputLock) PlaceActiveShapeAt(eventData.position, false);
         const std::optional<CellPos> cell = TryGetValidGridCellPos(*so);
         if (cell)
             MoveShapeToGrid(*so, *cell);

@@ -198,6 +198,8 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
         UiBuild::ButtonWithLabel(row, "Next", {280, 104}, {0, 0}, UiBuild::SUCCESS, choose("next_level"), 44);
     next.GetNode().SetName("next_level");
     popup.buttonNextStage = &next;
+    // The keyboard starts on the way forward, not on replaying the level.
+    popup.firstFocus = &next;
     popup.textNextStage = UiBuild::ButtonLabel(next);
     auto& list = UiBuild::IconButton(row, "icon_arrow_left", {104, 104}, {220, 0}, UiBuild::PRIMARY,
                                      choose("back_to_level_list"));

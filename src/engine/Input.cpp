@@ -44,6 +44,7 @@ void Input::Forget(int pointerId) {
 
 void Input::BeginFrame() {
     keysThisFrame = 0;
+    textThisFrame = false;
     backHeld = backHeldNext;
     pressedThisFrame = false;
     releasedThisFrame = false;

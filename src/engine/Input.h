@@ -84,6 +84,9 @@ public:
     // keyboard goes home with it), this answers false so that navigation leaves it alone.
     [[nodiscard]] bool BackPressed() const { return !backHeld && KeyPressed(Key::Back); }
     [[nodiscard]] bool KeyPressed(Key key) const;
+    // Text was typed this frame (a typed space comes with the Space key): keys that came with it
+    // are typing, not commands.
+    [[nodiscard]] bool TextTyped() const { return textThisFrame; }
     // The key was pressed this frame with the modifiers given and no others.
     [[nodiscard]] bool KeyPressed(Key key, bool shift, bool ctrl) const {
         return KeyPressed(key) && KeyPressed(Key::Shift) == shift && KeyPressed(Key::Ctrl) == ctrl;
@@ -103,6 +106,7 @@ private:
 
     std::vector<Pointer> pointers;
     std::uint32_t keysThisFrame = 0;
+    bool textThisFrame = false;
     bool pressedThisFrame = false;
     bool releasedThisFrame = false;
     bool backHeld = false;

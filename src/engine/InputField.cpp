@@ -100,7 +100,10 @@ void InputField::Backspace() {
 }
 
 void InputField::Submit() {
-    if (focused) Unfocus();
+    if (!focused) return;
+    const std::string submitted = text;
+    onSubmit.Invoke(submitted);
+    Unfocus();
 }
 
 void InputField::Update() {

@@ -11,13 +11,16 @@ class Text;
 
 // A one-line text box. A click focuses it (one field has the focus per world); typed text goes
 // in at the end, Backspace removes the last character, Enter or a click elsewhere ends editing
-// (onEndEdit). With Integer content only digits and a leading minus are taken.
+// (onEndEdit); Enter also submits (onSubmit, before onEndEdit). While it has the focus it owns
+// the keyboard: no key but the back key reaches anything else. With Integer content only digits
+// and a leading minus are taken.
 class InputField : public Behaviour {
 public:
     enum class Content : std::uint8_t { Any, Integer, Decimal };
 
     Signal<const std::string&> onValueChanged;
     Signal<const std::string&> onEndEdit;
+    Signal<const std::string&> onSubmit;
 
     [[nodiscard]] const std::string& GetText() const { return text; }
     void SetText(std::string value);

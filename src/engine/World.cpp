@@ -207,13 +207,17 @@ void World::ProcessInput() {
                 HandleScroll(e);
                 break;
             case InputEvent::Type::KeyDown:
-                input.keysThisFrame |= 1u << static_cast<unsigned>(e.key);
-                if (InputField* f = focus.Get()) {
+                // A focused text field owns the keys: none of them reaches the buttons, the board
+                // or any other listener (the back key still does).
+                if (InputField* f = focus.Get(); f && e.key != Key::Back) {
                     if (e.key == Key::Backspace) f->Backspace();
                     if (e.key == Key::Enter) f->Submit();
+                    break;
                 }
+                input.keysThisFrame |= 1u << static_cast<unsigned>(e.key);
                 break;
             case InputEvent::Type::TextInput:
+                input.textThisFrame = true;
                 if (InputField* f = focus.Get()) f->TypeText(e.text);
                 break;
         }

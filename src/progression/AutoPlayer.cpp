@@ -3,9 +3,12 @@
 #include "board/GameArea.h"
 #include "board/ShapeObject.h"
 #include "board/Tile.h"
+#include "engine/Button.h"
+#include "engine/Canvas.h"
 #include "engine/Input.h"
 #include "engine/World.h"
 #include "progression/GameManager.h"
+#include "shell/PopupManager.h"
 
 namespace {
 constexpr int DOWN = static_cast<int>(engine::InputEvent::Type::PointerDown);
@@ -28,12 +31,44 @@ engine::Vec2 AutoPlayer::ScreenCentre(const engine::Node& node) {
     return node.LocalToScreen(node.Rect().Center());
 }
 
+std::string AutoPlayer::Covering(engine::Vec2 screen) const {
+    const engine::World& world = *GetWorld();
+    const auto width = static_cast<float>(world.GetCanvas().WindowWidth());
+    const auto height = static_cast<float>(world.GetCanvas().WindowHeight());
+    if (screen.x < 0 || screen.y < 0 || screen.x >= width || screen.y >= height) return "the window's edge";
+    const engine::Node* hit = world.HitTest(screen);
+    const GameArea* area = gameArea.Get();
+    if (hit && area && hit->IsDescendantOf(area->GetNode())) return {};
+    if (!hit) return "nothing";
+    for (const engine::Node* n = hit; n; n = n->Parent())
+        if (n->GetComponent<engine::Button>()) return n->Name();
+    return hit->Name();
+}
+
+bool AutoPlayer::HomeReachable(const ShapeObject& piece) {
+    const engine::Node* home = piece.shapeContainerMarker.Get();
+    if (!home) return true;
+    const std::string cover = Covering(ScreenCentre(*home));
+    if (cover.empty()) return true;
+    failure = "piece " + std::to_string(piece.shape->index) + " lies under \"" + cover + "\", out of reach";
+    return false;
+}
+
 void AutoPlayer::Queue(int type, engine::Vec2 screen) {
     engine::InputEvent e;
     e.type = static_cast<engine::InputEvent::Type>(type);
     e.pointerId = pointerId;
     e.position = screen;
     GetWorld()->QueueInput(std::move(e));
+}
+
+engine::Routine AutoPlayer::BoardInView() {
+    // A popup over the board (a tutorial, an offer) is left to whoever answers popups; a flight
+    // home ends first.
+    co_await engine::Until([this] {
+        const bool popup = Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow();
+        return !popup && gameArea.Get() && !gameArea->animating;
+    });
 }
 
 engine::Routine AutoPlayer::Settle(int frames) {
@@ -67,7 +102,7 @@ engine::Routine AutoPlayer::Play() {
             co_await KeyPiece(*piece);
         } else {
             co_await TurnBack(*piece);
-            co_await DragPiece(*piece);
+            if (failure.empty()) co_await DragPiece(*piece);
         }
         if (!failure.empty()) break;
         ++piecesPlaced;
@@ -79,8 +114,9 @@ engine::Routine AutoPlayer::Play() {
 engine::Routine AutoPlayer::TurnBack(ShapeObject& piece) {
     int taps = (6 - piece.shape->RotateCount() % 6) % 6;
     for (int i = 0; i < taps; ++i) {
+        co_await BoardInView();
         engine::Node* home = piece.shapeContainerMarker.Get();
-        if (!home) co_return;
+        if (!home || !HomeReachable(piece)) co_return;
         engine::Vec2 at = ScreenCentre(*home);
         Queue(DOWN, at);
         co_await engine::NextFrame();
@@ -98,7 +134,8 @@ engine::Routine AutoPlayer::DragPiece(ShapeObject& piece) {
         failure = "piece " + std::to_string(piece.shape->index) + " has no solution cell on the board";
         co_return;
     }
-    co_await engine::Until([this] { return gameArea.Get() && !gameArea->animating; });
+    co_await BoardInView();
+    if (!HomeReachable(piece)) co_return;
 
     const engine::Vec2 start = ScreenCentre(*home);
     const engine::Vec2 cellAt = ScreenCentre(*cell->tile.Get());

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -22,11 +24,16 @@
 #include "platform/DesktopAdProvider.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
+#include "engine/ScrollView.h"
 #include "engine/World.h"
 #include "engine/headless/HeadlessRunner.h"
+#include "monetisation/IAPManager.h"
+#include "monetisation/PopupPurchaseRotate.h"
+#include "monetisation/StoreSheet.h"
 #include "progression/AutoPlayer.h"
 #include "progression/BundleScreen.h"
 #include "progression/GameManager.h"
+#include "progression/JourneyAutoPlayerPacks.h"
 #include "progression/LevelListItem.h"
 #include "progression/LevelListScreen.h"
 #include "progression/MainScreen.h"
@@ -39,6 +46,14 @@ namespace {
 
 // Frames without any progress before the run gives up.
 constexpr int STALL_FRAMES = 60 * 60;
+// Frames the game screen may show one level before the run gives up on it (adverts and popups
+// included); counted by the journey, so it holds however often the level's player is made anew.
+constexpr int LEVEL_FRAMES = 60 * 120;
+// Steps of the journey without a level solved (taps that lead nowhere, a list that never comes)
+// before the run gives up.
+constexpr int PROGRESS_STEPS = 60 * 300;
+// Taps on one pack card, or scrolls towards it, before the card counts as leading nowhere.
+constexpr int PACK_TRIES = 8;
 
 engine::Node* FindNamed(engine::Node& from, const std::string& name) {
     if (from.Name() == name && from.ActiveInHierarchy()) return &from;
@@ -63,16 +78,52 @@ public:
         runner.Step(30);
         hintAtStart = HintInReach();
         int idle = 0;
-        while (solved < target || goingHome) {
-            if (app.QuitRequested()) break;
+        while ((solved < target || goingHome) && failure.empty()) {
+            if (app.QuitRequested()) {
+                Fail("the game quit");
+                break;
+            }
             if (Act())
                 idle = 0;
-            else if (++idle > STALL_FRAMES) {
-                std::fprintf(stderr, "journey: stuck on screen \"%s\"\n", CurrentScreen().c_str());
-                return 1;
-            }
+            else if (++idle > STALL_FRAMES)
+                Fail("stuck on screen \"" + CurrentScreen() + "\"");
+            WatchLevelTime();
+            if (++sinceProgress > PROGRESS_STEPS)
+                Fail("nothing solved for " + std::to_string(PROGRESS_STEPS) + " steps, on screen \"" +
+                     CurrentScreen() + "\"");
             runner.Step(1);
         }
+        PrintSummary();
+        if (failure.empty()) return 0;
+        std::fprintf(stderr, "journey: %s\n", failure.c_str());
+        return 1;
+    }
+
+private:
+    void Fail(const std::string& why) {
+        if (failure.empty()) failure = why;
+    }
+
+    static std::string LevelName(const GameManager& game) {
+        if (!game.ActiveLevelData || !game.ActivePackInfo) return "no level";
+        return "pack " + game.ActivePackInfo->packId + " level " +
+               std::to_string(game.ActiveLevelData->LevelIndex() + 1);
+    }
+
+    // The frames the game screen has shown the level in play; a level that takes longer than
+    // LEVEL_FRAMES is given up, named.
+    void WatchLevelTime() {
+        GameManager* game = GameManager::Instance();
+        if (!game || !game->ActiveLevelData || CurrentScreen() != "game") return;
+        const std::string id = game->ActiveLevelData->Id();
+        if (id != timedLevel) {
+            timedLevel = id;
+            levelFrames = 0;
+        }
+        if (++levelFrames > LEVEL_FRAMES) Fail(LevelName(*game) + " was not solved in time");
+    }
+
+    void PrintSummary() {
         GameManager* game = GameManager::Instance();
         PlayerDataManager& data = PlayerDataManager::Instance();
         int completedQuests = 0;
@@ -86,10 +137,8 @@ public:
                     data.GetItemAmount(ItemType::Hint), game ? game->GetNumTotalCompletedLevels() : 0, claimedQuests,
                     hint.c_str(), completedQuests);
         std::fflush(stdout);
-        return 0;
     }
 
-private:
     static std::string CurrentScreen() {
         ScreenManager* screens = ScreenManager::Instance();
         return screens ? screens->CurrentScreenId() : std::string();
@@ -121,6 +170,7 @@ private:
     // One step of the journey; answers whether something was done.
     bool Act() {
         if (AdNetworkManager::IsAdvertOnScreen()) return WatchAdvert();
+        if (StoreSheet* sheet = StoreSheet::Current()) return ConfirmPurchase(*sheet);
         auto& popups = Plover::PopupManager::Instance();
         if (popups.IsOpenPopupNow()) return ClosePopup(popups);
         const std::string screen = CurrentScreen();
@@ -138,6 +188,7 @@ private:
             goingHome = false;
             if (solved >= target) return true;
             giftTried = questsTried = false;
+            if (wantRotateMode && !PlayerDataManager::Instance().RotateModeEnabled()) return BuyRotateMode(*current);
             if (engine::Node* play = FindNamed(current->GetNode(), "ButtonPlay")) {
                 Tap(*play);
                 return true;
@@ -176,6 +227,13 @@ private:
                 if (!item || item->CurrentState != QuestListItem::State::COMPLETED) continue;
                 Tap(item->GetNode());
                 ++claimedQuests;
+                return true;
+            }
+        }
+        if (dynamic_cast<PopupPurchaseRotate*>(popup) && wantRotateMode &&
+            !PlayerDataManager::Instance().RotateModeEnabled()) {
+            if (engine::Node* buy = FindNamed(popup->GetNode(), "ButtonBuy")) {
+                Tap(*buy);
                 return true;
             }
         }
@@ -263,49 +321,129 @@ private:
         if (id == lastReported) return;
         lastReported = id;
         const int moves = game->ActiveLevelSaveData ? game->ActiveLevelSaveData->moveCount : 0;
-        std::printf("pack %s level %d solved in %d moves\n", game->ActivePackInfo->packId.c_str(),
-                    game->ActiveLevelData->LevelIndex() + 1, moves);
+        std::printf("%s solved in %d moves\n", LevelName(*game).c_str(), moves);
         std::fflush(stdout);
-        ++solved;
+        // A level completed before (the first start replays level 1) is not one more of the run.
+        if (!replaying) ++solved;
+        sinceProgress = 0;
         NoteHint();
     }
 
+    // A tap there reaches the node (or one of its children), not something over it.
+    bool Reachable(const engine::Node& node) const {
+        const engine::Vec2 p = runner.ScreenPointOf(node);
+        if (p.x < 0 || p.y < 0 || p.x >= static_cast<float>(runner.Width()) ||
+            p.y >= static_cast<float>(runner.Height()))
+            return false;
+        const engine::Node* hit = app.GetWorld().HitTest(p);
+        return hit && hit->IsDescendantOf(node);
+    }
+
+    // Waits while a node still slides (a list drawn along by a change); answers whether it rests.
+    bool Resting(const engine::Node& node) {
+        const engine::Vec2 before = runner.ScreenPointOf(node);
+        runner.Step(1);
+        const engine::Vec2 after = runner.ScreenPointOf(node);
+        return std::abs(after.x - before.x) <= 0.5f && std::abs(after.y - before.y) <= 0.5f;
+    }
+
+    // Drags a list so that the node comes towards the middle of the view.
+    void ScrollTowards(const engine::Node& node, const engine::Node& view) {
+        const engine::Vec2 centre = runner.ScreenPointOf(view);
+        const float dy = runner.ScreenPointOf(node).y > centre.y ? -0.3f : 0.3f;
+        runner.Drag(centre, centre + engine::Vec2{0, dy * static_cast<float>(runner.Height())}, 12);
+        runner.Step(40);
+    }
+
+    // The bundle list: the first pack with levels left that opens, in the order of the pages;
+    // when only rotate mode would open the rest, home to buy it.
     bool PickPack(BundleScreen& bundles) {
         GameManager* game = GameManager::Instance();
         if (!game) return false;
-        // The first open pack of the page shown that still has levels to play.
-        for (engine::Node* node : bundles.PackItems(bundles.page)) {
-            auto* item = node->GetComponent<PackListItem>();
-            if (!item || !item->Data || PackLocks::IsPackLocked(*game, *item->Data)) continue;
-            if (unopened.count(item->Data->packId)) continue;
-            if (game->GetNumCompletedLevels(*item->Data) >= static_cast<int>(item->Data->LevelDatas().size()))
-                continue;
-            if (engine::Node* card = node->FindChild("Card")) {
-                // A list still sliding (a pack just unlocked draws it along) would take the tap on
-                // another card: wait until it rests.
-                const engine::Vec2 before = runner.ScreenPointOf(*card);
-                runner.Step(1);
-                const engine::Vec2 after = runner.ScreenPointOf(*card);
-                if (std::abs(after.x - before.x) > 0.5f || std::abs(after.y - before.y) > 0.5f) return true;
-                Tap(*card);
-                // A card that leads nowhere is not tapped again (the run then ends as stuck
-                // instead of tapping it for ever).
-                if (CurrentScreen() == "bundle" && !Plover::PopupManager::Instance().IsOpenPopupNow())
-                    unopened.insert(item->Data->packId);
+        const std::optional<JourneyPacks::Choice> next = JourneyPacks::NextOpen(*game, bundles.MaxPage());
+        if (!next) {
+            if (JourneyPacks::WaitingForRotateMode(*game) && !wantRotateMode) {
+                wantRotateMode = goingHome = true;
                 return true;
             }
+            Fail(JourneyPacks::WhyNoneOpen(*game));
+            return false;
         }
-        if (bundles.page < bundles.MaxPage()) {
-            bundles.OnPaginationButtonRight();
+        if (next->page != bundles.page) {
+            if (next->page > bundles.page)
+                bundles.OnPaginationButtonRight();
+            else
+                bundles.OnPaginationButtonLeft();
             runner.Step(40);
             return true;
         }
+        for (engine::Node* node : bundles.PackItems(bundles.page)) {
+            auto* item = node->GetComponent<PackListItem>();
+            engine::Node* card = node->FindChild("Card");
+            if (!item || item->Data != next->pack || !card) continue;
+            if (!Resting(*card)) return true;
+            if (++packTries[next->pack->packId] > PACK_TRIES) {
+                Fail("pack " + next->pack->packId + " does not open from the bundle list");
+                return false;
+            }
+            const auto page = static_cast<std::size_t>(bundles.page);
+            engine::ScrollView* scroll = page < bundles.scrollRects.size() ? bundles.scrollRects[page].Get() : nullptr;
+            if (!Reachable(*card) && scroll) {
+                ScrollTowards(*card, scroll->GetNode());
+                return true;
+            }
+            Tap(*card);
+            return true;
+        }
+        Fail("pack " + next->pack->packId + " has no card on the bundle list");
         return false;
+    }
+
+    // Home: rotate mode from its button, through the store's buy sheet.
+    bool BuyRotateMode(Screen& home) {
+        IAPManager& store = IAPManager::Instance();
+        if (!runner.StepUntil([&] { return store.IsStoreInitialized || store.IsStoreInitFailed; }, 60 * 10) ||
+            !store.IsStoreInitialized) {
+            Fail("rotate mode cannot be bought: the store did not start");
+            return false;
+        }
+        if (++rotateTries > PACK_TRIES) {
+            Fail("rotate mode could not be bought");
+            return false;
+        }
+        engine::Node* button = FindNamed(home.GetNode(), "ButtonRotateMode");
+        if (!button) {
+            Fail("the home screen has no rotate mode button");
+            return false;
+        }
+        Tap(*button);
+        return true;
+    }
+
+    bool ConfirmPurchase(StoreSheet& sheet) {
+        runner.Step(30);  // its slide
+        engine::Node* buy = FindNamed(sheet.GetNode(), "ButtonBuy");
+        if (!buy || !wantRotateMode) {
+            sheet.Answer(false);
+            return true;
+        }
+        Tap(*buy);
+        rotateBought = true;
+        return true;
+    }
+
+    // Says once per pack how the player got past its lock.
+    void NotePackEntered(const PackInfo& pack) {
+        GameManager* game = GameManager::Instance();
+        if (!game || !entered.insert(pack.packId).second) return;
+        std::printf("%s\n", JourneyPacks::HowOpened(*game, pack, rotateBought).c_str());
+        std::fflush(stdout);
     }
 
     bool PickLevel(LevelListScreen& list) {
         GameManager* game = GameManager::Instance();
         if (!game || !list.currentPackInfo) return false;
+        NotePackEntered(*list.currentPackInfo);
         const auto& levels = list.currentPackInfo->LevelDatas();
         for (std::size_t i = 0; i < levels.size(); ++i) {
             if (game->IsLevelCompleted(*levels[i]) || PackLocks::IsLevelLocked(*game, *levels[i])) continue;
@@ -340,14 +478,16 @@ private:
         if (game->IsCompletionRunning()) return false;
         const std::string id = game->ActiveLevelData->Id();
         if (player.Get() && playingId == id) {
+            // A level the player cannot finish ends the run; it is not tried again.
             if (!player->Failure().empty()) {
-                std::fprintf(stderr, "journey: %s\n", player->Failure().c_str());
-                player->GetNode().Destroy();
-                player.Reset();
+                Fail(LevelName(*game) + ": " + player->Failure());
+                return false;
             }
-            return !player.Get() ? false : !player->Finished();
+            return !player->Finished();
         }
         if (player.Get()) player->GetNode().Destroy();
+        if (game->ActivePackInfo) NotePackEntered(*game->ActivePackInfo);
+        replaying = game->IsLevelCompleted(*game->ActiveLevelData);
         engine::Node& holder = screen.GetNode().CreateChild("JourneyAutoPlayer");
         AutoPlayer& autoPlayer = holder.AddComponent<AutoPlayer>();
         autoPlayer.gameArea = gameScreen->gameArea.Get();
@@ -364,7 +504,16 @@ private:
     std::string lastReported;
     std::string playingId;
     engine::Weak<AutoPlayer> player;
-    std::set<std::string> unopened;
+    std::set<std::string> entered;
+    std::map<std::string, int> packTries;
+    std::string failure;
+    std::string timedLevel;
+    int levelFrames = 0;
+    int sinceProgress = 0;
+    bool replaying = false;
+    bool wantRotateMode = false;
+    bool rotateBought = false;
+    int rotateTries = 0;
     bool giftTried = false;
     bool questsTried = false;
     bool goingHome = false;

@@ -25,6 +25,10 @@ engine::Node& PopupSignIn::Build(engine::Node& parent) {
     auto& input = box.AddComponent<engine::InputField>();
     input.SetTextComponent(&label);
     input.SetCharacterLimit(static_cast<int>(platform::GameServicesDesktop::NAME_LONGEST));
+    // Enter in the field saves the name, as the Save button does.
+    input.onSubmit.AddListener([weak](const std::string&) {
+        if (PopupSignIn* p = weak.Get()) p->OnEventOK();
+    });
     popup.field = &input;
 
     auto& problem = UiBuild::Label(card, "", 26, {540, 40}, {0, -45}, UiBuild::DANGER);

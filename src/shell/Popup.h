@@ -4,9 +4,14 @@
 #include <functional>
 
 #include "engine/Behaviour.h"
+#include "engine/Object.h"
 #include "engine/Vec2.h"
 #include "shell/EventArg.h"
 #include "shell/PopupType.h"
+
+namespace engine {
+class Button;
+}
 
 // Called when a popup closes with results: (cancelled, outData).
 using PopupClosed = std::function<void(bool cancelled, const EventData& outData)>;
@@ -34,6 +39,9 @@ public:
     std::chrono::system_clock::time_point PopupOpenDateTime = std::chrono::system_clock::now();
     bool ShowOpenCloseTweenEffect = true;
     bool DisableBackKey = false;
+    // The button the keyboard focus starts on (the first in reading order when unset or out of
+    // reach).
+    engine::Weak<engine::Button> firstFocus;
 
     virtual void OnShow(const EventData& inData, PopupClosed onClose);
     virtual void Open(PopupType popupType, Action actionEvent, Action actionNegativeEvent,

@@ -342,14 +342,21 @@ void PopupManager::Update() {
     const bool tab = input.KeyPressed(Key::Tab);
     const bool arrow = input.KeyPressed(Key::Up) || input.KeyPressed(Key::Down) ||
                        input.KeyPressed(Key::Left) || input.KeyPressed(Key::Right);
-    const bool press = input.KeyPressed(Key::Enter) || input.KeyPressed(Key::Space);
+    // A space typed as text (a player writing where no field takes it) presses nothing.
+    const bool press = input.KeyPressed(Key::Enter) || (input.KeyPressed(Key::Space) && !input.TextTyped());
     if (!tab && !arrow && !press) return;
     const std::vector<engine::Button*> buttons = FocusableButtons();
     if (buttons.empty()) return;
     engine::Button* current = focused.Get();
     if (!current) {
-        // The first key shows where the focus is: on the first button, pressing nothing.
-        SetFocus(buttons.front());
+        // The first key shows where the focus is, pressing nothing: on the popup's own first
+        // choice, else on the first button.
+        engine::Button* first = buttons.front();
+        if (Popup* top = focusInPopup ? CurrentPopup.Get() : nullptr)
+            if (engine::Button* own = top->firstFocus.Get();
+                own && std::find(buttons.begin(), buttons.end(), own) != buttons.end())
+                first = own;
+        SetFocus(first);
         return;
     }
     if (press) {

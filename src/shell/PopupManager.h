@@ -23,7 +23,9 @@ namespace Plover {
 //
 // As the top layer it also keeps the keyboard focus: the arrow keys (and Tab / Shift+Tab) move
 // it between the buttons of the open popup, or of the screen in view when none is open, Enter or
-// Space presses the focused button, and a bright frame shows which one it is. The game screen's
+// Space presses the focused button (a space typed as text does not, and a focused text field
+// keeps every key to itself), and a bright frame shows which one it is. The focus starts on the
+// popup's firstFocus when it has one. The game screen's
 // keys belong to its board, so there the focus works in popups only. Escape stays the back key.
 class PopupManager : public MonoSingleton<PopupManager> {
 public:

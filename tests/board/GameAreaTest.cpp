@@ -284,6 +284,92 @@ TEST_F(GameAreaTest, DragFollowsThePointerAndShowsThePreview) {
     w->runner->Step(1);
 }
 
+// The preview and the drop both look where the pointer has taken the piece, not where the piece
+// is drawn while it still catches up: a jump of the pointer followed at once by the release.
+TEST_F(GameAreaTest, ThePreviewAndTheDropFollowThePointerNotTheLaggingPiece) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    ShapeObject& p0 = w->Piece(0);
+    const engine::Vec2 from = w->HomeScreen(p0);
+    // Another free place for the piece, away from (1,1).
+    std::optional<CellPos> far;
+    for (CellPos c : {CellPos{0, 1}, CellPos{2, 1}, CellPos{2, 2}, CellPos{1, 2}})
+        if (!far && a.CanPlaceActiveShapeOnGridAt(p0, c)) far = c;
+    ASSERT_TRUE(far);
+    struct Case {
+        const char* what;
+        std::optional<CellPos> over;  // where the pointer stops (none: over the block)
+    };
+    for (const Case& c : {Case{"fits", far}, Case{"block", std::nullopt}}) {
+        w->runner->PointerDown(0, from.x, from.y);
+        w->runner->Step(1);
+        ASSERT_EQ(a.activeShapeObject, &p0) << c.what;
+        const engine::Vec2 offset = w->Screen(p0.FirstTile()->GetNode()) - from;
+        // First over the free cell (1,1), the piece given time to follow; then one jump.
+        const engine::Vec2 fits = w->CellScreen({1, 1}) - offset;
+        w->MoveTo(from, fits);
+        ASSERT_TRUE(a.activeShapeObjectPlacement->Container()->ActiveSelf()) << c.what;
+        const engine::Vec2 stop = w->CellScreen(c.over.value_or(CellPos{2, 0})) - offset;
+        w->runner->PointerMove(0, stop.x, stop.y);
+        w->runner->Step(1);
+        // The piece is still on its way, the preview already answers for the pointer's place.
+        EXPECT_GT(engine::Vec2::Distance(w->Screen(p0.FirstTile()->GetNode()), stop + offset), 1.0f) << c.what;
+        const bool shown = a.activeShapeObjectPlacement->Container()->ActiveSelf();
+        EXPECT_EQ(shown, c.over.has_value()) << c.what;
+        if (shown)
+            EXPECT_NEAR(engine::Vec2::Distance(w->Screen(a.activeShapeObjectPlacement->FirstTile()->GetNode()),
+                                               w->CellScreen(*c.over)),
+                        0.0f, 0.01f)
+                << c.what;
+        w->runner->PointerUp(0, stop.x, stop.y);
+        w->runner->Step(1);
+        // The drop agrees with what the preview showed.
+        EXPECT_EQ(w->Recorded(0), c.over) << c.what;
+        EXPECT_EQ(p0.isOnGrid, c.over.has_value()) << c.what;
+        w->runner->StepSeconds(0.3);
+        if (p0.isOnGrid) {
+            // Back home for the next case.
+            const engine::Vec2 on = w->CellScreen(*c.over);
+            w->runner->PointerDown(0, on.x, on.y);
+            w->runner->Step(1);
+            w->runner->PointerUp(0, from.x, from.y + 400);
+            w->runner->StepSeconds(0.3);
+            ASSERT_FALSE(p0.isOnGrid);
+        }
+    }
+}
+
+// A piece lifted off the board stays where it is under the finger and keeps that offset while it
+// is dragged; only a piece from the holding area floats above the finger.
+TEST_F(GameAreaTest, APieceLiftedOffTheBoardStaysUnderTheFinger) {
+    PackInfo& pack = w->AddPack({SMALL});
+    w->Play(pack, 0);
+    GameArea& a = Area();
+    ShapeObject& p1 = w->Piece(1);
+    ASSERT_TRUE(w->DragHomeTo(p1, {3, 0}));
+    for (CellPos pressed : {CellPos{3, 0}, CellPos{3, 1}}) {
+        const engine::Vec2 before = w->Screen(p1.FirstTile()->GetNode());
+        const engine::Vec2 at = w->CellScreen(pressed);
+        w->runner->PointerDown(0, at.x, at.y);
+        w->runner->Step(1);
+        ASSERT_EQ(a.activeShapeObject, &p1);
+        EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.FirstTile()->GetNode()), before), 0.0f, 0.5f)
+            << pressed.ToString();
+        // Dragged by one cell's step: the piece follows by the same step and lands one row lower.
+        const engine::Vec2 step = w->CellScreen({1, 1}) - w->CellScreen({1, 0});
+        w->MoveTo(at, at + step);
+        EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.FirstTile()->GetNode()), before + step), 0.0f, 0.5f)
+            << pressed.ToString();
+        w->runner->PointerUp(0, at.x + step.x, at.y + step.y);
+        w->runner->Step(1);
+        EXPECT_EQ(w->Recorded(1), CellPos(3, 1)) << pressed.ToString();
+        // And back up for the next press.
+        ASSERT_TRUE(w->DragFromTo(w->CellScreen({3, 1}), p1, {3, 0}));
+        ASSERT_EQ(w->Recorded(1), CellPos(3, 0));
+    }
+}
+
 TEST_F(GameAreaTest, RotatePackPressWaitAndTaps) {
     PackInfo& pack = w->AddPack({SMALL}, {}, true);
     w->Play(pack, 0);
@@ -313,6 +399,18 @@ TEST_F(GameAreaTest, RotatePackPressWaitAndTaps) {
     EXPECT_EQ(a.activeShapeObject, &p1);
     w->runner->PointerUp(0, home.x + 12, home.y);
     w->runner->StepSeconds(0.3);
+
+    // A press that moves on at once, towards another piece's home, still takes the piece pressed.
+    ShapeObject& p0 = w->Piece(0);
+    const engine::Vec2 other = w->HomeScreen(p0);
+    w->runner->PointerDown(0, home.x, home.y);
+    w->runner->Step(1);
+    w->runner->PointerMove(0, other.x, other.y);
+    w->runner->Step(2);
+    EXPECT_EQ(a.activeShapeObject, &p1);
+    w->runner->PointerUp(0, other.x, other.y + 400);
+    w->runner->StepSeconds(0.3);
+    EXPECT_FALSE(p1.isOnGrid);
 
     // A tap turns it one sixth clockwise, hung at the same marker cell over a matching silhouette.
     const CellPos markerCell = *p1.markerCellPosition;

@@ -88,7 +88,12 @@ TEST(PersistenceE2E, ADestroyedPreferencesStoreKeepsEveryCompletedLevel) {
                   }()),
                   0);
         const std::string played = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(std::count(played.begin(), played.end(), '\n'), 7) << played;
+        int solved = 0;
+        for (std::size_t at = played.find(" solved in "); at != std::string::npos;
+             at = played.find(" solved in ", at + 1))
+            ++solved;
+        EXPECT_EQ(solved, 6) << played;
+        EXPECT_NE(played.find("completed levels 6,"), std::string::npos) << played;
         const auto before = MarksInFile(data);
         ASSERT_FALSE(before.empty());
 
