@@ -101,8 +101,10 @@ bool PopupDailyReward::ClaimedToday() {
     } else if (!PopupUtils::IsDifferentDay(*time, app->GetClock().LocalNow())) {
         return true;
     }
+    // A new day: yesterday's advert boxes belong to yesterday's claim.
     prefs.SetInt(KEY_LAST_INDEX, -1);
     prefs.SetString(KEY_LAST_TIME, "");
+    prefs.SetInt(KEY_AD_WATCH_COUNT, 0);
     return false;
 }
 

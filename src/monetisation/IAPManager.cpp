@@ -129,6 +129,8 @@ void IAPManager::OnInitialized() {
     if (store && !store->Products().empty()) m_SelectedItemIndex = 0;
     IsStoreInitialized = true;
     IsStoreInitFailed = false;
+    // The game went on with the last known subscription state; now the store can say.
+    if (recheckWhenReady) (void)CheckSubscription();
 }
 
 void IAPManager::OnInitializeFailed(platform::StoreInitFailure reason) {
@@ -213,7 +215,10 @@ void IAPManager::Finish(const PurchaseEvent& purchase, int index, const std::fun
     const std::string listPrice = index >= 0 ? priceDollar[static_cast<std::size_t>(index)] : "";
     int cents = 0;
     const auto [ptr, ec] = std::from_chars(listPrice.data(), listPrice.data() + listPrice.size(), cents);
-    const bool priced = !listPrice.empty() && ec == std::errc() && ptr == listPrice.data() + listPrice.size();
+    bool priced = !listPrice.empty() && ec == std::errc() && ptr == listPrice.data() + listPrice.size();
+    // A subscription bought with free days is paid when the first paid period begins.
+    if (store && index >= 0 && productTypes[static_cast<std::size_t>(index)] == platform::StoreProductType::Subscription)
+        if (auto info = store->GetSubscriptionInfo(purchase.productId); info && info->isFreeTrial) priced = false;
     PurchaseLedger::Commit(purchase.orderId, [&] {
         if (!priced) return;
         player.PayCount += 1;
@@ -230,7 +235,8 @@ void IAPManager::Finish(const PurchaseEvent& purchase, int index, const std::fun
         }
     const bool subscription = index >= 0 && productTypes[static_cast<std::size_t>(index)] ==
                                                 platform::StoreProductType::Subscription;
-    FBAppEvent::SendPurchase(PurchaseReportType(purchase.productId), purchase.productId);
+    // The subscription is reported at each daily gift instead (SubscriptionHelper).
+    if (!subscription) FBAppEvent::SendPurchase(PurchaseReportType(purchase.productId), ProductName(purchase.productId));
     if (subscription)
         IAPPayLogger::SendSubscribeIAPLog(purchase.productId, currency, localPrice, listPrice,
                                           PlayerDataManager::GetDeviceID(), purchase.receipt,
@@ -250,25 +256,111 @@ void IAPManager::OnPurchaseFailed(const std::string& productId, platform::Purcha
     if (fail) fail(reason);
 }
 
-bool IAPManager::CheckSubscription() {
+std::string IAPManager::ProductName(const std::string& productId) {
+    if (const auto row = ShopRowItems::FindSingleRow(productId); row && !row->product_name.empty())
+        return row->product_name;
+    const int index = CatalogueIndex(productId);
+    return index >= 0 ? DEFAULT_TITLES[index] : productId;
+}
+
+std::chrono::system_clock::time_point IAPManager::UtcNow() {
+    engine::App* app = engine::App::CurrentOrNull();
+    return app ? app->GetClock().UtcNow() : std::chrono::system_clock::now();
+}
+
+std::optional<std::chrono::system_clock::time_point> IAPManager::KnownExpiry(const std::string& productId) {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app) return std::nullopt;
+    const std::string text = app->GetPrefs().GetString(KEY_KNOWN_EXPIRY_PREFIX + productId, "");
+    long long seconds = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || seconds <= 0) return std::nullopt;
+    return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+}
+
+std::optional<std::chrono::system_clock::time_point> IAPManager::SubscriptionExpiry() {
+    if (store && IsStoreInitialized)
+        if (auto info = store->GetSubscriptionInfo(SUBSCRIBE_PRODUCT_ID); info && info->subscribed)
+            return info->expireDate;
+    auto known = KnownExpiry(SUBSCRIBE_PRODUCT_ID);
+    if (known && *known > UtcNow()) return known;
+    return std::nullopt;
+}
+
+void IAPManager::RememberSubscription(const platform::SubscriptionInfo& info) {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app) return;
+    const long long seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(info.expireDate.time_since_epoch()).count();
+    app->GetPrefs().SetString(KEY_KNOWN_EXPIRY_PREFIX + info.productId,
+                              info.subscribed ? std::to_string(seconds) : std::string());
+}
+
+void IAPManager::CountTrialConversion(const platform::SubscriptionInfo& info) {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app || info.paidPeriods <= 0) return;
+    const std::string key = KEY_TRIAL_PAID_PREFIX + info.productId;
+    const int counted = app->GetPrefs().GetInt(key, 0);
+    if (counted >= info.paidPeriods) return;
+    const int index = CatalogueIndex(info.productId);
+    int cents = 0;
+    if (index >= 0) {
+        const std::string_view list = priceDollar[static_cast<std::size_t>(index)];
+        std::from_chars(list.data(), list.data() + list.size(), cents);
+    }
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    player.PayCount += info.paidPeriods - counted;
+    player.PayTotalDollar += static_cast<float>(cents * (info.paidPeriods - counted)) / 100.0f;
+    player.SavePayInfo();
+    app->GetPrefs().SetInt(key, info.paidPeriods);
+}
+
+void IAPManager::RewardRecord(const std::string& productId, bool subscribed) {
+    SubscriptionHelper* record = nullptr;
+    for (auto& s : subscriptions)
+        if (s.ID() == productId) record = &s;
+    if (!record) {
+        subscriptions.emplace_back(productId);
+        record = &subscriptions.back();
+    }
+    record->IsActivated = subscribed;
+    // Only a subscription that is running now earns the gift and the ad-free status.
+    for (auto& s : subscriptions)
+        if (s.IsActivated) s.GetReward();
+}
+
+bool IAPManager::CheckKnownSubscription() {
     bool result = false;
-    if (!store || !IsStoreInitialized) return result;
+    for (int i = 0; i < PRODUCT_COUNT; ++i) {
+        if (productTypes[static_cast<std::size_t>(i)] != platform::StoreProductType::Subscription) continue;
+        const auto expiry = KnownExpiry(productIds[static_cast<std::size_t>(i)]);
+        if (!expiry) continue;
+        const bool subscribed = *expiry > UtcNow();
+        RewardRecord(productIds[static_cast<std::size_t>(i)], subscribed);
+        result = result || subscribed;
+    }
+    return result;
+}
+
+bool IAPManager::CheckSubscription() {
+    if (!store || !IsStoreInitialized) {
+        recheckWhenReady = true;
+        return CheckKnownSubscription();
+    }
+    recheckWhenReady = false;
+    bool result = false;
     for (const auto& product : store->Products()) {
         if (product.type != platform::StoreProductType::Subscription) continue;
         const std::optional<platform::SubscriptionInfo> info = store->GetSubscriptionInfo(product.id);
-        if (!info) return result;  // never bought: no receipt, no details
-        SubscriptionHelper* record = nullptr;
-        for (auto& s : subscriptions)
-            if (s.ID() == product.id) record = &s;
-        if (!record) {
-            subscriptions.emplace_back(product.id);
-            record = &subscriptions.back();
+        if (!info) {
+            // Never bought here: no receipt, no details, nothing to remember.
+            RememberSubscription({product.id});
+            return result;
         }
-        record->IsActivated = info->subscribed;
+        RememberSubscription(*info);
+        CountTrialConversion(*info);
+        RewardRecord(product.id, info->subscribed);
         if (info->subscribed) result = true;
-        // Only a subscription that is running now earns the gift and the ad-free status.
-        for (auto& s : subscriptions)
-            if (s.IsActivated) s.GetReward();
     }
     return result;
 }

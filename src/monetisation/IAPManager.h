@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -68,8 +69,20 @@ public:
     bool BuyProduct(int storeIdIndex, SuccessCallback success, FailCallback fail,
                     const std::string& payload = {});
     void RestorePurchases();
-    // True when a subscription product is currently subscribed; rewards the active records.
+    // True when a subscription product is currently subscribed; rewards the active records. With
+    // the store not ready it answers from the last known state (below) and checks again as soon
+    // as the store starts.
     bool CheckSubscription();
+    // The last state the store reported for a subscription, kept between runs: it holds while the
+    // store cannot be asked. The expiry (UTC), or none when not subscribed at the last check.
+    [[nodiscard]] static std::optional<std::chrono::system_clock::time_point> KnownExpiry(const std::string& productId);
+    // The running subscription's end (the renewal date), from the store or the last known state.
+    [[nodiscard]] std::optional<std::chrono::system_clock::time_point> SubscriptionExpiry();
+    static constexpr const char* KEY_KNOWN_EXPIRY_PREFIX = "sub_until_";
+    // A free trial counted as paid once it turned into a paid period ("1").
+    static constexpr const char* KEY_TRIAL_PAID_PREFIX = "sub_trial_paid_";
+    // The shop row's product name of a store product (the catalogue title without a row).
+    [[nodiscard]] static std::string ProductName(const std::string& productId);
 
     [[nodiscard]] static int CatalogueIndex(const std::string& productId);
     [[nodiscard]] platform::IStore* Store() { return store.get(); }
@@ -95,6 +108,14 @@ private:
     void Finish(const PurchaseEvent& purchase, int index, const std::function<void()>& deliver);
 
     std::unique_ptr<platform::IStore> store;
+    [[nodiscard]] bool CheckKnownSubscription();
+    void RewardRecord(const std::string& productId, bool subscribed);
+    void RememberSubscription(const platform::SubscriptionInfo& info);
+    void CountTrialConversion(const platform::SubscriptionInfo& info);
+    [[nodiscard]] static std::chrono::system_clock::time_point UtcNow();
+
     std::deque<PurchaseEvent> waiting;  // redelivered, held until their goods can be delivered
     bool started = false;
+    // A check answered from the last known state: the store is asked once it starts.
+    bool recheckWhenReady = false;
 };

@@ -112,6 +112,8 @@ const char* ToString(PurchaseFailureReason reason) {
             return "ExistingPurchasePending";
         case PurchaseFailureReason::ProductUnavailable:
             return "ProductUnavailable";
+        case PurchaseFailureReason::AlreadyOwned:
+            return "AlreadyOwned";
         case PurchaseFailureReason::Unknown:
             break;
     }

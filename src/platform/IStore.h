@@ -52,6 +52,7 @@ enum class PurchaseFailureReason {
     NetworkError,
     ExistingPurchasePending,
     ProductUnavailable,
+    AlreadyOwned,  // a subscription or non-consumable the account holds already
     Unknown,
 };
 
@@ -64,8 +65,9 @@ struct SubscriptionInfo {
     std::chrono::system_clock::time_point purchaseDate{};
     std::chrono::system_clock::time_point expireDate{};
     bool autoRenewing = false;
-    bool isFreeTrial = false;
+    bool isFreeTrial = false;  // the running period is the free one
     int freeTrialDays = 0;
+    int paidPeriods = 0;       // periods charged so far (none while the free days run)
     std::string introductoryPrice;  // empty when the product has none
 };
 

@@ -1,6 +1,5 @@
 #include "progression/SessionServices.h"
 
-#include "analytics/FBAppEvent.h"
 #include "analytics/PopupCrossPromotion.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
@@ -50,7 +49,5 @@ void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
             game->adViewController->gameToLobbyCount += 1;
             game->CheckInterstitial();
         }
-        // Leaving a solved level (during its wait or through its popup) is no failure.
-        if (game->ActivePackInfo && !game->IsActiveLevelSolved()) FBAppEvent::SendLevelFail();
     };
 }
