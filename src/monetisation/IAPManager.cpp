@@ -216,9 +216,11 @@ void IAPManager::Finish(const PurchaseEvent& purchase, int index, const std::fun
     int cents = 0;
     const auto [ptr, ec] = std::from_chars(listPrice.data(), listPrice.data() + listPrice.size(), cents);
     bool priced = !listPrice.empty() && ec == std::errc() && ptr == listPrice.data() + listPrice.size();
-    // A subscription bought with free days is paid when the first paid period begins.
-    if (store && index >= 0 && productTypes[static_cast<std::size_t>(index)] == platform::StoreProductType::Subscription)
-        if (auto info = store->GetSubscriptionInfo(purchase.productId); info && info->isFreeTrial) priced = false;
+    // A subscription is counted by the periods the store charged (none while its free days run,
+    // none again for a restored one).
+    const bool subscription = index >= 0 && productTypes[static_cast<std::size_t>(index)] ==
+                                                platform::StoreProductType::Subscription;
+    if (subscription || purchase.restored) priced = false;
     PurchaseLedger::Commit(purchase.orderId, [&] {
         if (!priced) return;
         player.PayCount += 1;
@@ -233,8 +235,13 @@ void IAPManager::Finish(const PurchaseEvent& purchase, int index, const std::fun
             currency = product->isoCurrencyCode;
             localPrice = product->localizedPrice;
         }
-    const bool subscription = index >= 0 && productTypes[static_cast<std::size_t>(index)] ==
-                                                platform::StoreProductType::Subscription;
+    if (subscription && store)
+        if (auto info = store->GetSubscriptionInfo(purchase.productId)) CountPaidPeriods(*info, !purchase.restored);
+    if (purchase.restored) {
+        // Owned already: the goods come back, the payment was reported when it was made.
+        if (store) store->ConfirmPendingPurchase(purchase.orderId);
+        return;
+    }
     // The subscription is reported at each daily gift instead (SubscriptionHelper).
     if (!subscription) FBAppEvent::SendPurchase(PurchaseReportType(purchase.productId), ProductName(purchase.productId));
     if (subscription)
@@ -296,12 +303,16 @@ void IAPManager::RememberSubscription(const platform::SubscriptionInfo& info) {
                               info.subscribed ? std::to_string(seconds) : std::string());
 }
 
-void IAPManager::CountTrialConversion(const platform::SubscriptionInfo& info) {
+void IAPManager::CountPaidPeriods(const platform::SubscriptionInfo& info, bool count) {
     engine::App* app = engine::App::CurrentOrNull();
     if (!app || info.paidPeriods <= 0) return;
-    const std::string key = KEY_TRIAL_PAID_PREFIX + info.productId;
+    const std::string key = KEY_PAID_PERIODS_PREFIX + info.productId;
     const int counted = app->GetPrefs().GetInt(key, 0);
     if (counted >= info.paidPeriods) return;
+    if (!count) {
+        app->GetPrefs().SetInt(key, info.paidPeriods);
+        return;
+    }
     const int index = CatalogueIndex(info.productId);
     int cents = 0;
     if (index >= 0) {
@@ -358,7 +369,7 @@ bool IAPManager::CheckSubscription() {
             return result;
         }
         RememberSubscription(*info);
-        CountTrialConversion(*info);
+        CountPaidPeriods(*info);
         RewardRecord(product.id, info->subscribed);
         if (info->subscribed) result = true;
     }

@@ -79,8 +79,8 @@ public:
     // The running subscription's end (the renewal date), from the store or the last known state.
     [[nodiscard]] std::optional<std::chrono::system_clock::time_point> SubscriptionExpiry();
     static constexpr const char* KEY_KNOWN_EXPIRY_PREFIX = "sub_until_";
-    // A free trial counted as paid once it turned into a paid period ("1").
-    static constexpr const char* KEY_TRIAL_PAID_PREFIX = "sub_trial_paid_";
+    // The subscription periods already counted in the payment statistics.
+    static constexpr const char* KEY_PAID_PERIODS_PREFIX = "sub_paid_periods_";
     // The shop row's product name of a store product (the catalogue title without a row).
     [[nodiscard]] static std::string ProductName(const std::string& productId);
 
@@ -111,7 +111,9 @@ private:
     [[nodiscard]] bool CheckKnownSubscription();
     void RewardRecord(const std::string& productId, bool subscribed);
     void RememberSubscription(const platform::SubscriptionInfo& info);
-    void CountTrialConversion(const platform::SubscriptionInfo& info);
+    // Adds the periods the store charged since the last count to the payment statistics; a restored
+    // subscription's earlier periods were paid elsewhere and are only noted (count = false).
+    void CountPaidPeriods(const platform::SubscriptionInfo& info, bool count = true);
     [[nodiscard]] static std::chrono::system_clock::time_point UtcNow();
 
     std::deque<PurchaseEvent> waiting;  // redelivered, held until their goods can be delivered

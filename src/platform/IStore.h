@@ -42,6 +42,7 @@ struct StorePurchase {
     std::string orderId;
     std::string receipt;  // signed by the store, for the server to verify
     std::string payload;  // what the game attached when buying (for example a pack id)
+    bool restored = false;  // redelivered by RestoreTransactions: owned before, not paid again
 };
 
 enum class StoreInitFailure { PurchasingUnavailable, NoProductsAvailable, AppNotKnown };

@@ -63,7 +63,7 @@ TEST_F(Subscription, BoughtOnTheOfferItGivesOneGiftPerDayAndNoInterstitials) {
     EXPECT_TRUE(CollectGift());
     EXPECT_EQ(world->app->GetPrefs().GetString("sub_rcv_qz_pack_subscribe", ""), SubscriptionHelper::Today());
     EXPECT_EQ(Interstitials(), 0);
-    EXPECT_EQ(world->Player().PayCount, 1);
+    EXPECT_EQ(world->Player().PayCount, 0);  // the free days cost nothing
 
     // A second start the same day: ad-free again once checked, no second gift.
     world->Advance(std::chrono::hours(6));
@@ -83,15 +83,24 @@ TEST_F(Subscription, BoughtOnTheOfferItGivesOneGiftPerDayAndNoInterstitials) {
     EXPECT_TRUE(CollectGift());
     EXPECT_EQ(world->Player().Coin(), 200);
     EXPECT_FALSE(world->iap->CheckSubscription() && CollectGift());
+
+    // Once the free days are over the first period is charged, and counted once.
+    world->Advance(std::chrono::hours(24 * 3));
+    world->Restart();
+    EXPECT_TRUE(world->iap->CheckSubscription());
+    EXPECT_TRUE(world->iap->CheckSubscription());
+    EXPECT_EQ(world->Player().PayCount, 1);
+    EXPECT_NEAR(world->Player().PayTotalDollar, 4.99f, 1e-4);
 }
 
-TEST_F(Subscription, ALapsedSubscriptionGivesNothing) {
+TEST_F(Subscription, ATrialCancelledBeforeItsEndLapsesAndNeverPays) {
     settings.Set("store_subscription_renews", "0");
     settings.Set("store_subscription_seconds", "86400");
     ASSERT_TRUE(world->iap->BuyProduct(IAPManager::SUBSCRIBE_PRODUCT_ID, {}, {}));
     ASSERT_TRUE(world->AnswerSheet(true));
-    world->Advance(std::chrono::hours(25));
+    world->Advance(std::chrono::hours(24 * 3 + 1));
     world->Restart();
+    EXPECT_EQ(world->Player().PayCount, 0);
     EXPECT_FALSE(world->iap->CheckSubscription());
     EXPECT_FALSE(SubscriptionHelper::IsAdFree());
     EXPECT_EQ(world->Current(), nullptr);
