@@ -9,6 +9,7 @@
 #include "monetisation/AdNetworkMediation.h"
 #include "platform/DesktopAdProvider.h"
 #include "platform/Settings.h"
+#include "shell/PopupManager.h"
 #include "shell/UIManager.h"
 
 std::int64_t AdNetworkManager::Now() {
@@ -110,17 +111,32 @@ platform::DesktopAdProvider* AdNetworkManager::DesktopProvider() const {
     return desktop.Get();
 }
 
+void AdNetworkManager::ShowEarlyCloseNotice() {
+    ++earlyCloses;
+    if (Plover::PopupManager::Exists())
+        Plover::PopupManager::Instance().OpenCommonPopup(PopupType::PopupCommonInfo, EARLY_CLOSE_TITLE,
+                                                         EARLY_CLOSE_MESSAGE);
+}
+
 void AdNetworkManager::CloseLoading() {
     if (!loadingOpen) return;
     loadingOpen = false;
+    loadingSawAdvert = false;
     UIManager::Instance().HideLoading();
 }
 
 void AdNetworkManager::Update() {
     if (!isInit || NoAds || !adNetwork) return;
     adNetwork->Tick();
+    // The advert has gone: the loading popup goes with it, while its reward may still be on its way.
+    if (loadingOpen && adNetwork->IsRewardedVideoShowing()) loadingSawAdvert = true;
+    if (loadingOpen && loadingSawAdvert && !adNetwork->IsRewardedVideoShowing()) CloseLoading();
     switch (adNetwork->UpdateCheckState()) {
         case AdNetworkState::Closed:
+            CloseLoading();
+            // Closed before its end: the player is told why nothing came.
+            if (eventAdClose) ShowEarlyCloseNotice();
+            break;
         case AdNetworkState::Failed:
             CloseLoading();
             break;

@@ -23,6 +23,9 @@ public:
     using NetworkFactory = std::function<std::unique_ptr<IAdNetwork>(AdNetworkManager&)>;
 
     static constexpr const char* NO_ADS_KEY = "NoAds";
+    static constexpr const char* EARLY_CLOSE_TITLE = "No reward this time";
+    static constexpr const char* EARLY_CLOSE_MESSAGE =
+        "The reward needs the whole video. Watch it to the end to collect it.";
 
     bool interstitialDismissed = false;
     engine::Signal<> OnInterstitialDismissed;
@@ -30,6 +33,8 @@ public:
     std::unique_ptr<IAdNetwork> adNetwork;
     bool NoAds = false;
     bool isInit = false;
+    // Rewarded adverts the player closed before their end (each told so).
+    int earlyCloses = 0;
 
     NetworkFactory networkFactory;
     // Longest wait (seconds) with the loading popup open and no advert on screen; from the
@@ -66,8 +71,10 @@ public:
 private:
     [[nodiscard]] static std::int64_t Now();
     void CloseLoading();
+    void ShowEarlyCloseNotice();
 
     engine::Weak<platform::DesktopAdProvider> desktop;
     bool loadingOpen = false;
+    bool loadingSawAdvert = false;
     std::int64_t loadingSince = 0;
 };

@@ -6,6 +6,7 @@
 #include "AdWorld.h"
 #include "engine/Text.h"
 #include "monetisation/AdBannerInset.h"
+#include "shell/PopupCommon.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -106,6 +107,40 @@ TEST_F(AdNetworkTest, RewardOnlyForAnAdvertWatchedToTheEndAndOnlyOnce) {
     ASSERT_TRUE(w->CloseAdvert(0.1));
     w->runner->StepSeconds(1);
     EXPECT_EQ(rewards, 1);
+}
+
+// Some networks report the reward a frame after the advert's "hidden": the reward still pays,
+// once; an advert closed before its end pays nothing and says why.
+TEST_F(AdNetworkTest, ARewardThatTrailsTheHideStillPaysAndAnEarlyCloseSaysWhy) {
+    settings.Set("ad_rewarded_seconds", "15");
+    settings.Set("ad_reward_after_hidden", "1");
+    Start();
+    w->popups->m_PopupList.AddPopup(PopupType::PopupCommonInfo, &PopupCommon::BuildInfo);
+    ASSERT_TRUE(w->WaitReady());
+    std::vector<bool> results;
+    w->ads->ShowRewardAVIAd([&](bool earned) { results.push_back(earned); });
+    w->runner->Step(1);
+    w->runner->StepSeconds(15.2);
+    ASSERT_TRUE(w->CloseAdvert(0.1));
+    w->runner->StepSeconds(1.5);
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_FALSE(w->LoadingOpen());
+    EXPECT_EQ(w->ads->earlyCloses, 0);
+    EXPECT_FALSE(w->popups->IsOpenPopupNow());
+
+    ASSERT_TRUE(w->WaitReady());
+    w->ads->ShowRewardAVIAd([&](bool earned) { results.push_back(earned); });
+    w->runner->Step(1);
+    w->runner->StepSeconds(5);
+    ASSERT_TRUE(w->CloseAdvert(0.1));
+    EXPECT_FALSE(w->LoadingOpen());  // at once, not after the wait for a reward
+    w->runner->StepSeconds(1.5);
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_EQ(w->ads->earlyCloses, 1);
+    auto* notice = dynamic_cast<PopupCommon*>(w->popups->CurrentPopup.Get());
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(notice->TextMessage.Get(), nullptr);
+    EXPECT_NE(notice->TextMessage->GetText().find("needs the whole video"), std::string::npos);
 }
 
 TEST_F(AdNetworkTest, AskingWithoutAReadyAdvertShowsNothingAndLoadsOne) {
