@@ -50,7 +50,7 @@ std::string GoodsText(const PacketDataSpecShop& row) {
 void ShopListItem::InitItem(const PacketDataSpecShop& data) {
     row = data;
     if (auto* t = productName.Get()) t->SetText(data.product_name);
-    if (auto* t = price.Get()) t->SetText(ShopRowItems::PriceText(data.price));
+    if (auto* t = price.Get()) t->SetText(ShopRowItems::StorePriceText(data.aos_product_id, data.price));
     if (auto* t = amount.Get()) t->SetText(GoodsText(data));
 }
 

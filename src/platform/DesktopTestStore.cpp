@@ -277,9 +277,8 @@ void DesktopTestStore::SaveState() const {
 
 std::vector<StoreProduct> DesktopTestStore::Products() const {
     if (!initialized) return {};
-    std::vector<StoreProduct> out = products;
-    for (auto& p : out)
-        if (p.type == StoreProductType::Subscription) p.hasReceipt = subscriptions.count(p.id) != 0;
+    std::vector<StoreProduct> out;
+    for (const auto& p : products) out.push_back(*Product(p.id));
     return out;
 }
 
@@ -287,7 +286,11 @@ std::optional<StoreProduct> DesktopTestStore::Product(const std::string& product
     for (const auto& p : products)
         if (p.id == productId) {
             StoreProduct out = p;
-            if (p.type == StoreProductType::Subscription) out.hasReceipt = subscriptions.count(p.id) != 0;
+            if (p.type == StoreProductType::Subscription) {
+                out.hasReceipt = subscriptions.count(p.id) != 0;
+                // The free days come with an account's first subscription only.
+                out.freeTrialDays = accountSubscriptions.count(p.id) != 0 ? 0 : FREE_TRIAL_DAYS;
+            }
             return out;
         }
     return std::nullopt;

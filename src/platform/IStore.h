@@ -34,6 +34,7 @@ struct StoreProduct {
     std::string localizedPriceString;  // shown text, "4.99$"
     std::string isoCurrencyCode;       // "USD"
     bool hasReceipt = false;           // bought at least once (subscriptions: a receipt exists)
+    int freeTrialDays = 0;             // subscriptions: free days a purchase now would start with
 };
 
 // A purchase delivered by the store; it stays owed until ConfirmPendingPurchase(orderId).

@@ -40,7 +40,7 @@ TEST_F(Offers, StarterPackIsMarkedShownAndItsPurchaseCreditsThenClosesBoth) {
     auto* offer = world->Open<PopupStarterPack>(GamePopup::PopupStarterPack, {}, Counting());
     ASSERT_NE(offer, nullptr);
     EXPECT_TRUE(PopupStarterPack::ShowOnSession);
-    EXPECT_EQ(offer->price->GetText(), "0.99$");
+    EXPECT_EQ(offer->price->GetText(), "$0.99");
     EXPECT_EQ(offer->itemDesc->GetText(), "500 " + PopupItemCollect::ItemName(ItemType::Coin) + " + 5 " +
                                               PopupItemCollect::ItemName(ItemType::Hint));
     ASSERT_TRUE(world->TapInPopup("ButtonBuy"));

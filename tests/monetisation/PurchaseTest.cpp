@@ -51,8 +51,8 @@ TEST_F(Purchases, ShopRowsAreSortedPricedAndCreditWhatTheirAmountsSay) {
     const char* order[] = {"qz_coin_01", "qz_coin_02", "qz_coin_03", "qz_coin_04", "qz_coin_05", "qz_coin_06"};
     for (std::size_t i = 0; i < PopupShop::LIST_ITEM_COUNT; ++i)
         EXPECT_EQ(shop->shopListItems[i]->row->aos_product_id, order[i]);
-    EXPECT_EQ(ShopRow(*shop, "qz_coin_04")->price->GetText(), "4.99$");
-    EXPECT_EQ(ShopRow(*shop, "qz_coin_01")->price->GetText(), "0.99$");
+    EXPECT_EQ(ShopRow(*shop, "qz_coin_04")->price->GetText(), "$4.99");
+    EXPECT_EQ(ShopRow(*shop, "qz_coin_01")->price->GetText(), "$0.99");
 
     struct Case {
         const char* product;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
+#include "analytics/FBAppEvent.h"
+#include "engine/Text.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Image.h"
 #include "monetisation/AdViewController.h"
@@ -146,6 +148,115 @@ TEST_F(Subscription, TheVipButtonShowsTheSubscriberState) {
     SubscriptionHelper::ShowButtonState(holder);
     EXPECT_EQ(caption.GetText(), "VIP Active");
     EXPECT_EQ(face->GetColor(), UiBuild::SUCCESS);
+}
+
+}  // namespace
+
+namespace {
+
+// Buys the subscription on the store's sheet and collects the first gift.
+void Subscribe(StoreWorld& world) {
+    ASSERT_TRUE(world.iap->BuyProduct(IAPManager::SUBSCRIBE_PRODUCT_ID, {}, {}));
+    ASSERT_TRUE(world.AnswerSheet(true));
+    ASSERT_TRUE(world.iap->CheckSubscription());
+    ASSERT_TRUE(world.TapInPopup("ButtonClose"));
+}
+
+// A paying player whose store cannot start stays a subscriber on the last state the store gave
+// (ad-free, no second gift today, no interstitials), and the store is asked again when it starts.
+TEST_F(Subscription, AStoreThatCannotStartKeepsTheLastKnownSubscription) {
+    Subscribe(*world);
+    world->Advance(std::chrono::hours(1));
+    settings.Set("store_fail", "init");
+    world->Restart();
+    ASSERT_TRUE(world->iap->IsStoreInitFailed);
+    EXPECT_TRUE(world->iap->CheckSubscription());
+    EXPECT_TRUE(SubscriptionHelper::IsAdFree());
+    EXPECT_TRUE(SubscriptionHelper::IsSubscriber());
+    EXPECT_EQ(Interstitials(), 0);
+    EXPECT_EQ(world->Current(), nullptr);  // today's gift was given
+
+    // The connection comes back on a later day: the store is asked and the gift follows.
+    settings.Set("store_fail", "");
+    world->Advance(std::chrono::hours(24));
+    world->iap->Initialize();
+    world->runner->Step(2);
+    ASSERT_TRUE(world->iap->IsStoreInitialized);
+    EXPECT_NE(world->Current<PopupItemCollect>(), nullptr);
+
+    // Past the known expiry (the free days), with the store still down, the state no longer holds.
+    settings.Set("store_fail", "init");
+    settings.Set("store_subscription_renews", "0");
+    world->Advance(std::chrono::hours(24 * 3));
+    world->Restart();
+    EXPECT_FALSE(world->iap->CheckSubscription());
+    EXPECT_FALSE(SubscriptionHelper::IsAdFree());
+}
+
+// Moving the device date back and forth pays no gift twice: only a later day pays.
+TEST_F(Subscription, MovingTheDateToAndFroPaysNoExtraGift) {
+    Subscribe(*world);
+    const int hints = world->Player().GetItemAmount(ItemType::Hint);
+    int gifts = 0;
+    const int steps[] = {24, -24, 24, -24, 24, 24};  // hours; days 2, 1, 2, 1, 2, 3
+    for (int hours : steps) {
+        world->Advance(std::chrono::hours(hours));
+        world->Restart();
+        ASSERT_TRUE(world->iap->CheckSubscription());
+        if (world->Current<PopupItemCollect>()) {
+            ++gifts;
+            ASSERT_TRUE(world->TapInPopup("ButtonClose"));
+        }
+    }
+    EXPECT_EQ(gifts, 2);  // day 2 once, day 3 once
+    EXPECT_EQ(world->Player().GetItemAmount(ItemType::Hint), hints + 2 * 2);
+}
+
+// A subscriber's VIP offer shows the membership and its renewal date instead of a second sale;
+// the store refuses to sell it twice and records no second payment.
+TEST_F(Subscription, ASubscriberSeesTheMembershipAndIsNotSoldItTwice) {
+    Subscribe(*world);
+    auto* offer = world->Open<PopupSubscribe>(GamePopup::PopupSubscribe);
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(FindNamed(offer->GetNode(), "ButtonSubscribe"), nullptr);
+    ASSERT_NE(offer->membership.Get(), nullptr);
+    EXPECT_TRUE(offer->membership->GetNode().ActiveInHierarchy());
+    EXPECT_NE(offer->membership->GetText().find("Renews on 2026-03-13"), std::string::npos);
+    ASSERT_TRUE(world->TapInPopup("ButtonClose"));
+
+    std::vector<platform::PurchaseFailureReason> failures;
+    ASSERT_TRUE(world->iap->BuyProduct(IAPManager::SUBSCRIBE_PRODUCT_ID, {},
+                                       [&](platform::PurchaseFailureReason r) { failures.push_back(r); }));
+    EXPECT_EQ(StoreSheet::Current(), nullptr);
+    EXPECT_EQ(failures, std::vector<platform::PurchaseFailureReason>{platform::PurchaseFailureReason::AlreadyOwned});
+    EXPECT_EQ(world->Player().PayCount, 0);
+}
+
+// The app events: a purchase carries the shop row's product name; the subscription is reported
+// at each daily gift, not at its purchase.
+TEST_F(Subscription, PurchaseEventsNameTheRowAndTheSubscriptionIsReportedAtItsGift) {
+    FBAppEvent::Reset();
+    ASSERT_TRUE(FBAppEvent::InitSdk());
+    auto purchases = [] {
+        std::vector<std::string> out;
+        for (const auto& e : FBAppEvent::SentEvents())
+            if (e.name == "PURCHASE") out.push_back(e.params.value("PRODUCT_TYPE", "") + "/" + e.params.value("PRODUCT_NAME", ""));
+        return out;
+    };
+    ASSERT_TRUE(world->iap->BuyProduct("qz_coin_01", {}, {}));
+    ASSERT_TRUE(world->AnswerSheet(true));
+    ASSERT_TRUE(world->TapInPopup("ButtonClose"));
+    ASSERT_TRUE(world->iap->BuyProduct(IAPManager::SUBSCRIBE_PRODUCT_ID, {}, {}));
+    ASSERT_TRUE(world->AnswerSheet(true));
+    EXPECT_EQ(purchases(), std::vector<std::string>{"CoinShop/Handful of Coins"});
+    ASSERT_TRUE(world->iap->CheckSubscription());
+    world->Advance(std::chrono::hours(24));
+    world->Restart();
+    ASSERT_TRUE(FBAppEvent::InitSdk());
+    ASSERT_TRUE(world->iap->CheckSubscription());
+    EXPECT_EQ(purchases(), (std::vector<std::string>{"CoinShop/Handful of Coins", "Subscribe/Premium Subscription",
+                                                     "Subscribe/Premium Subscription"}));
+    FBAppEvent::Reset();
 }
 
 }  // namespace
