@@ -157,8 +157,9 @@ void AdNetworkMediation::RequestRewardedVideo() {
 }
 
 void AdNetworkMediation::ShowRewardedVideo() {
-    // The last advert's reward is still awaited: a new one would take it over.
-    if (!IsRewardedVideoReady() || readyRewardedVideoClosed) return;
+    if (!IsRewardedVideoReady()) return;
+    // A reward still awaited for the last advert has had its chance: it must not count for this one.
+    readyRewardedVideoClosed = false;
     // A reward left over from an earlier advert must not count for this one.
     readyRewardedVideoReward = false;
     if (platform::AdSdk* s = sdk ? sdk() : nullptr) s->ShowRewardedAd(RewardedAdUnitId);

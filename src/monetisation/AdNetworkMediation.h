@@ -38,7 +38,7 @@ public:
 
     // How long after a rewarded advert's "hidden" its reward may still arrive; only then is it
     // decided that it was closed without one.
-    static constexpr double REWARD_WAIT_SECONDS = 1.0;
+    static constexpr double REWARD_WAIT_SECONDS = 0.5;
 
     explicit AdNetworkMediation(SdkAccess sdk);
     ~AdNetworkMediation() override;

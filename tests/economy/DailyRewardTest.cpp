@@ -11,6 +11,7 @@
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
 #include "progression/GamePopups.h"
+#include "shell/PopupCommon.h"
 
 using namespace metaworld;
 
@@ -110,9 +111,14 @@ TEST(DailyReward, ExtraBoxesOnlyForWatchedAdvertsAndAtMostTwo) {
     g.CloseCollect();
     ASSERT_TRUE(gift->rewardAdButton->ActiveSelf());
 
-    // Closed before its end: nothing.
+    // Closed before its end: nothing, and a word on why.
     TapNode(g.w, *gift->rewardAdButton.Get(), 5);
     WatchAdvert(g.w, false);
+    g.w.runner->StepSeconds(0.6);
+    auto* notice = Current<PopupCommon>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(notice->TextMessage->GetText().find("needs the whole video"), std::string::npos);
+    TapNode(g.w, *FindNamed(notice->GetNode(), "ButtonOK"), 5);
     EXPECT_EQ(Current<PopupDailyReward>(), gift);
     EXPECT_EQ(g.Prefs(PopupDailyReward::KEY_AD_WATCH_COUNT), 0);
     const int coins = player.Coin();
@@ -134,6 +140,12 @@ TEST(DailyReward, ExtraBoxesOnlyForWatchedAdvertsAndAtMostTwo) {
     gift = g.OpenGift(false);
     EXPECT_FALSE(gift->rewardAdButton->ActiveSelf());
     EXPECT_FALSE(gift->IsRewardAdButtonValidate());
+
+    // The next day shows every box as it is: yesterday's advert boxes are not today's.
+    g.SetNow(At(2027, 5, 3, 8, 0, 0));
+    gift = g.OpenGift(false);
+    ASSERT_TRUE(gift->CanRewarded());
+    for (int i = 0; i < PopupDailyReward::BOX_COUNT; ++i) EXPECT_FALSE(gift->BoxDimmed(i)) << i;
 }
 
 TEST(DailyReward, DrawTableAndCountdown) {
