@@ -12,6 +12,8 @@
 #include "monetisation/PopupSubscribe.h"
 #include "monetisation/SubscriptionHelper.h"
 #include "progression/GamePopups.h"
+#include "progression/SessionPacing.h"
+#include "server/GameOptions.h"
 
 namespace {
 
@@ -257,6 +259,66 @@ TEST_F(Subscription, PurchaseEventsNameTheRowAndTheSubscriptionIsReportedAtItsGi
     EXPECT_EQ(purchases(), (std::vector<std::string>{"CoinShop/Handful of Coins", "Subscribe/Premium Subscription",
                                                      "Subscribe/Premium Subscription"}));
     FBAppEvent::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+struct RoutineHost : engine::Behaviour {};
+
+// The start of a run as the level flow makes it: the store's answer, then the offer or the gift.
+class StartOffer : public Subscription {
+protected:
+    void SetUp() override {
+        GameOptions::Clear();
+        GameOptions::SetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 0);
+    }
+    void TearDown() override { GameOptions::Clear(); }
+    // Runs the start-up check of a fresh run; answers the popup it left on top (null: none).
+    Popup* StartRun() {
+        world->Restart();
+        world->Player().IsFirstAppInstall = false;
+        world->popups->selfOpened = [this](const std::string& name) { opened.push_back(name); };
+        pacing = std::make_unique<SessionPacing>([this] { return world->app->GetClock().LocalNow(); },
+                                                 [] { return 12; });
+        auto& host = world->app->GetWorld().CreateRoot("Host").AddComponent<RoutineHost>();
+        host.StartRoutine(pacing->SubscriptionCheck());
+        world->runner->Step(5);
+        return world->Current();
+    }
+    std::unique_ptr<SessionPacing> pacing;
+    std::vector<std::string> opened;
+};
+
+// It opens by itself at most once a calendar day, a clock moved back does not bring it again,
+// and the game reports every popup it opens by itself.
+TEST_F(StartOffer, TheOfferOpensByItselfAtMostOnceACalendarDay) {
+    const int hours[] = {0, 3, 24, -24, 24};
+    const bool offered[] = {true, false, true, false, false};
+    for (std::size_t i = 0; i < std::size(hours); ++i) {
+        SCOPED_TRACE(i);
+        world->Advance(std::chrono::hours(hours[i]));
+        Popup* top = StartRun();
+        EXPECT_EQ(dynamic_cast<PopupSubscribe*>(top) != nullptr, offered[i]);
+        world->popups->CloseAllPopup(false);
+        pacing.reset();
+    }
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), "PopupSubscribe"), 2);
+    EXPECT_NE(std::find(opened.begin(), opened.end(), "PopupDailyReward"), opened.end());
+}
+
+// A subscriber whose store cannot start sees no offer at the start of a run: the last known
+// subscription holds.
+TEST_F(StartOffer, NoOfferForASubscriberWhoseStoreCannotStart) {
+    Subscribe(*world);
+    world->Advance(std::chrono::hours(24));
+    settings.Set("store_fail", "init");
+    Popup* top = StartRun();
+    EXPECT_EQ(dynamic_cast<PopupSubscribe*>(top), nullptr);
+    EXPECT_TRUE(SubscriptionHelper::IsAdFree());
+    EXPECT_EQ(Interstitials(), 0);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), "PopupSubscribe"), 0);
 }
 
 }  // namespace
