@@ -36,6 +36,23 @@ TEST(StoreHeadless, BuysThroughTheSheetByPointerAndPrintsTheBalance) {
     world.runner = std::make_unique<engine::HeadlessRunner>(*world.app);
 }
 
+// The command line's subscription: the first buys it after the free days' sheet, the second is
+// refused by the store without a payment, and both end well.
+TEST(StoreHeadless, SubscribesOnceAndIsRefusedTheSecondTime) {
+    ScopedSettings settings;
+    TempFolder dir;
+    StoreWorld world(dir.path);
+    world.runner.reset();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunHeadlessPurchase(*world.app, IAPManager::SUBSCRIBE_PRODUCT_ID), 0);
+    EXPECT_EQ(RunHeadlessPurchase(*world.app, IAPManager::SUBSCRIBE_PRODUCT_ID), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("subscribed until 2026-03-13\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("refused: already subscribed\n"), std::string::npos) << out;
+    EXPECT_EQ(world.Player().PayCount, 0);  // the free days are not paid
+    world.runner = std::make_unique<engine::HeadlessRunner>(*world.app);
+}
+
 TEST(StorePictures, ShopOfferSubscriptionAndSheet) {
     const char* out = std::getenv("TESSARA_SCREENSHOT_DIR");
     ScopedSettings settings;
