@@ -96,7 +96,7 @@ Copy CopyOf(AdCard::Subject s) {
         case AdCard::Subject::Subscription:
             return {
                 "Play without adverts",
-                "No banner, no breaks between boards, and a gift of coins and hints every day.",
+                "No banner, no breaks between boards, and a gift of hints every day.",
                 "Subscribe", "Subscribe"};
     }
     return {};
