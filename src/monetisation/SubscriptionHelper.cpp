@@ -1,4 +1,5 @@
 #include "monetisation/SubscriptionHelper.h"
+#include "server/ServerTime.h"
 
 #include "analytics/FBAppEvent.h"
 #include "economy/DateTimeText.h"
@@ -27,14 +28,12 @@ bool SubscriptionHelper::ReceivedOn(const std::string& storedDate) {
     // was moved back after a gift) counts as today's, so moving it to and fro pays nothing.
     const auto stored = DateTimeText::Parse(storedDate + " 00:00:00");
     if (!stored) return false;
-    engine::App* app = engine::App::CurrentOrNull();
-    const auto now = app ? app->GetClock().LocalNow() : std::chrono::system_clock::now();
-    return !PopupUtils::IsDifferentDay(*stored, now);
+    return !PopupUtils::IsDifferentDay(*stored, ServerTime::LocalNow());
 }
 
 std::string SubscriptionHelper::Today() {
     engine::App* app = engine::App::CurrentOrNull();
-    const auto now = app ? app->GetClock().LocalNow() : std::chrono::system_clock::now();
+    const auto now = app ? ServerTime::LocalNow() : std::chrono::system_clock::now();
     return DateTimeText::Format(now).substr(0, 10);
 }
 

@@ -1,4 +1,5 @@
 #include "progression/SessionPacing.h"
+#include "server/ServerTime.h"
 
 #include "economy/PopupDailyReward.h"
 #include "monetisation/IAPManager.h"
@@ -32,7 +33,7 @@ bool SessionPacing::OfferShownToday() const {
     if (!app) return false;
     const auto shown = DateTimeText::Parse(app->GetPrefs().GetString(OFFER_SHOWN_PREF, "") + " 00:00:00");
     // Only a later calendar day brings the offer again (a clock moved back does not).
-    return shown && !PopupUtils::IsDifferentDay(*shown, app->GetClock().LocalNow());
+    return shown && !PopupUtils::IsDifferentDay(*shown, ServerTime::LocalNow());
 }
 
 bool SessionPacing::OpenSubscriptionOffer(PopupClosed onClosed) {
@@ -40,7 +41,7 @@ bool SessionPacing::OpenSubscriptionOffer(PopupClosed onClosed) {
     // Never under a full-screen advert nor straight after one, and at most once a calendar day.
     if (!app || OfferShownToday() || AdNetworkManager::IsAdvertOnScreen()) return false;
     if (!Open(GamePopup::PopupSubscribe, {true}, std::move(onClosed))) return false;
-    app->GetPrefs().SetString(OFFER_SHOWN_PREF, DateTimeText::Format(app->GetClock().LocalNow()).substr(0, 10));
+    app->GetPrefs().SetString(OFFER_SHOWN_PREF, DateTimeText::Format(ServerTime::LocalNow()).substr(0, 10));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
 #include "progression/GamePopups.h"
+#include "server/ServerTime.h"
 #include "shell/PopupCommon.h"
 
 using namespace metaworld;
@@ -200,4 +201,49 @@ TEST(FreeCoins, FiveAdvertsPerCoolDownThenRefusedUntilTheHourHasPassed) {
     EXPECT_EQ(PopupFreeCoin::GetRemainedFreeCoinCount(), 5);
     EXPECT_TRUE(popup->freeCoinButton->Interactable());
     EXPECT_EQ(popup->freeCoinButtonText->GetText(), "Free Coins");
+}
+
+namespace {
+
+// The HTTP date of a UTC time ("Tue, 01 Jun 2027 10:00:00 GMT").
+std::string HttpDate(std::chrono::system_clock::time_point utc) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(utc);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    char text[40];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    return text;
+}
+
+}  // namespace
+
+TEST(ServerTime, ReadsOnlyTheHttpDateForm) {
+    EXPECT_EQ(ServerTime::ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"),
+              std::chrono::sys_days{std::chrono::year{1994} / 11 / 6} + std::chrono::hours{8} +
+                  std::chrono::minutes{49} + std::chrono::seconds{37});
+    for (const char* bad : {"", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun, 31 Feb 2027 08:49:37 GMT",
+                            "Sun, 06 Nov 1994 08:49:37 CET", "Sun, 06 Xyz 1994 08:49:37 GMT"})
+        EXPECT_FALSE(ServerTime::ParseHttpDate(bad)) << bad;
+}
+
+// Once the game server answered, the free-coin cool-down follows its clock: moving the device
+// clock forward ends nothing; the server's hour does. Offline the device clock rules, as before.
+TEST(FreeCoins, TheCoolDownFollowsTheServersClockOnceItAnswered) {
+    GiftWorld g(At(2027, 6, 1, 10, 0, 0));
+    engine::Clock& clock = g.w.app->GetClock();
+    engine::Prefs& prefs = g.w.app->GetPrefs();
+    auto startCoolDown = [&] {
+        prefs.SetInt(PlayerDataManager::KEY_POPUP_FREE_COIN_COUNT, 0);
+        prefs.SetString(PlayerDataManager::KEY_POPUP_FREE_COIN_TIME, DateTimeText::Format(ServerTime::LocalNow()));
+    };
+    const auto serverUtc = clock.UtcNow();
+    ServerTime::Note(HttpDate(serverUtc));
+    startCoolDown();
+    g.SetNow(At(2027, 6, 1, 12, 0, 0));  // the device moved two hours on
+    EXPECT_FALSE(PopupFreeCoin::CanRewardFreeCoin());
+    ServerTime::Note(HttpDate(serverUtc + std::chrono::minutes(59)));
+    EXPECT_FALSE(PopupFreeCoin::CanRewardFreeCoin());
+    ServerTime::Note(HttpDate(serverUtc + std::chrono::minutes(60)));
+    EXPECT_TRUE(PopupFreeCoin::CanRewardFreeCoin());
+    EXPECT_EQ(PopupFreeCoin::GetRemainedFreeCoinCount(), 5);
 }
