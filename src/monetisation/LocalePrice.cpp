@@ -43,12 +43,12 @@ bool Hundredths(const std::string& amount, std::int64_t& out) {
     return true;
 }
 
-std::string Grouped(std::int64_t whole, char separator) {
+std::string Grouped(std::int64_t whole, std::string_view separator) {
     std::string digits = std::to_string(whole);
     std::string out;
     const int n = static_cast<int>(digits.size());
     for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += separator;
+        if (i > 0 && (n - i) % 3 == 0) out.append(separator);
         out += digits[static_cast<std::size_t>(i)];
     }
     return out;
@@ -62,14 +62,16 @@ std::string Format(const std::string& amount, const std::string& currencyCode, c
     Currency currency{currencyCode, {}, 2};
     for (const Currency& c : CURRENCIES)
         if (c.code == currencyCode) currency = c;
-    const bool comma = CommaLanguage(language.substr(0, 2));
+    const std::string lang = language.substr(0, 2);
+    const bool comma = CommaLanguage(lang);
+    // French groups thousands with a narrow space, the other comma languages with a dot.
+    const std::string_view group = lang == "fr" ? "\u202f" : comma ? "." : ",";
     std::string number;
     if (currency.decimals == 0) {
-        number = Grouped((cents + 50) / 100, comma ? '.' : ',');
+        number = Grouped((cents + 50) / 100, group);
     } else {
         const std::int64_t part = cents % 100;
-        number = Grouped(cents / 100, comma ? '.' : ',') + (comma ? ',' : '.') + (part < 10 ? "0" : "") +
-                 std::to_string(part);
+        number = Grouped(cents / 100, group) + (comma ? ',' : '.') + (part < 10 ? "0" : "") + std::to_string(part);
     }
     if (currency.sign.empty()) return comma ? number + " " + currencyCode : currencyCode + " " + number;
     return comma ? number + " " + std::string(currency.sign) : std::string(currency.sign) + number;

@@ -271,6 +271,7 @@ TEST(LocalePrice, EachLocaleWritesTheCurrencyItsWay) {
     };
     const Case cases[] = {{"0.99", "USD", "en", "$0.99"},          {"0.99", "EUR", "fr", "0,99 \u20ac"},
                           {"0.99", "EUR", "en", "\u20ac0.99"},     {"1234.5", "EUR", "de", "1.234,50 \u20ac"},
+                          {"1234.5", "EUR", "fr", "1\u202f234,50 \u20ac"},
                           {"1200", "KRW", "ko", "\u20a91,200"},    {"69.99", "USD", "ko", "$69.99"},
                           {"4.99", "CHF", "en", "CHF 4.99"},       {"4.99", "CHF", "de", "4,99 CHF"},
                           {"free", "USD", "en", ""},               {"-1", "USD", "en", ""}};
