@@ -118,6 +118,11 @@ void AdNetworkManager::ShowEarlyCloseNotice() {
                                                          EARLY_CLOSE_MESSAGE);
 }
 
+void AdNetworkManager::OnHouseAdvertAction(AdCard::Subject subject) {
+    houseAction = subject;
+    if (!IsAdvertOnScreen() && !loadingOpen) AdCard::Lead(*std::exchange(houseAction, std::nullopt));
+}
+
 void AdNetworkManager::CloseLoading() {
     if (!loadingOpen) return;
     loadingOpen = false;
@@ -154,6 +159,8 @@ void AdNetworkManager::Update() {
     if (loadingOpen && !adNetwork->IsRewardedVideoShowing() &&
         double(Now() - loadingSince) / engine::Clock::TICKS_PER_SECOND > loadingTimeoutSeconds)
         CloseLoading();
+    // After the advert and its loading popup are gone, so that nothing closes what it opens.
+    if (houseAction && !IsAdvertOnScreen() && !loadingOpen) AdCard::Lead(*std::exchange(houseAction, std::nullopt));
     if (interstitialDismissed) {
         interstitialDismissed = false;
         OnInterstitialDismissed.Invoke();

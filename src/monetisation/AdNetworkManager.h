@@ -4,7 +4,10 @@
 #include <functional>
 #include <memory>
 
+#include <optional>
+
 #include "engine/Signal.h"
+#include "monetisation/AdCard.h"
 #include "monetisation/IAdNetwork.h"
 #include "shell/MonoSingleton.h"
 
@@ -53,6 +56,10 @@ public:
     void HideBanner();
     void DestoryBanner();
 
+    // A house advert's call to action: it leads there at once, or once the full-screen advert
+    // showing it has gone.
+    void OnHouseAdvertAction(AdCard::Subject subject);
+
     // Canvas height the banner takes at the bottom of the screen (0 when none is shown).
     [[nodiscard]] float BannerSpace() const;
     // A full-screen advert covers the game (input below it is blocked; the back key should wait).
@@ -76,5 +83,6 @@ private:
     engine::Weak<platform::DesktopAdProvider> desktop;
     bool loadingOpen = false;
     bool loadingSawAdvert = false;
+    std::optional<AdCard::Subject> houseAction;
     std::int64_t loadingSince = 0;
 };

@@ -6,6 +6,9 @@
 #include "AdWorld.h"
 #include "engine/Text.h"
 #include "monetisation/AdBannerInset.h"
+#include "monetisation/AdCard.h"
+#include "monetisation/PopupPurchaseRotate.h"
+#include "progression/GamePopups.h"
 #include "shell/PopupCommon.h"
 #include "shell/UiBuild.h"
 
@@ -372,6 +375,32 @@ TEST(AdCardTest, HouseAdvertsTakeTurnsAndTheirTextsRead) {
     EXPECT_NE(headlines[0], headlines[1]);
     EXPECT_NE(headlines[1], headlines[2]);
     EXPECT_NE(headlines[0], headlines[2]);
+}
+
+// "Try it" on the rotate-mode house advert leads to the piece to try, once the advert is gone;
+// a tap on the advert while it covers the game does nothing below it.
+TEST(AdCardTest, TryItLeadsToTheRotatePieceOnceTheAdvertIsGone) {
+    TempFolder dir;
+    AdSettings settings;
+    settings.Set("ad_rewarded_seconds", "15");
+    AdWorld w(dir.path);
+    PopupPurchaseRotate::Register(*w.popups);
+    ASSERT_TRUE(w.WaitReady());
+    w.ads->ShowRewardAVIAd([](bool) {});
+    w.runner->Step(1);
+    ASSERT_EQ(AdCard::SubjectOf(1), AdCard::Subject::RotateMode);  // the first rewarded card
+    engine::Node* action = w.Provider()->Card()->Find("Creative/Action");
+    ASSERT_NE(action, nullptr);
+    w.Tap(*action);
+    w.runner->Step(2);
+    EXPECT_FALSE(w.popups->IsOpendPopupObject(GamePopup::PopupPurchaseRotateMode));
+    w.runner->StepSeconds(15.2);
+    ASSERT_TRUE(w.CloseAdvert(0.1));
+    w.runner->Step(2);
+    auto* offer = dynamic_cast<PopupPurchaseRotate*>(w.popups->CurrentPopup.Get());
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->desc->GetText(), PopupPurchaseRotate::TRY_TEXT);
+    EXPECT_EQ(w.gameTaps, 0);
 }
 
 }  // namespace

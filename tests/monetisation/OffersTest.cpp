@@ -1,6 +1,8 @@
 // The one-product offers on the real popups: the starter pack (once a run, its flag, its goods
 // and the close order), rotate mode for good, and the pack unlock carried by its purchase; and
 // the shop's free coins with their cool-down.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
@@ -81,7 +83,15 @@ TEST_F(Offers, ClosingAnOfferOrCancellingItsSheetChangesNothing) {
 }
 
 TEST_F(Offers, RotateModeIsBoughtForGoodAndConfirmed) {
-    ASSERT_NE(world->Open<PopupPurchaseRotate>(GamePopup::PopupPurchaseRotateMode, {}, Counting()), nullptr);
+    auto* offer = world->Open<PopupPurchaseRotate>(GamePopup::PopupPurchaseRotateMode, {}, Counting());
+    ASSERT_NE(offer, nullptr);
+    // Something to try before a price: the piece turns under the finger, then the price shows.
+    EXPECT_FALSE(world->TapInPopup("ButtonBuy"));
+    EXPECT_EQ(offer->desc->GetText(), PopupPurchaseRotate::TRY_TEXT);
+    ASSERT_TRUE(world->TapInPopup("Badge"));
+    world->runner->StepSeconds(0.3);
+    EXPECT_EQ(offer->Turns(), 1);
+    EXPECT_NEAR(std::fmod(FindNamed(offer->GetNode(), "Badge")->Rotation() + 360.0f, 360.0f), 300.0f, 0.5f);
     ASSERT_TRUE(world->TapInPopup("ButtonBuy"));
     ASSERT_TRUE(world->AnswerSheet(true));
     EXPECT_TRUE(world->Player().RotateModeEnabled());
