@@ -120,9 +120,15 @@ engine::Node& PopupSubscribe::Build(engine::Node& parent) {
     popup.tou = &touPanel;
     popup.scrollArea = &ppPanel;
     popup.scrollArea2 = &touPanel;
-    engine::Text& small = UiBuild::Label(card, "Payment is charged to your store account.", 22, {580, 36},
-                                         {0, -500}, UiBuild::SECONDARY);
-    (void)small;
+    // What the store account owns comes back on a new device.
+    UiBuild::ButtonWithLabel(card, "Restore Purchases", {300, 56}, {0, -475}, UiBuild::SECONDARY,
+                             [weak] {
+                                 if (PopupSubscribe* p = weak.Get()) p->OnClickRestore();
+                             },
+                             24)
+        .GetNode()
+        .SetName("ButtonRestore");
+    UiBuild::Label(card, "Payment is charged to your store account.", 22, {580, 36}, {0, -532}, UiBuild::SECONDARY);
     return root;
 }
 
@@ -189,6 +195,12 @@ void PopupSubscribe::OnClickPurchaseButton() {
             OnPurchaseSuccessed();
         },
         [](platform::PurchaseFailureReason) {});
+}
+
+void PopupSubscribe::OnClickRestore() {
+    IAPManager& iap = IAPManager::Instance();
+    iap.RestorePurchases();
+    ShowMembership(iap.CheckSubscription());
 }
 
 void PopupSubscribe::OnPurchaseSuccessed() {

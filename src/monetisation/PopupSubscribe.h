@@ -32,6 +32,8 @@ public:
     void OnEventPrivacyPolicy();
     void TermsOfUse();
     void OnClickPurchaseButton();
+    // Asks the store for what the account owns and shows the membership when it holds one.
+    void OnClickRestore();
     static void OnPurchaseSuccessed();
     void OnEventClose() override;
 

@@ -322,3 +322,33 @@ TEST_F(StartOffer, NoOfferForASubscriberWhoseStoreCannotStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new data folder of the same store account: the offer's Restore brings the subscription back
+// (ad-free, the membership shown) without a second payment; the sheet of a first purchase names
+// the free days.
+TEST(SubscriptionRestore, AFreshFolderOfTheSameAccountRestoresWithoutPaying) {
+    TempFolder accounts;
+    ScopedSettings settings({{"store_accounts_dir", accounts.path.string().c_str()}, {"store_account", "ana"}});
+    {
+        TempFolder first;
+        StoreWorld world(first.path);
+        ASSERT_TRUE(world.iap->BuyProduct(IAPManager::SUBSCRIBE_PRODUCT_ID, {}, {}));
+        ASSERT_NE(StoreSheet::Current(), nullptr);
+        EXPECT_EQ(StoreSheet::Current()->price->GetText(), "3 days free, then $4.99 a month");
+        ASSERT_TRUE(world.AnswerSheet(true));
+    }
+    TempFolder fresh;
+    StoreWorld world(fresh.path);
+    EXPECT_FALSE(world.iap->CheckSubscription());
+    auto* offer = world.Open<PopupSubscribe>(GamePopup::PopupSubscribe);
+    ASSERT_NE(offer, nullptr);
+    ASSERT_TRUE(world.TapInPopup("ButtonRestore"));
+    EXPECT_TRUE(SubscriptionHelper::IsAdFree());
+    EXPECT_TRUE(offer->membership->GetNode().ActiveInHierarchy());
+    EXPECT_EQ(world.Player().PayCount, 0);
+    EXPECT_EQ(StoreSheet::Current(), nullptr);
+}
+
+}  // namespace
