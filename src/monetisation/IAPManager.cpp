@@ -11,6 +11,7 @@
 #include "monetisation/PurchaseLedger.h"
 #include "monetisation/ShopRowItems.h"
 #include "monetisation/StoreSheet.h"
+#include "monetisation/SubscriptionLedger.h"
 #include "server/GameDataLoader.h"
 #include "server/IAPPayLogger.h"
 #include "server/IRVManager.h"
@@ -236,7 +237,7 @@ void IAPManager::Finish(const PurchaseEvent& purchase, int index, const std::fun
             localPrice = product->localizedPrice;
         }
     if (subscription && store)
-        if (auto info = store->GetSubscriptionInfo(purchase.productId)) CountPaidPeriods(*info, !purchase.restored);
+        if (auto info = store->GetSubscriptionInfo(purchase.productId)) SubscriptionLedger::CountPaidPeriods(*info, !purchase.restored);
     if (purchase.restored) {
         // Owned already: the goods come back, the payment was reported when it was made.
         if (store) store->ConfirmPendingPurchase(purchase.orderId);
@@ -270,60 +271,13 @@ std::string IAPManager::ProductName(const std::string& productId) {
     return index >= 0 ? DEFAULT_TITLES[index] : productId;
 }
 
-std::chrono::system_clock::time_point IAPManager::UtcNow() {
-    engine::App* app = engine::App::CurrentOrNull();
-    return app ? app->GetClock().UtcNow() : std::chrono::system_clock::now();
-}
-
-std::optional<std::chrono::system_clock::time_point> IAPManager::KnownExpiry(const std::string& productId) {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app) return std::nullopt;
-    const std::string text = app->GetPrefs().GetString(KEY_KNOWN_EXPIRY_PREFIX + productId, "");
-    long long seconds = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || seconds <= 0) return std::nullopt;
-    return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
-}
-
 std::optional<std::chrono::system_clock::time_point> IAPManager::SubscriptionExpiry() {
     if (store && IsStoreInitialized)
         if (auto info = store->GetSubscriptionInfo(SUBSCRIBE_PRODUCT_ID); info && info->subscribed)
             return info->expireDate;
-    auto known = KnownExpiry(SUBSCRIBE_PRODUCT_ID);
-    if (known && *known > UtcNow()) return known;
+    auto known = SubscriptionLedger::KnownExpiry(SUBSCRIBE_PRODUCT_ID);
+    if (known && *known > SubscriptionLedger::UtcNow()) return known;
     return std::nullopt;
-}
-
-void IAPManager::RememberSubscription(const platform::SubscriptionInfo& info) {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app) return;
-    const long long seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(info.expireDate.time_since_epoch()).count();
-    app->GetPrefs().SetString(KEY_KNOWN_EXPIRY_PREFIX + info.productId,
-                              info.subscribed ? std::to_string(seconds) : std::string());
-}
-
-void IAPManager::CountPaidPeriods(const platform::SubscriptionInfo& info, bool count) {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app || info.paidPeriods <= 0) return;
-    const std::string key = KEY_PAID_PERIODS_PREFIX + info.productId;
-    const int counted = app->GetPrefs().GetInt(key, 0);
-    if (counted >= info.paidPeriods) return;
-    if (!count) {
-        app->GetPrefs().SetInt(key, info.paidPeriods);
-        return;
-    }
-    const int index = CatalogueIndex(info.productId);
-    int cents = 0;
-    if (index >= 0) {
-        const std::string_view list = priceDollar[static_cast<std::size_t>(index)];
-        std::from_chars(list.data(), list.data() + list.size(), cents);
-    }
-    PlayerDataManager& player = PlayerDataManager::Instance();
-    player.PayCount += info.paidPeriods - counted;
-    player.PayTotalDollar += static_cast<float>(cents * (info.paidPeriods - counted)) / 100.0f;
-    player.SavePayInfo();
-    app->GetPrefs().SetInt(key, info.paidPeriods);
 }
 
 void IAPManager::RewardRecord(const std::string& productId, bool subscribed) {
@@ -344,9 +298,9 @@ bool IAPManager::CheckKnownSubscription() {
     bool result = false;
     for (int i = 0; i < PRODUCT_COUNT; ++i) {
         if (productTypes[static_cast<std::size_t>(i)] != platform::StoreProductType::Subscription) continue;
-        const auto expiry = KnownExpiry(productIds[static_cast<std::size_t>(i)]);
+        const auto expiry = SubscriptionLedger::KnownExpiry(productIds[static_cast<std::size_t>(i)]);
         if (!expiry) continue;
-        const bool subscribed = *expiry > UtcNow();
+        const bool subscribed = *expiry > SubscriptionLedger::UtcNow();
         RewardRecord(productIds[static_cast<std::size_t>(i)], subscribed);
         result = result || subscribed;
     }
@@ -365,11 +319,11 @@ bool IAPManager::CheckSubscription() {
         const std::optional<platform::SubscriptionInfo> info = store->GetSubscriptionInfo(product.id);
         if (!info) {
             // Never bought here: no receipt, no details, nothing to remember.
-            RememberSubscription({product.id});
+            SubscriptionLedger::Remember({product.id});
             return result;
         }
-        RememberSubscription(*info);
-        CountPaidPeriods(*info);
+        SubscriptionLedger::Remember(*info);
+        SubscriptionLedger::CountPaidPeriods(*info);
         RewardRecord(product.id, info->subscribed);
         if (info->subscribed) result = true;
     }

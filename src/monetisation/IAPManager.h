@@ -73,14 +73,8 @@ public:
     // the store not ready it answers from the last known state (below) and checks again as soon
     // as the store starts.
     bool CheckSubscription();
-    // The last state the store reported for a subscription, kept between runs: it holds while the
-    // store cannot be asked. The expiry (UTC), or none when not subscribed at the last check.
-    [[nodiscard]] static std::optional<std::chrono::system_clock::time_point> KnownExpiry(const std::string& productId);
     // The running subscription's end (the renewal date), from the store or the last known state.
     [[nodiscard]] std::optional<std::chrono::system_clock::time_point> SubscriptionExpiry();
-    static constexpr const char* KEY_KNOWN_EXPIRY_PREFIX = "sub_until_";
-    // The subscription periods already counted in the payment statistics.
-    static constexpr const char* KEY_PAID_PERIODS_PREFIX = "sub_paid_periods_";
     // The shop row's product name of a store product (the catalogue title without a row).
     [[nodiscard]] static std::string ProductName(const std::string& productId);
 
@@ -110,11 +104,6 @@ private:
     std::unique_ptr<platform::IStore> store;
     [[nodiscard]] bool CheckKnownSubscription();
     void RewardRecord(const std::string& productId, bool subscribed);
-    void RememberSubscription(const platform::SubscriptionInfo& info);
-    // Adds the periods the store charged since the last count to the payment statistics; a restored
-    // subscription's earlier periods were paid elsewhere and are only noted (count = false).
-    void CountPaidPeriods(const platform::SubscriptionInfo& info, bool count = true);
-    [[nodiscard]] static std::chrono::system_clock::time_point UtcNow();
 
     std::deque<PurchaseEvent> waiting;  // redelivered, held until their goods can be delivered
     bool started = false;
