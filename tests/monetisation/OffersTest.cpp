@@ -3,9 +3,15 @@
 // the shop's free coins with their cool-down.
 #include <cmath>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
+#include "economy/PopupFreeCoin.h"
+#include "monetisation/ShopRowItems.h"
+#include "server/ServerProtocolEncryption.h"
 #include "economy/DateTimeText.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
@@ -166,6 +172,33 @@ TEST_F(Offers, ShopFreeCoinsRunOutThenCountDownFromTheFirstGrant) {
     EXPECT_TRUE(shop->freeCoinButton->Interactable());
     PopupShop::ShowRewardedAd = {};
     EXPECT_EQ(PopupShop::FormatSpan(3600), "01:00:00");
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped content keeps what the offers promise: the VIP offer's "daily gift of hints" is
+// hints, and one watched free-coin advert pays for a hint.
+TEST(ShippedOffers, TheGiftIsHintsAndOneFreeCoinAdvertBuysAHint) {
+    std::ifstream in(std::filesystem::path(TESSARA_RESOURCES_DIR) / "LocalSpec.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto spec = GameSpec::FromJsonText(ServerProtocolEncryption::DecryptString(text.str()));
+    ASSERT_TRUE(spec);
+    int hintPrice = -1;
+    for (const auto& row : spec->spec_option)
+        if (row.option_id == "HINT_PRICE") hintPrice = std::stoi(row.option_value);
+    EXPECT_GT(hintPrice, 0);
+    EXPECT_LE(hintPrice, PopupFreeCoin::COINS_PER_ADVERT);
+    int giftHints = 0;
+    for (const auto& row : spec->spec_shop)
+        if (row.aos_product_id == IAPManager::SUBSCRIBE_PRODUCT_ID) {
+            const EventData pairs = ShopRowItems::ItemPairs(row);
+            for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+                if (pairs[i].Get<ItemType>() == ItemType::Hint) giftHints += pairs[i + 1].Get<int>();
+        }
+    EXPECT_GT(giftHints, 0);
 }
 
 }  // namespace
