@@ -2,10 +2,10 @@
 // and the close order), rotate mode for good, and the pack unlock carried by its purchase; and
 // the shop's free coins with their cool-down.
 #include <cmath>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
