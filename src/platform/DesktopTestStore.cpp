@@ -472,6 +472,8 @@ bool DesktopTestStore::Owns(const StoreProduct& product) {
         return std::any_of(accountOwned.begin(), accountOwned.end(),
                            [&](const StorePurchase& p) { return p.productId == product.id; });
     if (product.type != StoreProductType::Subscription) return false;
+    // A period this device knows from before the account kept it becomes the account's.
+    if (subscriptions.count(product.id) != 0) (void)GetSubscriptionInfo(product.id);
     // The account's subscription counts even before this device restored it.
     auto it = accountSubscriptions.find(product.id);
     if (it == accountSubscriptions.end()) return false;
