@@ -258,12 +258,6 @@ void FBAppEvent::SendLevelClear() {
                 P::PLAYTIME_IN_SECONDS, P::PLAYER_USED_HINT, P::LEVEL_PACK_MODE}));
 }
 
-void FBAppEvent::SendLevelFail() {
-    Send(Name::LEVEL_FAILED, 1.0,
-         State({P::PLATFORM, P::LEVEL_NUMBER, P::LEVEL_PACK_ID, P::LEVEL_BLOCK_AMOUNT, P::LEVEL_OBSTACLE_EXIST,
-                P::PLAYTIME_IN_SECONDS, P::PLAYER_USED_HINT, P::TRY_MOVE_BLOCK, P::LEVEL_PACK_MODE}));
-}
-
 void FBAppEvent::SendLeaderBoardShow(const std::string& gpgsStep) {
     auto p = State({P::PLATFORM, P::LEVEL_CLEARED_AMOUNT, P::PLAYER_CURRENT_COIN, P::PLAYER_CURRENT_STAR});
     p[ParamText(P::GPGS_STEP)] = gpgsStep;

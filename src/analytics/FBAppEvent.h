@@ -64,7 +64,6 @@ public:
     static void SendLevelStart();
     static void SendLevelClear();
     // Leaving an unsolved level of a pack.
-    static void SendLevelFail();
     static void SendLeaderBoardShow(const std::string& gpgsStep);
     static void SendRewardBoxOpen(ItemType rewardType, int rewardAmount, int rewardedCount,
                                   const std::string& getType, const std::string& openType);

@@ -65,6 +65,8 @@ tables::Settings Game::LoadSettings(const CommandLine::Options& options,
     if (options.server) settings.Set("server_url", *options.server);
     if (options.offline) settings.Set("offline", "1");
     if (options.editor) settings.Set("editor", "1");
+    // The autoplayer's trace names every popup the game opens by itself.
+    if (options.autoplay) settings.Set("report_popups", "1");
     return settings;
 }
 

@@ -1,4 +1,5 @@
 #include "economy/DailyMissionListItem.h"
+#include "server/ServerTime.h"
 
 #include <cstdio>
 
@@ -26,9 +27,9 @@ constexpr engine::Color ROW_LOCKED = engine::Color::FromHex(0xf0f2f6);
 constexpr engine::Color ROW_PLAYABLE = UiBuild::PRIMARY;
 constexpr engine::Color ROW_CLEARED = UiBuild::SUCCESS;
 
+// Day changes follow the server's time once it answered in this run, else the device's.
 DailyMissionListItem::TimePoint LocalNow() {
-    engine::App* app = engine::App::CurrentOrNull();
-    return app ? app->GetClock().LocalNow() : std::chrono::system_clock::now();
+    return ServerTime::LocalNow();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "economy/PlayerDataManager.h"
+#include "server/ServerTime.h"
 
 #include <cstdint>
 #include <fstream>
@@ -193,7 +194,7 @@ void PlayerDataManager::ResetFreeCoinOffer(const char* timeKey, const char* coun
     // An empty or unreadable time: no cool-down is running for this offer.
     auto received = DateTimeText::Parse(Plain().GetString(timeKey, ""));
     if (!received) return;
-    TimePoint now = engine::App::Current().GetClock().LocalNow();
+    TimePoint now = ServerTime::LocalNow();
     auto passed = std::chrono::duration_cast<std::chrono::seconds>(now - *received).count();
     if (passed < GameOptions::GetOptionValue(resetOption, 3600)) return;
     Plain().SetString(timeKey, "");

@@ -1,4 +1,5 @@
 #include "economy/PopupDailyReward.h"
+#include "server/ServerTime.h"
 
 #include "analytics/FBAppEvent.h"
 
@@ -29,8 +30,9 @@ constexpr engine::Color BOX_DIM = engine::Color::FromHex(0x3a4256);
 engine::Prefs& Prefs() {
     return engine::App::Current().GetPrefs();
 }
+// The server's time once it answered in this run, else the device's.
 PopupDailyReward::TimePoint LocalNow() {
-    return engine::App::Current().GetClock().LocalNow();
+    return ServerTime::LocalNow();
 }
 
 }  // namespace
@@ -98,11 +100,13 @@ bool PopupDailyReward::ClaimedToday() {
     if (!time) {
         // An index without its time cannot say which day it belongs to: today's box stays open.
         std::fprintf(stderr, "tessara: daily reward: Can't find data\n");
-    } else if (!PopupUtils::IsDifferentDay(*time, app->GetClock().LocalNow())) {
+    } else if (!PopupUtils::IsDifferentDay(*time, ServerTime::LocalNow())) {
         return true;
     }
+    // A new day: yesterday's advert boxes belong to yesterday's claim.
     prefs.SetInt(KEY_LAST_INDEX, -1);
     prefs.SetString(KEY_LAST_TIME, "");
+    prefs.SetInt(KEY_AD_WATCH_COUNT, 0);
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "economy/PopupFreeCoin.h"
+#include "server/ServerTime.h"
 
 #include <cstdio>
 
@@ -78,7 +79,7 @@ std::optional<long long> PopupFreeCoin::CoolDownSecondsLeft() {
     const std::string stored = Prefs().GetString(PlayerDataManager::KEY_POPUP_FREE_COIN_TIME, "");
     if (stored.empty()) return std::nullopt;
     const auto first = DateTimeText::Parse(stored);
-    const auto now = engine::App::Current().GetClock().LocalNow();
+    const auto now = ServerTime::LocalNow();
     long long left = 0;
     if (first) left = ResetSeconds() - std::chrono::duration_cast<std::chrono::seconds>(now - *first).count();
     // Over, or unreadable: the offer starts afresh.
@@ -148,7 +149,7 @@ void PopupFreeCoin::OnClickCoinRewardAD() {
         // Granted even if the popup closed while the advert played: it was watched.
         if (Prefs().GetString(PlayerDataManager::KEY_POPUP_FREE_COIN_TIME, "").empty())
             Prefs().SetString(PlayerDataManager::KEY_POPUP_FREE_COIN_TIME,
-                              DateTimeText::Format(engine::App::Current().GetClock().LocalNow()));
+                              DateTimeText::Format(ServerTime::LocalNow()));
         ReduceRemainedFreeCoinCount();
         PopupItemCollect::GetPath = ITEM_GET_PATH::FreeCoin;
         Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect,

@@ -1,5 +1,13 @@
 #include "monetisation/AdCard.h"
 
+#include "board/GameEvents.h"
+#include "economy/PlayerDataManager.h"
+#include "monetisation/AdNetworkManager.h"
+#include "progression/GamePopups.h"
+#include "shell/GameEventManager.h"
+#include "shell/PopupManager.h"
+#include "shell/ScreenManager.h"
+
 #include <string>
 
 #include "engine/Image.h"
@@ -96,13 +104,32 @@ Copy CopyOf(AdCard::Subject s) {
         case AdCard::Subject::Subscription:
             return {
                 "Play without adverts",
-                "No banner, no breaks between boards, and a gift of coins and hints every day.",
+                "No banner, no breaks between boards, and a gift of hints every day.",
                 "Subscribe", "Subscribe"};
     }
     return {};
 }
 
 }  // namespace
+
+void AdCard::Lead(Subject subject) {
+    Plover::PopupManager& popups = Plover::PopupManager::Instance();
+    switch (subject) {
+        case Subject::RotateMode:
+            if (!PlayerDataManager::Instance().RotateModeEnabled()) {
+                popups.Show(GamePopup::PopupPurchaseRotateMode, {}, {});
+                return;
+            }
+            GameEventManager::Send(GameEvents::SHOW_ROTATE_BUNDLE);
+            [[fallthrough]];
+        case Subject::Packs:
+            if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("bundle");
+            return;
+        case Subject::Subscription:
+            popups.Show(GamePopup::PopupSubscribe, {}, {});
+            return;
+    }
+}
 
 AdCard::Subject AdCard::SubjectOf(int serial) {
     const int n = serial < 0 ? 0 : serial % 3;
@@ -150,9 +177,9 @@ void AdCard::BuildCard(engine::Node& area, Subject subject) {
     engine::Text& body = UiBuild::Label(area, copy.body, 36, {600, 170}, {0, -190}, BODY);
     body.SetWrap(true);
     body.GetNode().SetName("Body");
-    // The call to action leads nowhere in a test advert; it shows what the advert is for.
-    auto& action =
-        UiBuild::ButtonWithLabel(area, copy.action, {460, 112}, {0, -360}, UiBuild::SUCCESS, {}, 40);
+    // The call to action leads into the game once the advert is gone.
+    auto& action = UiBuild::ButtonWithLabel(area, copy.action, {460, 112}, {0, -360}, UiBuild::SUCCESS,
+                                            [subject] { AdNetworkManager::Instance().OnHouseAdvertAction(subject); }, 40);
     action.GetNode().SetName("Action");
     Sprite(area, "Tessara", "hex_tile_7", {56, 48}, {-150, -470});
     UiBuild::Label(area, "Tessara", 34, {220, 50}, {-10, -470}, BODY, true).GetNode().SetName("Brand");
@@ -169,7 +196,7 @@ void AdCard::BuildBanner(engine::Node& area, Subject subject) {
     headline.SetWrap(false);
     headline.GetNode().SetName("Headline");
     UiBuild::Label(area, "Tessara", 26, {330, 36}, {-60, -24}, BODY).GetNode().SetName("Brand");
-    auto& action =
-        UiBuild::ButtonWithLabel(area, copy.shortAction, {200, 76}, {236, 0}, UiBuild::SUCCESS, {}, 30);
+    auto& action = UiBuild::ButtonWithLabel(area, copy.shortAction, {200, 76}, {236, 0}, UiBuild::SUCCESS,
+                                            [subject] { AdNetworkManager::Instance().OnHouseAdvertAction(subject); }, 30);
     action.GetNode().SetName("Action");
 }

@@ -17,6 +17,9 @@ public:
     [[nodiscard]] static Subject SubjectOf(int serial);
     // Fills area (the space the provider leaves for the creative) with a house advert.
     static void Build(engine::Node& area, platform::DesktopAdProvider::Format format, int serial);
+    // Where a house advert's call to action leads: something to try, never straight to a price
+    // (rotate mode opens on its sample piece, or its packs when owned; the packs; the VIP offer).
+    static void Lead(Subject subject);
 
 private:
     static void BuildCard(engine::Node& area, Subject subject);

@@ -9,6 +9,7 @@
 #include "monetisation/AdNetworkMediation.h"
 #include "platform/DesktopAdProvider.h"
 #include "tables/Settings.h"
+#include "shell/PopupManager.h"
 #include "shell/UIManager.h"
 
 std::int64_t AdNetworkManager::Now() {
@@ -110,17 +111,37 @@ platform::DesktopAdProvider* AdNetworkManager::DesktopProvider() const {
     return desktop.Get();
 }
 
+void AdNetworkManager::ShowEarlyCloseNotice() {
+    ++earlyCloses;
+    if (Plover::PopupManager::Exists())
+        Plover::PopupManager::Instance().OpenCommonPopup(PopupType::PopupCommonInfo, EARLY_CLOSE_TITLE,
+                                                         EARLY_CLOSE_MESSAGE);
+}
+
+void AdNetworkManager::OnHouseAdvertAction(AdCard::Subject subject) {
+    houseAction = subject;
+    if (!IsAdvertOnScreen() && !loadingOpen) AdCard::Lead(*std::exchange(houseAction, std::nullopt));
+}
+
 void AdNetworkManager::CloseLoading() {
     if (!loadingOpen) return;
     loadingOpen = false;
+    loadingSawAdvert = false;
     UIManager::Instance().HideLoading();
 }
 
 void AdNetworkManager::Update() {
     if (!isInit || NoAds || !adNetwork) return;
     adNetwork->Tick();
+    // The advert has gone: the loading popup goes with it, while its reward may still be on its way.
+    if (loadingOpen && adNetwork->IsRewardedVideoShowing()) loadingSawAdvert = true;
+    if (loadingOpen && loadingSawAdvert && !adNetwork->IsRewardedVideoShowing()) CloseLoading();
     switch (adNetwork->UpdateCheckState()) {
         case AdNetworkState::Closed:
+            CloseLoading();
+            // Closed before its end: the player is told why nothing came.
+            if (eventAdClose) ShowEarlyCloseNotice();
+            break;
         case AdNetworkState::Failed:
             CloseLoading();
             break;
@@ -138,6 +159,8 @@ void AdNetworkManager::Update() {
     if (loadingOpen && !adNetwork->IsRewardedVideoShowing() &&
         double(Now() - loadingSince) / engine::Clock::TICKS_PER_SECOND > loadingTimeoutSeconds)
         CloseLoading();
+    // After the advert and its loading popup are gone, so that nothing closes what it opens.
+    if (houseAction && !IsAdvertOnScreen() && !loadingOpen) AdCard::Lead(*std::exchange(houseAction, std::nullopt));
     if (interstitialDismissed) {
         interstitialDismissed = false;
         OnInterstitialDismissed.Invoke();

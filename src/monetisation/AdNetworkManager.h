@@ -4,7 +4,10 @@
 #include <functional>
 #include <memory>
 
+#include <optional>
+
 #include "engine/Signal.h"
+#include "monetisation/AdCard.h"
 #include "monetisation/IAdNetwork.h"
 #include "shell/MonoSingleton.h"
 
@@ -23,6 +26,9 @@ public:
     using NetworkFactory = std::function<std::unique_ptr<IAdNetwork>(AdNetworkManager&)>;
 
     static constexpr const char* NO_ADS_KEY = "NoAds";
+    static constexpr const char* EARLY_CLOSE_TITLE = "No reward this time";
+    static constexpr const char* EARLY_CLOSE_MESSAGE =
+        "The reward needs the whole video. Watch it to the end to collect it.";
 
     bool interstitialDismissed = false;
     engine::Signal<> OnInterstitialDismissed;
@@ -30,6 +36,8 @@ public:
     std::unique_ptr<IAdNetwork> adNetwork;
     bool NoAds = false;
     bool isInit = false;
+    // Rewarded adverts the player closed before their end (each told so).
+    int earlyCloses = 0;
 
     NetworkFactory networkFactory;
     // Longest wait (seconds) with the loading popup open and no advert on screen; from the
@@ -47,6 +55,10 @@ public:
     void CreateBanner();
     void HideBanner();
     void DestoryBanner();
+
+    // A house advert's call to action: it leads there at once, or once the full-screen advert
+    // showing it has gone.
+    void OnHouseAdvertAction(AdCard::Subject subject);
 
     // Canvas height the banner takes at the bottom of the screen (0 when none is shown).
     [[nodiscard]] float BannerSpace() const;
@@ -66,8 +78,11 @@ public:
 private:
     [[nodiscard]] static std::int64_t Now();
     void CloseLoading();
+    void ShowEarlyCloseNotice();
 
     engine::Weak<platform::DesktopAdProvider> desktop;
     bool loadingOpen = false;
+    bool loadingSawAdvert = false;
+    std::optional<AdCard::Subject> houseAction;
     std::int64_t loadingSince = 0;
 };

@@ -141,6 +141,7 @@ void AdNetworkMediation::RegisterRewardedEvents() {
     s->events.rewardedHidden = [this](const std::string&) {
         rewardedDisplayed = false;
         readyRewardedVideoClosed = true;
+        rewardedHiddenAt = Now();
         ++rewardedRetryAttempt;
         ScheduleRewardedReload();
     };
@@ -157,6 +158,8 @@ void AdNetworkMediation::RequestRewardedVideo() {
 
 void AdNetworkMediation::ShowRewardedVideo() {
     if (!IsRewardedVideoReady()) return;
+    // A reward still awaited for the last advert has had its chance: it must not count for this one.
+    readyRewardedVideoClosed = false;
     // A reward left over from an earlier advert must not count for this one.
     readyRewardedVideoReward = false;
     if (platform::AdSdk* s = sdk ? sdk() : nullptr) s->ShowRewardedAd(RewardedAdUnitId);
@@ -171,13 +174,15 @@ bool AdNetworkMediation::IsRewardedVideoReady() {
 
 AdNetworkState AdNetworkMediation::UpdateCheckState() {
     if (readyRewardedVideoClosed) {
+        // The reward may follow the hide by a frame or more: "closed without reward" is decided
+        // only when none came within the wait.
+        const bool rewarded = readyRewardedVideoReward;
+        const bool waited = double(Now() - rewardedHiddenAt) / engine::Clock::TICKS_PER_SECOND >= REWARD_WAIT_SECONDS;
+        if (!rewarded && !waited) return AdNetworkState::None;
         readyRewardedVideoClosed = false;
+        readyRewardedVideoReward = false;
         RequestRewardedVideo();
-        if (readyRewardedVideoReward) {
-            readyRewardedVideoReward = false;
-            return AdNetworkState::Rewarded;
-        }
-        return AdNetworkState::Closed;
+        return rewarded ? AdNetworkState::Rewarded : AdNetworkState::Closed;
     }
     if (rewardedDisplayFailed) {
         // Not produced: the manager stops waiting for it.

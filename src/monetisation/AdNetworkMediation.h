@@ -36,6 +36,10 @@ public:
     // Ad-free players get no banner; false when unset.
     std::function<bool()> isAdFree;
 
+    // How long after a rewarded advert's "hidden" its reward may still arrive; only then is it
+    // decided that it was closed without one.
+    static constexpr double REWARD_WAIT_SECONDS = 0.5;
+
     explicit AdNetworkMediation(SdkAccess sdk);
     ~AdNetworkMediation() override;
 
@@ -78,4 +82,5 @@ private:
     bool bannerVisible = false;
     bool rewardedDisplayed = false;
     bool rewardedDisplayFailed = false;
+    std::int64_t rewardedHiddenAt = 0;
 };

@@ -77,12 +77,9 @@ void AdViewController::ShowInterstitial() {
 }
 
 void AdViewController::OnInterstitialDismissed() {
-    // The subscription is offered after the first interstitial of a day, when the shop sells it.
-    if (DidIntersitialProvidedToday || GameOptions::GetOptionValue(GameOptions::SHOP_SUBS_ON, 0) != 1) return;
-    if (engine::App* app = engine::App::CurrentOrNull())
-        app->GetPrefs().SetString(LAST_PROVIDED_PREF, Today());
-    Plover::PopupManager::Instance().Show(GamePopup::PopupSubscribe, {}, {});
-    DidIntersitialProvidedToday = true;
+    // An offer straight after an advert lands under a tap meant for the game: the subscription is
+    // offered at start (once a day) and from the VIP button, never here.
+    interstitialsDismissed += 1;
 }
 
 std::string AdViewController::Today() const {

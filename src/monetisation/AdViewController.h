@@ -37,6 +37,8 @@ public:
     std::function<void()> showInterstitialAd;   // replaces the advert service's show call
     // Interstitials asked for since creation.
     int interstitialsShown = 0;
+    // Interstitials closed since creation.
+    int interstitialsDismissed = 0;
 
     AdViewController();
     ~AdViewController();

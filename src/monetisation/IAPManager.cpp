@@ -11,6 +11,7 @@
 #include "monetisation/PurchaseLedger.h"
 #include "monetisation/ShopRowItems.h"
 #include "monetisation/StoreSheet.h"
+#include "monetisation/SubscriptionLedger.h"
 #include "server/GameDataLoader.h"
 #include "server/IAPPayLogger.h"
 #include "server/IRVManager.h"
@@ -129,6 +130,8 @@ void IAPManager::OnInitialized() {
     if (store && !store->Products().empty()) m_SelectedItemIndex = 0;
     IsStoreInitialized = true;
     IsStoreInitFailed = false;
+    // The game went on with the last known subscription state; now the store can say.
+    if (recheckWhenReady) (void)CheckSubscription();
 }
 
 void IAPManager::OnInitializeFailed(platform::StoreInitFailure reason) {
@@ -213,7 +216,12 @@ void IAPManager::Finish(const PurchaseEvent& purchase, int index, const std::fun
     const std::string listPrice = index >= 0 ? priceDollar[static_cast<std::size_t>(index)] : "";
     int cents = 0;
     const auto [ptr, ec] = std::from_chars(listPrice.data(), listPrice.data() + listPrice.size(), cents);
-    const bool priced = !listPrice.empty() && ec == std::errc() && ptr == listPrice.data() + listPrice.size();
+    bool priced = !listPrice.empty() && ec == std::errc() && ptr == listPrice.data() + listPrice.size();
+    // A subscription is counted by the periods the store charged (none while its free days run,
+    // none again for a restored one).
+    const bool subscription = index >= 0 && productTypes[static_cast<std::size_t>(index)] ==
+                                                platform::StoreProductType::Subscription;
+    if (subscription || purchase.restored) priced = false;
     PurchaseLedger::Commit(purchase.orderId, [&] {
         if (!priced) return;
         player.PayCount += 1;
@@ -228,9 +236,15 @@ void IAPManager::Finish(const PurchaseEvent& purchase, int index, const std::fun
             currency = product->isoCurrencyCode;
             localPrice = product->localizedPrice;
         }
-    const bool subscription = index >= 0 && productTypes[static_cast<std::size_t>(index)] ==
-                                                platform::StoreProductType::Subscription;
-    FBAppEvent::SendPurchase(PurchaseReportType(purchase.productId), purchase.productId);
+    if (subscription && store)
+        if (auto info = store->GetSubscriptionInfo(purchase.productId)) SubscriptionLedger::CountPaidPeriods(*info, !purchase.restored);
+    if (purchase.restored) {
+        // Owned already: the goods come back, the payment was reported when it was made.
+        if (store) store->ConfirmPendingPurchase(purchase.orderId);
+        return;
+    }
+    // The subscription is reported at each daily gift instead (SubscriptionHelper).
+    if (!subscription) FBAppEvent::SendPurchase(PurchaseReportType(purchase.productId), ProductName(purchase.productId));
     if (subscription)
         IAPPayLogger::SendSubscribeIAPLog(purchase.productId, currency, localPrice, listPrice,
                                           PlayerDataManager::GetDeviceID(), purchase.receipt,
@@ -250,25 +264,68 @@ void IAPManager::OnPurchaseFailed(const std::string& productId, platform::Purcha
     if (fail) fail(reason);
 }
 
-bool IAPManager::CheckSubscription() {
+std::string IAPManager::ProductName(const std::string& productId) {
+    if (const auto row = ShopRowItems::FindSingleRow(productId); row && !row->product_name.empty())
+        return row->product_name;
+    const int index = CatalogueIndex(productId);
+    return index >= 0 ? DEFAULT_TITLES[index] : productId;
+}
+
+std::optional<std::chrono::system_clock::time_point> IAPManager::SubscriptionExpiry() {
+    if (store && IsStoreInitialized)
+        if (auto info = store->GetSubscriptionInfo(SUBSCRIBE_PRODUCT_ID); info && info->subscribed)
+            return info->expireDate;
+    auto known = SubscriptionLedger::KnownExpiry(SUBSCRIBE_PRODUCT_ID);
+    if (known && *known > SubscriptionLedger::UtcNow()) return known;
+    return std::nullopt;
+}
+
+void IAPManager::RewardRecord(const std::string& productId, bool subscribed) {
+    SubscriptionHelper* record = nullptr;
+    for (auto& s : subscriptions)
+        if (s.ID() == productId) record = &s;
+    if (!record) {
+        subscriptions.emplace_back(productId);
+        record = &subscriptions.back();
+    }
+    record->IsActivated = subscribed;
+    // Only a subscription that is running now earns the gift and the ad-free status.
+    for (auto& s : subscriptions)
+        if (s.IsActivated) s.GetReward();
+}
+
+bool IAPManager::CheckKnownSubscription() {
     bool result = false;
-    if (!store || !IsStoreInitialized) return result;
+    for (int i = 0; i < PRODUCT_COUNT; ++i) {
+        if (productTypes[static_cast<std::size_t>(i)] != platform::StoreProductType::Subscription) continue;
+        const auto expiry = SubscriptionLedger::KnownExpiry(productIds[static_cast<std::size_t>(i)]);
+        if (!expiry) continue;
+        const bool subscribed = *expiry > SubscriptionLedger::UtcNow();
+        RewardRecord(productIds[static_cast<std::size_t>(i)], subscribed);
+        result = result || subscribed;
+    }
+    return result;
+}
+
+bool IAPManager::CheckSubscription() {
+    if (!store || !IsStoreInitialized) {
+        recheckWhenReady = true;
+        return CheckKnownSubscription();
+    }
+    recheckWhenReady = false;
+    bool result = false;
     for (const auto& product : store->Products()) {
         if (product.type != platform::StoreProductType::Subscription) continue;
         const std::optional<platform::SubscriptionInfo> info = store->GetSubscriptionInfo(product.id);
-        if (!info) return result;  // never bought: no receipt, no details
-        SubscriptionHelper* record = nullptr;
-        for (auto& s : subscriptions)
-            if (s.ID() == product.id) record = &s;
-        if (!record) {
-            subscriptions.emplace_back(product.id);
-            record = &subscriptions.back();
+        if (!info) {
+            // Never bought here: no receipt, no details, nothing to remember.
+            SubscriptionLedger::Remember({product.id});
+            return result;
         }
-        record->IsActivated = info->subscribed;
+        SubscriptionLedger::Remember(*info);
+        SubscriptionLedger::CountPaidPeriods(*info);
+        RewardRecord(product.id, info->subscribed);
         if (info->subscribed) result = true;
-        // Only a subscription that is running now earns the gift and the ad-free status.
-        for (auto& s : subscriptions)
-            if (s.IsActivated) s.GetReward();
     }
     return result;
 }

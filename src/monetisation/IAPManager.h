@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -68,8 +69,14 @@ public:
     bool BuyProduct(int storeIdIndex, SuccessCallback success, FailCallback fail,
                     const std::string& payload = {});
     void RestorePurchases();
-    // True when a subscription product is currently subscribed; rewards the active records.
+    // True when a subscription product is currently subscribed; rewards the active records. With
+    // the store not ready it answers from the last known state (below) and checks again as soon
+    // as the store starts.
     bool CheckSubscription();
+    // The running subscription's end (the renewal date), from the store or the last known state.
+    [[nodiscard]] std::optional<std::chrono::system_clock::time_point> SubscriptionExpiry();
+    // The shop row's product name of a store product (the catalogue title without a row).
+    [[nodiscard]] static std::string ProductName(const std::string& productId);
 
     [[nodiscard]] static int CatalogueIndex(const std::string& productId);
     [[nodiscard]] platform::IStore* Store() { return store.get(); }
@@ -95,6 +102,11 @@ private:
     void Finish(const PurchaseEvent& purchase, int index, const std::function<void()>& deliver);
 
     std::unique_ptr<platform::IStore> store;
+    [[nodiscard]] bool CheckKnownSubscription();
+    void RewardRecord(const std::string& productId, bool subscribed);
+
     std::deque<PurchaseEvent> waiting;  // redelivered, held until their goods can be delivered
     bool started = false;
+    // A check answered from the last known state: the store is asked once it starts.
+    bool recheckWhenReady = false;
 };

@@ -15,7 +15,7 @@ void PopupPackageItem::OnShow(const EventData& inData, PopupClosed onClose) {
     if (packageId.empty()) return;
     shopData = ShopRowItems::FindSingleRow(packageId);
     if (shopData)
-        if (auto* p = price.Get()) p->SetText(ShopRowItems::PriceText(shopData->price));
+        if (auto* p = price.Get()) p->SetText(ShopRowItems::StorePriceText(shopData->aos_product_id, shopData->price));
 }
 
 void PopupPackageItem::OnClickPurchasePackage() {

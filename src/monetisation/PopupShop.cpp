@@ -1,4 +1,5 @@
 #include "monetisation/PopupShop.h"
+#include "server/ServerTime.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,7 +51,7 @@ std::string GoodsText(const PacketDataSpecShop& row) {
 void ShopListItem::InitItem(const PacketDataSpecShop& data) {
     row = data;
     if (auto* t = productName.Get()) t->SetText(data.product_name);
-    if (auto* t = price.Get()) t->SetText(ShopRowItems::PriceText(data.price));
+    if (auto* t = price.Get()) t->SetText(ShopRowItems::StorePriceText(data.aos_product_id, data.price));
     if (auto* t = amount.Get()) t->SetText(GoodsText(data));
 }
 
@@ -184,7 +185,7 @@ void PopupShop::OnClickCoinRewardAD() {
         if (!prefs) return;
         if (prefs->GetString(PlayerDataManager::KEY_SHOP_FREE_COIN_TIME, "").empty())
             prefs->SetString(PlayerDataManager::KEY_SHOP_FREE_COIN_TIME,
-                             DateTimeText::Format(engine::App::Current().GetClock().LocalNow()));
+                             DateTimeText::Format(ServerTime::LocalNow()));
         prefs->SetInt(PlayerDataManager::KEY_SHOP_FREE_COIN_COUNT, RemainedFreeCoinCount() - 1);
         PopupItemCollect::GetPath = ITEM_GET_PATH::Shop;
         Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect, {ItemType::Coin, FREE_COIN_AMOUNT},
@@ -220,7 +221,7 @@ void PopupShop::StepCoolDown() {
     long long left = 0;
     if (first) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(
-                                 engine::App::Current().GetClock().LocalNow() - *first)
+                                 ServerTime::LocalNow() - *first)
                                  .count();
         left = GameOptions::GetOptionValue(GameOptions::SHOP_FREE_COIN_RESET_SECOND, 3600) - elapsed;
     }

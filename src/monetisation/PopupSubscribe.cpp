@@ -1,6 +1,8 @@
 #include "monetisation/PopupSubscribe.h"
 
+#include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
+#include "engine/App.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -84,13 +86,19 @@ engine::Node& PopupSubscribe::Build(engine::Node& parent) {
     }
     popup.price = &UiBuild::Label(card, "3 days free, then 4.99$ a month", 30, {580, 50}, {0, 50},
                                   UiBuild::ACCENT_TEXT, true);
-    UiBuild::ButtonWithLabel(card, "Start Free Trial", {440, 110}, {0, -30}, UiBuild::SUCCESS,
-                             [weak] {
-                                 if (PopupSubscribe* p = weak.Get()) p->OnClickPurchaseButton();
-                             },
-                             38)
-        .GetNode()
-        .SetName("ButtonSubscribe");
+    engine::Node& buy = UiBuild::ButtonWithLabel(card, "Start Free Trial", {440, 110}, {0, -30}, UiBuild::SUCCESS,
+                                                 [weak] {
+                                                     if (PopupSubscribe* p = weak.Get()) p->OnClickPurchaseButton();
+                                                 },
+                                                 38)
+                            .GetNode();
+    buy.SetName("ButtonSubscribe");
+    popup.purchaseButton = &buy;
+    engine::Text& member = UiBuild::Label(card, "", 30, {580, 100}, {0, -30}, UiBuild::SUCCESS, true);
+    member.SetWrap(true);
+    member.GetNode().SetName("Membership");
+    member.GetNode().SetActive(false);
+    popup.membership = &member;
 
     UiBuild::ButtonWithLabel(card, "Privacy Policy", {270, 64}, {-145, -120}, UiBuild::SECONDARY,
                              [weak] {
@@ -112,9 +120,15 @@ engine::Node& PopupSubscribe::Build(engine::Node& parent) {
     popup.tou = &touPanel;
     popup.scrollArea = &ppPanel;
     popup.scrollArea2 = &touPanel;
-    engine::Text& small = UiBuild::Label(card, "Payment is charged to your store account.", 22, {580, 36},
-                                         {0, -500}, UiBuild::SECONDARY);
-    (void)small;
+    // What the store account owns comes back on a new device.
+    UiBuild::ButtonWithLabel(card, "Restore Purchases", {300, 56}, {0, -475}, UiBuild::SECONDARY,
+                             [weak] {
+                                 if (PopupSubscribe* p = weak.Get()) p->OnClickRestore();
+                             },
+                             24)
+        .GetNode()
+        .SetName("ButtonRestore");
+    UiBuild::Label(card, "Payment is charged to your store account.", 22, {580, 36}, {0, -532}, UiBuild::SECONDARY);
     return root;
 }
 
@@ -128,9 +142,29 @@ void PopupSubscribe::OnShow(const EventData& inData, PopupClosed onClose) {
     if (auto* p = pp.Get()) p->SetActive(true);
     if (SubscriptionHelper::SetBannerVisible) SubscriptionHelper::SetBannerVisible(false);
     if (auto row = ShopRowItems::FindSingleRow(IAPManager::SUBSCRIBE_PRODUCT_ID)) {
-        const std::string text = ShopRowItems::PriceText(row->price);
+        const std::string text = ShopRowItems::StorePriceText(IAPManager::SUBSCRIBE_PRODUCT_ID, row->price);
         if (!text.empty())
-            if (auto* p = price.Get()) p->SetText("3 days free, then " + text + " a month");
+            if (auto* p = price.Get())
+                p->SetText(std::to_string(IAPManager::SUBSCRIPTION_FREE_DAYS) + " days free, then " + text +
+                           " a month");
+    }
+    ShowMembership(SubscriptionHelper::IsSubscriber());
+}
+
+void PopupSubscribe::ShowMembership(bool member) {
+    std::string renews;
+    if (member && IAPManager::Exists())
+        if (auto expiry = IAPManager::Instance().SubscriptionExpiry()) {
+            engine::App* app = engine::App::CurrentOrNull();
+            const auto offset = app ? app->GetClock().LocalNow() - app->GetClock().UtcNow()
+                                    : std::chrono::system_clock::duration{};
+            renews = DateTimeText::Format(*expiry + offset).substr(0, 10);
+        }
+    if (auto* b = purchaseButton.Get()) b->SetActive(!member);
+    if (auto* p = price.Get()) p->GetNode().SetActive(!member);
+    if (auto* m = membership.Get()) {
+        m->GetNode().SetActive(member);
+        m->SetText(renews.empty() ? "You are a VIP member." : "You are a VIP member.\nRenews on " + renews + ".");
     }
 }
 
@@ -161,6 +195,12 @@ void PopupSubscribe::OnClickPurchaseButton() {
             OnPurchaseSuccessed();
         },
         [](platform::PurchaseFailureReason) {});
+}
+
+void PopupSubscribe::OnClickRestore() {
+    IAPManager& iap = IAPManager::Instance();
+    iap.RestorePurchases();
+    ShowMembership(iap.CheckSubscription());
 }
 
 void PopupSubscribe::OnPurchaseSuccessed() {

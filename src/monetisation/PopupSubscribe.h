@@ -21,6 +21,9 @@ public:
     engine::Weak<engine::Node> pp;
     engine::Weak<engine::Node> tou;
     engine::Weak<engine::Text> price;
+    engine::Weak<engine::Node> purchaseButton;
+    // Shown to a subscriber instead of the offer: the membership and its renewal date.
+    engine::Weak<engine::Text> membership;
 
     static void Register(Plover::PopupManager& manager);
     static engine::Node& Build(engine::Node& parent);
@@ -29,6 +32,12 @@ public:
     void OnEventPrivacyPolicy();
     void TermsOfUse();
     void OnClickPurchaseButton();
+    // Asks the store for what the account owns and shows the membership when it holds one.
+    void OnClickRestore();
     static void OnPurchaseSuccessed();
     void OnEventClose() override;
+
+private:
+    // A subscriber sees the membership instead of a second sale.
+    void ShowMembership(bool member);
 };

@@ -1,5 +1,8 @@
 #include "monetisation/ShopRowItems.h"
 
+#include "monetisation/IAPManager.h"
+#include "monetisation/LocalePrice.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -24,16 +27,14 @@ EventData ItemPairs(const PacketDataSpecShop& row) {
     return pairs;
 }
 
-std::string PriceText(const std::string& price) {
-    double value = 0;
-    const char* begin = price.data();
-    const char* end = begin + price.size();
-    while (begin < end && *begin == ' ') ++begin;
-    auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || value < 0 || value > 1e7) return {};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f$", value);
-    return buf;
+std::string StorePriceText(const std::string& productId, const std::string& rowPrice) {
+    if (IAPManager::Exists())
+        if (auto product = IAPManager::Instance().GetProduct(IAPManager::CatalogueIndex(productId))) {
+            const std::string text = LocalePrice::Format(product->localizedPrice, product->isoCurrencyCode,
+                                                         LocalePrice::PlayerLanguage());
+            if (!text.empty()) return text;
+        }
+    return LocalePrice::Format(rowPrice, "USD", LocalePrice::PlayerLanguage());
 }
 
 std::optional<PacketDataSpecShop> FindSingleRow(const std::string& productId) {

@@ -19,8 +19,9 @@ namespace ShopRowItems {
 // The goods of a shop row as item-collect data: the first pair when its amount is above 0; both
 // pairs whenever the second amount is above 0 (whatever the first).
 [[nodiscard]] EventData ItemPairs(const PacketDataSpecShop& row);
-// "{0:F2}$" of the row's price read as a number ("4.99" -> "4.99$"); empty when it is no number.
-[[nodiscard]] std::string PriceText(const std::string& price);
+// The price as the player's locale writes it ("$0.99", "0,99 €"): the amount and currency from the
+// store's catalogue when the store is ready, else the row's dollar price.
+[[nodiscard]] std::string StorePriceText(const std::string& productId, const std::string& rowPrice);
 // The single shop row selling that store product; none when there is none or more than one.
 [[nodiscard]] std::optional<PacketDataSpecShop> FindSingleRow(const std::string& productId);
 // Credits item pairs through the item-collect popup (with the given path), answering the popup.

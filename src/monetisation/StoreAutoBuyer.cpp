@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <functional>
 
+#include <optional>
+
+#include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
@@ -12,6 +15,7 @@
 #include "monetisation/IAPManager.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/StoreSheet.h"
+#include "monetisation/SubscriptionHelper.h"
 #include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 
@@ -44,6 +48,7 @@ public:
         // Whatever the game left open goes first.
         for (int i = 0; i < 10 && popups.IsOpenPopupNow(); ++i)
             if (!CloseTop(popups)) break;
+        if (productId == IAPManager::SUBSCRIBE_PRODUCT_ID) return Subscribe(popups);
         const int before = PlayerDataManager::Instance().Coin();
 
         if (engine::Node* shopButton = FindInWorld(app, "FirstLoad", "ButtonShop"))
@@ -86,6 +91,62 @@ public:
     }
 
 private:
+    // Through the VIP offer: "subscribed until YYYY-MM-DD", or the store's refusal of a second one.
+    int Subscribe(Plover::PopupManager& popups) {
+        IAPManager& iap = IAPManager::Instance();
+        popups.Show(GamePopup::PopupSubscribe, {}, {});
+        runner.Step(30);  // its slide
+        Popup* offer = popups.CurrentPopup.Get();
+        engine::Node* buy = offer ? FindNamed(offer->GetNode(), "ButtonSubscribe") : nullptr;
+        if (buy) {
+            Tap(*buy);
+            if (runner.StepUntil([] { return StoreSheet::Current() != nullptr; }, 60)) {
+                runner.Step(30);
+                if (engine::Node* confirm = FindInWorld(app, "StoreSheet", "ButtonBuy")) Tap(*confirm);
+                if (!runner.StepUntil([] { return SubscriptionHelper::IsSubscriber(); }, 300)) {
+                    std::fprintf(stderr, "buy: the subscription did not start\n");
+                    return 1;
+                }
+                return PrintSubscribed(iap);
+            }
+        }
+        // No offer to take (a member sees the membership): the store itself answers.
+        std::optional<platform::PurchaseFailureReason> refused;
+        bool bought = false;
+        if (!iap.BuyProduct(IAPManager::SUBSCRIBE_PRODUCT_ID, [&](const IAPManager::PurchaseEvent&) { bought = true; },
+                            [&](platform::PurchaseFailureReason r) { refused = r; })) {
+            std::fprintf(stderr, "buy: the store is not ready\n");
+            return 1;
+        }
+        if (StoreSheet::Current()) {
+            if (engine::Node* confirm = FindInWorld(app, "StoreSheet", "ButtonBuy")) Tap(*confirm);
+            runner.StepUntil([&] { return bought || refused.has_value(); }, 300);
+        }
+        if (refused == platform::PurchaseFailureReason::AlreadyOwned) {
+            std::printf("refused: already subscribed\n");
+            std::fflush(stdout);
+            return 0;
+        }
+        if (!bought) {
+            std::fprintf(stderr, "buy: the subscription failed (%s)\n",
+                         refused ? platform::ToString(*refused) : "no answer");
+            return 1;
+        }
+        (void)iap.CheckSubscription();
+        return PrintSubscribed(iap);
+    }
+
+    int PrintSubscribed(IAPManager& iap) {
+        const auto expiry = iap.SubscriptionExpiry();
+        if (!expiry) return 1;
+        const auto offset = app.GetClock().LocalNow() - app.GetClock().UtcNow();
+        std::printf("subscribed until %s\n", DateTimeText::Format(*expiry + offset).substr(0, 10).c_str());
+        std::fflush(stdout);
+        for (int i = 0; i < 10 && Plover::PopupManager::Instance().IsOpenPopupNow(); ++i)
+            if (!CloseTop(Plover::PopupManager::Instance())) break;
+        return 0;
+    }
+
     void Tap(engine::Node& node) {
         const engine::Vec2 p = runner.ScreenPointOf(node);
         runner.Tap(p.x, p.y);

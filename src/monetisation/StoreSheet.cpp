@@ -1,5 +1,7 @@
 #include "monetisation/StoreSheet.h"
 
+#include "monetisation/LocalePrice.h"
+
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -16,6 +18,15 @@ StoreSheet* StoreSheet::Current() {
     if (!app) return nullptr;
     engine::Node* root = app->GetWorld().FindRoot(ROOT_NAME);
     return root ? root->GetComponent<StoreSheet>() : nullptr;
+}
+
+std::string StoreSheet::PriceLine(const platform::StoreProduct& product) {
+    std::string amount =
+        LocalePrice::Format(product.localizedPrice, product.isoCurrencyCode, LocalePrice::PlayerLanguage());
+    if (amount.empty()) amount = product.localizedPriceString;
+    if (product.type != platform::StoreProductType::Subscription) return amount;
+    if (product.freeTrialDays <= 0) return amount + " a month";
+    return std::to_string(product.freeTrialDays) + " days free, then " + amount + " a month";
 }
 
 StoreSheet* StoreSheet::Show(const platform::StoreProduct& product, std::function<void(bool)> answer) {
@@ -54,8 +65,10 @@ StoreSheet* StoreSheet::Show(const platform::StoreProduct& product, std::functio
                                             : "One-time purchase",
                                         26, {400, 40}, {40, 56}, UiBuild::SECONDARY);
     note.SetAlignment(engine::TextAlign::Left);
-    engine::Text& cost = UiBuild::Label(card, product.localizedPriceString, 52, {600, 70}, {0, -20},
+    engine::Text& cost = UiBuild::Label(card, PriceLine(product), 52, {600, 70}, {0, -20},
                                         UiBuild::ACCENT_TEXT, true);
+    cost.SetWrap(false);
+    cost.SetBestFit(28.0f);
     sheet.price = &cost;
     UiBuild::Label(card, "Test store: nothing is charged", 24, {600, 36}, {0, -76}, UiBuild::SECONDARY);
     UiBuild::ButtonWithLabel(card, "Cancel", {280, 96}, {-160, -178}, UiBuild::SECONDARY,

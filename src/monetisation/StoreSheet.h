@@ -23,6 +23,9 @@ public:
     [[nodiscard]] static StoreSheet* Current();
 
     void Answer(bool buy);
+    // The price as the sheet shows it: in the player's locale, and for a subscription with its
+    // free days first ("3 days free, then $4.99 a month").
+    [[nodiscard]] static std::string PriceLine(const platform::StoreProduct& product);
 
 private:
     std::function<void(bool)> answer;

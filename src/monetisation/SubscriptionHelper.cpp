@@ -1,5 +1,7 @@
 #include "monetisation/SubscriptionHelper.h"
+#include "server/ServerTime.h"
 
+#include "analytics/FBAppEvent.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -11,18 +13,27 @@
 #include "shell/UiBuild.h"
 #include "monetisation/ShopRowItems.h"
 #include "shell/PopupManager.h"
+#include "shell/PopupUtils.h"
 
 std::function<void(bool)> SubscriptionHelper::SetBannerVisible;
 
 SubscriptionHelper::SubscriptionHelper(std::string productId) : id(std::move(productId)) {
     if (engine::App* app = engine::App::CurrentOrNull())
         lastRecievedDateTime = app->GetPrefs().GetString(KEY_RECEIVED_PREFIX + id, "");
-    HasReceivedToday = !lastRecievedDateTime.empty() && lastRecievedDateTime == Today();
+    HasReceivedToday = ReceivedOn(lastRecievedDateTime);
+}
+
+bool SubscriptionHelper::ReceivedOn(const std::string& storedDate) {
+    // As the daily reward: only a later calendar day pays. A date ahead of the clock (the clock
+    // was moved back after a gift) counts as today's, so moving it to and fro pays nothing.
+    const auto stored = DateTimeText::Parse(storedDate + " 00:00:00");
+    if (!stored) return false;
+    return !PopupUtils::IsDifferentDay(*stored, ServerTime::LocalNow());
 }
 
 std::string SubscriptionHelper::Today() {
     engine::App* app = engine::App::CurrentOrNull();
-    const auto now = app ? app->GetClock().LocalNow() : std::chrono::system_clock::now();
+    const auto now = app ? ServerTime::LocalNow() : std::chrono::system_clock::now();
     return DateTimeText::Format(now).substr(0, 10);
 }
 
@@ -35,7 +46,7 @@ void SubscriptionHelper::GetReward() {
     engine::App* app = engine::App::CurrentOrNull();
     if (app) {
         lastRecievedDateTime = app->GetPrefs().GetString(KEY_RECEIVED_PREFIX + id, "");
-        HasReceivedToday = lastRecievedDateTime == Today();
+        HasReceivedToday = ReceivedOn(lastRecievedDateTime);
     }
     if (HasReceivedToday) return;
     lastRecievedDateTime = Today();
@@ -46,6 +57,7 @@ void SubscriptionHelper::GetReward() {
     if (!row) return;  // no row: today's gift is gone
     Popup* popup = ShopRowItems::Collect(ShopRowItems::ItemPairs(*row), ITEM_GET_PATH::Subscribe);
     if (auto* collect = dynamic_cast<PopupItemCollect*>(popup)) collect->SetAdRemoveIcon();
+    FBAppEvent::SendPurchase("Subscribe", row->product_name);
 }
 
 bool SubscriptionHelper::IsSubscriber() {

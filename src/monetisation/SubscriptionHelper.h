@@ -37,5 +37,7 @@ public:
     static std::function<void(bool visible)> SetBannerVisible;
 
 private:
+    // Whether a stored gift date ("yyyy-MM-dd") is today's or later.
+    [[nodiscard]] static bool ReceivedOn(const std::string& storedDate);
     std::string id;
 };

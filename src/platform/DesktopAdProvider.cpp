@@ -88,6 +88,7 @@ DesktopAdProvider::Tuning DesktopAdProvider::TuningFromSettings() {
         std::max(0.0, NumberSetting("ad_interstitial_close_after_s", t.interstitialCloseAfterSeconds));
     t.rewardedSeconds = std::max(0.0, NumberSetting("ad_rewarded_seconds", t.rewardedSeconds));
     t.bannerRefreshSeconds = std::max(1.0, NumberSetting("ad_banner_refresh_s", t.bannerRefreshSeconds));
+    t.rewardAfterHidden = tables::Settings::Instance().GetBool("ad_reward_after_hidden", false);
     return t;
 }
 
@@ -234,14 +235,20 @@ void DesktopAdProvider::CloseCard() {
     if (!c) return;
     const Format format = cardFormat;
     const std::string unit = cardUnit;
+    const bool rewardLate = format == Format::Rewarded && cardRewarded && tuning.rewardAfterHidden;
     c->Destroy();
     card.Reset();
     closeButton.Reset();
     countdownText.Reset();
     progressFill.Reset();
-    Post([this, format, unit] {
+    Post([this, format, unit, rewardLate] {
         auto& hidden = format == Format::Rewarded ? events.rewardedHidden : events.interstitialHidden;
         if (hidden) hidden(unit);
+        // Posted from an event: it is raised at the next frame.
+        if (rewardLate)
+            Post([this, unit] {
+                if (events.rewardReceived) events.rewardReceived(unit);
+            });
     });
 }
 
@@ -261,9 +268,10 @@ void DesktopAdProvider::UpdateCard() {
     const int whole = static_cast<int>(std::ceil(left));
     if (rewarded && left <= 0.0 && !cardRewarded) {
         cardRewarded = true;
-        Post([this, unit = cardUnit] {
-            if (events.rewardReceived) events.rewardReceived(unit);
-        });
+        if (!tuning.rewardAfterHidden)
+            Post([this, unit = cardUnit] {
+                if (events.rewardReceived) events.rewardReceived(unit);
+            });
     }
     if (!rewarded && left <= 0.0)
         if (engine::Node* close = closeButton.Get(); close && !close->ActiveSelf()) close->SetActive(true);

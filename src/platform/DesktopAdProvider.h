@@ -45,10 +45,12 @@ public:
         double rewardedSeconds = 15.0;               // watched to the end earns the reward
         double bannerRetrySeconds = 10.0;            // after an unfilled banner
         double bannerRefreshSeconds = 30.0;          // a shown banner takes the next creative
+        bool rewardAfterHidden = false;              // the reward arrives a frame after "hidden"
     };
     // The tuning from the settings: "ad_init_ms", "ad_load_ms", "ad_fill_rate" (and per format
     // "ad_load_ms_banner", "ad_fill_rate_rewarded", ...), "ad_interstitial_close_after_s",
-    // "ad_rewarded_seconds", "ad_banner_refresh_s"; the defaults above where a setting is missing or
+    // "ad_rewarded_seconds", "ad_banner_refresh_s", "ad_reward_after_hidden" (as some networks
+    // report it); the defaults above where a setting is missing or
     // unreadable.
     [[nodiscard]] static Tuning TuningFromSettings();
 

@@ -1,6 +1,7 @@
 #include "platform/DesktopTestStore.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -112,6 +113,8 @@ const char* ToString(PurchaseFailureReason reason) {
             return "ExistingPurchasePending";
         case PurchaseFailureReason::ProductUnavailable:
             return "ProductUnavailable";
+        case PurchaseFailureReason::AlreadyOwned:
+            return "AlreadyOwned";
         case PurchaseFailureReason::Unknown:
             break;
     }
@@ -164,6 +167,7 @@ void DesktopTestStore::Initialize(const std::vector<StoreProductDefinition>& def
     }
     LoadCatalogue(definitions);
     LoadState();
+    LoadAccount();
     if (products.empty()) {
         listener->OnInitializeFailed(StoreInitFailure::NoProductsAvailable);
         return;
@@ -273,9 +277,8 @@ void DesktopTestStore::SaveState() const {
 
 std::vector<StoreProduct> DesktopTestStore::Products() const {
     if (!initialized) return {};
-    std::vector<StoreProduct> out = products;
-    for (auto& p : out)
-        if (p.type == StoreProductType::Subscription) p.hasReceipt = subscriptions.count(p.id) != 0;
+    std::vector<StoreProduct> out;
+    for (const auto& p : products) out.push_back(*Product(p.id));
     return out;
 }
 
@@ -283,7 +286,11 @@ std::optional<StoreProduct> DesktopTestStore::Product(const std::string& product
     for (const auto& p : products)
         if (p.id == productId) {
             StoreProduct out = p;
-            if (p.type == StoreProductType::Subscription) out.hasReceipt = subscriptions.count(p.id) != 0;
+            if (p.type == StoreProductType::Subscription) {
+                out.hasReceipt = subscriptions.count(p.id) != 0;
+                // The free days come with an account's first subscription only.
+                out.freeTrialDays = accountSubscriptions.count(p.id) != 0 ? 0 : FREE_TRIAL_DAYS;
+            }
             return out;
         }
     return std::nullopt;
@@ -307,6 +314,10 @@ void DesktopTestStore::Purchase(const std::string& productId, const std::string&
     }
     if (mode == "cancel") {
         listener->OnPurchaseFailed(productId, PurchaseFailureReason::UserCancelled);
+        return;
+    }
+    if (Owns(*product)) {
+        listener->OnPurchaseFailed(productId, PurchaseFailureReason::AlreadyOwned);
         return;
     }
     bool waiting = sheetOpen;
@@ -356,21 +367,20 @@ StorePurchase DesktopTestStore::Complete(const std::string& productId, const std
     p.orderId = NewOrderId();
     p.payload = payload;
     const std::int64_t now = NowSeconds();
-    std::int64_t expiry = 0;
-    if (auto product = Product(productId); product && product->type == StoreProductType::Subscription) {
-        const int period = std::max(60, tables::Settings::Instance().GetInt("store_subscription_seconds",
-                                                                     DEFAULT_SUBSCRIPTION_SECONDS));
-        Subscription& s = subscriptions[productId];
-        s.purchased = now;
-        s.expires = std::max(s.expires, now) + period;
-        expiry = s.expires;
-    }
+    const std::optional<StoreProduct> product = Product(productId);
+    const bool subscription = product && product->type == StoreProductType::Subscription;
+    if (subscription) StartSubscription(p, now);
+    const std::int64_t expiry = subscription ? subscriptions[productId].expires : 0;
     // The receipt the game's server verifies: the signed payload text and its HMAC-SHA256.
     Json body{{"order_id", p.orderId}, {"product_id", productId}, {"purchase_time", now}, {"expiry_time", expiry}};
+    if (subscription) body["free_trial"] = accountSubscriptions[productId].paidPeriods == 0;
     const std::string text = body.dump();
     p.receipt = Json{{"payload", text}, {"signature", ReceiptSigner(ReceiptKey()).Sign(text)}}.dump();
+    if (subscription) accountSubscriptions[productId].order = p;
+    if (product && product->type == StoreProductType::NonConsumable) accountOwned.push_back(p);
     owed.push_back(p);
     SaveState();
+    SaveAccount();
     return p;
 }
 
@@ -381,29 +391,161 @@ void DesktopTestStore::ConfirmPendingPurchase(const std::string& orderId) {
 }
 
 void DesktopTestStore::RestoreTransactions() {
-    // Consumables are not restored; this store sells nothing else that needs it.
+    if (!listener || !initialized) return;
+    // What the account owns comes back to this device, under its first order id; consumables are
+    // gone once used and are not restored.
+    std::vector<StorePurchase> again;
+    for (const auto& [id, a] : accountSubscriptions) {
+        if (a.order.orderId.empty() || !Product(id)) continue;
+        subscriptions[id] = {a.purchased, a.expires};
+        again.push_back(a.order);
+    }
+    for (const auto& item : accountOwned)
+        if (Product(item.productId)) again.push_back(item);
+    SaveState();
+    IStoreListener* const heard = listener;
+    for (StorePurchase purchase : again) {
+        if (!initialized || listener != heard) break;
+        purchase.restored = true;
+        listener->ProcessPurchase(purchase);
+    }
+}
+
+std::filesystem::path DesktopTestStore::AccountFile() const {
+    // The account name becomes a file name: letters, digits, '-', '_' and '.' stay, the rest is
+    // replaced, so no name reaches outside the accounts folder.
+    std::string name = tables::Settings::Instance().Get("store_account", "tester");
+    if (name.empty() || name.size() > 64) name = "tester";
+    for (char& c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) c = '_';
+    const std::string dir = tables::Settings::Instance().Get("store_accounts_dir");
+    const std::filesystem::path base = dir.empty() ? env.dataDir : std::filesystem::path(dir);
+    return base / ("store_account-" + name + ".json");
+}
+
+void DesktopTestStore::LoadAccount() {
+    accountSubscriptions.clear();
+    accountOwned.clear();
+    const std::filesystem::path file = AccountFile();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
+    const std::optional<Json> account = ReadJsonFile(file);
+    if (!account) {
+        SetAside(file);
+        return;
+    }
+    auto order = [](const Json& e) {
+        return StorePurchase{Text(e, "product_id"), Text(e, "order_id"), Text(e, "receipt"), Text(e, "payload")};
+    };
+    if (auto it = account->find("subscriptions"); it != account->end() && it->is_object())
+        for (const auto& [id, e] : it->items()) {
+            if (!e.is_object() || !Product(id)) continue;
+            AccountSubscription a;
+            a.order = order(e);
+            a.order.productId = id;
+            a.purchased = std::max<std::int64_t>(0, Int(e, "purchased"));
+            a.trialEnds = std::max<std::int64_t>(0, Int(e, "trial_ends"));
+            a.expires = std::max<std::int64_t>(0, Int(e, "expires"));
+            a.paidPeriods = static_cast<int>(std::clamp<std::int64_t>(Int(e, "paid_periods"), 0, 1'000'000));
+            accountSubscriptions[id] = a;
+        }
+    if (auto it = account->find("owned"); it != account->end() && it->is_array())
+        for (const auto& e : *it)
+            if (e.is_object() && Product(Text(e, "product_id")) && accountOwned.size() < MAX_OWED)
+                accountOwned.push_back(order(e));
+}
+
+void DesktopTestStore::SaveAccount() const {
+    Json subs = Json::object();
+    for (const auto& [id, a] : accountSubscriptions)
+        subs[id] = Json{{"order_id", a.order.orderId}, {"receipt", a.order.receipt}, {"purchased", a.purchased},
+                        {"trial_ends", a.trialEnds}, {"expires", a.expires}, {"paid_periods", a.paidPeriods}};
+    Json owned = Json::array();
+    for (const auto& p : accountOwned)
+        owned.push_back(Json{{"order_id", p.orderId}, {"product_id", p.productId}, {"receipt", p.receipt},
+                             {"payload", p.payload}});
+    (void)WriteJsonFile(AccountFile(), Json{{"subscriptions", std::move(subs)}, {"owned", std::move(owned)}});
+}
+
+bool DesktopTestStore::Owns(const StoreProduct& product) {
+    if (product.type == StoreProductType::NonConsumable)
+        return std::any_of(accountOwned.begin(), accountOwned.end(),
+                           [&](const StorePurchase& p) { return p.productId == product.id; });
+    if (product.type != StoreProductType::Subscription) return false;
+    // A period this device knows from before the account kept it becomes the account's.
+    if (subscriptions.count(product.id) != 0) (void)GetSubscriptionInfo(product.id);
+    // The account's subscription counts even before this device restored it.
+    auto it = accountSubscriptions.find(product.id);
+    if (it == accountSubscriptions.end()) return false;
+    Renew(product.id, NowSeconds());
+    return NowSeconds() < it->second.expires;
+}
+
+namespace {
+
+int SubscriptionPeriodSeconds() {
+    return std::max(60, tables::Settings::Instance().GetInt("store_subscription_seconds",
+                                                   DesktopTestStore::DEFAULT_SUBSCRIPTION_SECONDS));
+}
+
+}  // namespace
+
+void DesktopTestStore::StartSubscription(const StorePurchase& order, std::int64_t now) {
+    AccountSubscription& a = accountSubscriptions[order.productId];
+    const bool firstTime = a.purchased == 0;
+    a.order = order;
+    a.purchased = now;
+    if (firstTime) {
+        // The free days: nothing is charged before they end.
+        a.trialEnds = now + std::int64_t(FREE_TRIAL_DAYS) * 24 * 3600;
+        a.expires = a.trialEnds;
+    } else {
+        a.expires = std::max(a.expires, now) + SubscriptionPeriodSeconds();
+        a.paidPeriods += 1;
+    }
+    subscriptions[order.productId] = {a.purchased, a.expires};
+}
+
+void DesktopTestStore::Renew(const std::string& productId, std::int64_t now) {
+    auto it = accountSubscriptions.find(productId);
+    if (it == accountSubscriptions.end()) return;
+    AccountSubscription& a = it->second;
+    if (now < a.expires || !tables::Settings::Instance().GetBool("store_subscription_renews", true)) return;
+    const int period = SubscriptionPeriodSeconds();
+    const std::int64_t missed = (now - a.expires) / period + 1;
+    a.expires += missed * period;
+    a.paidPeriods += static_cast<int>(std::min<std::int64_t>(missed, 1'000'000));
+    if (auto d = subscriptions.find(productId); d != subscriptions.end()) d->second.expires = a.expires;
+    SaveAccount();
+    SaveState();
 }
 
 std::optional<SubscriptionInfo> DesktopTestStore::GetSubscriptionInfo(const std::string& productId) {
     auto it = subscriptions.find(productId);
     if (it == subscriptions.end()) return std::nullopt;
-    Subscription& s = it->second;
-    const bool renews = tables::Settings::Instance().GetBool("store_subscription_renews", true);
-    const int period =
-        std::max(60, tables::Settings::Instance().GetInt("store_subscription_seconds", DEFAULT_SUBSCRIPTION_SECONDS));
     const std::int64_t now = NowSeconds();
-    if (renews && now >= s.expires) {
-        const std::int64_t missed = (now - s.expires) / period + 1;
-        s.expires += missed * period;
-        SaveState();
+    auto account = accountSubscriptions.find(productId);
+    if (account == accountSubscriptions.end()) {
+        // Bought before the store kept accounts: the device's period becomes the account's.
+        AccountSubscription a;
+        a.order.productId = productId;
+        a.purchased = it->second.purchased;
+        a.expires = it->second.expires;
+        a.paidPeriods = 1;
+        account = accountSubscriptions.emplace(productId, a).first;
+        SaveAccount();
     }
+    Renew(productId, now);
+    const AccountSubscription& a = account->second;
     SubscriptionInfo info;
     info.productId = productId;
-    info.subscribed = now < s.expires;
-    info.purchaseDate = std::chrono::system_clock::time_point(std::chrono::seconds(s.purchased));
-    info.expireDate = std::chrono::system_clock::time_point(std::chrono::seconds(s.expires));
-    info.autoRenewing = renews;
+    info.subscribed = now < a.expires;
+    info.purchaseDate = std::chrono::system_clock::time_point(std::chrono::seconds(a.purchased));
+    info.expireDate = std::chrono::system_clock::time_point(std::chrono::seconds(a.expires));
+    info.autoRenewing = tables::Settings::Instance().GetBool("store_subscription_renews", true);
+    info.isFreeTrial = info.subscribed && now < a.trialEnds;
     info.freeTrialDays = FREE_TRIAL_DAYS;
+    info.paidPeriods = a.paidPeriods;
     return info;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,8 +18,12 @@ namespace platform {
 // environment; receipts are signed with HMAC-SHA256 (setting "store_receipt_key"); a purchase
 // the game did not confirm is delivered again at the next start ("store_state.json"); the
 // subscription lasts "store_subscription_seconds" and renews ("store_subscription_renews") or
-// lapses by the clock. The setting "store_fail" = init | purchase | network | pending | cancel
-// makes the store fail in that way.
+// lapses by the clock, after FREE_TRIAL_DAYS free days the first time an account takes it. The
+// store account ("store_account", kept in the folder "store_accounts_dir", the data folder by
+// default) remembers what it owns, so RestoreTransactions brings the subscription and the
+// non-consumables back on a fresh data folder. An owned subscription or non-consumable is not sold
+// twice. The setting "store_fail" = init | purchase | network | pending | cancel makes the store
+// fail in that way.
 class DesktopTestStore : public IStore {
 public:
     static constexpr const char* PRODUCTS_FILE = "store_products.json";
@@ -60,6 +65,15 @@ private:
         std::string productId;
         std::string payload;
     };
+    // What the store account holds of a subscription: its order, the free days and the periods
+    // charged.
+    struct AccountSubscription {
+        StorePurchase order;
+        std::int64_t purchased = 0;
+        std::int64_t trialEnds = 0;
+        std::int64_t expires = 0;
+        int paidPeriods = 0;
+    };
 
     [[nodiscard]] std::chrono::system_clock::time_point Now() const;
     [[nodiscard]] std::int64_t NowSeconds() const;
@@ -69,6 +83,13 @@ private:
     StorePurchase Complete(const std::string& productId, const std::string& payload);
     void Finish(const std::string& productId, const std::string& payload, bool buy);
     [[nodiscard]] static std::string FailMode();
+    [[nodiscard]] std::filesystem::path AccountFile() const;
+    void LoadAccount();
+    void SaveAccount() const;
+    [[nodiscard]] bool Owns(const StoreProduct& product);
+    void StartSubscription(const StorePurchase& order, std::int64_t now);
+    // Brings a period that ran out up to date: renewed (charged) or lapsed.
+    void Renew(const std::string& productId, std::int64_t now);
 
     StoreEnvironment env;
     IStoreListener* listener = nullptr;
@@ -78,6 +99,8 @@ private:
     std::vector<StorePurchase> owed;
     std::vector<Deferred> deferred;
     std::map<std::string, Subscription> subscriptions;
+    std::map<std::string, AccountSubscription> accountSubscriptions;
+    std::vector<StorePurchase> accountOwned;  // non-consumables
     // Raised on every start so a stale sheet answer from before a restart is ignored.
     int generation = 0;
 };

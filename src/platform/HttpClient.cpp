@@ -247,6 +247,9 @@ std::size_t HttpClient::Poll(std::vector<std::shared_ptr<HttpTransfer>>* finishe
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.statusCode);
         if (rc == CURLE_OK) {
             transfer.state = HttpState::Finished;
+            struct curl_header* date = nullptr;
+            if (curl_easy_header(easy, "Date", 0, CURLH_HEADER, -1, &date) == CURLHE_OK && date && date->value)
+                transfer.dateHeader = std::string(date->value).substr(0, 64);
         } else {
             if (rc == CURLE_OPERATION_TIMEDOUT) {
                 curl_off_t connected = 0;

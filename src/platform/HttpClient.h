@@ -71,6 +71,8 @@ public:
     [[nodiscard]] const std::string& ErrorText() const { return errorText; }
     // The answer passed the request's size limit (the transfer then ended with an error).
     [[nodiscard]] bool BodyTooLarge() const { return bodyTooLarge; }
+    // The answer's "Date" header as sent (empty without one).
+    [[nodiscard]] const std::string& DateHeader() const { return dateHeader; }
 
 private:
     friend class HttpClient;
@@ -78,6 +80,7 @@ private:
     long statusCode = 0;
     std::string body;
     std::string errorText;
+    std::string dateHeader;
     bool bodyTooLarge = false;
 };
 

@@ -34,6 +34,7 @@ struct StoreProduct {
     std::string localizedPriceString;  // shown text, "4.99$"
     std::string isoCurrencyCode;       // "USD"
     bool hasReceipt = false;           // bought at least once (subscriptions: a receipt exists)
+    int freeTrialDays = 0;             // subscriptions: free days a purchase now would start with
 };
 
 // A purchase delivered by the store; it stays owed until ConfirmPendingPurchase(orderId).
@@ -42,6 +43,7 @@ struct StorePurchase {
     std::string orderId;
     std::string receipt;  // signed by the store, for the server to verify
     std::string payload;  // what the game attached when buying (for example a pack id)
+    bool restored = false;  // redelivered by RestoreTransactions: owned before, not paid again
 };
 
 enum class StoreInitFailure { PurchasingUnavailable, NoProductsAvailable, AppNotKnown };
@@ -52,6 +54,7 @@ enum class PurchaseFailureReason {
     NetworkError,
     ExistingPurchasePending,
     ProductUnavailable,
+    AlreadyOwned,  // a subscription or non-consumable the account holds already
     Unknown,
 };
 
@@ -64,8 +67,9 @@ struct SubscriptionInfo {
     std::chrono::system_clock::time_point purchaseDate{};
     std::chrono::system_clock::time_point expireDate{};
     bool autoRenewing = false;
-    bool isFreeTrial = false;
+    bool isFreeTrial = false;  // the running period is the free one
     int freeTrialDays = 0;
+    int paidPeriods = 0;       // periods charged so far (none while the free days run)
     std::string introductoryPrice;  // empty when the product has none
 };
 

@@ -86,11 +86,10 @@ public:
             if (Act())
                 idle = 0;
             else if (++idle > STALL_FRAMES)
-                Fail("stuck on screen \"" + CurrentScreen() + "\"");
+                Fail("stuck " + Where());
             WatchLevelTime();
             if (++sinceProgress > PROGRESS_STEPS)
-                Fail("nothing solved for " + std::to_string(PROGRESS_STEPS) + " steps, on screen \"" +
-                     CurrentScreen() + "\"");
+                Fail("nothing solved for " + std::to_string(PROGRESS_STEPS) + " steps " + Where());
             runner.Step(1);
         }
         PrintSummary();
@@ -167,6 +166,15 @@ private:
         return true;
     }
 
+    // Where the journey stands, for a failure line: the screen and the popup open on it.
+    std::string Where() const {
+        std::string where = "on screen \"" + CurrentScreen() + "\"";
+        if (Plover::PopupManager::Exists())
+            if (Popup* popup = Plover::PopupManager::Instance().CurrentPopup.Get())
+                where += " under popup \"" + popup->GetNode().Name() + "\"";
+        return where;
+    }
+
     // One step of the journey; answers whether something was done.
     bool Act() {
         if (AdNetworkManager::IsAdvertOnScreen()) return WatchAdvert();
@@ -230,9 +238,19 @@ private:
                 return true;
             }
         }
-        if (dynamic_cast<PopupPurchaseRotate*>(popup) && wantRotateMode &&
-            !PlayerDataManager::Instance().RotateModeEnabled()) {
-            if (engine::Node* buy = FindNamed(popup->GetNode(), "ButtonBuy")) {
+        if (dynamic_cast<PopupPurchaseRotate*>(popup) && !PlayerDataManager::Instance().RotateModeEnabled()) {
+            // Offered on the way into a rotate pack's level, or asked for at home: bought as a
+            // player buys it, once the offer shows its price after its sample piece was turned.
+            wantRotateMode = true;
+            engine::Node* card = popup->GetNode().FindChild("Card");
+            engine::Node* buy = card ? card->FindChild("ButtonBuy") : nullptr;
+            engine::Node* sample = card ? card->FindChild("Badge") : nullptr;
+            if (buy && !buy->ActiveSelf() && sample) {
+                Tap(*sample);
+                runner.Step(15);
+                return true;
+            }
+            if (buy) {
                 Tap(*buy);
                 return true;
             }
@@ -435,6 +453,8 @@ private:
     // Says once per pack how the player got past its lock.
     void NotePackEntered(const PackInfo& pack) {
         GameManager* game = GameManager::Instance();
+        // A rotate pack's list shows before rotate mode is bought (its levels offer it): said once open.
+        if (pack.unlockType == PackUnlockType::Rotate && !PlayerDataManager::Instance().RotateModeEnabled()) return;
         if (!game || !entered.insert(pack.packId).second) return;
         std::printf("%s\n", JourneyPacks::HowOpened(*game, pack, rotateBought).c_str());
         std::fflush(stdout);

@@ -1,4 +1,5 @@
 #include "progression/SessionPacing.h"
+#include "server/ServerTime.h"
 
 #include "economy/PopupDailyReward.h"
 #include "monetisation/IAPManager.h"
@@ -9,6 +10,7 @@
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
+#include "monetisation/AdNetworkManager.h"
 #include "monetisation/AdViewController.h"
 #include "platform/HttpClient.h"
 #include "tables/Settings.h"
@@ -23,7 +25,24 @@ SessionPacing::SessionPacing(std::function<TimePoint()> now_, std::function<int(
 SessionPacing::~SessionPacing() = default;
 
 bool SessionPacing::Open(PopupType type, const EventData& data, PopupClosed onClosed) {
-    return Plover::PopupManager::Instance().Show(type, data, std::move(onClosed)) != nullptr;
+    return Plover::PopupManager::Instance().ShowByItself(type, data, std::move(onClosed)) != nullptr;
+}
+
+bool SessionPacing::OfferShownToday() const {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app) return false;
+    const auto shown = DateTimeText::Parse(app->GetPrefs().GetString(OFFER_SHOWN_PREF, "") + " 00:00:00");
+    // Only a later calendar day brings the offer again (a clock moved back does not).
+    return shown && !PopupUtils::IsDifferentDay(*shown, ServerTime::LocalNow());
+}
+
+bool SessionPacing::OpenSubscriptionOffer(PopupClosed onClosed) {
+    engine::App* app = engine::App::CurrentOrNull();
+    // Never under a full-screen advert nor straight after one, and at most once a calendar day.
+    if (!app || OfferShownToday() || AdNetworkManager::IsAdvertOnScreen()) return false;
+    if (!Open(GamePopup::PopupSubscribe, {true}, std::move(onClosed))) return false;
+    app->GetPrefs().SetString(OFFER_SHOWN_PREF, DateTimeText::Format(ServerTime::LocalNow()).substr(0, 10));
+    return true;
 }
 
 void SessionPacing::Init() {
@@ -91,11 +110,13 @@ engine::Routine SessionPacing::CountryRequest() {
 engine::Routine SessionPacing::SubscriptionCheck() {
     co_await engine::NextFrame();
     co_await engine::NextFrame();
-    // A subscriber gets the day's gift instead of the offer, once the store has answered.
+    // A subscriber gets the day's gift instead of the offer, once the store has answered. A store
+    // that could not start answers from the last state it reported (and is asked again when it
+    // starts), so a paying player is not taken for a new one.
     IAPManager* iap = &IAPManager::Instance();
     engine::RoutineWait storeAnswered = engine::Until([iap] { return iap->IsStoreInitialized || iap->IsStoreInitFailed; });
     co_await storeAnswered;
-    if (iap->IsStoreInitialized && iap->CheckSubscription()) {
+    if (iap->CheckSubscription()) {
         co_await engine::NextFrame();
         if (!PlayerDataManager::Instance().IsFirstAppInstall) ShowDailyRewardPopup();
         co_return;
@@ -103,8 +124,7 @@ engine::Routine SessionPacing::SubscriptionCheck() {
     PlayerDataManager& player = PlayerDataManager::Instance();
     if (player.IsFirstAppInstall) co_return;
     if (totalCompletedLevels() >= GameOptions::GetOptionValue(GameOptions::INTERSTITIAL_START_LEVEL, 10)) {
-        bool opened = Open(GamePopup::PopupSubscribe, {true},
-                           [this](bool, const EventData&) { ShowDailyRewardPopup(); });
+        const bool opened = OpenSubscriptionOffer([this](bool, const EventData&) { ShowDailyRewardPopup(); });
         if (!opened) ShowDailyRewardPopup();
     }
 }

@@ -37,6 +37,11 @@ public:
     // then the daily reward.
     engine::Routine SubscriptionCheck();
     void ShowDailyRewardPopup();
+    // The subscription offer opened by the game itself: at most once a calendar day and never
+    // while or right after an advert shows. False when it did not open.
+    bool OpenSubscriptionOffer(PopupClosed onClosed);
+    // The local date ("yyyy-MM-dd") the game last opened the offer by itself.
+    static constexpr const char* OFFER_SHOWN_PREF = "subscribe_offer_shown_date";
 
     void CountLevelStart();
     void CountReset();
@@ -46,6 +51,7 @@ public:
     void OnAppResume();
 
 private:
+    [[nodiscard]] bool OfferShownToday() const;
     static bool Open(PopupType type, const EventData& data, PopupClosed onClosed);
     std::function<TimePoint()> now;
     std::function<int()> totalCompletedLevels;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "analytics/FBAppEvent.h"
 #include "analytics/PopupCrossPromotion.h"
 #include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
@@ -44,13 +43,9 @@ void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
         GameManager* game = GameManager::Instance();
         if (game) game->OnExitLevel();
         GameEventManager::Send(GameEvents::LEVEL_EXIT);
-        if (game) {
-            if (game->adViewController) {
-                game->adViewController->gameToLobbyCount += 1;
-                game->CheckInterstitial();
-            }
-            // Leaving a solved level (during its wait or through its popup) is no failure.
-            if (game->ActivePackInfo && !game->IsActiveLevelSolved()) FBAppEvent::SendLevelFail();
+        if (game && game->adViewController) {
+            game->adViewController->gameToLobbyCount += 1;
+            game->CheckInterstitial();
         }
         // The first exit from the first level leads to the bundle list, home behind it.
         PlayerDataManager& player = PlayerDataManager::Instance();

@@ -1,5 +1,7 @@
 #include "server/NetworkManager.h"
 
+#include "server/ServerTime.h"
+
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -92,6 +94,8 @@ void NetworkManager::PollTransport() {
         }
         auto cmd = std::move(it->cmd);
         pending.erase(it);
+        // Cool-downs and day changes follow the server's clock once it answered.
+        ServerTime::Note(transfer->DateHeader());
         // One answer or one caller that throws costs that command only, never the transport.
         try {
             if (cmd->IsRetComressed)

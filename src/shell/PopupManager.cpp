@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "engine/App.h"
@@ -12,7 +13,9 @@
 #include "engine/Node.h"
 #include "engine/Sprites.h"
 #include "engine/World.h"
+#include "engine/Routine.h"
 #include "engine/art/Raster.h"
+#include "tables/Settings.h"
 #include "shell/PopupCommon.h"
 #include "shell/Screen.h"
 #include "shell/ScreenManager.h"
@@ -50,6 +53,30 @@ const engine::Sprite* FocusRingSprite() {
     return &app->GetSprites().Register(
         "focus_ring", raster.ToBitmap(),
         engine::SpriteBorder{RING_BORDER, RING_BORDER, RING_BORDER, RING_BORDER});
+}
+
+// Lies over a popup that opened by itself and takes every press until its time is up.
+class PressGuard : public engine::Behaviour {
+public:
+    bool OnPointerDown(const engine::PointerEvent&) override { return true; }
+    void Start() override { StartRoutine(Expire()); }
+
+private:
+    engine::Routine Expire() {
+        co_await engine::SecondsUnscaled(PopupManager::SELF_OPEN_GUARD_SECONDS);
+        GetNode().Destroy();
+    }
+};
+
+void CoverWithGuard(engine::Node& popup) {
+    engine::Node& guard = popup.CreateChild("PressGuard");
+    guard.SetAnchors({-0.5f, -0.5f}, {1.5f, 1.5f});
+    guard.SetSizeDelta({0, 0});
+    auto& clear = guard.AddComponent<engine::Image>();
+    clear.SetSprite("white");
+    clear.SetColor({0, 0, 0, 0});
+    guard.AddComponent<PressGuard>();
+    guard.SetAsLastSibling();
 }
 
 }  // namespace
@@ -117,7 +144,12 @@ void PopupManager::PlaceBlockerBehind(Popup& popup) {
 }
 
 Popup* PopupManager::Show(PopupType type, const EventData& popupData, PopupClosed onCloseCallback) {
-    if (type == CurrentPopupType) return CurrentPopup.Get();
+    if (type == CurrentPopupType && CurrentPopup.Get()) {
+        // A bare request asks for nothing the open one does not already show.
+        if (popupData.empty() && !onCloseCallback) return CurrentPopup.Get();
+        queued.push_back({type, popupData, std::move(onCloseCallback)});
+        return nullptr;
+    }
     Popup* popup = Instantiate(type);
     if (!popup) return nullptr;
     popup->EnableOverlapPopup = true;
@@ -132,6 +164,31 @@ Popup* PopupManager::Show(PopupType type, const EventData& popupData, PopupClose
     Blocker().SetActive(popup->enableBackBlocking);
     popup->OnShow(popupData, std::move(onCloseCallback));
     return popup;
+}
+
+Popup* PopupManager::ShowByItself(PopupType type, const EventData& popupData, PopupClosed onCloseCallback) {
+    Popup* popup = Show(type, popupData, std::move(onCloseCallback));
+    if (!popup) return nullptr;
+    CoverWithGuard(popup->GetNode());
+    const std::string& name = popup->GetNode().Name();
+    if (selfOpened) {
+        selfOpened(name);
+    } else if (tables::Settings::Instance().GetBool("report_popups")) {
+        std::printf("popup %s\n", name.c_str());
+        std::fflush(stdout);
+    }
+    return popup;
+}
+
+void PopupManager::ShowQueued() {
+    if (closingAll) return;
+    for (auto it = queued.begin(); it != queued.end(); ++it) {
+        if (it->type == CurrentPopupType && CurrentPopup.Get()) continue;
+        QueuedShow next = std::move(*it);
+        queued.erase(it);
+        (void)Show(next.type, next.data, std::move(next.onClosed));
+        return;
+    }
 }
 
 Popup* PopupManager::Open(PopupType type, bool enableBackCloseButton, Action actionCloseEvent,
@@ -182,6 +239,7 @@ void PopupManager::Close() {
             CurrentPopup = top;
             CurrentPopupType = top->Type();
             RefreshLayout();
+            ShowQueued();
             return;
         }
     }
@@ -189,15 +247,20 @@ void PopupManager::Close() {
     Blocker().SetActive(false);
     CurrentPopupType = PopupType::PopupNone;
     CurrentPopup.Reset();
+    ShowQueued();
 }
 
 void PopupManager::CloseAllPopup(bool /*UseCloseEvent*/) {
+    // What waits for its turn (goods to collect, say) opens once the stack is empty.
+    closingAll = true;
     for (std::size_t n = listOpenedPopupObject.size(); n > 0; --n) Close();
+    closingAll = false;
     listOpenedPopupObject.clear();
     Blocker().SetActive(false);
     IsActive = false;
     CurrentPopupType = PopupType::PopupNone;
     CurrentPopup.Reset();
+    ShowQueued();
 }
 
 bool PopupManager::IsOpendPopupObject(PopupType type) const {

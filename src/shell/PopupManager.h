@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,10 +41,24 @@ public:
     engine::Weak<engine::Node> ParentPopupGroup;
     std::vector<engine::Weak<Popup>> listOpenedPopupObject;
 
+    // Seconds a popup that opens by itself ignores presses, so a tap aimed at what was there
+    // before does not land on it.
+    static constexpr double SELF_OPEN_GUARD_SECONDS = 0.4;
+
     Popup* Show(PopupType type) { return Show(type, {}, {}); }
-    // Opens the popup of the type (or answers the current one when it is of that type already).
-    // Null when no template is registered or the template makes no popup.
+    // Opens the popup of the type. While one of that type is the current popup, a request with
+    // data or a close callback waits and opens when that one closes (each gets its own popup and
+    // its own show step; null then); a bare request answers the open one. Null too when no
+    // template is registered or the template makes no popup.
     Popup* Show(PopupType type, const EventData& popupData, PopupClosed onCloseCallback);
+    // The same for a popup the game opens by itself (no press of the player asked for it): it
+    // ignores presses for its first SELF_OPEN_GUARD_SECONDS and is reported to selfOpened.
+    Popup* ShowByItself(PopupType type, const EventData& popupData, PopupClosed onCloseCallback);
+    // Requests waiting for a popup of their type to close.
+    [[nodiscard]] std::size_t QueuedCount() const { return queued.size(); }
+    // Hears the node name of every popup opened by itself; by default it prints "popup <name>"
+    // when the setting "report_popups" is on (the autoplayer's trace).
+    std::function<void(const std::string& name)> selfOpened;
     Popup* Open(PopupType type, bool enableBackCloseButton = true, Action actionCloseEvent = {},
                 Action actionEvent = {}, Action actionNegativeEvent = {}, bool holdEventOK = false,
                 bool holdEventNegative = false, bool isReserve = false, bool enableOverlapPopup = false,
@@ -76,7 +92,14 @@ protected:
     void OnAttached() override;
 
 private:
+    struct QueuedShow {
+        PopupType type;
+        EventData data;
+        PopupClosed onClosed;
+    };
     Popup* Instantiate(PopupType type);
+    // Opens the first waiting request whose type is not the current popup's.
+    void ShowQueued();
     void PlaceBlockerBehind(Popup& popup);
     void RefreshLayout();
     // The node whose buttons take the focus now: the open popup, else the screen in view (none on
@@ -93,6 +116,8 @@ private:
     // The screen's focus while a popup covers it.
     engine::Weak<engine::Button> savedFocus;
     bool focusInPopup = false;
+    std::deque<QueuedShow> queued;
+    bool closingAll = false;
 };
 
 }  // namespace Plover

@@ -11,6 +11,8 @@
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
 #include "progression/GamePopups.h"
+#include "server/ServerTime.h"
+#include "shell/PopupCommon.h"
 
 using namespace metaworld;
 
@@ -110,9 +112,14 @@ TEST(DailyReward, ExtraBoxesOnlyForWatchedAdvertsAndAtMostTwo) {
     g.CloseCollect();
     ASSERT_TRUE(gift->rewardAdButton->ActiveSelf());
 
-    // Closed before its end: nothing.
+    // Closed before its end: nothing, and a word on why.
     TapNode(g.w, *gift->rewardAdButton.Get(), 5);
     WatchAdvert(g.w, false);
+    g.w.runner->StepSeconds(0.6);
+    auto* notice = Current<PopupCommon>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(notice->TextMessage->GetText().find("needs the whole video"), std::string::npos);
+    TapNode(g.w, *FindNamed(notice->GetNode(), "ButtonOK"), 5);
     EXPECT_EQ(Current<PopupDailyReward>(), gift);
     EXPECT_EQ(g.Prefs(PopupDailyReward::KEY_AD_WATCH_COUNT), 0);
     const int coins = player.Coin();
@@ -134,6 +141,12 @@ TEST(DailyReward, ExtraBoxesOnlyForWatchedAdvertsAndAtMostTwo) {
     gift = g.OpenGift(false);
     EXPECT_FALSE(gift->rewardAdButton->ActiveSelf());
     EXPECT_FALSE(gift->IsRewardAdButtonValidate());
+
+    // The next day shows every box as it is: yesterday's advert boxes are not today's.
+    g.SetNow(At(2027, 5, 3, 8, 0, 0));
+    gift = g.OpenGift(false);
+    ASSERT_TRUE(gift->CanRewarded());
+    for (int i = 0; i < PopupDailyReward::BOX_COUNT; ++i) EXPECT_FALSE(gift->BoxDimmed(i)) << i;
 }
 
 TEST(DailyReward, DrawTableAndCountdown) {
@@ -188,4 +201,49 @@ TEST(FreeCoins, FiveAdvertsPerCoolDownThenRefusedUntilTheHourHasPassed) {
     EXPECT_EQ(PopupFreeCoin::GetRemainedFreeCoinCount(), 5);
     EXPECT_TRUE(popup->freeCoinButton->Interactable());
     EXPECT_EQ(popup->freeCoinButtonText->GetText(), "Free Coins");
+}
+
+namespace {
+
+// The HTTP date of a UTC time ("Tue, 01 Jun 2027 10:00:00 GMT").
+std::string HttpDate(std::chrono::system_clock::time_point utc) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(utc);
+    std::tm parts{};
+    gmtime_r(&t, &parts);
+    char text[40];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    return text;
+}
+
+}  // namespace
+
+TEST(ServerTime, ReadsOnlyTheHttpDateForm) {
+    EXPECT_EQ(ServerTime::ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"),
+              std::chrono::sys_days{std::chrono::year{1994} / 11 / 6} + std::chrono::hours{8} +
+                  std::chrono::minutes{49} + std::chrono::seconds{37});
+    for (const char* bad : {"", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun, 31 Feb 2027 08:49:37 GMT",
+                            "Sun, 06 Nov 1994 08:49:37 CET", "Sun, 06 Xyz 1994 08:49:37 GMT"})
+        EXPECT_FALSE(ServerTime::ParseHttpDate(bad)) << bad;
+}
+
+// Once the game server answered, the free-coin cool-down follows its clock: moving the device
+// clock forward ends nothing; the server's hour does. Offline the device clock rules, as before.
+TEST(FreeCoins, TheCoolDownFollowsTheServersClockOnceItAnswered) {
+    GiftWorld g(At(2027, 6, 1, 10, 0, 0));
+    engine::Clock& clock = g.w.app->GetClock();
+    engine::Prefs& prefs = g.w.app->GetPrefs();
+    auto startCoolDown = [&] {
+        prefs.SetInt(PlayerDataManager::KEY_POPUP_FREE_COIN_COUNT, 0);
+        prefs.SetString(PlayerDataManager::KEY_POPUP_FREE_COIN_TIME, DateTimeText::Format(ServerTime::LocalNow()));
+    };
+    const auto serverUtc = clock.UtcNow();
+    ServerTime::Note(HttpDate(serverUtc));
+    startCoolDown();
+    g.SetNow(At(2027, 6, 1, 12, 0, 0));  // the device moved two hours on
+    EXPECT_FALSE(PopupFreeCoin::CanRewardFreeCoin());
+    ServerTime::Note(HttpDate(serverUtc + std::chrono::minutes(59)));
+    EXPECT_FALSE(PopupFreeCoin::CanRewardFreeCoin());
+    ServerTime::Note(HttpDate(serverUtc + std::chrono::minutes(60)));
+    EXPECT_TRUE(PopupFreeCoin::CanRewardFreeCoin());
+    EXPECT_EQ(PopupFreeCoin::GetRemainedFreeCoinCount(), 5);
 }

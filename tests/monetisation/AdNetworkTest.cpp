@@ -6,6 +6,10 @@
 #include "AdWorld.h"
 #include "engine/Text.h"
 #include "monetisation/AdBannerInset.h"
+#include "monetisation/AdCard.h"
+#include "monetisation/PopupPurchaseRotate.h"
+#include "progression/GamePopups.h"
+#include "shell/PopupCommon.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -106,6 +110,40 @@ TEST_F(AdNetworkTest, RewardOnlyForAnAdvertWatchedToTheEndAndOnlyOnce) {
     ASSERT_TRUE(w->CloseAdvert(0.1));
     w->runner->StepSeconds(1);
     EXPECT_EQ(rewards, 1);
+}
+
+// Some networks report the reward a frame after the advert's "hidden": the reward still pays,
+// once; an advert closed before its end pays nothing and says why.
+TEST_F(AdNetworkTest, ARewardThatTrailsTheHideStillPaysAndAnEarlyCloseSaysWhy) {
+    settings.Set("ad_rewarded_seconds", "15");
+    settings.Set("ad_reward_after_hidden", "1");
+    Start();
+    w->popups->m_PopupList.AddPopup(PopupType::PopupCommonInfo, &PopupCommon::BuildInfo);
+    ASSERT_TRUE(w->WaitReady());
+    std::vector<bool> results;
+    w->ads->ShowRewardAVIAd([&](bool earned) { results.push_back(earned); });
+    w->runner->Step(1);
+    w->runner->StepSeconds(15.2);
+    ASSERT_TRUE(w->CloseAdvert(0.1));
+    w->runner->StepSeconds(1.5);
+    EXPECT_EQ(results, std::vector<bool>{true});
+    EXPECT_FALSE(w->LoadingOpen());
+    EXPECT_EQ(w->ads->earlyCloses, 0);
+    EXPECT_FALSE(w->popups->IsOpenPopupNow());
+
+    ASSERT_TRUE(w->WaitReady());
+    w->ads->ShowRewardAVIAd([&](bool earned) { results.push_back(earned); });
+    w->runner->Step(1);
+    w->runner->StepSeconds(5);
+    ASSERT_TRUE(w->CloseAdvert(0.1));
+    EXPECT_FALSE(w->LoadingOpen());  // at once, not after the wait for a reward
+    w->runner->StepSeconds(1.5);
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_EQ(w->ads->earlyCloses, 1);
+    auto* notice = dynamic_cast<PopupCommon*>(w->popups->CurrentPopup.Get());
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(notice->TextMessage.Get(), nullptr);
+    EXPECT_NE(notice->TextMessage->GetText().find("needs the whole video"), std::string::npos);
 }
 
 TEST_F(AdNetworkTest, AskingWithoutAReadyAdvertShowsNothingAndLoadsOne) {
@@ -337,6 +375,32 @@ TEST(AdCardTest, HouseAdvertsTakeTurnsAndTheirTextsRead) {
     EXPECT_NE(headlines[0], headlines[1]);
     EXPECT_NE(headlines[1], headlines[2]);
     EXPECT_NE(headlines[0], headlines[2]);
+}
+
+// "Try it" on the rotate-mode house advert leads to the piece to try, once the advert is gone;
+// a tap on the advert while it covers the game does nothing below it.
+TEST(AdCardTest, TryItLeadsToTheRotatePieceOnceTheAdvertIsGone) {
+    TempFolder dir;
+    AdSettings settings;
+    settings.Set("ad_rewarded_seconds", "15");
+    AdWorld w(dir.path);
+    PopupPurchaseRotate::Register(*w.popups);
+    ASSERT_TRUE(w.WaitReady());
+    w.ads->ShowRewardAVIAd([](bool) {});
+    w.runner->Step(1);
+    ASSERT_EQ(AdCard::SubjectOf(1), AdCard::Subject::RotateMode);  // the first rewarded card
+    engine::Node* action = w.Provider()->Card()->Find("Creative/Action");
+    ASSERT_NE(action, nullptr);
+    w.Tap(*action);
+    w.runner->Step(2);
+    EXPECT_FALSE(w.popups->IsOpendPopupObject(GamePopup::PopupPurchaseRotateMode));
+    w.runner->StepSeconds(15.2);
+    ASSERT_TRUE(w.CloseAdvert(0.1));
+    w.runner->Step(2);
+    auto* offer = dynamic_cast<PopupPurchaseRotate*>(w.popups->CurrentPopup.Get());
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->desc->GetText(), PopupPurchaseRotate::TRY_TEXT);
+    EXPECT_EQ(w.gameTaps, 0);
 }
 
 }  // namespace

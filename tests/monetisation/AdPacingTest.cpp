@@ -160,48 +160,23 @@ TEST_F(AdPacingTest, CountersResetEvenWhenNoInterstitialWasReady) {
     EXPECT_EQ(pacing->missCount, 5);  // not one of the reset counters
 }
 
-TEST_F(AdPacingTest, TheSubscriptionOfferFollowsTheFirstInterstitialOfADay) {
+TEST_F(AdPacingTest, AClosedInterstitialNeverBringsTheSubscriptionOffer) {
     GameOptions::SetOptionValue(GameOptions::SHOP_SUBS_ON, 1);
     Start();
     int offers = 0;
     RegisterSubscribeOffer(*w->popups, offers);
-    auto watchOne = [&] {
+    for (int day = 0; day < 2; ++day) {
         ASSERT_TRUE(w->WaitReady());
         pacing->CheckInterstitialShow(true);
         Settle();
         ASSERT_TRUE(InterstitialShowing());
-        ASSERT_TRUE(w->CloseAdvert());  // through the close button, after its countdown
+        ASSERT_TRUE(w->CloseAdvert());
         w->runner->Step(2);
-    };
-    watchOne();
-    EXPECT_EQ(offers, 1);
-    EXPECT_TRUE(pacing->DidIntersitialProvidedToday);
-    const std::string today = w->app->GetPrefs().GetString(AdViewController::LAST_PROVIDED_PREF, "");
-    EXPECT_EQ(today.size(), 10u);
-    w->popups->CloseAllPopup(false);
-    w->runner->Step(30);
-    watchOne();
-    EXPECT_EQ(offers, 1);  // not twice a day
-
-    // The next day, in a new run, it comes again.
-    w->popups->CloseAllPopup(false);
-    w->app->GetClock().AdvanceWallClock(std::chrono::hours(24));
-    pacing = std::make_unique<AdViewController>();
-    pacing->now = [this] { return w->app->GetClock().LocalNow(); };
-    pacing->Init();
-    EXPECT_FALSE(pacing->DidIntersitialProvidedToday);
-    watchOne();
-    EXPECT_EQ(offers, 2);
-
-    // Without the subscription on sale there is no offer.
-    w->popups->CloseAllPopup(false);
-    w->app->GetClock().AdvanceWallClock(std::chrono::hours(24));
-    GameOptions::SetOptionValue(GameOptions::SHOP_SUBS_ON, 0);
-    pacing = std::make_unique<AdViewController>();
-    pacing->now = [this] { return w->app->GetClock().LocalNow(); };
-    pacing->Init();
-    watchOne();
-    EXPECT_EQ(offers, 2);
+        w->app->GetClock().AdvanceWallClock(std::chrono::hours(24));
+    }
+    EXPECT_EQ(pacing->interstitialsDismissed, 2);
+    EXPECT_EQ(offers, 0);
+    EXPECT_FALSE(w->popups->IsOpenPopupNow());
 }
 
 // Through the level flow: level starts count, and a long pause forces the check on return.

@@ -227,3 +227,77 @@ TEST(DesktopTestStore, DamagedOrHugeStateIsSetAsideWithoutLosingTheCatalogue) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first subscription of an account starts with free days: nothing is charged before they end,
+// a cancelled trial never is, and a running subscription is not sold again.
+TEST(DesktopTestStore, TheSubscriptionStartsFreeAndIsNotSoldTwice) {
+    for (const bool renews : {true, false}) {
+        SCOPED_TRACE(renews ? "renews" : "cancelled");
+        ScopedSettings settings({{"store_subscription_renews", renews ? "1" : "0"}});
+        TempFolder dir;
+        StoreRig rig(dir.path);
+        Recorder r;
+        auto store = rig.Open(r);
+        store->Purchase("qz_pack_subscribe", "");
+        ASSERT_EQ(r.purchases.size(), 1u);
+        store->ConfirmPendingPurchase(r.purchases[0].orderId);
+        auto info = store->GetSubscriptionInfo("qz_pack_subscribe");
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(info->isFreeTrial);
+        EXPECT_EQ(info->paidPeriods, 0);
+        EXPECT_EQ(info->expireDate, rig.now + std::chrono::hours(24 * 3));
+
+        store->Purchase("qz_pack_subscribe", "");
+        EXPECT_EQ(r.purchases.size(), 1u);
+        EXPECT_EQ(r.failures, std::vector<PurchaseFailureReason>{PurchaseFailureReason::AlreadyOwned});
+
+        rig.now += std::chrono::hours(24 * 3 + 1);
+        info = store->GetSubscriptionInfo("qz_pack_subscribe");
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->subscribed, renews);
+        EXPECT_FALSE(info->isFreeTrial);
+        EXPECT_EQ(info->paidPeriods, renews ? 1 : 0);
+    }
+}
+
+// The store account keeps what it owns: a fresh data folder of the same account gets the
+// subscription back (same order, marked as restored); another account gets nothing.
+TEST(DesktopTestStore, RestoreBringsTheSubscriptionBackOnAFreshFolderOfTheSameAccount) {
+    TempFolder accounts;
+    ScopedSettings settings({{"store_accounts_dir", accounts.path.string().c_str()}, {"store_account", "ana"}});
+    TempFolder first;
+    StoreRig rig(first.path);
+    Recorder bought;
+    auto store = rig.Open(bought);
+    store->Purchase("qz_pack_subscribe", "");
+    ASSERT_EQ(bought.purchases.size(), 1u);
+    store->ConfirmPendingPurchase(bought.purchases[0].orderId);
+
+    TempFolder fresh;
+    StoreRig rig2(fresh.path);
+    Recorder r;
+    store = rig2.Open(r);
+    EXPECT_FALSE(store->GetSubscriptionInfo("qz_pack_subscribe"));
+    store->Purchase("qz_pack_subscribe", "");  // the account holds it already
+    EXPECT_EQ(r.failures, std::vector<PurchaseFailureReason>{PurchaseFailureReason::AlreadyOwned});
+    store->RestoreTransactions();
+    ASSERT_EQ(r.purchases.size(), 1u);
+    EXPECT_EQ(r.purchases[0].orderId, bought.purchases[0].orderId);
+    EXPECT_TRUE(r.purchases[0].restored);
+    ASSERT_TRUE(store->GetSubscriptionInfo("qz_pack_subscribe"));
+    EXPECT_TRUE(store->GetSubscriptionInfo("qz_pack_subscribe")->subscribed);
+
+    settings.Set("store_account", "../ben");
+    TempFolder other;
+    StoreRig rig3(other.path);
+    Recorder nothing;
+    store = rig3.Open(nothing);
+    store->RestoreTransactions();
+    EXPECT_TRUE(nothing.purchases.empty());
+    for (const auto& entry : std::filesystem::directory_iterator(accounts.path.parent_path()))
+        EXPECT_NE(entry.path().filename(), "store_account-ben.json");  // the name stays in its folder
+}
+
+}  // namespace

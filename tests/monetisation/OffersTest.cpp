@@ -1,9 +1,17 @@
 // The one-product offers on the real popups: the starter pack (once a run, its flag, its goods
 // and the close order), rotate mode for good, and the pack unlock carried by its purchase; and
 // the shop's free coins with their cool-down.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
+#include "economy/PopupFreeCoin.h"
+#include "monetisation/ShopRowItems.h"
+#include "server/ServerProtocolEncryption.h"
 #include "economy/DateTimeText.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
@@ -40,7 +48,7 @@ TEST_F(Offers, StarterPackIsMarkedShownAndItsPurchaseCreditsThenClosesBoth) {
     auto* offer = world->Open<PopupStarterPack>(GamePopup::PopupStarterPack, {}, Counting());
     ASSERT_NE(offer, nullptr);
     EXPECT_TRUE(PopupStarterPack::ShowOnSession);
-    EXPECT_EQ(offer->price->GetText(), "0.99$");
+    EXPECT_EQ(offer->price->GetText(), "$0.99");
     EXPECT_EQ(offer->itemDesc->GetText(), "500 " + PopupItemCollect::ItemName(ItemType::Coin) + " + 5 " +
                                               PopupItemCollect::ItemName(ItemType::Hint));
     ASSERT_TRUE(world->TapInPopup("ButtonBuy"));
@@ -81,7 +89,15 @@ TEST_F(Offers, ClosingAnOfferOrCancellingItsSheetChangesNothing) {
 }
 
 TEST_F(Offers, RotateModeIsBoughtForGoodAndConfirmed) {
-    ASSERT_NE(world->Open<PopupPurchaseRotate>(GamePopup::PopupPurchaseRotateMode, {}, Counting()), nullptr);
+    auto* offer = world->Open<PopupPurchaseRotate>(GamePopup::PopupPurchaseRotateMode, {}, Counting());
+    ASSERT_NE(offer, nullptr);
+    // Something to try before a price: the piece turns under the finger, then the price shows.
+    EXPECT_FALSE(world->TapInPopup("ButtonBuy"));
+    EXPECT_EQ(offer->desc->GetText(), PopupPurchaseRotate::TRY_TEXT);
+    ASSERT_TRUE(world->TapInPopup("Badge"));
+    world->runner->StepSeconds(0.3);
+    EXPECT_EQ(offer->Turns(), 1);
+    EXPECT_NEAR(std::fmod(FindNamed(offer->GetNode(), "Badge")->Rotation() + 360.0f, 360.0f), 300.0f, 0.5f);
     ASSERT_TRUE(world->TapInPopup("ButtonBuy"));
     ASSERT_TRUE(world->AnswerSheet(true));
     EXPECT_TRUE(world->Player().RotateModeEnabled());
@@ -156,6 +172,33 @@ TEST_F(Offers, ShopFreeCoinsRunOutThenCountDownFromTheFirstGrant) {
     EXPECT_TRUE(shop->freeCoinButton->Interactable());
     PopupShop::ShowRewardedAd = {};
     EXPECT_EQ(PopupShop::FormatSpan(3600), "01:00:00");
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped content keeps what the offers promise: the VIP offer's "daily gift of hints" is
+// hints, and one watched free-coin advert pays for a hint.
+TEST(ShippedOffers, TheGiftIsHintsAndOneFreeCoinAdvertBuysAHint) {
+    std::ifstream in(std::filesystem::path(TESSARA_RESOURCES_DIR) / "LocalSpec.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto spec = GameSpec::FromJsonText(ServerProtocolEncryption::DecryptString(text.str()));
+    ASSERT_TRUE(spec);
+    int hintPrice = -1;
+    for (const auto& row : spec->spec_option)
+        if (row.option_id == "HINT_PRICE") hintPrice = std::stoi(row.option_value);
+    EXPECT_GT(hintPrice, 0);
+    EXPECT_LE(hintPrice, PopupFreeCoin::COINS_PER_ADVERT);
+    int giftHints = 0;
+    for (const auto& row : spec->spec_shop)
+        if (row.aos_product_id == IAPManager::SUBSCRIBE_PRODUCT_ID) {
+            const EventData pairs = ShopRowItems::ItemPairs(row);
+            for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+                if (pairs[i].Get<ItemType>() == ItemType::Hint) giftHints += pairs[i + 1].Get<int>();
+        }
+    EXPECT_GT(giftHints, 0);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // pointer: what the shop rows credit, the payment statistics, failures that change nothing, the
 // offers, and a purchase credited exactly once across a kill.
 #include <cstdio>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Text.h"
+#include "monetisation/LocalePrice.h"
 #include "monetisation/PopupPurchaseRotate.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/PopupStarterPack.h"
@@ -51,8 +53,8 @@ TEST_F(Purchases, ShopRowsAreSortedPricedAndCreditWhatTheirAmountsSay) {
     const char* order[] = {"qz_coin_01", "qz_coin_02", "qz_coin_03", "qz_coin_04", "qz_coin_05", "qz_coin_06"};
     for (std::size_t i = 0; i < PopupShop::LIST_ITEM_COUNT; ++i)
         EXPECT_EQ(shop->shopListItems[i]->row->aos_product_id, order[i]);
-    EXPECT_EQ(ShopRow(*shop, "qz_coin_04")->price->GetText(), "4.99$");
-    EXPECT_EQ(ShopRow(*shop, "qz_coin_01")->price->GetText(), "0.99$");
+    EXPECT_EQ(ShopRow(*shop, "qz_coin_04")->price->GetText(), "$4.99");
+    EXPECT_EQ(ShopRow(*shop, "qz_coin_01")->price->GetText(), "$0.99");
 
     struct Case {
         const char* product;
@@ -254,6 +256,42 @@ TEST_F(Purchases, AFailedStoreStartIsRetriedWhenTheConnectionIsVerified) {
     EXPECT_FALSE(world->iap->IsStoreInitFailed);
     EXPECT_EQ(world->iap->m_SelectedItemIndex, 0);
     EXPECT_TRUE(world->iap->BuyProduct("qz_coin_01", {}, {}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LocalePrice, EachLocaleWritesTheCurrencyItsWay) {
+    struct Case {
+        const char* amount;
+        const char* currency;
+        const char* language;
+        const char* shown;
+    };
+    const Case cases[] = {{"0.99", "USD", "en", "$0.99"},          {"0.99", "EUR", "fr", "0,99 \u20ac"},
+                          {"0.99", "EUR", "en", "\u20ac0.99"},     {"1234.5", "EUR", "de", "1.234,50 \u20ac"},
+                          {"1234.5", "EUR", "fr", "1\u202f234,50 \u20ac"},
+                          {"1200", "KRW", "ko", "\u20a91,200"},    {"69.99", "USD", "ko", "$69.99"},
+                          {"4.99", "CHF", "en", "CHF 4.99"},       {"4.99", "CHF", "de", "4,99 CHF"},
+                          {"free", "USD", "en", ""},               {"-1", "USD", "en", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LocalePrice::Format(c.amount, c.currency, c.language), c.shown) << c.amount << " " << c.language;
+}
+
+// The shop shows the store catalogue's amount and currency as the player's locale writes them.
+TEST(LocalePrice, TheShopShowsTheStoresCatalogueInThePlayersLocale) {
+    ScopedSettings settings({{"locale", "de_DE"}});
+    TempFolder dir;
+    std::ofstream(dir.path / platform::DesktopTestStore::PRODUCTS_FILE)
+        << R"({"currency": "EUR", "products": [{"id": "qz_coin_01", "price": "1.09"}]})";
+    StoreWorld world(dir.path);
+    auto* shop = world.Open<PopupShop>(GamePopup::PopupShop);
+    ASSERT_NE(shop, nullptr);
+    std::string shown;
+    for (auto& item : shop->shopListItems)
+        if (ShopListItem* r = item.Get(); r && r->row && r->row->aos_product_id == "qz_coin_01") shown = r->price->GetText();
+    EXPECT_EQ(shown, "1,09 \u20ac");
 }
 
 }  // namespace

@@ -170,6 +170,7 @@ public:
     explicit ScopedSettings(std::initializer_list<std::pair<const char*, const char*>> values = {}) {
         tables::Settings settings;
         settings.Set("offline", "1");
+        settings.Set("locale", "en");  // prices as English writes them, whatever the machine says
         for (const auto& [k, v] : values) settings.Set(k, v);
         tables::Settings::Install(std::move(settings));
     }

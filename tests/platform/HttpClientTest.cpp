@@ -54,6 +54,7 @@ public:
                                          });
                 return;
             }
+            if (req.path == "/dated") res.set_header("Date", "Tue, 05 Jan 2027 10:00:00 GMT");
             res.status = req.path == "/missing" ? 404 : 200;
             res.set_content("answer:" + req.path, "text/plain");
         };
@@ -143,11 +144,22 @@ TEST(HttpClient, GetEscapesQueryAndNonSuccessStatusStillFinishes) {
     EXPECT_EQ(missing->State(), HttpState::Finished);
     EXPECT_EQ(missing->StatusCode(), 404);
     EXPECT_EQ(missing->Body(), "answer:/missing");
+    EXPECT_EQ(ok->DateHeader(), "");
     auto seen = server.Requests();
     ASSERT_EQ(seen.size(), 2u);
     auto& q = seen[0].path == "/q" ? seen[0] : seen[1];
     std::vector<std::pair<std::string, std::string>> expect = {{"a", "1 2"}, {"b", "x&y"}};
     EXPECT_EQ(q.params, expect);
+}
+
+// The answer's date is kept for the server-time clock.
+TEST(HttpClient, TheAnswersDateHeaderIsKept) {
+    LoopbackServer server;
+    HttpClient client;
+    auto dated = client.Start(HttpRequest::Get(server.Url("/dated")));
+    client.RunUntilIdle(5);
+    ASSERT_EQ(dated->State(), HttpState::Finished);
+    EXPECT_EQ(dated->DateHeader(), "Tue, 05 Jan 2027 10:00:00 GMT");
 }
 
 TEST(HttpClient, FailuresEndInTheirOwnStates) {

@@ -210,12 +210,12 @@ TEST(LevelFinish, LeavingASolvedLevelIsNoFailure) {
     EXPECT_TRUE(w.game->sessionLevelFailCount.empty());
     EXPECT_EQ(FBAppEvent::Count("LEVEL_FAILED"), 0);
 
-    // Leaving a level before it is solved is one.
+    // Leaving a level before it is solved is one; the app events send no failure event at all.
     w.Play(pack, 1);
     w.runner->Back();
     w.runner->Step(2);
     EXPECT_EQ(w.game->sessionLevelFailCount["1_1"], 1);
-    EXPECT_EQ(FBAppEvent::Count("LEVEL_FAILED"), 1);
+    EXPECT_EQ(FBAppEvent::Count("LEVEL_FAILED"), 0);
 }
 
 TEST(LevelFinish, APaidHintIsSavedWithItsPayment) {

@@ -480,7 +480,8 @@ TEST_F(LevelSession, InterstitialPacingFollowsLevelStarts) {
     }
     EXPECT_EQ(shownAfter, (std::vector<int>{0, 0, 1, 1, 1, 2}));  // the third start after each one
 
-    // The first interstitial closed on a day brings the subscription offer; later ones do not.
+    // A closed interstitial never brings the subscription offer (it would open under a tap meant
+    // for the game).
     auto& popups = Plover::PopupManager::Instance();
     int offers = 0;
     popups.m_PopupList.AddPopup(GamePopup::PopupSubscribe, [&offers](engine::Node& parent) -> engine::Node& {
@@ -492,10 +493,7 @@ TEST_F(LevelSession, InterstitialPacingFollowsLevelStarts) {
     ads.OnInterstitialDismissed();
     popups.CloseAllPopup(false);
     ads.OnInterstitialDismissed();
-    EXPECT_EQ(offers, 1);
-    w->Restart();
-    w->game->Init();
-    EXPECT_TRUE(w->game->adViewController->DidIntersitialProvidedToday);
+    EXPECT_EQ(offers, 0);
 }
 
 TEST(LevelStart, DamagedAndLockedLevelsAreRefused) {

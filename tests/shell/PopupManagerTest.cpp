@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "engine/Button.h"
+#include "engine/Image.h"
 #include "engine/Node.h"
+#include "engine/headless/HeadlessRunner.h"
 #include "progression/GamePopups.h"
 #include "shell/PopupCommon.h"
 #include "shell/PopupManager.h"
@@ -49,7 +52,7 @@ TEST_F(PopupTest, StackBlockerAndCurrentFollowOpenAndClose) {
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(BlockerOn());
     EXPECT_EQ(BlockerIndex() + 1, settings->GetNode().SiblingIndex());
-    EXPECT_EQ(popups->Show(GamePopup::PopupSettings, {EventArg(1)}, {}), settings);  // same type: unchanged
+    EXPECT_EQ(popups->Show(GamePopup::PopupSettings), settings);  // a bare request: the open one
     EXPECT_EQ(settings->shows, 1);
 
     auto* shop = static_cast<RecordingPopup*>(popups->Show(GamePopup::PopupShop));
@@ -135,6 +138,83 @@ TEST_F(PopupTest, CommonPopupTakesItsTexts) {
     p->OnEventOK();
     EXPECT_TRUE(yes);
     EXPECT_FALSE(popups->IsOpenPopupNow());
+}
+
+}  // namespace
+
+namespace {
+
+// Two goods popups in the same moment: the second waits for the first and gets its own show step,
+// also when everything is closed at once.
+TEST_F(PopupTest, ASecondRequestOfTheOpenTypeWaitsForItsTurn) {
+    std::vector<int> closedWith;
+    auto request = [&](int n) {
+        return popups->Show(GamePopup::PopupSettings, {EventArg(n)},
+                            [&closedWith, n](bool, const EventData&) { closedWith.push_back(n); });
+    };
+    auto* first = static_cast<RecordingPopup*>(request(1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(request(2), nullptr);
+    EXPECT_EQ(request(3), nullptr);
+    EXPECT_EQ(popups->QueuedCount(), 2u);
+    EXPECT_EQ(first->shows, 1);
+
+    first->OnEventClose();
+    Frame();
+    auto* second = static_cast<RecordingPopup*>(popups->CurrentPopup.Get());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->shows, 1);
+    EXPECT_EQ(popups->QueuedCount(), 1u);
+
+    popups->CloseAllPopup(false);
+    Frame();
+    auto* third = static_cast<RecordingPopup*>(popups->CurrentPopup.Get());
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->shows, 1);
+    EXPECT_EQ(popups->QueuedCount(), 0u);
+    EXPECT_EQ(popups->listOpenedPopupObject.size(), 1u);
+}
+
+// A popup the game opens by itself under the player's finger: the tap aimed at the screen below
+// must not press its button; a moment later the button works.
+TEST_F(PopupTest, APopupOpenedByItselfIgnoresPressesForItsFirstMoment) {
+    int presses = 0;
+    popups->m_PopupList.AddPopup(GamePopup::PopupSubscribe, [&presses](engine::Node& parent) -> engine::Node& {
+        engine::Node& n = parent.CreateChild("PopupOffer");
+        n.Stretch();
+        n.AddComponent<RecordingPopup>();
+        engine::Node& buy = n.CreateChild("ButtonBuy");
+        buy.SetSizeDelta({300, 120});
+        buy.AddComponent<engine::Image>().SetRaycastTarget(true);
+        buy.AddComponent<engine::Button>().onClick.AddListener([&presses] { ++presses; });
+        return n;
+    });
+    std::vector<std::string> reported;
+    popups->selfOpened = [&reported](const std::string& name) { reported.push_back(name); };
+    engine::HeadlessRunner runner(*app);
+    Popup* offer = popups->ShowByItself(GamePopup::PopupSubscribe, {}, {});
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(reported, std::vector<std::string>{"PopupOffer"});
+    engine::Node* buy = offer->GetNode().FindChild("ButtonBuy");
+    ASSERT_NE(buy, nullptr);
+    const auto at = runner.ScreenPointOf(*buy);
+    runner.Tap(at.x, at.y);
+    runner.StepSeconds(0.2);
+    runner.Tap(at.x, at.y);
+    EXPECT_EQ(presses, 0);
+    runner.StepSeconds(0.3);
+    runner.Tap(at.x, at.y);
+    EXPECT_EQ(presses, 1);
+
+    // Opened on the player's request, it takes the first press.
+    offer->OnEventClose();
+    runner.Step(2);
+    ASSERT_NE(popups->Show(GamePopup::PopupSubscribe), nullptr);
+    runner.Step(1);
+    runner.Tap(at.x, at.y);
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(reported.size(), 1u);
 }
 
 }  // namespace
