@@ -123,10 +123,12 @@ bool GameArea::SetupLevel(LevelData& levelData, const BoardRecord& record, Level
     board = BoardState(levelData, obstacleData);
     const std::vector<int> refused = board.Restore(record.placed, record.turns, config.rotateMode);
 
-    CreateGrid(levelData);
+    // The pieces come to rest first: the board's size depends on the room they leave.
     CreateMarkerGrid(levelData);
     CreateShapes(levelData, obstacleData);
     UpdateMarkerGrid();
+    FitToField(levelData);
+    CreateGrid(levelData);
     moves = record.moves;
     if (moves.size() > BoardRecord::MAX_UNDO_STEPS)
         moves.erase(moves.begin(), moves.end() - static_cast<std::ptrdiff_t>(BoardRecord::MAX_UNDO_STEPS));

@@ -1,0 +1,145 @@
+#include "app/LayoutViews.h"
+
+#include <set>
+#include <utility>
+
+#include "board/LevelData.h"
+#include "economy/PlayerDataManager.h"
+#include "engine/App.h"
+#include "engine/Node.h"
+#include "engine/World.h"
+#include "engine/headless/HeadlessRunner.h"
+#include "monetisation/AdNetworkManager.h"
+#include "platform/DesktopAdProvider.h"
+#include "progression/GameManager.h"
+#include "progression/PackLocks.h"
+#include "progression/PackListItem.h"
+#include "shell/PopupManager.h"
+#include "shell/Screen.h"
+#include "shell/ScreenManager.h"
+
+namespace {
+
+// Frames for a screen's or a popup's entrance to end.
+constexpr int SETTLE_FRAMES = 45;
+
+ScreenManager* Navigator() { return ScreenManager::Instance(); }
+
+// Unlocks every pack while it lives, so that every shipped level can be shown.
+class AllPacksOpen {
+public:
+    AllPacksOpen() : saved(PackLocks::OpenAll()) {
+        PackLocks::OpenAll() = [] { return true; };
+    }
+    ~AllPacksOpen() { PackLocks::OpenAll() = saved; }
+    AllPacksOpen(const AllPacksOpen&) = delete;
+    AllPacksOpen& operator=(const AllPacksOpen&) = delete;
+
+private:
+    std::function<bool()> saved;
+};
+
+}  // namespace
+
+void LayoutViews::Visit(const std::function<void(LayoutReport::View)>& seen, bool levels) {
+    runner.StepUntil([] { return Navigator() && Navigator()->CurrentScreenId() == "main"; }, 60 * 30);
+    runner.Step(SETTLE_FRAMES);
+    Plover::PopupManager::Instance().CloseAllPopup();
+    runner.Step(SETTLE_FRAMES);
+    NavigationViews(seen);
+    Popups(seen);
+    if (levels) Levels(seen);
+    Plover::PopupManager::Instance().CloseAllPopup();
+    ShowScreen("main");
+}
+
+std::vector<const engine::Node*> LayoutViews::ScreenRoots() const {
+    std::vector<const engine::Node*> roots;
+    if (ScreenManager* screens = Navigator())
+        if (Screen* s = screens->CurrentScreen()) roots.push_back(&s->GetNode());
+    for (const auto& root : {"FirstLoad"})
+        if (engine::Node* scene = app.GetWorld().FindRoot(root))
+            if (engine::Node* bars = scene->FindChild("Bars")) roots.push_back(bars);
+    if (auto* ads = ServiceRegistry::Get<AdNetworkManager>())
+        if (platform::DesktopAdProvider* provider = ads->DesktopProvider())
+            if (engine::Node* banner = provider->GetNode().FindChild("Banner")) roots.push_back(banner);
+    return roots;
+}
+
+void LayoutViews::ShowScreen(const std::string& id) {
+    if (ScreenManager* screens = Navigator(); screens && screens->CurrentScreenId() != id) screens->Show(id);
+    runner.Step(SETTLE_FRAMES);
+}
+
+void LayoutViews::NavigationViews(const std::function<void(LayoutReport::View)>& seen) {
+    const engine::World& world = app.GetWorld();
+    // A first-time player is taken from home straight into the first level; the lists are
+    // reported as every later visit shows them.
+    ScreenManagerHooks& hooks = Navigator()->hooks;
+    const auto firstInstall = std::exchange(hooks.isFirstAppInstall, nullptr);
+    seen(LayoutReport::Capture("main", world, ScreenRoots()));
+    ShowScreen("bundle");
+    seen(LayoutReport::Capture("bundle", world, ScreenRoots()));
+    // A pack's levels, opened as a player opens them: by a tap on its card.
+    if (Screen* bundle = Navigator()->CurrentScreen())
+        if (auto* item = bundle->GetNode().GetComponentInChildren<PackListItem>()) {
+            const engine::Vec2 p = runner.ScreenPointOf(item->GetNode());
+            runner.Tap(p.x, p.y);
+            runner.Step(SETTLE_FRAMES);
+            if (Navigator()->CurrentScreenId() == "pack_levels")
+                seen(LayoutReport::Capture("pack_levels", world, ScreenRoots()));
+        }
+    ShowScreen("main");
+    hooks.isFirstAppInstall = firstInstall;
+}
+
+void LayoutViews::Popups(const std::function<void(LayoutReport::View)>& seen) {
+    Plover::PopupManager& popups = Plover::PopupManager::Instance();
+    std::set<int> done;
+    for (PopupType type : std::vector<PopupType>(popups.m_PopupList.listPopupType)) {
+        if (type == PopupType::PopupLoading || !done.insert(static_cast<int>(type)).second) continue;
+        popups.CloseAllPopup();
+        runner.Step(2);
+        Popup* popup = popups.Show(type, {}, {});
+        if (!popup) continue;
+        runner.Step(SETTLE_FRAMES);
+        // The popup may have closed itself or opened another on top.
+        Popup* shown = popups.CurrentPopup.Get();
+        if (!shown) continue;
+        std::string name = shown->GetNode().Name();
+        if (name.empty()) name = "popup " + std::to_string(static_cast<int>(type));
+        seen(LayoutReport::Capture(name, app.GetWorld(), {&shown->GetNode()}));
+    }
+    popups.CloseAllPopup();
+    runner.Step(2);
+}
+
+void LayoutViews::Levels(const std::function<void(LayoutReport::View)>& seen) {
+    GameManager* game = GameManager::Instance();
+    if (!game) return;
+    AllPacksOpen open;
+    const bool allLevels = std::exchange(game->unlockAllLevels, true);
+    // Levels are shown with the advert banner, which leaves the least room.
+    AdNetworkManager* ads = ServiceRegistry::Get<AdNetworkManager>();
+    if (ads) ads->ShowBanner();
+    runner.Step(2);
+    bool first = true;
+    for (BundleInfo& bundle : game->BundleInfos())
+        for (auto& pack : bundle.packInfos) {
+            const auto& levels = pack->LevelDatas();
+            const auto& obstacles = pack->ObstacleDatas();
+            for (std::size_t i = 0; i < levels.size(); ++i) {
+                LevelData* obstacle = i < obstacles.size() ? obstacles[i].get() : nullptr;
+                game->StartLevel(pack.get(), levels[i].get(), obstacle);
+                if (game->ActiveLevelData != levels[i].get()) continue;
+                runner.Step(first ? SETTLE_FRAMES : 1);
+                first = false;
+                const int packNumber = std::atoi(pack->packId.c_str());
+                const int gid = (packNumber - 1) * GameManager::LEVELS_PER_PACK + static_cast<int>(i) + 1;
+                seen(LayoutReport::Capture("level " + std::to_string(gid), app.GetWorld(), ScreenRoots()));
+            }
+        }
+    game->unlockAllLevels = allLevels;
+    if (ads) ads->HideBanner();
+    Plover::PopupManager::Instance().CloseAllPopup();
+}
