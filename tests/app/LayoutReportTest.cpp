@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "HeadlessGame.h"
+#include "TempFolder.h"
+#include "app/Game.h"
+#include "app/LayoutReport.h"
+#include "board/LevelData.h"
+#include "engine/headless/HeadlessRunner.h"
+#include "progression/GameManager.h"
+
+namespace {
+
+using Item = LayoutReport::Item;
+
+Item Box(const std::string& id, engine::RectF rect, std::string kind = "button") {
+    return Item{id, std::move(kind), rect, {}, true, {}};
+}
+
+Item Piece(const std::string& id, std::vector<engine::RectF> tiles) {
+    Item item{id, "piece", tiles.front(), {}, true, tiles};
+    for (const auto& t : tiles) {
+        const float x1 = std::max(item.rect.x + item.rect.width, t.x + t.width);
+        const float y1 = std::max(item.rect.y + item.rect.height, t.y + t.height);
+        item.rect.x = std::min(item.rect.x, t.x);
+        item.rect.y = std::min(item.rect.y, t.y);
+        item.rect.width = x1 - item.rect.x;
+        item.rect.height = y1 - item.rect.y;
+    }
+    return item;
+}
+
+const engine::RectF WINDOW{0, 0, 720, 1280};
+
+TEST(LayoutRules, EachBrokenRuleIsNamedAndSoundLayoutsPass) {
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        std::size_t problems;
+    };
+    Item cut = Box("title", {10, 10, 100, 40}, "text");
+    cut.fits = false;
+    const Case cases[] = {
+        {"a label inside its button", {Box("b", {10, 10, 200, 80}), Box("b/label", {30, 20, 100, 40}, "text")}, 0},
+        {"side by side, touching", {Box("a", {0, 0, 100, 100}), Box("b", {100, 0, 100, 100})}, 0},
+        {"a button half over a counter", {Box("undo", {500, 100, 150, 64}), Box("stars", {480, 60, 210, 74}, "counter")}, 1},
+        {"past the window's edge", {Box("arrow", {680, 10, 100, 100})}, 1},
+        {"a text cut short", {cut}, 1},
+        {"interlocking pieces whose tiles stay apart",
+         {Piece("p1", {{0, 0, 40, 40}, {0, 80, 40, 40}}), Piece("p2", {{60, 40, 40, 40}, {30, 45, 8, 8}})}, 0},
+        {"pieces whose tiles meet", {Piece("p1", {{0, 0, 40, 40}}), Piece("p2", {{20, 20, 40, 40}})}, 1},
+        {"a piece wholly under a button still clashes",
+         {Piece("p1", {{20, 20, 40, 40}}), Box("hint", {0, 0, 120, 120})}, 1},
+    };
+    for (const Case& c : cases) {
+        const auto problems = LayoutReport::Problems(LayoutReport::View{"v", c.items}, WINDOW);
+        EXPECT_EQ(problems.size(), c.problems) << c.name << (problems.empty() ? "" : ": " + problems.front());
+    }
+}
+
+// The whole game as a new player meets it, at a phone, a tall phone and a tablet size: every
+// screen, popup and shipped level keeps the layout rules, and each level shows all its resting
+// pieces and the bar's buttons.
+class LayoutCheck : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(LayoutCheck, EveryViewAndEveryShippedLevelKeepsTheRules) {
+    TempFolder tmp;
+    auto options = HeadlessGame(tmp.path / "data");
+    options.offline = true;
+    auto app = Game::CreateApp(options);
+    engine::HeadlessRunner::Options ro;
+    std::tie(ro.width, ro.height) = GetParam();
+    engine::HeadlessRunner runner(*app, ro);
+    const LayoutReport::Report report = LayoutReport::Collect(*app, runner, {});
+
+    const auto problems = LayoutReport::Problems(report);
+    for (std::size_t i = 0; i < std::min<std::size_t>(problems.size(), 20); ++i) ADD_FAILURE() << problems[i];
+    EXPECT_TRUE(problems.empty()) << problems.size() << " problems";
+
+    std::size_t shipped = 0;
+    for (BundleInfo& bundle : GameManager::Instance()->BundleInfos())
+        for (auto& pack : bundle.packInfos) shipped += pack->LevelDatas().size();
+    std::size_t levels = 0;
+    for (const auto& view : report.views) {
+        if (view.view.rfind("level ", 0) != 0) continue;
+        ++levels;
+        std::size_t pieces = 0;
+        std::set<std::string> buttons;
+        for (const auto& item : view.items) {
+            pieces += item.kind == "piece";
+            if (item.kind == "button") buttons.insert(item.id.substr(item.id.rfind('/') + 1));
+        }
+        EXPECT_GT(pieces, 0u) << view.view;
+        for (const char* b : {"ButtonBack", "ButtonReset", "ButtonHint", "undo_button"})
+            EXPECT_TRUE(buttons.count(b)) << view.view << " has no " << b;
+    }
+    EXPECT_GT(shipped, 0u);
+    EXPECT_EQ(levels, shipped);
+    for (const char* name : {"main", "bundle", "pack_levels", "PopupShop", "PopupLevelComplete"})
+        EXPECT_TRUE(std::any_of(report.views.begin(), report.views.end(),
+                                [name](const auto& v) { return v.view == name; }))
+            << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LayoutCheck,
+                         ::testing::Values(std::pair{720, 1280}, std::pair{1080, 2340}, std::pair{1536, 2048}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+}  // namespace
