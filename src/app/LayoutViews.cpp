@@ -10,6 +10,7 @@
 #include "engine/World.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "monetisation/AdNetworkManager.h"
+#include "monetisation/StoreSheet.h"
 #include "platform/DesktopAdProvider.h"
 #include "progression/GameManager.h"
 #include "progression/PackLocks.h"
@@ -48,6 +49,7 @@ void LayoutViews::Visit(const std::function<void(LayoutReport::View)>& seen, boo
     runner.Step(SETTLE_FRAMES);
     NavigationViews(seen);
     Popups(seen);
+    ReachedViews(seen);
     if (levels) Levels(seen);
     Plover::PopupManager::Instance().CloseAllPopup();
     ShowScreen("main");
@@ -112,6 +114,37 @@ void LayoutViews::Popups(const std::function<void(LayoutReport::View)>& seen) {
     }
     popups.CloseAllPopup();
     runner.Step(2);
+}
+
+void LayoutViews::ReachedViews(const std::function<void(LayoutReport::View)>& seen) {
+    Plover::PopupManager& popups = Plover::PopupManager::Instance();
+    popups.CloseAllPopup();
+    ShowScreen("main");
+    if (engine::Node* scene = app.GetWorld().FindRoot("FirstLoad"))
+        if (engine::Node* button = scene->Find("Bars/BottomUI/Strip/ButtonLeaderBoard");
+            button && button->ActiveInHierarchy()) {
+            const engine::Vec2 p = runner.ScreenPointOf(*button);
+            runner.Tap(p.x, p.y);
+            runner.Step(SETTLE_FRAMES);
+            if (Popup* shown = popups.CurrentPopup.Get())
+                seen(LayoutReport::Capture(shown->GetNode().Name(), app.GetWorld(), {&shown->GetNode()}));
+            popups.CloseAllPopup();
+            runner.Step(2);
+        }
+    // The product with the longest name.
+    platform::StoreProduct product;
+    product.id = "layout_subscription";
+    product.type = platform::StoreProductType::Subscription;
+    product.title = "Premium Subscription";
+    product.localizedPrice = "4.99";
+    product.localizedPriceString = "4.99$";
+    if (StoreSheet::Show(product, [](bool) {})) {
+        runner.Step(SETTLE_FRAMES);
+        if (StoreSheet* sheet = StoreSheet::Current())
+            seen(LayoutReport::Capture("StoreSheet", app.GetWorld(), {&sheet->GetNode()}));
+        if (StoreSheet* sheet = StoreSheet::Current()) sheet->Answer(false);
+        runner.Step(2);
+    }
 }
 
 void LayoutViews::Levels(const std::function<void(LayoutReport::View)>& seen) {
