@@ -136,7 +136,7 @@ engine::RectF TextRect(const engine::DrawCommand& c, const engine::Text::Fitted&
 bool Pictured(const std::string& view) {
     if (view.rfind("level ", 0) != 0) return true;
     const int gid = std::atoi(view.c_str() + 6);
-    return gid % 60 == 1 || gid == 530;
+    return gid % 60 == 1;
 }
 
 }  // namespace
