@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "board/LevelData.h"
+#include "economy/ItemType.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -13,8 +14,10 @@
 #include "monetisation/StoreSheet.h"
 #include "platform/DesktopAdProvider.h"
 #include "progression/GameManager.h"
+#include "progression/GamePopups.h"
 #include "progression/PackLocks.h"
 #include "progression/PackListItem.h"
+#include "progression/PopupLeaderboard.h"
 #include "shell/PopupManager.h"
 #include "shell/Screen.h"
 #include "shell/ScreenManager.h"
@@ -40,6 +43,15 @@ private:
     std::function<bool()> saved;
 };
 
+// What a popup is opened with when the game opens it, for the popups that show data: a reward of
+// coins and hints, and a level completed with its gift paid (last level of the pack: no, gift
+// progressed and awarded, from 19 to 20 levels of the 20 a gift takes, 40 coins).
+EventData DataFor(PopupType type) {
+    if (type == GamePopup::PopupItemCollect) return {static_cast<int>(ItemType::Coin), 100, static_cast<int>(ItemType::Hint), 3};
+    if (type == GamePopup::PopupLevelComplete) return {false, true, true, 19, 20, 20, 40};
+    return {};
+}
+
 }  // namespace
 
 void LayoutViews::Visit(const std::function<void(LayoutReport::View)>& seen, bool levels) {
@@ -50,6 +62,7 @@ void LayoutViews::Visit(const std::function<void(LayoutReport::View)>& seen, boo
     NavigationViews(seen);
     Popups(seen);
     ReachedViews(seen);
+    AdvertViews(seen);
     if (levels) Levels(seen);
     Plover::PopupManager::Instance().CloseAllPopup();
     ShowScreen("main");
@@ -102,7 +115,7 @@ void LayoutViews::Popups(const std::function<void(LayoutReport::View)>& seen) {
         if (type == PopupType::PopupLoading || !done.insert(static_cast<int>(type)).second) continue;
         popups.CloseAllPopup();
         runner.Step(2);
-        Popup* popup = popups.Show(type, {}, {});
+        Popup* popup = popups.Show(type, DataFor(type), {});
         if (!popup) continue;
         runner.Step(SETTLE_FRAMES);
         // The popup may have closed itself or opened another on top.
@@ -131,6 +144,17 @@ void LayoutViews::ReachedViews(const std::function<void(LayoutReport::View)>& se
             popups.CloseAllPopup();
             runner.Step(2);
         }
+    // The leaderboard itself, as it shows with no server to ask.
+    if (!popups.m_PopupList.GetPopup(PopupLeaderboard::TYPE))
+        popups.m_PopupList.AddPopup(PopupLeaderboard::TYPE,
+                                    [](engine::Node& parent) -> engine::Node& { return PopupLeaderboard::Build(parent); });
+    if (auto* board = dynamic_cast<PopupLeaderboard*>(popups.Show(PopupLeaderboard::TYPE, {}, {}))) {
+        board->SelectPeriod("all");
+        runner.Step(SETTLE_FRAMES);
+        seen(LayoutReport::Capture(board->GetNode().Name(), app.GetWorld(), {&board->GetNode()}));
+    }
+    popups.CloseAllPopup();
+    runner.Step(2);
     // The product with the longest name.
     platform::StoreProduct product;
     product.id = "layout_subscription";
@@ -147,11 +171,48 @@ void LayoutViews::ReachedViews(const std::function<void(LayoutReport::View)>& se
     }
 }
 
+void LayoutViews::AdvertViews(const std::function<void(LayoutReport::View)>& seen) {
+    auto* ads = ServiceRegistry::Get<AdNetworkManager>();
+    platform::DesktopAdProvider* provider = ads ? ads->DesktopProvider() : nullptr;
+    if (!provider) return;
+    using Format = platform::DesktopAdProvider::Format;
+    for (const Format format : {Format::Interstitial, Format::Rewarded}) {
+        const bool rewarded = format == Format::Rewarded;
+        auto show = [&] {
+            if (rewarded)
+                ads->ShowRewardAVIAd([](bool) {});
+            else
+                ads->ShowInterstitalAd();
+            return provider->ShowingFormat() == format;
+        };
+        // An advert not loaded yet is asked for by the first call and shown by a later one.
+        if (!runner.StepUntil(show, 60 * 10)) continue;
+        if (!runner.StepUntil([provider] { return provider->CloseButton() != nullptr; }, 60 * 30)) continue;
+        const char* node = rewarded ? "RewardedAdvert" : "InterstitialAdvert";
+        if (engine::Node* card = provider->GetNode().FindChild(node))
+            seen(LayoutReport::Capture(rewarded ? "advert rewarded" : "advert interstitial", app.GetWorld(), {card}));
+        if (engine::Node* close = provider->CloseButton()) {
+            const engine::Vec2 p = runner.ScreenPointOf(*close);
+            runner.Tap(p.x, p.y);
+        }
+        runner.StepUntil([provider] { return !provider->ShowingFormat(); }, 60 * 5);
+        runner.Step(SETTLE_FRAMES);
+        Plover::PopupManager::Instance().CloseAllPopup();
+    }
+}
+
 void LayoutViews::Levels(const std::function<void(LayoutReport::View)>& seen) {
     GameManager* game = GameManager::Instance();
     if (!game) return;
     AllPacksOpen open;
     const bool allLevels = std::exchange(game->unlockAllLevels, true);
+    // Rotate packs as a player with the rotate mode plays them: pieces start turned. The mode's
+    // tutorial, which opens by itself on the first such level, counts as seen.
+    PlayerDataManager& player = PlayerDataManager::Instance();
+    if (!player.RotateModeEnabled()) {
+        app.GetPrefs().SetInt("rotate_mode_first", 1);
+        player.SetRotateModeEnabled();
+    }
     // Levels are shown with the advert banner, which leaves the least room.
     AdNetworkManager* ads = ServiceRegistry::Get<AdNetworkManager>();
     if (ads) ads->ShowBanner();

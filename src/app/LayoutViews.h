@@ -29,6 +29,8 @@ private:
     // Views opened by the home screen's buttons and the store rather than registered popups:
     // the leaderboard (offline here, as with no server) and the store's buy sheet.
     void ReachedViews(const std::function<void(LayoutReport::View)>& seen);
+    // The interstitial and the rewarded advert cards, each until it may be closed.
+    void AdvertViews(const std::function<void(LayoutReport::View)>& seen);
     // The current screen with the bars and the banner above it.
     [[nodiscard]] std::vector<const engine::Node*> ScreenRoots() const;
     void ShowScreen(const std::string& id);

@@ -159,6 +159,9 @@ public:
     void FitToField(const LevelData& levelData);
     // The scale of the resting pieces against their natural size (1 unless the field is tight).
     [[nodiscard]] float HoldingScale() const { return holdingScale; }
+    // The board's node has another size than the one its level was laid out for (the advert
+    // banner came or went): the level is to be set up again.
+    [[nodiscard]] bool FieldChanged() const { return activeLevelData && GetNode().Size() != fittedSize; }
     [[nodiscard]] bool CanPlaceShapeOnGridAt(const ShapeObject& shapeObject, const CellPos& cellPos) const;
     void MoveShapeToMarkerGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
     void MoveToShapeMarker(ShapeObject& shapeObject, bool animate, bool isBackGround);
@@ -294,6 +297,7 @@ private:
     HoldingLayout holding;
     Layout layout;
     float holdingScale = 1.0f;
+    engine::Vec2 fittedSize{};
     // The drawn pieces' own data (a piece and its silhouette share one), and the pieces by number.
     std::deque<LevelData::Shape> pieceShapes;
     std::vector<ShapeObject*> pieceByIndex;

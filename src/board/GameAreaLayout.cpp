@@ -44,6 +44,7 @@ void GameArea::FitToField(const LevelData& levelData) {
     engine::Node* back = shapeMarkerBackTileContainer.Get();
     if (!grid || !front || !back) return;
     const engine::RectF r = GetNode().Rect();
+    fittedSize = GetNode().Size();
     const float fieldTop = r.y + r.height - layout.top;
     const float fieldBottom = r.y + layout.bottom;
     const float fieldHeight = std::max(0.0f, fieldTop - fieldBottom);
