@@ -124,6 +124,16 @@ void LayoutViews::Popups(const std::function<void(LayoutReport::View)>& seen) {
         std::string name = shown->GetNode().Name();
         if (name.empty()) name = "popup " + std::to_string(static_cast<int>(type));
         seen(LayoutReport::Capture(name, app.GetWorld(), {&shown->GetNode()}));
+        // The daily gift again once a box is open: the gift in it and the offer of one more.
+        if (type == GamePopup::PopupDailyReward)
+            if (engine::Node* box = shown->GetNode().Find("Card/Box0")) {
+                engine::Weak<Popup> daily(shown);
+                const engine::Vec2 p = runner.ScreenPointOf(*box);
+                runner.Tap(p.x, p.y);
+                runner.Step(SETTLE_FRAMES * 2);
+                if (Popup* again = daily.Get(); again && again->GetNode().ActiveInHierarchy())
+                    seen(LayoutReport::Capture(name + " opened", app.GetWorld(), {&again->GetNode()}));
+            }
     }
     popups.CloseAllPopup();
     runner.Step(2);

@@ -76,7 +76,9 @@ engine::Text& UiBuild::Label(engine::Node& parent, const std::string& text, floa
     label.SetColor(color);
     label.SetBold(bold);
     label.SetAlignment(engine::TextAlign::Center);
-    label.SetBestFit(std::max(14.0f, fontSize * 0.6f));
+    // A box with room for two lines or more holds a paragraph: it wraps before it shrinks far.
+    const bool paragraph = size.y >= fontSize * 2.3f;
+    label.SetBestFit(std::max(14.0f, fontSize * (paragraph ? 0.85f : 0.6f)));
     SetLabelColor(label, color);
     return label;
 }

@@ -64,7 +64,9 @@ public:
     // A rounded panel with a soft shadow.
     static engine::Node& Panel(engine::Node& parent, engine::Vec2 size, engine::Vec2 position = {},
                                engine::Color color = PANEL, bool shadow = true);
-    // A text in a box; light texts get a subtle shadow to stay readable on any background.
+    // A text in a box; light texts get a subtle shadow to stay readable on any background. It
+    // fits its box by shrinking (to 0.6 of its size, or 0.85 in a box tall enough for two
+    // lines), then wrapping, then an ellipsis.
     static engine::Text& Label(engine::Node& parent, const std::string& text, float fontSize,
                                engine::Vec2 size, engine::Vec2 position = {}, engine::Color color = TEXT_DARK,
                                bool bold = false);
