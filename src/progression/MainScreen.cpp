@@ -87,8 +87,8 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
         [&screen] { screen.OnRotateModeButtonClicked(); }, 36);
     rotate.GetNode().SetName("ButtonRotateMode");
     if (engine::Node* label = rotate.GetNode().FindChild("ButtonLabel")) {
-        label->SetSizeDelta({236, 80});
-        label->SetAnchoredPosition({-12, 4});
+        label->SetSizeDelta({216, 80});
+        label->SetAnchoredPosition({-20, 4});
         if (auto* text = label->GetComponent<engine::Text>()) text->SetWrap(false);
     }
     UiBuild::Icon(rotate.GetNode(), "icon_rotate", {52, 52}, {-160, 4}).SetRaycastTarget(false);
