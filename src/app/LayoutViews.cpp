@@ -1,5 +1,6 @@
 #include "app/LayoutViews.h"
 
+#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -72,12 +73,16 @@ std::vector<const engine::Node*> LayoutViews::ScreenRoots() const {
     std::vector<const engine::Node*> roots;
     if (ScreenManager* screens = Navigator())
         if (Screen* s = screens->CurrentScreen()) roots.push_back(&s->GetNode());
-    for (const auto& root : {"FirstLoad"})
-        if (engine::Node* scene = app.GetWorld().FindRoot(root))
-            if (engine::Node* bars = scene->FindChild("Bars")) roots.push_back(bars);
+    if (engine::Node* scene = app.GetWorld().FindRoot("FirstLoad"))
+        if (engine::Node* bars = scene->FindChild("Bars")) roots.push_back(bars);
     if (auto* ads = ServiceRegistry::Get<AdNetworkManager>())
         if (platform::DesktopAdProvider* provider = ads->DesktopProvider())
-            if (engine::Node* banner = provider->GetNode().FindChild("Banner")) roots.push_back(banner);
+            for (std::size_t i = 0; i < provider->GetNode().ChildCount(); ++i) {
+                // A banner made anew replaces the old one at the end of the frame.
+                const engine::Node& child = provider->GetNode().Child(i);
+                if (child.Name() == "Banner" && child.ActiveInHierarchy() && !child.IsDestroying())
+                    roots.push_back(&child);
+            }
     return roots;
 }
 

@@ -21,6 +21,8 @@ public:
 
     // Calls seen with each view as it is drawn.
     void Visit(const std::function<void(LayoutReport::View)>& seen, bool levels);
+    // The current screen with the bars and the advert banner (when one shows) above it.
+    [[nodiscard]] std::vector<const engine::Node*> ScreenRoots() const;
 
 private:
     void NavigationViews(const std::function<void(LayoutReport::View)>& seen);
@@ -31,8 +33,6 @@ private:
     void ReachedViews(const std::function<void(LayoutReport::View)>& seen);
     // The interstitial and the rewarded advert cards, each until it may be closed.
     void AdvertViews(const std::function<void(LayoutReport::View)>& seen);
-    // The current screen with the bars and the banner above it.
-    [[nodiscard]] std::vector<const engine::Node*> ScreenRoots() const;
     void ShowScreen(const std::string& id);
 
     engine::App& app;

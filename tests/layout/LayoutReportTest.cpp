@@ -4,14 +4,23 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "HeadlessGame.h"
 #include "TempFolder.h"
 #include "app/Game.h"
 #include "app/LayoutReport.h"
+#include "app/LayoutViews.h"
 #include "board/LevelData.h"
 #include "engine/headless/HeadlessRunner.h"
+#include "board/GameArea.h"
+#include "board/GameScreen.h"
+#include "engine/World.h"
+#include "monetisation/AdNetworkManager.h"
+#include "platform/DesktopAdProvider.h"
 #include "progression/GameManager.h"
+#include "progression/PackLocks.h"
+#include "shell/ScreenManager.h"
 
 namespace {
 
@@ -60,6 +69,53 @@ TEST(LayoutRules, EachBrokenRuleIsNamedAndSoundLayoutsPass) {
         const auto problems = LayoutReport::Problems(LayoutReport::View{"v", c.items}, WINDOW);
         EXPECT_EQ(problems.size(), c.problems) << c.name << (problems.empty() ? "" : ": " + problems.front());
     }
+}
+
+// The advert banner coming up in the middle of a level takes room from the field: the board and
+// the resting pieces move up and shrink with it, none under the banner or a button, and the
+// pieces already placed stay placed.
+TEST(LayoutField, TheFieldFollowsTheBannerDuringALevel) {
+    TempFolder tmp;
+    auto options = HeadlessGame(tmp.path / "data");
+    options.offline = true;
+    auto app = Game::CreateApp(options);
+    engine::HeadlessRunner runner(*app);
+    ASSERT_TRUE(runner.StepUntil([] { return ScreenManager::Instance() && ScreenManager::Instance()->CurrentScreenId() == "main"; }, 600));
+    auto* ads = ServiceRegistry::Get<AdNetworkManager>();
+    ASSERT_NE(ads, nullptr);
+    // The banner comes up at the start; the level begins without it.
+    ASSERT_TRUE(runner.StepUntil([ads] { return ads->BannerSpace() > 0; }, 600));
+    ads->HideBanner();
+    runner.Step(2);
+    ASSERT_EQ(ads->BannerSpace(), 0.0f);
+    // A level whose pieces fill the field: pack 9, level 50.
+    GameManager* game = GameManager::Instance();
+    PackInfo* pack = game->GetPackDataById("9");
+    ASSERT_NE(pack, nullptr);
+    ASSERT_GE(pack->LevelDatas().size(), 50u);
+    game->unlockAllLevels = true;
+    const auto openAll = std::exchange(PackLocks::OpenAll(), [] { return true; });
+    const auto& obstacles = pack->ObstacleDatas();
+    game->StartLevel(pack, pack->LevelDatas()[49].get(), obstacles.size() > 49 ? obstacles[49].get() : nullptr);
+    runner.Step(45);
+    ASSERT_EQ(ScreenManager::Instance()->CurrentScreenId(), "game");
+    auto* screen = dynamic_cast<GameScreen*>(ScreenManager::Instance()->CurrentScreen());
+    ASSERT_NE(screen, nullptr);
+    GameArea& area = *screen->gameArea.Get();
+    const float boardBefore = area.gridContainer.Get()->Size().y;
+
+    ads->ShowBanner();
+    ASSERT_TRUE(runner.StepUntil([ads] { return ads->BannerSpace() > 0; }, 600));
+    runner.Step(2);
+    PackLocks::OpenAll() = openAll;
+    EXPECT_FALSE(area.FieldChanged());
+    EXPECT_LT(area.gridContainer.Get()->Size().y, boardBefore);  // the board gave up the room
+
+    const auto roots = LayoutViews(*app, runner).ScreenRoots();
+    ASSERT_EQ(roots.size(), 3u);  // the screen, the bars, the banner
+    const auto view = LayoutReport::Capture("level", app->GetWorld(), roots);
+    EXPECT_TRUE(std::any_of(view.items.begin(), view.items.end(), [](const Item& i) { return i.kind == "piece"; }));
+    for (const std::string& p : LayoutReport::Problems(view, app->GetWorld().GetCanvas().ScreenRect())) ADD_FAILURE() << p;
 }
 
 // The whole game as a new player meets it, at a phone, a tall phone and a tablet size: every
