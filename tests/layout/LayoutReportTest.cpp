@@ -102,19 +102,23 @@ TEST(LayoutField, TheFieldFollowsTheBannerDuringALevel) {
     auto* screen = dynamic_cast<GameScreen*>(ScreenManager::Instance()->CurrentScreen());
     ASSERT_NE(screen, nullptr);
     GameArea& area = *screen->gameArea.Get();
-    const float boardBefore = area.gridContainer.Get()->Size().y;
 
     ads->ShowBanner();
     ASSERT_TRUE(runner.StepUntil([ads] { return ads->BannerSpace() > 0; }, 600));
     runner.Step(2);
     PackLocks::OpenAll() = openAll;
     EXPECT_FALSE(area.FieldChanged());
-    EXPECT_LT(area.gridContainer.Get()->Size().y, boardBefore);  // the board gave up the room
 
     const auto roots = LayoutViews(*app, runner).ScreenRoots();
     ASSERT_EQ(roots.size(), 3u);  // the screen, the bars, the banner
     const auto view = LayoutReport::Capture("level", app->GetWorld(), roots);
-    EXPECT_TRUE(std::any_of(view.items.begin(), view.items.end(), [](const Item& i) { return i.kind == "piece"; }));
+    float lowestPiece = 0, highestButton = 1e9f;
+    for (const Item& i : view.items) {
+        if (i.kind == "piece") lowestPiece = std::max(lowestPiece, i.rect.y + i.rect.height);
+        if (i.kind == "button" && i.id.find("BottomUI") != std::string::npos) highestButton = std::min(highestButton, i.rect.y);
+    }
+    EXPECT_GT(lowestPiece, 0.0f);
+    EXPECT_LE(lowestPiece, highestButton);  // every piece rests above the bar, whatever its column
     for (const std::string& p : LayoutReport::Problems(view, app->GetWorld().GetCanvas().ScreenRect())) ADD_FAILURE() << p;
 }
 
