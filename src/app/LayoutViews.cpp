@@ -136,6 +136,9 @@ void LayoutViews::Popups(const std::function<void(LayoutReport::View)>& seen) {
                 const engine::Vec2 p = runner.ScreenPointOf(*box);
                 runner.Tap(p.x, p.y);
                 runner.Step(SETTLE_FRAMES * 2);
+                // The gift is handed over in a popup of its own; the box shows once it is closed.
+                if (popups.CurrentPopup.Get() != daily.Get()) popups.Close();
+                runner.Step(SETTLE_FRAMES);
                 if (Popup* again = daily.Get(); again && again->GetNode().ActiveInHierarchy())
                     seen(LayoutReport::Capture(name + " opened", app.GetWorld(), {&again->GetNode()}));
             }

@@ -24,7 +24,8 @@ namespace {
 
 // A box already opened today (or taken with an advert) shows dimmed.
 constexpr engine::Color BOX_LIT = engine::Color::FromHex(0xffffff);
-constexpr engine::Color BOX_DIM = engine::Color::FromHex(0x3a4256);
+// A box already opened fades out rather than darkening into a block behind its opened picture.
+constexpr engine::Color BOX_DIM{1.0f, 1.0f, 1.0f, 0.28f};
 
 engine::Prefs& Prefs() {
     return engine::App::Current().GetPrefs();
