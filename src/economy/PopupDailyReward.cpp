@@ -285,3 +285,7 @@ void PopupDailyReward::OnEventClose() {
     if (callback) callback(false, {});
     if (EffectManager* effects = EffectManager::Instance()) effects->ClearEffect("EffOpenBox");
 }
+
+void PopupDailyReward::OnDisable() {
+    if (EffectManager* effects = EffectManager::Instance()) effects->ClearEffect("EffOpenBox");
+}
