@@ -160,7 +160,24 @@ TEST_P(LayoutCheck, EveryViewAndEveryShippedLevelKeepsTheRules) {
     }
     EXPECT_GT(shipped, 0u);
     EXPECT_EQ(levels, shipped);
-    for (const char* name : {"main", "bundle", "pack_levels", "PopupShop", "PopupLevelComplete"})
+    // The document: the window, then each view's items with their kind, rectangle and, for
+    // texts, what they say and whether it fits.
+    const nlohmann::ordered_json doc = LayoutReport::ToJson(report);
+    EXPECT_EQ(doc["window"], nlohmann::ordered_json::array({ro.width, ro.height}));
+    ASSERT_EQ(doc["views"].size(), report.views.size());
+    const std::set<std::string> kinds{"text", "button", "icon", "piece", "counter"};
+    for (const auto& view : doc["views"]) {
+        ASSERT_TRUE(view["view"].is_string());
+        for (const auto& item : view["items"]) {
+            EXPECT_TRUE(kinds.count(item["kind"].get<std::string>())) << item.dump();
+            ASSERT_EQ(item["rect"].size(), 4u);
+            if (item["kind"] == "text") {
+                EXPECT_TRUE(item["fits"].is_boolean() && item["text"].is_string());
+            }
+        }
+    }
+    for (const char* name : {"main", "bundle", "pack_levels", "PopupShop", "PopupLevelComplete", "StoreSheet",
+                             "PopupLeaderboard", "advert interstitial"})
         EXPECT_TRUE(std::any_of(report.views.begin(), report.views.end(),
                                 [name](const auto& v) { return v.view == name; }))
             << name;
