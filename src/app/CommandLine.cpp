@@ -13,6 +13,17 @@ bool ParseNumber(const std::string& text, T& out) {
     return value.has_value();
 }
 
+// "WxH" with both sides between 1 and 16384 pixels.
+std::optional<std::pair<int, int>> ParseWindow(const std::string& text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return std::nullopt;
+    const auto w = engine::ParseNumber<int>(text.substr(0, x));
+    const auto h = engine::ParseNumber<int>(text.substr(x + 1));
+    constexpr int MAX_SIDE = 16384;
+    if (!w || !h || *w < 1 || *h < 1 || *w > MAX_SIDE || *h > MAX_SIDE) return std::nullopt;
+    return std::pair{*w, *h};
+}
+
 }  // namespace
 
 CommandLine::Result CommandLine::Parse(int argc, const char* const* argv) {
@@ -94,6 +105,16 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
         } else if (a == "--obstacle") {
             if (!value(v)) break;
             o.obstacle = v;
+        } else if (a == "--window") {
+            if (!value(v)) break;
+            o.window = ParseWindow(v);
+            if (!o.window) {
+                r.error = "option --window needs a size such as 720x1280, not '" + v + "'";
+                break;
+            }
+        } else if (a == "--layout-report") {
+            if (!value(v)) break;
+            o.layoutReport = v;
         } else if (a == "--buy") {
             if (!value(v)) break;
             o.buy = v;
@@ -109,5 +130,5 @@ std::string CommandLine::Usage() {
     return "usage: tessara [--headless] [--frames N] [--screenshot FILE] [--data-dir DIR] [--fast]\n"
            "               [--resources DIR] [--server URL] [--offline] [--editor] [--level TEXT]\n"
            "               [--obstacle TEXT] [--rotate] [--autoplay [N]] [--keyboard]\n"
-           "               [--buy PRODUCT] [--seed N]\n";
+           "               [--buy PRODUCT] [--seed N] [--window WxH] [--layout-report FILE]\n";
 }

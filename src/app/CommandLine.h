@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The program's flags.
@@ -24,6 +25,8 @@
 //   --keyboard            with --autoplay and --level: play by key events only
 //   --buy PRODUCT         after --autoplay: buy a shop product through the store's sheet
 //   --seed N              seed of the random generator
+//   --window WxH          headless: the window's size in pixels (450x800 unless told)
+//   --layout-report FILE  headless: write where every screen, popup and level draws its items
 class CommandLine {
 public:
     struct Options {
@@ -43,6 +46,8 @@ public:
         bool keyboard = false;
         std::optional<std::string> buy;
         std::optional<std::uint64_t> seed;
+        std::optional<std::pair<int, int>> window;
+        std::optional<std::filesystem::path> layoutReport;
         bool help = false;
     };
 

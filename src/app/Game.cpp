@@ -1,6 +1,10 @@
 #include "app/Game.h"
 
+#include "app/LayoutReport.h"
+
 #include <cstdio>
+#include <random>
+#include <tuple>
 
 #include "analytics/AttributionService.h"
 #include "analytics/FBAppEvent.h"
@@ -253,6 +257,7 @@ int Game::Run(const CommandLine::Options& options) {
         single.screenshot = options.screenshot;
         return RunSingleLevel(single);
     }
+    if (options.layoutReport) return RunLayoutReport(options);
     auto app = CreateApp(options);
     if (options.autoplay) {
         int rc = RunJourneyAutoplay(*app, *options.autoplay);
@@ -261,6 +266,7 @@ int Game::Run(const CommandLine::Options& options) {
     }
     if (options.headless) {
         engine::HeadlessRunner::Options ro;
+        if (options.window) std::tie(ro.width, ro.height) = *options.window;
         ro.fast = options.fast;
         ro.framesPerSecond = TargetFrameRate::Get();
         engine::HeadlessRunner runner(*app, ro);
@@ -278,4 +284,30 @@ int Game::Run(const CommandLine::Options& options) {
     engine::WindowOptions wo;
     wo.framesPerSecond = TargetFrameRate::Get();
     return engine::RunWindowed(*app, wo);
+}
+
+int Game::RunLayoutReport(CommandLine::Options options) {
+    // A new player's game, offline, on a folder of its own unless one is named: the walk starts
+    // every level and would leave its traces in a player's progress.
+    std::optional<std::filesystem::path> scratch;
+    if (!options.dataDir) {
+        std::random_device rd;
+        scratch = std::filesystem::temp_directory_path() /
+                  ("tessara-layout-" + std::to_string(rd()) + std::to_string(rd()));
+        options.dataDir = scratch;
+    }
+    options.headless = true;
+    options.fast = true;
+    options.offline = true;
+    const auto [width, height] = options.window.value_or(std::pair{720, 1280});
+    int code = 1;
+    {
+        auto app = CreateApp(options);
+        LayoutReport::Options ro;
+        ro.pictures = options.screenshot;
+        code = LayoutReport::Run(*app, width, height, *options.layoutReport, ro);
+    }
+    std::error_code ignored;
+    if (scratch) std::filesystem::remove_all(*scratch, ignored);
+    return code;
 }

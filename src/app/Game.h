@@ -33,4 +33,7 @@ public:
     static void BuildFirstLoad(engine::App& app);
     // main(): runs the program with these options and answers its exit code.
     static int Run(const CommandLine::Options& options);
+    // --layout-report: writes the layout report of a new player's game at the --window size
+    // (720 x 1280 unless told); with --screenshot DIR also pictures of the views into DIR.
+    static int RunLayoutReport(CommandLine::Options options);
 };

@@ -124,10 +124,12 @@ bool GameArea::SetupLevel(LevelData& levelData, const BoardRecord& record, Level
     board = BoardState(levelData, obstacleData);
     const std::vector<int> refused = board.Restore(record.placed, record.turns, config.rotateMode);
 
-    CreateGrid(levelData);
+    // The pieces come to rest first: the board's size depends on the room they leave.
     CreateMarkerGrid(levelData);
     CreateShapes(levelData, obstacleData);
     UpdateMarkerGrid();
+    FitToField(levelData);
+    CreateGrid(levelData);
     history.Restore(record.moves);
     for (int hint : record.hints) DisplayHint(hint);
     for (const BoardState::Piece& piece : board.Pieces())

@@ -25,6 +25,7 @@
 #include "engine/Vec2.h"
 #include "shell/EventArg.h"
 #include "shell/ObjectPool.h"
+#include "shell/UiBuild.h"
 
 class Tile;
 
@@ -109,14 +110,15 @@ public:
     // The default tile sprites "hex_tile_0" .. "hex_tile_9" (null where not registered).
     static std::vector<const engine::Sprite*> DefaultTileImages();
 
-    // Where the board and the holding area sit inside the component's node (canvas units, centre
-    // origin, y up).
+    // Where the board and the holding area sit inside the component's node: the playing field is
+    // the node's rectangle less these insets (canvas units). At each level setup the board and the
+    // resting pieces are scaled together to fit the field, the board above the holding area.
     struct Layout {
-        // Between the top bar (110 units) and the bottom bar (145 units) of a 720 x 1280 canvas.
-        engine::Vec2 gridCentre{0.0f, 215.0f};
-        engine::Vec2 gridSize{680.0f, 450.0f};
-        engine::Vec2 holdingCentre{0.0f, -255.0f};
-        engine::Vec2 holdingSize{720.0f, 480.0f};
+        float top = UiBuild::Bands::FIELD_TOP;
+        float bottom = UiBuild::Bands::FIELD_BOTTOM;
+        float sides = UiBuild::Bands::MARGIN;
+        // Free space kept between the board and the resting pieces.
+        float gap = 24.0f;
     };
     // A board filling parent, with its layers, the default look and the default scene values.
     static GameArea& Create(engine::Node& parent, const Layout& layout);
@@ -157,6 +159,14 @@ public:
     void CreateMarkerGrid(LevelData& levelData);
     void UpdateMarkerGrid();
     void TrimMarkerGrid();
+    // Sizes the board's box and scales and places the holding area so that both fit the playing
+    // field; called once the pieces rest in the holding area and before the board is built.
+    void FitToField(const LevelData& levelData);
+    // The scale of the resting pieces against their natural size (1 unless the field is tight).
+    [[nodiscard]] float HoldingScale() const { return holdingScale; }
+    // The board's node has another size than the one its level was laid out for (the advert
+    // banner came or went): the level is to be set up again.
+    [[nodiscard]] bool FieldChanged() const { return activeLevelData && GetNode().Size() != fittedSize; }
     [[nodiscard]] bool CanPlaceShapeOnGridAt(const ShapeObject& shapeObject, const CellPos& cellPos) const;
     void MoveShapeToMarkerGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
     void MoveToShapeMarker(ShapeObject& shapeObject, bool animate, bool isBackGround);
@@ -295,6 +305,9 @@ private:
     BoardConfig config;
     BoardState board;
     HoldingLayout holding;
+    Layout layout;
+    float holdingScale = 1.0f;
+    engine::Vec2 fittedSize{};
     // The drawn pieces' own data (a piece and its silhouette share one), and the pieces by number.
     std::deque<LevelData::Shape> pieceShapes;
     std::vector<ShapeObject*> pieceByIndex;

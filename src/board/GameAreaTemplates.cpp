@@ -88,17 +88,14 @@ GameArea& GameArea::Create(engine::Node& parent, const Layout& layout) {
     auto& catcher = node.AddComponent<engine::Image>();
     catcher.SetColor(engine::Color::Clear());
 
+    // Placed and sized for each level by FitToField.
     engine::Node& grid = node.CreateChild("grid_container");
-    grid.SetSize(layout.gridSize);
-    grid.SetLocalPosition(layout.gridCentre);
     engine::Node& back = node.CreateChild("shape_marker_back_container");
-    back.SetSize(layout.holdingSize);
-    back.SetLocalPosition(layout.holdingCentre);
     engine::Node& front = node.CreateChild("shape_marker_container");
-    front.SetSize(layout.holdingSize);
-    front.SetLocalPosition(layout.holdingCentre);
+    for (engine::Node* layer : {&back, &front}) layer->SetSize({720.0f, 480.0f});
 
     auto& area = node.AddComponent<GameArea>();
+    area.layout = layout;
     area.gridContainer = &grid;
     area.shapeMarkerBackTileContainer = &back;
     area.shapeMarkerTileContainer = &front;

@@ -19,20 +19,24 @@ GameScreen& GameScreen::Build(engine::Node& parent) {
     engine::Node& node = parent.CreateChild("game");
     node.Stretch();
     GameArea& area = GameArea::Create(node);
-    engine::Text& title = UiBuild::Label(node, "", 44, {600, 64}, {0, 480}, UiBuild::TEXT_LIGHT, true);
+    // The title row under the top bar: the title in the middle, the undo button on the right.
+    using Bands = UiBuild::Bands;
+    engine::Text& title = UiBuild::Label(node, "", 44, {400, 64}, {0, 0}, UiBuild::TEXT_LIGHT, true);
+    UiBuild::PlaceAt(title.GetNode(), {0.5f, 1.0f}, {400, 64}, {0, -Bands::TITLE_ROW_CENTRE});
     auto& screen = node.AddComponent<GameScreen>();
     screen.id = "game";
     screen.gameArea = &area;
     screen.gameLevelText = &title;
-    // Beside the title, clear of the board and of both bars.
     engine::Weak<GameScreen> self(&screen);
     screen.undoButton = &UiBuild::ButtonWithLabel(
-        node, "UNDO", {150, 64}, {270, 480}, UiBuild::PRIMARY,
+        node, "UNDO", {140, 64}, {}, UiBuild::PRIMARY,
         [self] {
             if (GameScreen* s = self.Get()) s->OnUndoClicked();
         },
         30);
     screen.undoButton->GetNode().SetName("undo_button");
+    UiBuild::PlaceAt(screen.undoButton->GetNode(), {1.0f, 1.0f}, {140, 64},
+                     {-Bands::MARGIN - 70.0f - 16.0f, -Bands::TITLE_ROW_CENTRE});
 
     RewardHintUI& offer = RewardHintUI::Build(node);
     screen.adHintReward = &offer;
@@ -65,6 +69,11 @@ void GameScreen::OnDestroy() {
 }
 
 void GameScreen::Update() {
+    // The field shrinks or grows when the advert banner comes or goes; the level is laid out
+    // again for it (from its record, so nothing of the play is lost) once no piece is in hand.
+    if (GameArea* area = gameArea.Get(); area && area->FieldChanged() && !area->isPointerActive && !area->animating)
+        if (ScreenManager* screens = ScreenManager::Instance(); screens && screens->CurrentScreenId() == "game")
+            SetupGameArea();
     if (engine::Button* undo = undoButton.Get()) {
         const GameArea* area = gameArea.Get();
         const bool open = area && !area->InputLocked() && !area->Moves().empty();

@@ -25,7 +25,8 @@ namespace {
 
 // A box already opened today (or taken with an advert) shows dimmed.
 constexpr engine::Color BOX_LIT = engine::Color::FromHex(0xffffff);
-constexpr engine::Color BOX_DIM = engine::Color::FromHex(0x3a4256);
+// A box already opened fades out rather than darkening into a block behind its opened picture.
+constexpr engine::Color BOX_DIM{1.0f, 1.0f, 1.0f, 0.28f};
 
 engine::Prefs& Prefs() {
     return engine::App::Current().GetPrefs();
@@ -286,5 +287,9 @@ void PopupDailyReward::OnEventClose() {
     onCloseCallback = {};
     Plover::PopupManager::Instance().Close();
     if (callback) callback(false, {});
+    if (EffectManager* effects = EffectManager::Instance()) effects->ClearEffect("EffOpenBox");
+}
+
+void PopupDailyReward::OnDisable() {
     if (EffectManager* effects = EffectManager::Instance()) effects->ClearEffect("EffOpenBox");
 }

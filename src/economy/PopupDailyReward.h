@@ -61,6 +61,9 @@ public:
 
     void OnShow(const EventData& inData, PopupClosed onClose) override;
     void OnEventClose() override;
+    // However the popup goes (its close button, the back key, a close of every popup), the
+    // opened box's effect goes with it.
+    void OnDisable() override;
     void OnBackKey() override { OnEventClose(); }
     void FixedUpdate() override;
 

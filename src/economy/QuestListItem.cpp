@@ -80,7 +80,8 @@ void QuestListItem::UpdateItem() {
             CurrentState = State::IN_PROGRESS;
         }
         const int number = static_cast<int>(quest->condition);
-        const std::string format = NavigationScreens::Text("QUEST_DESC_TYPE_" + std::to_string(number), "{0}");
+        const std::string format =
+            NavigationScreens::CountText("QUEST_DESC_TYPE_" + std::to_string(number), quest->value, "{0}");
         if (d) d->SetText(Quest::FormatText(format, quest->GetArgs()));
         if (auto* c = container.Get()) c->SetActive(true);
     }

@@ -21,9 +21,11 @@ enum class TextAlign : std::uint8_t {
 };
 
 // A UTF-8 string drawn in the node's rectangle. Font size is in canvas units. Lines break at
-// "\n" and, with wrapping, at spaces to fit the rectangle's width. An outline draws the text
-// around itself at distance (in canvas units) in the outline colour; a shadow once at an offset.
-// Texts are not raycast targets unless told.
+// "\n". A text with a best-fit minimum is fitted to its box in three steps, each only when the
+// one before is not enough: shrink the font down to the minimum on one line, then (with wrapping)
+// break lines at spaces, then cut the end with an ellipsis. Without a minimum the font keeps its
+// size and only wraps. An outline draws the text around itself at distance (in canvas units) in
+// the outline colour; a shadow once at an offset. Texts are not raycast targets unless told.
 class Text : public Graphic {
 public:
     struct Effect {
@@ -57,6 +59,17 @@ public:
     // The size the text needs at its font size (width unlimited unless wrapping), canvas units.
     [[nodiscard]] Vec2 PreferredSize() const;
 
+    // How the text is drawn in its box at a number of window pixels per canvas unit.
+    struct Fitted {
+        std::string shown;   // what is drawn: the text, or its start and an ellipsis
+        int pixelSize = 0;   // font size in window pixels
+        int wrapWidth = 0;   // line width in window pixels; 0 draws one line per "\n"
+        Vec2 extent{};       // size of the drawn text, canvas units
+        bool fits = true;    // the whole text is drawn within the box
+    };
+    // Measured once per change of text, box, font or scale.
+    [[nodiscard]] const Fitted& Fit(float pixelsPerUnit) const;
+
 private:
     std::string text;
     float fontSize = 32.0f;
@@ -66,6 +79,19 @@ private:
     std::optional<float> bestFitMin;
     std::optional<Effect> outline;
     std::optional<Effect> shadow;
+
+    struct FitKey {
+        std::string text;
+        Vec2 box{};
+        float pixelsPerUnit = 0;
+        float fontSize = 0;
+        std::optional<float> minSize;
+        bool bold = false;
+        bool wrap = false;
+        bool operator==(const FitKey&) const = default;
+    };
+    mutable std::optional<FitKey> fitKey;
+    mutable Fitted fitted;
 };
 
 }  // namespace engine

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float BAR_Y = 80.0f;  // centre of the buttons above the bottom edge
+constexpr float BUTTON_SIZE = 124.0f;
 
 // From the final drop until the level-complete popup is open the solved level is finishing: no
 // button of the bar may leave, reset or hint it then (a second solve would count it twice).
@@ -30,12 +30,12 @@ engine::Node& BarButton(engine::Node& strip, const std::string& name, const std:
     auto guarded = [onClick = std::move(onClick)] {
         if (!LevelFinishing()) onClick();
     };
-    auto& button = UiBuild::IconButton(strip, icon, {124, 124}, {x, 0}, color, std::move(guarded));
+    auto& button = UiBuild::IconButton(strip, icon, {BUTTON_SIZE, BUTTON_SIZE}, {x, 0}, color, std::move(guarded));
     button.GetNode().SetName(name);
     return button.GetNode();
 }
 
-// A small badge on the hint button's upper right.
+// A small badge along the hint button's lower edge, inside the button.
 engine::Node& Badge(engine::Node& button, const std::string& name, engine::Color color, engine::Vec2 size,
                     engine::Vec2 position, engine::Weak<engine::Text>& text, bool coin) {
     engine::Node& badge = UiBuild::Place(button.CreateChild(name), size, position);
@@ -58,8 +58,8 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
 
     engine::Node& strip = root.CreateChild("Strip");
     strip.SetAnchor({0.5f, 0});
-    strip.SetSizeDelta({720, 130});
-    strip.SetAnchoredPosition({0, BAR_Y});
+    strip.SetSizeDelta({720, UiBuild::Bands::BOTTOM_BAR});
+    strip.SetAnchoredPosition({0, UiBuild::Bands::BOTTOM_BAR_CENTRE});
 
     engine::Weak<BottomUI> self(&bar);
     bar.backButton = &BarButton(strip, "ButtonBack", "icon_back", -270, UiBuild::SECONDARY, [] {
@@ -91,10 +91,12 @@ BottomUI& BottomUI::Build(engine::Node& parent) {
         else
             Plover::PopupManager::Instance().Show(GamePopup::PopupRating, {}, {});
     });
-    bar.hintCoinRect = &Badge(*bar.buttonHint, "HintPrice", UiBuild::TEXT_DARK.WithAlpha(0.85f), {96, 40},
-                              {0, 60}, bar.hintCointText, true);
+    // The hint's price or stock sits in the button's lower part, its icon above it.
+    if (engine::Node* icon = bar.buttonHint->FindChild("icon_hint")) UiBuild::Place(*icon, {54, 54}, {0, 16});
+    bar.hintCoinRect = &Badge(*bar.buttonHint, "HintPrice", UiBuild::TEXT_DARK.WithAlpha(0.85f), {96, 34},
+                              {0, -34}, bar.hintCointText, true);
     bar.hintAmountRect =
-        &Badge(*bar.buttonHint, "HintAmount", UiBuild::DANGER, {48, 40}, {44, 50}, bar.hintAmountText, false);
+        &Badge(*bar.buttonHint, "HintAmount", UiBuild::DANGER, {56, 34}, {0, -34}, bar.hintAmountText, false);
     return bar;
 }
 

@@ -31,9 +31,21 @@
 
 namespace {
 
-constexpr float LIST_TOP = 310.0f;      // top edge of the page lists
-constexpr float LIST_BOTTOM = -500.0f;  // bottom edge (above the bottom bar)
+// The header (arrows around the bundle name, page dots under it) below the top bar, and the
+// page lists from under the header down to the bottom bar; all from the screen's edges.
+constexpr float HEADER_Y = 230.0f;  // from the top edge
+constexpr float DOTS_Y = 295.0f;
+constexpr float LIST_TOP_INSET = 330.0f;
+constexpr float LIST_BOTTOM_INSET = UiBuild::Bands::BOTTOM_BAR + UiBuild::Bands::MARGIN;
 constexpr float ITEM_STEP = 196.0f;
+
+// Spans its parent's height less the insets, width fixed, centred across.
+void SpanHeight(engine::Node& node, float width, float top, float bottom, float x = 0.0f) {
+    node.SetAnchors({0.5f, 0.0f}, {0.5f, 1.0f});
+    node.SetPivot({0.5f, 0.5f});
+    node.SetSizeDelta({width, -(top + bottom)});
+    node.SetAnchoredPosition({x, (bottom - top) / 2});
+}
 
 }  // namespace
 
@@ -44,15 +56,15 @@ BundleScreen& BundleScreen::Build(engine::Node& parent) {
     engine::Node& root = screen.GetNode();
 
     // The pages' window and the strip holding them.
-    const float height = LIST_TOP - LIST_BOTTOM;
-    engine::Node& window =
-        UiBuild::Place(root.CreateChild("Pages"), {720, height}, {0, (LIST_TOP + LIST_BOTTOM) / 2});
+    engine::Node& window = root.CreateChild("Pages");
+    SpanHeight(window, 720, LIST_TOP_INSET, LIST_BOTTOM_INSET);
     window.AddComponent<engine::RectMask>();
-    engine::Node& strip = UiBuild::Place(window.CreateChild("PaginationRect"), {720, height}, {0, 0});
+    engine::Node& strip = window.CreateChild("PaginationRect");
+    SpanHeight(strip, 720, 0, 0);
     screen.paginationRect = &strip;
     for (int i = 0; i < PAGE_COUNT; ++i) {
-        engine::Node& pageNode = UiBuild::Place(strip.CreateChild("Page" + std::to_string(i)), {720, height},
-                                                {PAGE_WIDTH * static_cast<float>(i), 0});
+        engine::Node& pageNode = strip.CreateChild("Page" + std::to_string(i));
+        SpanHeight(pageNode, 720, 0, 0, PAGE_WIDTH * static_cast<float>(i));
         engine::Node& list = pageNode.CreateChild("List");
         list.Stretch();
         auto& scroll = list.AddComponent<engine::ScrollView>();
@@ -61,7 +73,7 @@ BundleScreen& BundleScreen::Build(engine::Node& parent) {
         // Catch presses between items so the list can be dragged there too.
         auto& hit = list.AddComponent<engine::Image>();
         hit.SetColor({0, 0, 0, 0});
-        engine::Node& title = UiBuild::Place(pageNode.CreateChild("Title"), {600, 50}, {0, height / 2 - 30});
+        engine::Node& title = UiBuild::PlaceAt(pageNode.CreateChild("Title"), {0.5f, 1.0f}, {600, 50}, {0, -30});
         auto& titleText = title.AddComponent<engine::Text>("", 30.0f);
         titleText.SetColor({1, 1, 1, 0.7f});
         title.SetActive(false);  // the header names the page
@@ -71,17 +83,24 @@ BundleScreen& BundleScreen::Build(engine::Node& parent) {
     }
 
     // Header: arrows around the bundle name, page dots under it.
-    screen.bundleText = &UiBuild::Label(root, "", 56, {440, 80}, {0, 410}, UiBuild::TEXT_LIGHT, true);
+    screen.bundleText = &UiBuild::Label(root, "", 56, {400, 80}, {}, UiBuild::TEXT_LIGHT, true);
     screen.bundleText->GetNode().SetName("BundleTitle");
-    auto& left = UiBuild::IconButton(root, "icon_arrow_left", {100, 100}, {-280, 410}, UiBuild::PRIMARY,
+    UiBuild::PlaceAt(screen.bundleText->GetNode(), {0.5f, 1.0f}, {400, 80}, {0, -HEADER_Y});
+    auto& left = UiBuild::IconButton(root, "icon_arrow_left", {100, 100}, {}, UiBuild::PRIMARY,
                                      [&screen] { screen.OnPaginationButtonLeft(); });
     left.GetNode().SetName("ButtonLeft");
-    auto& right = UiBuild::IconButton(root, "icon_arrow_right", {100, 100}, {280, 410}, UiBuild::PRIMARY,
+    auto& right = UiBuild::IconButton(root, "icon_arrow_right", {100, 100}, {}, UiBuild::PRIMARY,
                                       [&screen] { screen.OnPaginationButtonRight(); });
     right.GetNode().SetName("ButtonRight");
+    UiBuild::PlaceAt(left.GetNode(), {0.5f, 1.0f}, {100, 100}, {-280, -HEADER_Y});
+    UiBuild::PlaceAt(right.GetNode(), {0.5f, 1.0f}, {100, 100}, {280, -HEADER_Y});
     screen.leftBundleButton = &left;
     screen.rightBundleButton = &right;
-    for (engine::Image* dot : UiBuild::PageDots(root, PAGE_COUNT, 24, 40, 345)) screen.pageButtons.emplace_back(dot);
+    for (engine::Image* dot : UiBuild::PageDots(root, PAGE_COUNT, 24, 40, 0)) {
+        engine::Node& n = dot->GetNode();
+        UiBuild::PlaceAt(n, {0.5f, 1.0f}, n.SizeDelta(), {n.AnchoredPosition().x, -DOTS_Y});
+        screen.pageButtons.emplace_back(dot);
+    }
     return screen;
 }
 

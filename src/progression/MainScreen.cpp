@@ -88,18 +88,19 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
         [&screen] { screen.OnRotateModeButtonClicked(); }, 36);
     rotate.GetNode().SetName("ButtonRotateMode");
     if (engine::Node* label = rotate.GetNode().FindChild("ButtonLabel")) {
-        label->SetSizeDelta({290, 80});
-        label->SetAnchoredPosition({26, 4});
+        label->SetSizeDelta({216, 80});
+        label->SetAnchoredPosition({-20, 4});
         if (auto* text = label->GetComponent<engine::Text>()) text->SetWrap(false);
     }
     UiBuild::Icon(rotate.GetNode(), "icon_rotate", {52, 52}, {-160, 4}).SetRaycastTarget(false);
     screen.rotateModeButton = &rotate.GetNode();
-    engine::Node& alert = UiBuild::Place(rotate.GetNode().CreateChild("NewMarker"), {96, 44}, {176, 40});
+    // Inside the button's right end, so that even at its largest pulse it stays on the button.
+    engine::Node& alert = UiBuild::Place(rotate.GetNode().CreateChild("NewMarker"), {72, 36}, {140, 4});
     auto& alertImage = alert.AddComponent<engine::Image>();
     alertImage.SetSprite("bar");
     alertImage.SetColor(UiBuild::DANGER);
     alertImage.SetRaycastTarget(false);
-    UiBuild::Label(alert, "NEW", 24, {90, 40}, {0, 1}, UiBuild::TEXT_LIGHT, true);
+    UiBuild::Label(alert, "NEW", 22, {64, 32}, {0, 1}, UiBuild::TEXT_LIGHT, true);
     engine::TweenScale(alert, 1.12f, 0.5f).SetLoops(-1, engine::LoopType::Yoyo);
     screen.rotateModeClickAlert = &alert;
 

@@ -26,6 +26,14 @@ std::string NavigationScreens::Text(std::string_view key, std::string_view fallb
     return std::string(fallback);
 }
 
+std::string NavigationScreens::CountText(std::string_view key, int count, std::string_view fallback) {
+    if (count == 1) {
+        const std::string one = Text(std::string(key) + "_ONE");
+        if (!one.empty()) return one;
+    }
+    return Text(key, fallback);
+}
+
 void NavigationScreens::RegisterPopups(Plover::PopupManager& popups) {
     PopupLevelComplete::Register(popups);
     PopupItemCollect::Register(popups);

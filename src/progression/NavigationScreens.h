@@ -40,6 +40,9 @@ public:
 
     // A localised text, or the fallback when the table has no text for the key.
     [[nodiscard]] static std::string Text(std::string_view key, std::string_view fallback = {});
+    // The same for a text about a number of things: for exactly one, the singular form kept under
+    // key + "_ONE" when the table has one ("Use {0} hint" beside "Use {0} hints").
+    [[nodiscard]] static std::string CountText(std::string_view key, int count, std::string_view fallback = {});
 
     // Shared look of the navigation pages.
     static constexpr engine::Color PAGE_TOP = engine::Color::FromHex(0x24345e);

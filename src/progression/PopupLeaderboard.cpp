@@ -13,7 +13,7 @@
 namespace {
 constexpr float ROW_HEIGHT = 62.0f;
 constexpr float LIST_WIDTH = 560.0f;
-constexpr float LIST_HEIGHT = 620.0f;
+constexpr float LIST_HEIGHT = 580.0f;
 // Rows alternate PANEL and this slightly darker tint, light enough that SECONDARY, PRIMARY and
 // ACCENT_TEXT keep 4.5:1 on it (and on the own line's blue tint).
 constexpr engine::Color ROW_TINT = engine::Color::FromHex(0xf0f4fc);
@@ -57,11 +57,13 @@ engine::Node& PopupLeaderboard::Build(engine::Node& parent) {
     popup.todayButton = &today;
     popup.allButton = &all;
 
-    auto& status = UiBuild::Label(card, "Loading...", 28, {560, 44}, {0, 285}, UiBuild::SECONDARY);
+    // Two lines of room: the offline message wraps rather than shrinking out of reach.
+    auto& status = UiBuild::Label(card, "Loading...", 28, {560, 72}, {0, 272}, UiBuild::SECONDARY);
+    status.SetBestFit(24.0f);
     status.GetNode().SetName("Status");
     popup.statusText = &status;
 
-    engine::Node& listNode = UiBuild::Place(card.CreateChild("List"), {LIST_WIDTH, LIST_HEIGHT}, {0, -40});
+    engine::Node& listNode = UiBuild::Place(card.CreateChild("List"), {LIST_WIDTH, LIST_HEIGHT}, {0, -60});
     listNode.AddComponent<engine::RectMask>();
     auto& hit = listNode.AddComponent<engine::Image>();
     hit.SetSprite("white");

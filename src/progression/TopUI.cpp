@@ -31,10 +31,10 @@ engine::Text& Counter(engine::Node& parent, const std::string& name, const std::
     bg.SetSprite("bar");
     bg.SetColor({0.05f, 0.08f, 0.18f, 0.55f});
     bg.SetRaycastTarget(false);
-    UiBuild::Icon(pill, icon, {78, 78}, {-78, 2},
+    UiBuild::Icon(pill, icon, {66, 66}, {-69, 0},
                   icon == "icon_star" ? NavigationScreens::GOLD : UiBuild::TEXT_LIGHT)
         .SetRaycastTarget(false);
-    engine::Text& value = UiBuild::Label(pill, "0", 40, {140, 64}, {28, 0}, UiBuild::TEXT_LIGHT, true);
+    engine::Text& value = UiBuild::Label(pill, "0", 40, {124, 64}, {30, 0}, UiBuild::TEXT_LIGHT, true);
     value.GetNode().SetName("Value");
     return value;
 }
@@ -46,18 +46,18 @@ TopUI& TopUI::Build(engine::Node& parent) {
     root.Stretch();
     TopUI& bar = root.AddComponent<TopUI>();
 
-    // The strip along the top edge.
+    // The strip along the top edge, below the notch; its parts are placed from its centre line.
     engine::Node& strip = root.CreateChild("Strip");
     strip.SetAnchors({0, 1}, {1, 1});
     strip.SetPivot({0.5f, 1});
-    strip.SetSizeDelta({0, 110});
-    strip.SetAnchoredPosition({0, 0});
+    strip.SetSizeDelta({0, UiBuild::Bands::TOP_BAR});
+    strip.SetAnchoredPosition({0, -UiBuild::Bands::NOTCH});
 
-    bar.coinText = &Counter(strip, "Coins", "icon_coin", {-230, -58});
-    bar.starText = &Counter(strip, "Stars", "icon_star", {230, -58});
+    bar.coinText = &Counter(strip, "Coins", "icon_coin", {-230, 0});
+    bar.starText = &Counter(strip, "Stars", "icon_star", {230, 0});
     bar.coinSpawnPoint = strip.Find("Coins/icon_coin");
 
-    auto& tutorial = UiBuild::IconButton(strip, "icon_rotate", {92, 92}, {0, -58}, UiBuild::ACCENT,
+    auto& tutorial = UiBuild::IconButton(strip, "icon_rotate", {92, 92}, {0, 0}, UiBuild::ACCENT,
                                          [&bar] { bar.OnTutorialRotateModeButtonClicked(); });
     tutorial.GetNode().SetName("RotateTutorialButton");
     bar.rotateModeTutorialButton = &tutorial.GetNode();

@@ -26,6 +26,20 @@ engine::Node& UiBuild::Place(engine::Node& node, engine::Vec2 size, engine::Vec2
     return node;
 }
 
+engine::Node& UiBuild::PlaceAt(engine::Node& node, engine::Vec2 anchor, engine::Vec2 size, engine::Vec2 position) {
+    node.SetAnchor(anchor);
+    node.SetPivot({0.5f, 0.5f});
+    node.SetSizeDelta(size);
+    node.SetAnchoredPosition(position);
+    return node;
+}
+
+engine::RectF UiBuild::Bands::Content(const engine::Node& screen) {
+    const engine::RectF r = screen.Rect();
+    const float top = NOTCH + TOP_BAR, bottom = BOTTOM_BAR;
+    return {r.x, r.y + bottom, r.width, std::max(0.0f, r.height - top - bottom)};
+}
+
 engine::Node& UiBuild::FullScreen(engine::Node& parent, const std::string& name,
                                   std::optional<engine::Color> background) {
     engine::Node& node = parent.CreateChild(name);
@@ -62,7 +76,9 @@ engine::Text& UiBuild::Label(engine::Node& parent, const std::string& text, floa
     label.SetColor(color);
     label.SetBold(bold);
     label.SetAlignment(engine::TextAlign::Center);
-    label.SetBestFit(std::max(12.0f, fontSize * 0.5f));
+    // A box with room for two lines or more holds a paragraph: it wraps before it shrinks far.
+    const bool paragraph = size.y >= fontSize * 2.3f;
+    label.SetBestFit(std::max(14.0f, fontSize * (paragraph ? 0.85f : 0.6f)));
     SetLabelColor(label, color);
     return label;
 }

@@ -20,6 +20,30 @@
 //   UiBuild::ButtonWithLabel(card, "Play", {260, 96}, {0, -140}, UiBuild::PRIMARY, [] { ... });
 class UiBuild {
 public:
+    // The bands every screen keeps for the bars, in canvas units from the edges of the area the
+    // screens are given (which ends above the advert banner when one shows). A screen's own parts
+    // go between TOP_BAR and BOTTOM_BAR; the game screen keeps TITLE_ROW under the top bar for the
+    // level title and the undo button, and its playing field is what is left. NOTCH is the strip
+    // a notched screen hides under its cut-out; the app's notch test answers no, so it is 0.
+    struct Bands {
+        static constexpr float NOTCH = 0.0f;
+        static constexpr float TOP_BAR = 120.0f;
+        static constexpr float BOTTOM_BAR = 152.0f;
+        static constexpr float TITLE_ROW = 84.0f;
+        static constexpr float MARGIN = 12.0f;
+        // Centre of the top bar's counters below the top edge, of the bottom bar's buttons above
+        // the bottom edge, and of the title row below the top edge.
+        static constexpr float TOP_BAR_CENTRE = NOTCH + TOP_BAR / 2;
+        static constexpr float BOTTOM_BAR_CENTRE = BOTTOM_BAR / 2;
+        static constexpr float TITLE_ROW_CENTRE = NOTCH + TOP_BAR + TITLE_ROW / 2;
+        // The playing field's insets from the top and the bottom edge.
+        static constexpr float FIELD_TOP = NOTCH + TOP_BAR + TITLE_ROW + MARGIN;
+        static constexpr float FIELD_BOTTOM = BOTTOM_BAR + MARGIN;
+        // What the top and bottom bars leave to a screen, in the local space of a node that fills
+        // the screens' area.
+        [[nodiscard]] static engine::RectF Content(const engine::Node& screen);
+    };
+
     // The house colours. Every text keeps a contrast of at least 4.5:1 with what is behind it:
     // white reads on PRIMARY, SECONDARY, DANGER and SUCCESS, and SECONDARY and ACCENT_TEXT read
     // as text on PANEL. ACCENT is too light for white text (buttons of it get dark labels).
@@ -40,7 +64,9 @@ public:
     // A rounded panel with a soft shadow.
     static engine::Node& Panel(engine::Node& parent, engine::Vec2 size, engine::Vec2 position = {},
                                engine::Color color = PANEL, bool shadow = true);
-    // A text in a box; light texts get a subtle shadow to stay readable on any background.
+    // A text in a box; light texts get a subtle shadow to stay readable on any background. It
+    // fits its box by shrinking (to 0.6 of its size, or 0.85 in a box tall enough for two
+    // lines), then wrapping, then an ellipsis.
     static engine::Text& Label(engine::Node& parent, const std::string& text, float fontSize,
                                engine::Vec2 size, engine::Vec2 position = {}, engine::Color color = TEXT_DARK,
                                bool bold = false);
@@ -74,4 +100,7 @@ public:
     static void SetLabelColor(engine::Text& label, engine::Color color);
     // Places a node: size and position relative to the parent's centre.
     static engine::Node& Place(engine::Node& node, engine::Vec2 size, engine::Vec2 position);
+    // Places a node by an anchor of its parent: size, and position of its centre from that
+    // anchor ({0.5, 1} is the middle of the top edge, {0, 0} the bottom left corner).
+    static engine::Node& PlaceAt(engine::Node& node, engine::Vec2 anchor, engine::Vec2 size, engine::Vec2 position);
 };

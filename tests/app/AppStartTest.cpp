@@ -19,7 +19,8 @@ TEST(CommandLineTest, EveryFlagIsUnderstood) {
         {"--headless", "--frames",   "120",         "--screenshot", "a.png",      "--data-dir",
          "d",          "--fast",     "--resources", "res",          "--server",   "http://127.0.0.1:9/",
          "--offline",  "--editor",   "--level",     "2,2,2,2,2,2",  "--obstacle", "1,1,2",
-         "--rotate",   "--autoplay", "3",           "--seed",       "42"});
+         "--rotate",   "--autoplay", "3",           "--seed",       "42",         "--window",
+         "1080x2340",  "--layout-report", "layout.json"});
     ASSERT_TRUE(r.Ok()) << r.error;
     const auto& o = r.options;
     EXPECT_TRUE(o.headless && o.fast && o.offline && o.editor && o.rotate);
@@ -32,6 +33,8 @@ TEST(CommandLineTest, EveryFlagIsUnderstood) {
     EXPECT_EQ(o.obstacle, "1,1,2");
     EXPECT_EQ(o.autoplay, 3);
     EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.window, (std::pair{1080, 2340}));
+    EXPECT_EQ(o.layoutReport, std::filesystem::path("layout.json"));
 }
 
 TEST(CommandLineTest, AutoplayCountIsOptionalAndMistakesAreReported) {
@@ -42,7 +45,8 @@ TEST(CommandLineTest, AutoplayCountIsOptionalAndMistakesAreReported) {
 
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"},    {"--frames"}, {"--frames", "ten"}, {"--frames", "-3"}, {"--seed", "x"},
-        {"--data-dir"}, {"level"}};
+        {"--data-dir"}, {"level"}, {"--window", "720"}, {"--window", "0x1280"}, {"--window", "720x-5"},
+        {"--window", "axb"}, {"--window", "99999x1280"}, {"--layout-report"}};
     for (const auto& args : bad) {
         auto b = CommandLine::Parse(args);
         EXPECT_FALSE(b.Ok()) << args[0];

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "MetaGameWorld.h"
+#include "NodeSearch.h"
+#include "board/EffectManager.h"
 #include "economy/DateTimeText.h"
 #include "economy/PopupDailyReward.h"
 #include "economy/PopupFreeCoin.h"
@@ -76,6 +78,9 @@ TEST(DailyReward, OneBoxACalendarDayTheFirstEverGivesCoinsAndTheNextDayHints) {
     // The start-up check sees today's claim; a reopening shows the claimed box dimmed.
     Plover::PopupManager::Instance().CloseAllPopup();
     g.w.runner->Step(2);
+    // The opened box's effect does not stay behind on the screens.
+    ASSERT_NE(EffectManager::Instance(), nullptr);
+    EXPECT_EQ(FindNamed(*EffectManager::Instance()->effectRoot.Get(), "EffOpenBox"), nullptr);
     g.w.game->ShowDailyRewardPopup();
     g.w.runner->Step(5);
     EXPECT_FALSE(Plover::PopupManager::Instance().IsOpenPopupNow());

@@ -347,28 +347,20 @@ void SdlRenderer::DrawText(const DrawCommand& c) {
     // Pixels per local unit along y, so text stays crisp when scaled.
     float pxPerUnit = std::sqrt(m.c * m.c + m.d * m.d);
     if (pxPerUnit <= 0.0f) return;
-    float size = t.FontSize();
-    int wrap = t.Wrap() ? static_cast<int>(c.rect.width * pxPerUnit) : 0;
-    if (t.BestFitMinSize() && !t.Wrap()) {
-        float minSize = *t.BestFitMinSize();
-        while (size > minSize) {
-            auto [w, h] = fonts.Measure(
-                t.GetText(), std::max(1, static_cast<int>(std::lround(size * pxPerUnit))), t.Bold(), 0);
-            if (w <= c.rect.width * pxPerUnit && h <= c.rect.height * pxPerUnit) break;
-            size = std::max(minSize, size - 2.0f);
-        }
-    }
-    int px = std::max(1, static_cast<int>(std::lround(size * pxPerUnit)));
+    const Text::Fitted& fit = t.Fit(pxPerUnit);
+    if (fit.shown.empty()) return;
+    const int wrap = fit.wrapWidth;
+    const int px = fit.pixelSize;
     TextAlign a = t.Alignment();
     int col = static_cast<int>(a) % 3;
     int row = static_cast<int>(a) / 3;
-    keyScratch.assign(t.GetText());
+    keyScratch.assign(fit.shown);
     keyScratch += '\x1f';
     keyScratch += std::to_string(px);
     keyScratch += t.Bold() ? 'b' : 'r';
     keyScratch += std::to_string(wrap);
     keyScratch += static_cast<char>('0' + col);
-    const TextTexture* tex = TextureOf(keyScratch, t.GetText(), px, t.Bold(), wrap, col);
+    const TextTexture* tex = TextureOf(keyScratch, fit.shown, px, t.Bold(), wrap, col);
     if (!tex || !tex->texture) return;
     float w = static_cast<float>(tex->width) / pxPerUnit, h = static_cast<float>(tex->height) / pxPerUnit;
     const RectF& r = c.rect;
