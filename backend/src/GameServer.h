@@ -1,12 +1,12 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "ClientAddress.h"
 #include "GeoTable.h"
+#include "GuardedHttpServer.h"
 #include "RateLimiter.h"
 #include "Receipt.h"
 #include "ServerSettings.h"
@@ -16,7 +16,8 @@ namespace backend {
 
 // The HTTP side: the game server's sub-addresses under /tessara/, the analytics, cross-promotion,
 // common and geolocation paths beside them, and the operators' page. It keeps nothing between
-// requests except the upload rate buckets; everything else is read from and written to the store.
+// requests except the per-address limits (write and upload rates, failed secrets); everything else
+// is read from and written to the store.
 class GameServer {
 public:
     GameServer(Store& store, ServerSettings settings, std::unique_ptr<ReceiptVerifier> receipts);
@@ -34,13 +35,18 @@ public:
 
 private:
     void Routes();
+    // Below the disk reserve only payments and uploads are written; every other write is refused.
+    void RefuseWhenDiskLow();
 
     Store& store;
     ServerSettings settings;
     std::unique_ptr<ReceiptVerifier> receipts;
     RateLimiter uploads;
+    RateLimiter anonymousWrites;
+    FailureBackoff failedSecrets;
+    DiskReserve disk;
     GeoTable geo;
-    httplib::Server http;
+    GuardedHttpServer http;
     int port = -1;
     std::thread thread;
 };

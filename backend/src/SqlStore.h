@@ -57,8 +57,8 @@ public:
     void RecordAnalytics(const AnalyticsEvent& event) override {
         Write([&](Tables& t) { t.RecordAnalytics(event); });
     }
-    PaymentOutcome RecordPayment(const PaymentRecord& payment) override {
-        return Written([&](Tables& t) { return t.RecordPayment(payment); });
+    PaymentOutcome RecordPayment(const PaymentRecord& payment, bool keepReplay) override {
+        return Written([&](Tables& t) { return t.RecordPayment(payment, keepReplay); });
     }
     SaveOutcome SaveLevel(const GameTableData& row, bool insert) override {
         return Written([&](Tables& t) { return t.SaveLevel(row, insert); });

@@ -54,8 +54,9 @@ std::optional<LeaderboardEntry> SqlTables::PlayerRank(std::string_view board, st
     return LeaderboardEntry{rank, own->name, own->score};
 }
 
-PaymentOutcome SqlTables::RecordPayment(const PaymentRecord& payment) {
+PaymentOutcome SqlTables::RecordPayment(const PaymentRecord& payment, bool keepReplay) {
     if (InsertPayment(payment, NowSeconds())) return PaymentOutcome::Recorded;
+    if (!keepReplay) return PaymentOutcome::ReplayNotKept;
     InsertPaymentReplay(payment, NowSeconds());
     return PaymentOutcome::Replayed;
 }

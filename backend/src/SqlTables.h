@@ -35,7 +35,7 @@ public:
     virtual void RecordLevelEvent(const LevelEvent& event) = 0;
     virtual void RecordSession(const SessionEvent& event) = 0;
     virtual void RecordAnalytics(const AnalyticsEvent& event) = 0;
-    PaymentOutcome RecordPayment(const PaymentRecord& payment);
+    PaymentOutcome RecordPayment(const PaymentRecord& payment, bool keepReplay);
     SaveOutcome SaveLevel(const GameTableData& row, bool insert);
     std::vector<PublishChange> Publish(const std::vector<PublishedTable>& tables);
     virtual void PutPicture(std::string_view name, std::string_view bytes) = 0;

@@ -50,7 +50,8 @@ struct PaymentRecord {
     std::int64_t expiryTime = 0;  // subscriptions only
 };
 
-enum class PaymentOutcome { Recorded, Replayed };
+// A replay that was not kept is still a replay: the order stays counted once.
+enum class PaymentOutcome { Recorded, Replayed, ReplayNotKept };
 enum class SaveOutcome { Inserted, Updated, AlreadyThere, NotThere };
 
 // One table as published: its name and rows (a JSON array in the wire records' member order).
@@ -100,8 +101,9 @@ public:
     virtual void RecordLevelEvent(const LevelEvent& event) = 0;
     virtual void RecordSession(const SessionEvent& event) = 0;
     virtual void RecordAnalytics(const AnalyticsEvent& event) = 0;
-    // Each order id is recorded once; a second delivery is kept as a replay and not counted.
-    virtual PaymentOutcome RecordPayment(const PaymentRecord& payment) = 0;
+    // Each order id is recorded once; a second delivery is kept as a replay (when keepReplay) and
+    // not counted.
+    virtual PaymentOutcome RecordPayment(const PaymentRecord& payment, bool keepReplay) = 0;
     // An editor upload; an accepted one raises the game table's version in the same commit.
     virtual SaveOutcome SaveLevel(const GameTableData& row, bool insert) = 0;
     // Replaces the published tables; the version of each table whose rows changed goes up by one.

@@ -23,11 +23,6 @@ Reply PostMultipart(ServerFixture& fx, const std::string& path, const FieldList&
     return Parse(c.Post(path, items));
 }
 
-Reply PostJson(ServerFixture& fx, const std::string& path, const std::string& body) {
-    auto c = fx.Client();
-    return Parse(c.Post(path, body, "application/json"));
-}
-
 // One request and what must come back. error empty = accepted (network_result 0).
 struct Case {
     const char* name;
@@ -310,24 +305,28 @@ TEST(ContractTest, EditorLoadAndSave) {
     EXPECT_EQ(table.body["data"].back()["gid"], 9001);
 }
 
-TEST(ContractTest, UploadsAreRateLimitedPerDevice) {
+TEST(ContractTest, UploadsAreRateLimitedPerAddress) {
     auto settings = ServerFixture::Defaults();
     settings.uploadBurst = 3;
     settings.uploadsPerMinute = 1;
+    settings.trustedProxy = "127.0.0.1";
     ServerFixture fx(settings);
     if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
-    auto save = [](const std::string& device, int gid) {
-        return Json{{"device_id", device}, {"password", "zu_ro_mv_lint?"}, {"type", "insert"}, {"gid", gid},
-                    {"pid", 1},            {"lid", 1},                      {"map_data", "3,3,1"}}
-            .dump();
+    auto save = [&](const std::string& device, int gid, const char* from) {
+        auto c = fx.Client();
+        auto body = Json{{"device_id", device}, {"password", "zu_ro_mv_lint?"}, {"type", "insert"}, {"gid", gid},
+                         {"pid", 1},            {"lid", 1},                      {"map_data", "3,3,1"}}
+                        .dump();
+        return Parse(c.Post("/tessara/save_game", {{"X-Forwarded-For", from}}, body, "application/json"));
     };
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(PostJson(fx, "/tessara/save_game", save("greedy", 8000 + i)).status, 200);
-    auto refused = PostJson(fx, "/tessara/save_game", save("greedy", 8100));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(save("greedy-" + std::to_string(i), 8000 + i, "198.51.100.7").status, 200);
+    // A fresh device id from the same address does not start a fresh allowance.
+    auto refused = save("greedy-new", 8100, "198.51.100.7");
     EXPECT_EQ(refused.status, 429);
     EXPECT_EQ(refused.body["data"]["error"], "too_many");
     EXPECT_TRUE(fx.store->Levels(8100).empty());
-    // Another device is not held up by the first.
-    EXPECT_EQ(PostJson(fx, "/tessara/save_game", save("patient", 8200)).status, 200);
+    // Another address is not held up by the first.
+    EXPECT_EQ(save("patient", 8200, "198.51.100.8").status, 200);
 }
 
 TEST(ContractTest, AnEmptyUploadPasswordSettingClosesUploads) {
