@@ -493,14 +493,17 @@ void GameServer::Routes() {
         auto device = f.Required("device_id");
         auto name = nameField(f);
         auto secret = f.Optional("secret", 256);
+        auto taken = [] { Refuse("name_taken", "another player goes by that name", 409, CONFLICT); };
         if (!store.PlayerSecretDigest(device)) {
             auto issued = Leaderboard::IssueSecret();
-            if (store.RegisterPlayer(device, name, Sha256Hex(issued)) == RegisterOutcome::Registered)
+            auto outcome = store.RegisterPlayer(device, name, Sha256Hex(issued));
+            if (outcome == RegisterOutcome::Registered)
                 return Answer(f.Order(), SpecJson{{"name", name}, {"secret", issued}, {"registered", true}}.dump());
+            if (outcome == RegisterOutcome::NameTaken) taken();
             // Another sign-in of the same device won the race: this one must show its secret.
         }
         checkSecret(f, device, secret);
-        store.RenamePlayer(device, name);
+        if (!store.RenamePlayer(device, name)) taken();
         return Answer(f.Order(), SpecJson{{"name", name}, {"registered", false}}.dump());
     });
     form("/tessara/leaderboard/submit", [this, checkSecret, boardField](const Fields& f) {

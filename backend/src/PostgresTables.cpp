@@ -96,8 +96,21 @@ void DialectTables<PgConnection>::PutPicture(std::string_view name, std::string_
 }
 
 template <>
-void DialectTables<PgConnection>::RenamePlayer(std::string_view deviceId, std::string_view name) {
+void DialectTables<PgConnection>::UpdatePlayerName(std::string_view deviceId, std::string_view name) {
     conn.Run("UPDATE player SET name = $2 WHERE device_id = $1", PgParams::Of(deviceId, name));
+}
+
+template <>
+bool DialectTables<PgConnection>::NameTakenByOther(std::string_view name, std::string_view deviceId) {
+    return conn.Run("SELECT 1 FROM player WHERE lower(name) = lower($1) AND device_id <> $2",
+                    PgParams::Of(name, deviceId))
+               .Rows() > 0;
+}
+
+template <>
+void DialectTables<PgConnection>::LockPlayers() {
+    // Instances sharing the database take turns, so two of them cannot give one name twice.
+    conn.Exec("LOCK TABLE player IN SHARE ROW EXCLUSIVE MODE");
 }
 
 template <>

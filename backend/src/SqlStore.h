@@ -73,8 +73,8 @@ public:
                                    std::string_view secretDigest) override {
         return Written([&](Tables& t) { return t.RegisterPlayer(deviceId, name, secretDigest); });
     }
-    void RenamePlayer(std::string_view deviceId, std::string_view name) override {
-        Write([&](Tables& t) { t.RenamePlayer(deviceId, name); });
+    bool RenamePlayer(std::string_view deviceId, std::string_view name) override {
+        return Written([&](Tables& t) { return t.RenamePlayer(deviceId, name); });
     }
     void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
                      std::int64_t score) override {

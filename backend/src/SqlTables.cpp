@@ -97,8 +97,17 @@ std::vector<PublishChange> SqlTables::Publish(const std::vector<PublishedTable>&
 
 RegisterOutcome SqlTables::RegisterPlayer(std::string_view deviceId, std::string_view name,
                                           std::string_view secretDigest) {
+    LockPlayers();
+    if (NameTakenByOther(name, deviceId)) return RegisterOutcome::NameTaken;
     return InsertPlayer(deviceId, name, secretDigest, NowSeconds()) ? RegisterOutcome::Registered
                                                                     : RegisterOutcome::AlreadyThere;
+}
+
+bool SqlTables::RenamePlayer(std::string_view deviceId, std::string_view name) {
+    LockPlayers();
+    if (NameTakenByOther(name, deviceId)) return false;
+    UpdatePlayerName(deviceId, name);
+    return true;
 }
 
 void SqlTables::SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,

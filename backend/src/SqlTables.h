@@ -40,7 +40,7 @@ public:
     std::vector<PublishChange> Publish(const std::vector<PublishedTable>& tables);
     virtual void PutPicture(std::string_view name, std::string_view bytes) = 0;
     RegisterOutcome RegisterPlayer(std::string_view deviceId, std::string_view name, std::string_view secretDigest);
-    virtual void RenamePlayer(std::string_view deviceId, std::string_view name) = 0;
+    bool RenamePlayer(std::string_view deviceId, std::string_view name);
     // The all-time line (day "") and the day's, each kept only when the score beats it.
     void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day, std::int64_t score);
 
@@ -78,6 +78,11 @@ protected:
     virtual void InsertPaymentReplay(const PaymentRecord& payment, std::int64_t at) = 0;
     virtual bool InsertPlayer(std::string_view deviceId, std::string_view name, std::string_view secretDigest,
                               std::int64_t at) = 0;
+    virtual void UpdatePlayerName(std::string_view deviceId, std::string_view name) = 0;
+    // Whether a device other than this one goes by the name, in any letter case.
+    [[nodiscard]] virtual bool NameTakenByOther(std::string_view name, std::string_view deviceId) = 0;
+    // Serialises name changes against other writers, where the dialect needs it.
+    virtual void LockPlayers() = 0;
     virtual void KeepBest(std::string_view board, std::string_view day, std::string_view deviceId,
                           std::int64_t score, std::int64_t at) = 0;
     // The best n lines in board order (higher score, then earlier, then device id), not yet ranked.

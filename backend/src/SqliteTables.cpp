@@ -87,9 +87,19 @@ void DialectTables<Connection>::PutPicture(std::string_view name, std::string_vi
 }
 
 template <>
-void DialectTables<Connection>::RenamePlayer(std::string_view deviceId, std::string_view name) {
+void DialectTables<Connection>::UpdatePlayerName(std::string_view deviceId, std::string_view name) {
     conn.Run("UPDATE player SET name = ?2 WHERE device_id = ?1", deviceId, name);
 }
+
+template <>
+bool DialectTables<Connection>::NameTakenByOther(std::string_view name, std::string_view deviceId) {
+    return conn.FirstInt("SELECT 1 FROM player WHERE lower(name) = lower(?1) AND device_id <> ?2", name, deviceId)
+        .has_value();
+}
+
+// BEGIN IMMEDIATE already holds the one write lock.
+template <>
+void DialectTables<Connection>::LockPlayers() {}
 
 // BEGIN IMMEDIATE already holds the one write lock.
 template <>

@@ -74,7 +74,7 @@ struct LeaderboardEntry {
     std::int64_t score = 0;
 };
 
-enum class RegisterOutcome { Registered, AlreadyThere };
+enum class RegisterOutcome { Registered, AlreadyThere, NameTaken };
 
 struct FunnelStep {
     int step = 0;
@@ -111,11 +111,13 @@ public:
     virtual void PutPicture(std::string_view name, std::string_view bytes) = 0;
 
     // Leaderboard players: a device registers once with the digest of the secret it was issued;
-    // only the digest is kept.
+    // only the digest is kept. A display name belongs to one device, whatever its letter case:
+    // registering or renaming to another device's name changes nothing.
     [[nodiscard]] virtual std::optional<std::string> PlayerSecretDigest(std::string_view deviceId) = 0;
     virtual RegisterOutcome RegisterPlayer(std::string_view deviceId, std::string_view name,
                                            std::string_view secretDigest) = 0;
-    virtual void RenamePlayer(std::string_view deviceId, std::string_view name) = 0;
+    // False when the name is another device's.
+    virtual bool RenamePlayer(std::string_view deviceId, std::string_view name) = 0;
     // Keeps the best score of the device on the board, for all time (day "") and for the day given
     // ("YYYY-MM-DD", UTC), both in one commit.
     virtual void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,

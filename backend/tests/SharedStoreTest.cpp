@@ -19,8 +19,8 @@ TEST(SharedStoreTest, TwoInstancesStartingTogetherMigrateOnce) {
     std::vector<std::thread> starts;
     for (auto& s : stores) starts.emplace_back([&] { s = std::make_unique<backend::PostgresStore>(backend::PostgresStore::Options{uri}); });
     for (auto& t : starts) t.join();
-    for (auto& s : stores) EXPECT_EQ(s->SchemaVersion(), 2);
-    EXPECT_EQ(PostgresTexts(uri, "SELECT COUNT(*) FROM schema_migrations"), std::vector<std::string>{"2"});
+    for (auto& s : stores) EXPECT_EQ(s->SchemaVersion(), 3);
+    EXPECT_EQ(PostgresTexts(uri, "SELECT COUNT(*) FROM schema_migrations"), std::vector<std::string>{"3"});
 }
 
 TEST(SharedStoreTest, TwoInstancesBehindOneClientRun) {
