@@ -48,9 +48,8 @@ protected:
     void KeepBest(std::string_view board, std::string_view day, std::string_view deviceId, std::int64_t score,
                   std::int64_t at) override;
     std::vector<LeaderboardEntry> Best(std::string_view board, std::string_view day, int n) override;
-    std::optional<ScoreLine> Own(std::string_view board, std::string_view day, std::string_view deviceId) override;
-    std::int64_t Ahead(std::string_view board, std::string_view day, const ScoreLine& line,
-                       std::string_view deviceId) override;
+    std::optional<LeaderboardEntry> Own(std::string_view board, std::string_view day,
+                                        std::string_view deviceId) override;
 
 private:
     Db& conn;

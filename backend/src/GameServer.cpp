@@ -285,6 +285,17 @@ void GameServer::RefuseWhenDiskLow() {
     if (disk.Low()) throw Refusal{503, SERVER_ERROR, "disk_low", "the server is short of disk space; try again later", 60};
 }
 
+std::int64_t GameServer::LevelCount() {
+    auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(levelCountMutex);
+    if (!levelCountRead || now - levelCountAt >= std::chrono::seconds(1)) {
+        levelCount = store.Count("level");
+        levelCountAt = now;
+        levelCountRead = true;
+    }
+    return levelCount;
+}
+
 void GameServer::Routes() {
     // Answers are never compressed: the game reads plain text.
     http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
@@ -512,7 +523,7 @@ void GameServer::Routes() {
         auto secret = f.Required("secret", 256);
         auto board = boardField(f);
         // A score counts completed levels, so it cannot pass the levels that exist.
-        std::int64_t levels = store.Count("level");
+        std::int64_t levels = LevelCount();
         int bound = levels > 0 ? static_cast<int>(std::min<std::int64_t>(levels, 1'000'000'000))
                                : settings.leaderboardMaxScore;
         int score = f.Int("score", 0, bound);

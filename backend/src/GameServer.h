@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -37,6 +39,9 @@ private:
     void Routes();
     // Below the disk reserve only payments and uploads are written; every other write is refused.
     void RefuseWhenDiskLow();
+    // How many levels are stored, read again at most once a second: the score bound of every
+    // submit, which may lag an upload by that second.
+    std::int64_t LevelCount();
 
     Store& store;
     ServerSettings settings;
@@ -49,6 +54,10 @@ private:
     GuardedHttpServer http;
     int port = -1;
     std::thread thread;
+    std::mutex levelCountMutex;
+    std::int64_t levelCount = 0;
+    std::chrono::steady_clock::time_point levelCountAt{};
+    bool levelCountRead = false;
 };
 
 }  // namespace backend

@@ -49,13 +49,13 @@ public:
     std::int64_t Count(std::string_view kind) override { return Reading()->Count(kind); }
 
     void RecordLevelEvent(const LevelEvent& event) override {
-        Write([&](Tables& t) { t.RecordLevelEvent(event); });
+        Write([&](Tables& t) { t.RecordLevelEvent(event); }, BLIND);
     }
     void RecordSession(const SessionEvent& event) override {
-        Write([&](Tables& t) { t.RecordSession(event); });
+        Write([&](Tables& t) { t.RecordSession(event); }, BLIND);
     }
     void RecordAnalytics(const AnalyticsEvent& event) override {
-        Write([&](Tables& t) { t.RecordAnalytics(event); });
+        Write([&](Tables& t) { t.RecordAnalytics(event); }, BLIND);
     }
     PaymentOutcome RecordPayment(const PaymentRecord& payment, bool keepReplay) override {
         return Written([&](Tables& t) { return t.RecordPayment(payment, keepReplay); });
@@ -78,7 +78,7 @@ public:
     }
     void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
                      std::int64_t score) override {
-        Write([&](Tables& t) { t.SubmitScore(board, deviceId, day, score); });
+        Write([&](Tables& t) { t.SubmitScore(board, deviceId, day, score); }, BLIND);
     }
 
 protected:
@@ -120,12 +120,17 @@ private:
         return Lease(*this, conn ? std::move(conn) : open());
     }
 
+    // Writes whose statements answer nothing read here (see GroupCommit).
+    static constexpr bool BLIND = true;
+
     // Returns once the work is committed; throws when it could not be.
-    void Write(const std::function<void(Tables&)>& work) {
-        committer->Write([&](Conn& conn) {
-            Tables tables(conn);
-            work(tables);
-        });
+    void Write(const std::function<void(Tables&)>& work, bool blind = false) {
+        committer->Write(
+            [&](Conn& conn) {
+                Tables tables(conn);
+                work(tables);
+            },
+            blind);
     }
     // The same, with the work's answer.
     template <class Work>

@@ -47,11 +47,7 @@ std::vector<LeaderboardEntry> SqlTables::TopScores(std::string_view board, std::
 
 std::optional<LeaderboardEntry> SqlTables::PlayerRank(std::string_view board, std::string_view day,
                                                       std::string_view deviceId) {
-    auto own = Own(board, day, deviceId);
-    if (!own) return std::nullopt;
-    // The same order as TopScores: one more than the lines before this one.
-    int rank = static_cast<int>(Ahead(board, day, *own, deviceId)) + 1;
-    return LeaderboardEntry{rank, own->name, own->score};
+    return Own(board, day, deviceId);
 }
 
 PaymentOutcome SqlTables::RecordPayment(const PaymentRecord& payment, bool keepReplay) {

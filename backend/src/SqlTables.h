@@ -50,13 +50,6 @@ public:
     [[nodiscard]] static std::optional<const char*> CountQuery(std::string_view kind);
 
 protected:
-    // One device's board line with what orders it after the score.
-    struct ScoreLine {
-        std::string name;
-        std::int64_t score = 0;
-        std::int64_t at = 0;
-    };
-
     [[nodiscard]] virtual bool GamePublished() = 0;
     // Every level row, in gid order.
     [[nodiscard]] virtual std::vector<GameTableData> AllLevels() = 0;
@@ -87,11 +80,10 @@ protected:
                           std::int64_t score, std::int64_t at) = 0;
     // The best n lines in board order (higher score, then earlier, then device id), not yet ranked.
     [[nodiscard]] virtual std::vector<LeaderboardEntry> Best(std::string_view board, std::string_view day, int n) = 0;
-    [[nodiscard]] virtual std::optional<ScoreLine> Own(std::string_view board, std::string_view day,
-                                                       std::string_view deviceId) = 0;
-    // How many lines stand before the given one in board order.
-    [[nodiscard]] virtual std::int64_t Ahead(std::string_view board, std::string_view day, const ScoreLine& line,
-                                             std::string_view deviceId) = 0;
+    // The device's own line, ranked in the same order (one more than the lines before it), in one
+    // statement: the submit answers with it.
+    [[nodiscard]] virtual std::optional<LeaderboardEntry> Own(std::string_view board, std::string_view day,
+                                                              std::string_view deviceId) = 0;
 
 private:
     int RaiseVersion(std::string_view name, int firstVersion);

@@ -205,25 +205,16 @@ std::vector<LeaderboardEntry> DialectTables<Connection>::Best(std::string_view b
 }
 
 template <>
-std::optional<SqlTables::ScoreLine> DialectTables<Connection>::Own(std::string_view board, std::string_view day,
-                                                      std::string_view deviceId) {
-    auto& q = conn.Query("SELECT p.name, s.score, s.at FROM score s JOIN player p ON p.device_id = s.device_id "
-                         "WHERE s.board = ?1 AND s.day = ?2 AND s.device_id = ?3",
+std::optional<LeaderboardEntry> DialectTables<Connection>::Own(std::string_view board, std::string_view day,
+                                                               std::string_view deviceId) {
+    auto& q = conn.Query("SELECT p.name, s.score, 1 + (SELECT COUNT(*) FROM score o WHERE o.board = s.board AND o.day = s.day AND "
+                         "(o.score > s.score OR (o.score = s.score AND (o.at < s.at OR (o.at = s.at AND o.device_id < s.device_id))))) "
+                         "FROM score s JOIN player p ON p.device_id = s.device_id WHERE s.board = ?1 AND s.day = ?2 AND s.device_id = ?3",
                          board, day, deviceId);
-    std::optional<ScoreLine> line;
-    if (q.Step()) line = ScoreLine{q.Text(0), q.Int(1), q.Int(2)};
+    std::optional<LeaderboardEntry> line;
+    if (q.Step()) line = LeaderboardEntry{static_cast<int>(q.Int(2)), q.Text(0), q.Int(1)};
     q.Reset();
     return line;
-}
-
-template <>
-std::int64_t DialectTables<Connection>::Ahead(std::string_view board, std::string_view day, const ScoreLine& line,
-                                 std::string_view deviceId) {
-    return conn
-        .FirstInt("SELECT COUNT(*) FROM score WHERE board = ?1 AND day = ?2 AND "
-                  "(score > ?3 OR (score = ?3 AND (at < ?4 OR (at = ?4 AND device_id < ?5))))",
-                  board, day, line.score, line.at, deviceId)
-        .value_or(0);
 }
 
 template class DialectTables<Connection>;
