@@ -137,6 +137,9 @@ private:
     static std::string Checked(const std::string& name, std::string value, std::size_t maxLength) {
         if (value.size() > maxLength)
             Refuse("bad_field", "field \"" + name + "\" is longer than " + std::to_string(maxLength) + " bytes");
+        // A NUL would end the text early in some stores: the rest would be lost without a word.
+        if (value.find('\0') != std::string::npos)
+            Refuse("bad_field", "field \"" + name + "\" holds a NUL character");
         // Stored texts must be valid UTF-8: they go back out inside JSON answers.
         try {
             (void)SpecJson(value).dump();

@@ -11,6 +11,8 @@ std::string Fail(const PGresult* r, PGconn* c, const char* sql) {
 }  // namespace
 
 PgParams& PgParams::Add(std::string_view text) {
+    // A text parameter ends at its first NUL: refused, rather than stored cut short.
+    if (text.find('\0') != std::string_view::npos) throw PgError("postgresql: a text value holds a NUL byte");
     values.emplace_back(std::string(text));
     formats.push_back(0);
     return *this;

@@ -462,9 +462,12 @@ TEST(ContractTest, HostileRequests) {
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.body["data"]["error"], "not_found");
 
-    // Texts that are not UTF-8 would break every later answer that carries them.
-    auto bad = PostForm(fx, "/tessara/game/game_end", WireFields("dev-\xff\xfe", {{"gid", "1"}}));
-    EXPECT_EQ(bad.status, 400);
+    // Texts that are not UTF-8 would break every later answer that carries them; a NUL would cut
+    // a stored text short.
+    for (std::string device : {std::string("dev-\xff\xfe"), std::string("dev-\0-rest", 10)}) {
+        auto bad = PostForm(fx, "/tessara/game/game_end", WireFields(device, {{"gid", "1"}}));
+        EXPECT_EQ(bad.status, 400);
+    }
     EXPECT_EQ(fx.store->Count("level_event"), 0);
 
     // Nothing is compressed, even when the client offers to take it.
