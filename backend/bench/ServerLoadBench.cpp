@@ -13,6 +13,9 @@
 //                                      proxy, then health checks under silent and slow clients,
 //                                      through the proxy and straight at an instance
 //                [--instance PORT]     the instance those straight checks go to
+//                                      (TESSARA_BENCH_CLUSTER_DB=URI, the cluster's database: a load
+//                                      through the proxy during which instance 1 is SIGKILLed and
+//                                      started again, then every acknowledged write looked for)
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -235,6 +238,35 @@ void PrintCommits(StoreType& store) {
                 static_cast<long long>(commits), commits ? double(writes) / double(commits) : 0.0);
 }
 
+// A load of level reports and resumes through the proxy; a third of the way in, instance 1 of the
+// cluster is SIGKILLed, two thirds in it is started again. Every acknowledged write must be in the
+// database, and the load must go on meanwhile on the other instances.
+bool KillBehindTheProxy(const Config& cfg, const char* db) {
+    backend::PgConnection conn(db);
+    auto count = [&](const char* table) { return conn.Run((std::string("SELECT COUNT(*) FROM ") + table).c_str()).Int(0, 0); };
+    auto levels = count("level_event"), sessions = count("session_event");
+    Config c = cfg;
+    c.seconds = std::max(3.0, cfg.seconds * 2);
+    const std::string script = std::string(TESSARA_SOURCE_DIR) + "/scripts/cluster.sh";
+    std::thread chaos;
+    auto r = Load(cfg.proxyPort, c, [&] {
+        chaos = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(c.seconds / 3));
+            if (std::system((script + " kill 1").c_str()) != 0) std::printf("  could not kill instance 1\n");
+            std::this_thread::sleep_for(std::chrono::duration<double>(c.seconds / 3));
+            if (std::system((script + " revive 1 > /dev/null").c_str()) != 0) std::printf("  could not revive instance 1\n");
+        });
+    });
+    chaos.join();
+    levels = count("level_event") - levels;
+    sessions = count("session_event") - sessions;
+    bool kept = levels >= r.ackedLevel && sessions >= r.ackedResume;
+    Print("through the proxy, instance killed", r);
+    std::printf("  acknowledged writes in the database: level %ld/%ld, resume %ld/%ld -> %s\n", static_cast<long>(levels),
+                r.ackedLevel, static_cast<long>(sessions), r.ackedResume, kept ? "none lost" : "LOST WRITES");
+    return kept;
+}
+
 // Holds 300 silent and 70 slow connections (one header byte every 4 s) on host:port and asks for
 // /healthz once a second for the given seconds, each with a 1 s limit. Prints how many answered.
 void SlowClients(int port, const char* name, int seconds) {
@@ -351,6 +383,8 @@ int main(int argc, char** argv) {
         Config c = cfg;
         auto through = Load(cfg.proxyPort, c);
         Print("through the proxy, mix", through, &bare[0]);
+        if (const char* db = std::getenv("TESSARA_BENCH_CLUSTER_DB"))
+            if (!KillBehindTheProxy(cfg, db)) status = 1;
         SlowClients(cfg.proxyPort, "through the proxy", 30);
         if (cfg.instancePort > 0) SlowClients(cfg.instancePort, "straight at one instance", 30);
     }
