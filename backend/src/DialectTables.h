@@ -27,6 +27,7 @@ public:
 
 protected:
     bool GamePublished() override;
+    std::vector<std::array<std::int64_t, 3>> WholeNumberRows(const char* sql) override;
     std::vector<GameTableData> AllLevels() override;
     std::optional<std::string> StoredRows(std::string_view name) override;
     std::optional<int> Version(std::string_view name) override;

@@ -679,7 +679,7 @@ void GameServer::Routes() {
                             "application/json");
             return;
         }
-        Serve(res, 0, [&] { return FunnelHtml(store.Funnel()); }, "text/html; charset=utf-8");
+        Serve(res, 0, [&] { return FunnelHtml(store.Funnel(), store.Days()); }, "text/html; charset=utf-8");
     });
 
     http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });

@@ -54,6 +54,14 @@ std::vector<FunnelStep> DialectTables<PgConnection>::Funnel() {
 }
 
 template <>
+std::vector<std::array<std::int64_t, 3>> DialectTables<PgConnection>::WholeNumberRows(const char* sql) {
+    auto r = conn.Run(sql);
+    std::vector<std::array<std::int64_t, 3>> out;
+    for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)});
+    return out;
+}
+
+template <>
 std::optional<std::string> DialectTables<PgConnection>::Picture(std::string_view name) {
     // The bytes come back raw, not in the text form of bytea.
     return FirstText(conn.Run("SELECT bytes FROM picture WHERE name = $1", PgParams::Of(name), true));

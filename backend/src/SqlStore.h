@@ -35,6 +35,7 @@ public:
     std::optional<std::string> TableRows(std::string_view name) override { return Reading()->TableRows(name); }
     std::vector<GameTableData> Levels(int gid) override { return Reading()->Levels(gid); }
     std::vector<FunnelStep> Funnel() override { return Reading()->Funnel(); }
+    std::vector<DayActivity> Days() override { return Reading()->Days(); }
     std::optional<std::string> Picture(std::string_view name) override { return Reading()->Picture(name); }
     std::optional<std::string> PlayerSecretDigest(std::string_view deviceId) override {
         return Reading()->PlayerSecretDigest(deviceId);

@@ -1,6 +1,7 @@
 #include "SqlTables.h"
 
 #include <array>
+#include <map>
 #include <utility>
 
 #include "StoreClock.h"
@@ -37,6 +38,27 @@ std::optional<std::string> SqlTables::TableRows(std::string_view name) {
     if (name != "game") return StoredRows(name);
     if (!GamePublished()) return std::nullopt;
     return LevelRowsText(AllLevels());
+}
+
+std::vector<DayActivity> SqlTables::Days() {
+    // The same text in both dialects: whole-number division, UNION for distinct (device, day).
+    auto devices = WholeNumberRows(
+        "WITH seen AS (SELECT device_id, at / 86400 AS day FROM analytics_event "
+        "              UNION SELECT device_id, at / 86400 AS day FROM level_event), "
+        "first AS (SELECT device_id, MIN(day) AS day FROM seen GROUP BY device_id) "
+        "SELECT s.day, SUM(CASE WHEN f.day = s.day THEN 1 ELSE 0 END), SUM(CASE WHEN f.day < s.day THEN 1 ELSE 0 END) "
+        "FROM seen s JOIN first f ON f.device_id = s.device_id GROUP BY s.day ORDER BY s.day");
+    auto payments = WholeNumberRows("SELECT at / 86400 AS day, COUNT(*), 0 FROM payment GROUP BY at / 86400 ORDER BY 1");
+    std::map<std::int64_t, DayActivity> days;
+    for (const auto& r : devices) days[r[0]] = {r[0], r[1], r[2], 0};
+    for (const auto& r : payments) {
+        auto& d = days[r[0]];
+        d.day = r[0];
+        d.payments = r[1];
+    }
+    std::vector<DayActivity> out;
+    for (const auto& [day, d] : days) out.push_back(d);
+    return out;
 }
 
 std::vector<LeaderboardEntry> SqlTables::TopScores(std::string_view board, std::string_view day, int n) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ public:
     // gid 0 = all of them, in gid order.
     [[nodiscard]] virtual std::vector<GameTableData> Levels(int gid) = 0;
     [[nodiscard]] virtual std::vector<FunnelStep> Funnel() = 0;
+    [[nodiscard]] std::vector<DayActivity> Days();
     [[nodiscard]] virtual std::optional<std::string> Picture(std::string_view name) = 0;
     [[nodiscard]] virtual std::optional<std::string> PlayerSecretDigest(std::string_view deviceId) = 0;
     [[nodiscard]] std::vector<LeaderboardEntry> TopScores(std::string_view board, std::string_view day, int n);
@@ -51,6 +53,8 @@ public:
 
 protected:
     [[nodiscard]] virtual bool GamePublished() = 0;
+    // Every row of a query whose columns are whole numbers (up to three of them).
+    [[nodiscard]] virtual std::vector<std::array<std::int64_t, 3>> WholeNumberRows(const char* sql) = 0;
     // Every level row, in gid order.
     [[nodiscard]] virtual std::vector<GameTableData> AllLevels() = 0;
     [[nodiscard]] virtual std::optional<std::string> StoredRows(std::string_view name) = 0;

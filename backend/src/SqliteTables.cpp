@@ -46,6 +46,14 @@ std::vector<FunnelStep> DialectTables<Connection>::Funnel() {
 }
 
 template <>
+std::vector<std::array<std::int64_t, 3>> DialectTables<Connection>::WholeNumberRows(const char* sql) {
+    std::vector<std::array<std::int64_t, 3>> out;
+    auto& q = conn.Query(sql);
+    while (q.Step()) out.push_back({q.Int(0), q.Int(1), q.Int(2)});
+    return out;
+}
+
+template <>
 std::optional<std::string> DialectTables<Connection>::Picture(std::string_view name) {
     return conn.FirstText("SELECT bytes FROM picture WHERE name = ?1", name);
 }

@@ -81,6 +81,15 @@ struct FunnelStep {
     std::int64_t devices = 0;
 };
 
+// One UTC day (days since 1970-01-01) for operators: devices seen for the first time (by a level
+// report or an analytics event), devices seen before that came back, and payments recorded.
+struct DayActivity {
+    std::int64_t day = 0;
+    std::int64_t newDevices = 0;
+    std::int64_t returningDevices = 0;
+    std::int64_t payments = 0;
+};
+
 // What the server keeps. Reads answer from the store every time (no copy is kept in the server,
 // so several instances can share one store); each write returns only once it is committed and
 // throws when it could not be.
@@ -95,6 +104,8 @@ public:
     // The level rows in gid order; gid 0 = all of them.
     [[nodiscard]] virtual std::vector<GameTableData> Levels(int gid) = 0;
     [[nodiscard]] virtual std::vector<FunnelStep> Funnel() = 0;
+    // The days with any activity, oldest first.
+    [[nodiscard]] virtual std::vector<DayActivity> Days() = 0;
     // A stored promotion picture by file name.
     [[nodiscard]] virtual std::optional<std::string> Picture(std::string_view name) = 0;
 

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -68,11 +69,12 @@ std::string ReadFile(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Every stored text of one column, read straight from the file.
+// Every text of the first column of a statement run straight on the database (a test may also
+// write rows the server's clock could not make, such as days gone by).
 std::vector<std::string> StoredTexts(ServerFixture& fx, const char* sql) {
     if (OnPostgres()) return PostgresTexts(fx.uri, sql);
     sqlite3* db = nullptr;
-    sqlite3_open_v2((fx.folder.path / "server.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2((fx.folder.path / "server.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     std::vector<std::string> out;
@@ -416,6 +418,38 @@ TEST(ContractTest, LogChannelAndAnalytics) {
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(page->body.find("<svg"), std::string::npos);
     EXPECT_NE(page->body.find("step 3"), std::string::npos);
+}
+
+TEST(ContractTest, TheFunnelPageChartsDevicesAndPaymentsPerDay) {
+    ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
+    // Device "back" was first seen three days ago; today it returns and "fresh" comes new.
+    (void)StoredTexts(fx, "INSERT INTO level_event(device_id, platform, userversion, event, gid, at) "
+                          "VALUES('back', 'aos', '100', 'end', 1, 1700000000)");
+    for (const char* device : {"back", "fresh", "fresh"})
+        EXPECT_EQ(PostForm(fx, "/tessara/game/game_end", WireFields(device, {{"gid", "2"}})).status, 200);
+    EXPECT_EQ(PostJson(fx, "/index.php", Json{{"device_id", "back"}, {"event_name", "progress"},
+                                              {"event_params", {{"step", 1}}}}.dump())
+                  .status,
+              200);
+    EXPECT_EQ(PostForm(fx, "/tessara/shop/set_user_payment",
+                       WireFields("fresh", {{"product_id", "qz_coin_01"}, {"receipt", Receipt("T-DAY", "qz_coin_01")}}))
+                  .status,
+              200);
+    auto days = fx.store->Days();
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].day, 1700000000 / 86400);
+    EXPECT_EQ((std::array<std::int64_t, 3>{days[0].newDevices, days[0].returningDevices, days[0].payments}),
+              (std::array<std::int64_t, 3>{1, 0, 0}));
+    EXPECT_EQ((std::array<std::int64_t, 3>{days[1].newDevices, days[1].returningDevices, days[1].payments}),
+              (std::array<std::int64_t, 3>{1, 1, 1}));
+    auto page = fx.Client().Get("/admin/funnel", {{"Authorization", std::string("Bearer ") + ADMIN_TOKEN}});
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("<svg id=\"devices-per-day\""), std::string::npos);
+    EXPECT_NE(page->body.find("<svg id=\"payments-per-day\""), std::string::npos);
+    EXPECT_NE(page->body.find("2023-11-14: 1 new, 0 returning"), std::string::npos);
+    EXPECT_NE(page->body.find(": 1 new, 1 returning"), std::string::npos);
+    EXPECT_NE(page->body.find(": 1 payments"), std::string::npos);
 }
 
 TEST(ContractTest, SideHosts) {
