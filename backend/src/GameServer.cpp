@@ -662,24 +662,19 @@ void GameServer::Routes() {
 
     // Operators.
     http.Get("/admin/funnel", [this, beforeSecret, secretFailed](const httplib::Request& req, httplib::Response& res) {
-        if (!settings.adminToken.empty()) {
-            try {
+        Serve(
+            res, 0,
+            [&] {
+                // An empty token setting closes the page, as if it were not there.
+                if (settings.adminToken.empty()) Refuse("unauthorized", "an admin token is required", 404, UNAUTHORIZED);
                 beforeSecret(req);
-            } catch (const Refusal& r) {
-                res.status = r.status;
-                res.set_header("Retry-After", std::to_string(r.retryAfter));
-                res.set_content(RefusalText(r, 0), "application/json");
-                return;
-            }
-        }
-        if (settings.adminToken.empty() || !SecretsEqual(BearerToken(req), settings.adminToken)) {
-            if (!settings.adminToken.empty()) secretFailed(req);
-            res.status = settings.adminToken.empty() ? 404 : 401;
-            res.set_content(RefusalText({res.status, UNAUTHORIZED, "unauthorized", "an admin token is required"}, 0),
-                            "application/json");
-            return;
-        }
-        Serve(res, 0, [&] { return FunnelHtml(store.Funnel(), store.Days()); }, "text/html; charset=utf-8");
+                if (!SecretsEqual(BearerToken(req), settings.adminToken)) {
+                    secretFailed(req);
+                    Refuse("unauthorized", "an admin token is required", 401, UNAUTHORIZED);
+                }
+                return FunnelHtml(store.Funnel(), store.Days());
+            },
+            "text/html; charset=utf-8");
     });
 
     http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });

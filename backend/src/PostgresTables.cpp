@@ -246,9 +246,11 @@ std::vector<LeaderboardEntry> DialectTables<PgConnection>::Best(std::string_view
 template <>
 std::optional<LeaderboardEntry> DialectTables<PgConnection>::Own(std::string_view board, std::string_view day,
                                                                  std::string_view deviceId) {
-    auto r = conn.Run("SELECT p.name, s.score, 1 + (SELECT COUNT(*) FROM score o WHERE o.board = s.board AND o.day = s.day AND "
-                         "(o.score > s.score OR (o.score = s.score AND (o.at < s.at OR (o.at = s.at AND o.device_id < s.device_id))))) "
-                         "FROM score s JOIN player p ON p.device_id = s.device_id WHERE s.board = $1 AND s.day = $2 AND s.device_id = $3",
+    auto r = conn.Run("SELECT p.name, s.score, 1 + (SELECT COUNT(*) FROM score o WHERE o.board = s.board AND "
+                      "o.day = s.day AND (o.score > s.score OR (o.score = s.score AND (o.at < s.at OR "
+                      "(o.at = s.at AND o.device_id < s.device_id))))) "
+                      "FROM score s JOIN player p ON p.device_id = s.device_id "
+                      "WHERE s.board = $1 AND s.day = $2 AND s.device_id = $3",
                       PgParams::Of(board, day, deviceId));
     if (r.Rows() == 0) return std::nullopt;
     return LeaderboardEntry{static_cast<int>(r.Int(0, 2)), r.Text(0, 0), r.Int(0, 1)};

@@ -215,9 +215,11 @@ std::vector<LeaderboardEntry> DialectTables<Connection>::Best(std::string_view b
 template <>
 std::optional<LeaderboardEntry> DialectTables<Connection>::Own(std::string_view board, std::string_view day,
                                                                std::string_view deviceId) {
-    auto& q = conn.Query("SELECT p.name, s.score, 1 + (SELECT COUNT(*) FROM score o WHERE o.board = s.board AND o.day = s.day AND "
-                         "(o.score > s.score OR (o.score = s.score AND (o.at < s.at OR (o.at = s.at AND o.device_id < s.device_id))))) "
-                         "FROM score s JOIN player p ON p.device_id = s.device_id WHERE s.board = ?1 AND s.day = ?2 AND s.device_id = ?3",
+    auto& q = conn.Query("SELECT p.name, s.score, 1 + (SELECT COUNT(*) FROM score o WHERE o.board = s.board AND "
+                         "o.day = s.day AND (o.score > s.score OR (o.score = s.score AND (o.at < s.at OR "
+                         "(o.at = s.at AND o.device_id < s.device_id))))) "
+                         "FROM score s JOIN player p ON p.device_id = s.device_id "
+                         "WHERE s.board = ?1 AND s.day = ?2 AND s.device_id = ?3",
                          board, day, deviceId);
     std::optional<LeaderboardEntry> line;
     if (q.Step()) line = LeaderboardEntry{static_cast<int>(q.Int(2)), q.Text(0), q.Int(1)};
