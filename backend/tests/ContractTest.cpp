@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -450,6 +452,27 @@ TEST(ContractTest, TheFunnelPageChartsDevicesAndPaymentsPerDay) {
     EXPECT_NE(page->body.find("2023-11-14: 1 new, 0 returning"), std::string::npos);
     EXPECT_NE(page->body.find(": 1 new, 1 returning"), std::string::npos);
     EXPECT_NE(page->body.find(": 1 payments"), std::string::npos);
+
+    // Drawn, not only written: headless Chromium lays the page out, and a script counts the bars
+    // that came out with a height on each chart.
+    if (std::system("command -v chromium > /dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+    auto file = fx.folder.path / "funnel.html";
+    std::ofstream(file) << page->body
+                        << "<script>for (const id of ['devices-per-day', 'payments-per-day']) {"
+                           " const bars = [...document.querySelectorAll('#' + id + ' rect')]"
+                           ".filter(r => r.getAttribute('fill') !== 'none' && r.getBoundingClientRect().height > 0);"
+                           " document.body.setAttribute('data-' + id, bars.length); }</script>";
+    std::string command = "chromium --headless --no-sandbox --disable-gpu --user-data-dir=" +
+                          (fx.folder.path / "chromium").string() + " --dump-dom file://" + file.string() + " 2>/dev/null";
+    std::string dom;
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) dom.append(buf, n);
+        ::pclose(out);
+    }
+    // One new bar on the first day; a new and a returning one today; one payment bar.
+    EXPECT_NE(dom.find("data-devices-per-day=\"3\""), std::string::npos) << dom.substr(0, 300);
+    EXPECT_NE(dom.find("data-payments-per-day=\"1\""), std::string::npos);
 }
 
 TEST(ContractTest, SideHosts) {
