@@ -21,6 +21,16 @@ namespace {
 thread_local std::uint64_t currentTicket = 0;
 thread_local bool cutAfterAnswer = false;
 
+// Answers this request and ends its connection: the rest of its body may still be on its way. The
+// answer says so, so no client sends its next request down a connection about to close.
+void EndAfterAnswer(const httplib::Request& req, httplib::Response& res) {
+    auto& headers = const_cast<httplib::Request&>(req).headers;  // the server's own request object
+    headers.erase("Connection");
+    headers.emplace("Connection", "close");
+    res.set_header("Connection", "close");
+    cutAfterAnswer = true;
+}
+
 std::uint64_t ContentLength(const httplib::Request& req) {
     auto text = req.get_header_value("Content-Length");
     std::uint64_t n = 0;
@@ -101,7 +111,7 @@ GuardedHttpServer& GuardedHttpServer::Post(const std::string& pattern, Handler h
         auto outcome = ReadBody(const_cast<httplib::Request&>(req), reader);
         if (outcome != Body::Whole) {
             res.status = outcome == Body::TooLarge ? 413 : 400;
-            cutAfterAnswer = true;  // the rest of the body is still on its way
+            EndAfterAnswer(req, res);
             return;
         }
         handler(req, res);
@@ -166,7 +176,7 @@ httplib::Server::HandlerResponse GuardedHttpServer::BeforeRouting(const httplib:
     // the thread for as long as the client cares to send.
     if (ContentLength(req) > bodyLimit) {
         res.status = 413;
-        cutAfterAnswer = true;
+        EndAfterAnswer(req, res);
         return HandlerResponse::Handled;
     }
     return preRouting ? preRouting(req, res) : HandlerResponse::Unhandled;
