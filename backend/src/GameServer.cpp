@@ -288,6 +288,19 @@ void GameServer::RefuseWhenDiskLow() {
     if (disk.Low()) throw Refusal{503, SERVER_ERROR, "disk_low", "the server is short of disk space; try again later", 60};
 }
 
+std::optional<std::string> GameServer::SecretDigest(const std::string& device) {
+    {
+        std::lock_guard lock(digestMutex);
+        if (const auto* known = digests.Use(device)) return *known;
+    }
+    auto digest = store.PlayerSecretDigest(device);
+    if (digest) {
+        std::lock_guard lock(digestMutex);
+        digests.Touch(device, [&] { return *digest; });
+    }
+    return digest;
+}
+
 std::int64_t GameServer::LevelCount() {
     auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(levelCountMutex);
@@ -484,7 +497,7 @@ void GameServer::Routes() {
     auto checkSecret = [this, beforeSecret, secretFailed](const Fields& f, const std::string& device,
                                                           const std::string& secret) {
         beforeSecret(f.Request());
-        auto digest = store.PlayerSecretDigest(device);
+        auto digest = SecretDigest(device);
         if (!digest) Refuse("not_signed_in", "this device has not signed in", 403, UNAUTHORIZED);
         if (secret.empty() || !SecretsEqual(Sha256Hex(secret), *digest)) {
             secretFailed(f.Request());

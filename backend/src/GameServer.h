@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "GeoTable.h"
 #include "GuardedHttpServer.h"
 #include "RateLimiter.h"
+#include "RecentTable.h"
 #include "Receipt.h"
 #include "ServerSettings.h"
 #include "Store.h"
@@ -42,6 +44,9 @@ private:
     // How many levels are stored, read again at most once a second: the score bound of every
     // submit, which may lag an upload by that second.
     std::int64_t LevelCount();
+    // A device's secret digest. It never changes once registered, so every instance may keep the
+    // ones it has read (the idlest forgotten when the table is full).
+    std::optional<std::string> SecretDigest(const std::string& device);
 
     Store& store;
     ServerSettings settings;
@@ -58,6 +63,8 @@ private:
     std::int64_t levelCount = 0;
     std::chrono::steady_clock::time_point levelCountAt{};
     bool levelCountRead = false;
+    std::mutex digestMutex;
+    RecentTable<std::string> digests{100'000};
 };
 
 }  // namespace backend

@@ -34,6 +34,14 @@ public:
         return order.front().second;
     }
 
+    // The key's entry, which becomes the most recent, or null.
+    [[nodiscard]] Value* Use(std::string_view key) {
+        auto found = index.find(std::string(key));
+        if (found == index.end()) return nullptr;
+        order.splice(order.begin(), order, found->second);
+        return &found->second->second;
+    }
+
     // The key's entry without changing the order, or null.
     [[nodiscard]] const Value* Find(std::string_view key) const {
         auto found = index.find(std::string(key));
