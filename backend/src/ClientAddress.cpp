@@ -17,7 +17,8 @@ std::string_view Trimmed(std::string_view s) {
 
 std::string NetworkKey(std::string address) {
     in6_addr v6{};
-    if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
+    if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1)
+        return address;
     if (IN6_IS_ADDR_V4MAPPED(&v6)) {
         char v4[INET_ADDRSTRLEN];
         return inet_ntop(AF_INET, &v6.s6_addr[12], v4, sizeof v4) ? std::string(v4) : address;

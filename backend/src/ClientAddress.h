@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <mutex>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace backend {
 
@@ -22,7 +22,8 @@ namespace backend {
 class DiskReserve {
 public:
     // folder empty: the store is not on this machine, and the reserve is never low.
-    DiskReserve(std::string folder, std::uint64_t reserveBytes) : folder(std::move(folder)), reserve(reserveBytes) {}
+    DiskReserve(std::string folder, std::uint64_t reserveBytes)
+        : folder(std::move(folder)), reserve(reserveBytes) {}
     [[nodiscard]] bool Low();
 
 private:

@@ -10,8 +10,8 @@
 // The library's own serving of one connection. It is private to the library's server, which calls
 // it virtually; the override below must run it for the connection it watches, so it calls the
 // library's definition by its linker name (the Itanium C++ ABI passes the object first).
-extern "C++" bool LibraryServesSocket(httplib::Server* server, socket_t sock) asm(
-    "_ZN7httplib6Server24process_and_close_socketEi");
+extern "C++" bool LibraryServesSocket(httplib::Server* server,
+                                      socket_t sock) asm("_ZN7httplib6Server24process_and_close_socketEi");
 
 namespace backend {
 
@@ -100,22 +100,24 @@ GuardedHttpServer::GuardedHttpServer(std::size_t bodyLimit, std::chrono::millise
     set_payload_max_length(bodyLimit);
     httplib::Server::set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return BeforeRouting(req, res); });
-    httplib::Server::set_logger([this](const httplib::Request& req, const httplib::Response& res) { AfterAnswer(req, res); });
+    httplib::Server::set_logger(
+        [this](const httplib::Request& req, const httplib::Response& res) { AfterAnswer(req, res); });
 }
 
 GuardedHttpServer& GuardedHttpServer::Post(const std::string& pattern, Handler handler) {
-    httplib::Server::Post(pattern, [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
-                                                                       const httplib::ContentReader& reader) {
-        // The request object is the server's own (non-const) one; the body goes where the library
-        // would have put it.
-        auto outcome = ReadBody(const_cast<httplib::Request&>(req), reader);
-        if (outcome != Body::Whole) {
-            res.status = outcome == Body::TooLarge ? 413 : 400;
-            EndAfterAnswer(req, res);
-            return;
-        }
-        handler(req, res);
-    });
+    httplib::Server::Post(
+        pattern, [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                                      const httplib::ContentReader& reader) {
+            // The request object is the server's own (non-const) one; the body goes where the library
+            // would have put it.
+            auto outcome = ReadBody(const_cast<httplib::Request&>(req), reader);
+            if (outcome != Body::Whole) {
+                res.status = outcome == Body::TooLarge ? 413 : 400;
+                EndAfterAnswer(req, res);
+                return;
+            }
+            handler(req, res);
+        });
     return *this;
 }
 
@@ -134,12 +136,14 @@ GuardedHttpServer& GuardedHttpServer::set_logger(httplib::Logger logger) {
     return *this;
 }
 
-GuardedHttpServer::Body GuardedHttpServer::ReadBody(httplib::Request& req, const httplib::ContentReader& reader) const {
+GuardedHttpServer::Body GuardedHttpServer::ReadBody(httplib::Request& req,
+                                                    const httplib::ContentReader& reader) const {
     // A URL-encoded form is held to the library's own cap for it, well below the body limit: its
     // fields are short, and long values (receipts) come as multipart.
     bool urlEncoded = req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0;
-    std::size_t limit = urlEncoded ? std::min<std::size_t>(bodyLimit, CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH)
-                                   : bodyLimit;
+    std::size_t limit = urlEncoded
+                            ? std::min<std::size_t>(bodyLimit, CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH)
+                            : bodyLimit;
     std::size_t total = 0;
     bool over = false;
     auto fits = [&](std::size_t n) {
@@ -171,7 +175,8 @@ GuardedHttpServer::Body GuardedHttpServer::ReadBody(httplib::Request& req, const
     return ok ? Body::Whole : over ? Body::TooLarge : Body::Broken;
 }
 
-httplib::Server::HandlerResponse GuardedHttpServer::BeforeRouting(const httplib::Request& req, httplib::Response& res) {
+httplib::Server::HandlerResponse GuardedHttpServer::BeforeRouting(const httplib::Request& req,
+                                                                  httplib::Response& res) {
     // A body announced over the limit is refused before it is read: reading it first would hold
     // the thread for as long as the client cares to send.
     if (ContentLength(req) > bodyLimit) {

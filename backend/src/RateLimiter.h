@@ -17,7 +17,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     RateLimiter(int burst, double perMinute, std::size_t maxKeys = 100'000)
-        : burst(burst > 0 ? burst : 1), perSecond(perMinute > 0 ? perMinute / 60.0 : 1.0 / 60.0), buckets(maxKeys) {}
+        : burst(burst > 0 ? burst : 1),
+          perSecond(perMinute > 0 ? perMinute / 60.0 : 1.0 / 60.0),
+          buckets(maxKeys) {}
 
     // Takes one token when the key has one and answers none; otherwise answers how many whole
     // seconds the key must wait for its next token (at least 1), for a Retry-After.
@@ -42,8 +44,8 @@ private:
 
 // Failed authentications per key (a client address): the first few are free, then the next
 // failure makes the key wait firstWait before it may try again, and every further one twice as long
-// as the last, up to a longest wait. A key that fails no more for a longest wait starts over. Successes change nothing, so a
-// caller cannot mix in its own good logins to keep guessing at someone else's.
+// as the last, up to a longest wait. A key that fails no more for a longest wait starts over. Successes
+// change nothing, so a caller cannot mix in its own good logins to keep guessing at someone else's.
 class FailureBackoff {
 public:
     using Clock = std::chrono::steady_clock;

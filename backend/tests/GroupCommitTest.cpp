@@ -28,7 +28,8 @@ struct RecordingConnection {
 };
 
 // Runs the writes on threads of their own as one group: the committer waits until all are queued.
-std::vector<bool> RunAsOneGroup(RecordingConnection& conn, const std::vector<std::pair<std::string, bool>>& writes) {
+std::vector<bool> RunAsOneGroup(RecordingConnection& conn,
+                                const std::vector<std::pair<std::string, bool>>& writes) {
     backend::GroupCommit<RecordingConnection> commit(conn, "BEGIN", std::chrono::seconds(30), writes.size());
     std::vector<bool> ok(writes.size());
     std::vector<std::thread> threads;
@@ -61,7 +62,8 @@ TEST(GroupCommitTest, BlindWritesGoInOneBatchBeforeTheAnsweredOnes) {
     EXPECT_EQ(ok, (std::vector<bool>{true, true, true}));
     const auto& s = conn.seen;
     ASSERT_GE(s.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(s.begin(), s.begin() + 4), (std::vector<std::string>{"batch", "BEGIN", "report", "report"}));
+    EXPECT_EQ(std::vector<std::string>(s.begin(), s.begin() + 4),
+              (std::vector<std::string>{"batch", "BEGIN", "report", "report"}));
     EXPECT_EQ(s[4], "end batch");
     // Only the answered write has a savepoint of its own.
     EXPECT_EQ(Count(s, "SAVEPOINT one_write"), 1);

@@ -78,7 +78,8 @@ std::string Nested(std::size_t depth) {
 }
 
 std::string LogRecord(const std::string& device, std::size_t padding = 0) {
-    return Json{{"COMMON", {{"deviceId", device}, {"byEvent", "first"}}}, {"DATA", {{"pad", std::string(padding, 'p')}}}}
+    return Json{{"COMMON", {{"deviceId", device}, {"byEvent", "first"}}},
+                {"DATA", {{"pad", std::string(padding, 'p')}}}}
         .dump();
 }
 
@@ -87,8 +88,8 @@ std::string AnalyticsEvent(const std::string& device, const Json& params) {
 }
 
 // Requests as if passed on by a proxy at 127.0.0.1 for the client address given.
-Reply PostFrom(ServerFixture& fx, const std::string& address, const std::string& path, const std::string& body,
-               const char* type) {
+Reply PostFrom(ServerFixture& fx, const std::string& address, const std::string& path,
+               const std::string& body, const char* type) {
     auto c = fx.Client();
     return Parse(c.Post(path, {{"X-Forwarded-For", "203.0.113.250, " + address}}, body, type));
 }
@@ -108,10 +109,11 @@ TEST(HostileClientTest, DeepNestingIsRefusedAndTheServerGoesOn) {
         const char* countKind;
     };
     const Case cases[] = {
-        {"/index.php", R"({"device_id":"d","event_name":"e","event_params":)" + deep + "}", JSON, "analytics_event"},
+        {"/index.php", R"({"device_id":"d","event_name":"e","event_params":)" + deep + "}", JSON,
+         "analytics_event"},
         {"/tessara/load_game", R"({"gid":0,"x":)" + deep + "}", JSON, "level"},
-        {"/tessara/", UrlEncoded({{"reqData", R"({"COMMON":{"deviceId":"d"},"DATA":)" + Nested(65) + "}"}}), FORM,
-         "session_event"},
+        {"/tessara/", UrlEncoded({{"reqData", R"({"COMMON":{"deviceId":"d"},"DATA":)" + Nested(65) + "}"}}),
+         FORM, "session_event"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -135,8 +137,9 @@ TEST(HostileClientTest, BodiesOverTheLimitAre413HoweverTheyAreFramed) {
     ServerFixture fx(settings);
     if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     auto chunked = [](const std::string& body) {
-        std::string out = "POST /index.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-                          "Transfer-Encoding: chunked\r\n\r\n";
+        std::string out =
+            "POST /index.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            "Transfer-Encoding: chunked\r\n\r\n";
         for (std::size_t at = 0; at < body.size(); at += 1000) {
             auto part = body.substr(at, 1000);
             char size[16];
@@ -160,8 +163,9 @@ TEST(HostileClientTest, BodiesOverTheLimitAre413HoweverTheyAreFramed) {
     {
         // Refused at once, without waiting for a body that is never sent.
         RawConnection huge(fx.port);
-        huge.Send("POST /index.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-                  "Content-Length: 100000000000\r\n\r\n{");
+        huge.Send(
+            "POST /index.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            "Content-Length: 100000000000\r\n\r\n{");
         EXPECT_EQ(huge.AnswerStatus(), 413);
         EXPECT_TRUE(huge.EndedByServer());
     }
@@ -201,17 +205,24 @@ TEST(HostileClientTest, AnonymousWritesAreLimitedPerAddressWithRetryAfter) {
         const char* countKind;
     };
     const Case cases[] = {
-        {"/tessara/", [](const std::string& d) { return UrlEncoded({{"reqData", LogRecord(d)}}); }, FORM,
-         "session_event"},
-        {"/tessara/payment", [](const std::string& d) { return UrlEncoded({{"reqData", LogRecord(d)}}); }, FORM,
-         "session_event"},
+        {"/tessara/",
+         [](const std::string& d) {
+             return UrlEncoded({{"reqData", LogRecord(d)}});
+         },
+         FORM, "session_event"},
+        {"/tessara/payment",
+         [](const std::string& d) {
+             return UrlEncoded({{"reqData", LogRecord(d)}});
+         },
+         FORM, "session_event"},
         {"/index.php", [](const std::string& d) { return AnalyticsEvent(d, "x"); }, JSON, "analytics_event"},
     };
     int address = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         auto from = "198.51.100." + std::to_string(++address);
-        for (int i = 0; i < 2; ++i) EXPECT_EQ(PostFrom(fx, from, c.path, c.body("dev-" + std::to_string(i)), c.type).status, 200);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(PostFrom(fx, from, c.path, c.body("dev-" + std::to_string(i)), c.type).status, 200);
         auto before = fx.store->Count(c.countKind);
         auto c2 = fx.Client();
         auto refused = c2.Post(c.path, {{"X-Forwarded-For", from}}, c.body("dev-fresh"), c.type);
@@ -224,7 +235,8 @@ TEST(HostileClientTest, AnonymousWritesAreLimitedPerAddressWithRetryAfter) {
     }
 
     // A verified purchase is always recorded; only its repeats count against the address.
-    auto receipt = backend::TestStoreReceiptVerifier::Issue(RECEIPT_KEY, {"T-R", "qz_coin_01", 1'766'000'000, 0});
+    auto receipt =
+        backend::TestStoreReceiptVerifier::Issue(RECEIPT_KEY, {"T-R", "qz_coin_01", 1'766'000'000, 0});
     // The receipt makes the form too long for URL encoding, as in the game.
     auto c = fx.Client();
     httplib::MultipartFormDataItems items;
@@ -263,16 +275,24 @@ TEST(HostileClientTest, BelowTheDiskReserveOnlyPaymentsAndUploadsAreWritten) {
     EXPECT_EQ(report.body["data"]["error"], "disk_low");
     EXPECT_EQ(PostForm(fx, "/tessara/", {{"reqData", LogRecord("d")}}).status, 503);
     EXPECT_EQ(PostJson(fx, "/index.php", AnalyticsEvent("d", "x")).status, 503);
-    EXPECT_EQ(fx.store->Count("level_event") + fx.store->Count("session_event") + fx.store->Count("analytics_event"), 0);
+    EXPECT_EQ(fx.store->Count("level_event") + fx.store->Count("session_event") +
+                  fx.store->Count("analytics_event"),
+              0);
 
     auto upload = PostJson(fx, "/tessara/save_game",
-                           Json{{"device_id", "editor"}, {"password", "zu_ro_mv_lint?"}, {"type", "insert"},
-                                {"gid", 9001}, {"pid", 1}, {"lid", 1}, {"map_data", "3,3,1"}}
+                           Json{{"device_id", "editor"},
+                                {"password", "zu_ro_mv_lint?"},
+                                {"type", "insert"},
+                                {"gid", 9001},
+                                {"pid", 1},
+                                {"lid", 1},
+                                {"map_data", "3,3,1"}}
                                .dump());
     EXPECT_EQ(upload.status, 200) << upload.raw;
     auto c = fx.Client();
     httplib::MultipartFormDataItems items;
-    auto receipt = backend::TestStoreReceiptVerifier::Issue(RECEIPT_KEY, {"T-D", "qz_coin_01", 1'766'000'000, 0});
+    auto receipt =
+        backend::TestStoreReceiptVerifier::Issue(RECEIPT_KEY, {"T-D", "qz_coin_01", 1'766'000'000, 0});
     for (const auto& [k, v] : WireFields("payer", {{"product_id", "qz_coin_01"}, {"receipt", receipt}}))
         items.push_back({k, v, "", ""});
     EXPECT_EQ(c.Post("/tessara/shop/set_user_payment", items)->status, 200);
@@ -289,8 +309,13 @@ TEST(HostileClientTest, FailedSecretsFromOneAddressBackOff) {
     if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     auto upload = [&](const std::string& device, const std::string& password, const char* from) {
         return PostFrom(fx, from, "/tessara/save_game",
-                        Json{{"device_id", device}, {"password", password}, {"type", "insert"}, {"gid", 9100},
-                             {"pid", 1}, {"lid", 1}, {"map_data", "3,3,1"}}
+                        Json{{"device_id", device},
+                             {"password", password},
+                             {"type", "insert"},
+                             {"gid", 9100},
+                             {"pid", 1},
+                             {"lid", 1},
+                             {"map_data", "3,3,1"}}
                             .dump(),
                         JSON);
     };
@@ -303,8 +328,9 @@ TEST(HostileClientTest, FailedSecretsFromOneAddressBackOff) {
     EXPECT_EQ(waiting.body["data"]["error"], "too_many");
     EXPECT_TRUE(fx.store->Levels(9100).empty());
     // The same back-off covers every secret the address tries.
-    auto token = PostFrom(fx, "198.51.100.20", "/index.php",
-                          Json{{"token", "analytics-token"}, {"device_id", "d"}, {"event_name", "e"}}.dump(), JSON);
+    auto token =
+        PostFrom(fx, "198.51.100.20", "/index.php",
+                 Json{{"token", "analytics-token"}, {"device_id", "d"}, {"event_name", "e"}}.dump(), JSON);
     EXPECT_EQ(token.status, 429);
     // Someone else is not held up.
     EXPECT_EQ(upload("editor", "zu_ro_mv_lint?", "198.51.100.21").status, 200);

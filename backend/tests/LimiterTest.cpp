@@ -62,8 +62,8 @@ TEST(LimiterTest, TheClientAddressComesFromTheTrustedProxyOnly) {
     };
     const Case cases[] = {
         {"192.0.2.1", nullptr, "", "192.0.2.1"},
-        {"192.0.2.1", "198.51.100.1", "", "192.0.2.1"},              // no proxy is trusted
-        {"192.0.2.1", "198.51.100.1", "127.0.0.1", "192.0.2.1"},     // not from the proxy
+        {"192.0.2.1", "198.51.100.1", "", "192.0.2.1"},                        // no proxy is trusted
+        {"192.0.2.1", "198.51.100.1", "127.0.0.1", "192.0.2.1"},               // not from the proxy
         {"127.0.0.1", "10.0.0.1, 198.51.100.1", "127.0.0.1", "198.51.100.1"},  // the entry the proxy added
         {"127.0.0.1", nullptr, "127.0.0.1", "127.0.0.1"},
         {"2001:db8:1:2:3:4:5:6", nullptr, "", "2001:db8:1:2::/64"},  // one subscriber's network
@@ -73,7 +73,8 @@ TEST(LimiterTest, TheClientAddressComesFromTheTrustedProxyOnly) {
         httplib::Request req;
         req.remote_addr = c.remote;
         if (c.forwarded) req.headers.emplace("X-Forwarded-For", c.forwarded);
-        EXPECT_EQ(backend::ClientKey(req, c.trusted), c.key) << c.remote << " " << (c.forwarded ? c.forwarded : "");
+        EXPECT_EQ(backend::ClientKey(req, c.trusted), c.key)
+            << c.remote << " " << (c.forwarded ? c.forwarded : "");
     }
 }
 

@@ -14,7 +14,8 @@ namespace {
 using Json = nlohmann::json;
 
 std::string Nested(int depth, const std::string& inner = "1") {
-    return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+    return std::string(static_cast<std::size_t>(depth), '[') + inner +
+           std::string(static_cast<std::size_t>(depth), ']');
 }
 
 TEST(BoundedJsonTest, CountsOnlyBracketsOutsideStrings) {
