@@ -45,7 +45,7 @@ as_db() {
 alive() {  # alive PIDFILE NAME: the process of the file is running and is NAME
   local pid
   [ -f "$1" ] || return 1
-  pid=$(cat "$1")
+  pid=$(cat "$1" 2>/dev/null)
   [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q "$2"
 }
 
