@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(BUILD)/tessara-home.png
 
-.PHONY: setup configure game build run test test-repeat test-sanitize fuzz fuzz-ci clean server
+.PHONY: setup configure game build run test test-repeat test-sanitize fuzz fuzz-ci clean server cluster cluster-stop
 
 setup:
 	@bash scripts/setup.sh
@@ -65,3 +65,11 @@ server: build
 	@echo "Game: make run ARGS=\"--server http://127.0.0.1:$(SERVER_PORT)/tessara/\""
 	@TESSARA_RECEIPT_KEY="$${TESSARA_RECEIPT_KEY:-$$(sed -n 's/.*"store_receipt_key": *"\([^"]*\)".*/\1/p' resources/settings.json)}" \
 		$(BUILD)/bin/tessara-server --db $(SERVER_DB) --port $(SERVER_PORT) $(SERVER_ARGS)
+
+# Three instances on a throwaway PostgreSQL cluster behind nginx, all on loopback; see docs/server.md.
+# The game against it: make run ARGS="--server http://127.0.0.1:8090/tessara/"
+cluster: build
+	@BUILD=$(BUILD) bash scripts/cluster.sh start
+
+cluster-stop:
+	@BUILD=$(BUILD) bash scripts/cluster.sh stop

@@ -2,12 +2,26 @@
 // keep-alive connections, bounded in time and count. Reports requests/s and p50/p99 for the
 // server on SQLite and for a bare server of the same library answering a fixed text in the same
 // run; then checks that every acknowledged write is in the database, and that it still is after
-// the server program is killed with SIGKILL in the middle of a load.
+// the server program is killed with SIGKILL in the middle of a load. Besides the mix, two single
+// kinds are measured: the level report alone and the leaderboard submit (signed in once per
+// connection), each with its ratio to the bare server.
 //
 //   bench_server [--seconds S] [--connections N] [--max-requests N]
+//                                      (TESSARA_BENCH_POSTGRES=URI: the same phases on that
+//                                      PostgreSQL database as well; not a flag, as it holds a password)
+//                [--proxy PORT]        a running cluster (scripts/cluster.sh): the mix through its
+//                                      proxy, then health checks under silent and slow clients,
+//                                      through the proxy and straight at an instance
+//                [--instance PORT]     the instance those straight checks go to
+//                                      (TESSARA_BENCH_CLUSTER_DB=URI, the cluster's database: a load
+//                                      through the proxy during which instance 1 is SIGKILLed and
+//                                      started again, then every acknowledged write looked for)
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +38,7 @@
 #include <vector>
 
 #include "GameServer.h"
+#include "PostgresStore.h"
 #include "Publisher.h"
 #include "SqliteStore.h"
 
@@ -34,11 +49,18 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// What each connection sends: the mix, level reports only, or leaderboard submits only.
+enum class Mix { Default, Report, Submit };
+
 struct Config {
     double seconds = 3.0;
     int connections = 64;
     long maxRequests = 2'000'000;
     bool fullSync = true;
+    Mix mix = Mix::Default;
+    std::string postgres;
+    int proxyPort = 0;
+    int instancePort = 0;
 };
 
 struct Result {
@@ -46,6 +68,7 @@ struct Result {
     long failures = 0;
     long ackedLevel = 0;
     long ackedResume = 0;
+    long ackedScores = 0;
     double seconds = 0;
     double p50ms = 0, p99ms = 0;
 };
@@ -53,6 +76,17 @@ struct Result {
 std::string Form(const std::string& device, const std::string& extra) {
     return "platform=aos&device_id=" + device + "&userversion=100&signed_key=&access_token=&onesignal_player_id=p&order=0&zip=0" +
            extra;
+}
+
+// Signs the connection's device in under its own name; answers the secret its submits show (empty
+// against the bare server, which takes anything).
+std::string SignIn(httplib::Client& client, const std::string& device) {
+    auto r = client.Post("/tessara/leaderboard/sign_in", Form(device, "&name=" + device), "application/x-www-form-urlencoded");
+    if (!r) return {};
+    auto key = r->body.find("\"secret\":\"");
+    if (key == std::string::npos) return {};
+    auto from = key + 10;
+    return r->body.substr(from, r->body.find('"', from) - from);
 }
 
 // Runs the mix against host:port until the time or the count is used up.
@@ -81,13 +115,20 @@ Result Load(int port, const Config& cfg, const std::function<void()>& onStart = 
             lat.reserve(200'000);
             for (int tries = 0; tries < 20 && !client.Get("/healthz"); ++tries) {
             }
+            std::string secret = cfg.mix == Mix::Submit ? SignIn(client, device) : "";
             connected.count_down();
             go.wait();
             for (long i = 0; Clock::now() < until && issued.fetch_add(1) < cfg.maxRequests; ++i) {
-                int kind = static_cast<int>(i % 10);  // 5 level reports, 2 resumes, 3 version requests
-                const char* path = kind < 5 ? "/tessara/game/game_end" : kind < 7 ? "/tessara/resume"
-                                                                                   : "/tessara/spec/get_spec_data_version";
-                std::string body = Form(device, kind < 5 ? "&gid=" + std::to_string(1 + i % 50) : "");
+                // The mix: 5 level reports, 2 resumes, 3 version requests in 10.
+                int kind = cfg.mix == Mix::Default ? static_cast<int>(i % 10) : 0;
+                const char* path = cfg.mix == Mix::Submit ? "/tessara/leaderboard/submit"
+                                   : kind < 5             ? "/tessara/game/game_end"
+                                   : kind < 7             ? "/tessara/resume"
+                                                          : "/tessara/spec/get_spec_data_version";
+                std::string body = cfg.mix == Mix::Submit
+                                       ? Form(device, "&secret=" + secret + "&leaderboard_id=main&score=" +
+                                                          std::to_string(1 + i % 50))
+                                       : Form(device, kind < 5 ? "&gid=" + std::to_string(1 + i % 50) : "");
                 auto t0 = Clock::now();
                 auto res = client.Post(path, body, "application/x-www-form-urlencoded");
                 lat.push_back(std::chrono::duration<float, std::milli>(Clock::now() - t0).count());
@@ -96,7 +137,8 @@ Result Load(int port, const Config& cfg, const std::function<void()>& onStart = 
                     ++part.failures;
                     continue;
                 }
-                if (kind < 5) ++part.ackedLevel;
+                if (cfg.mix == Mix::Submit) ++part.ackedScores;
+                else if (kind < 5) ++part.ackedLevel;
                 else if (kind < 7) ++part.ackedResume;
             }
         });
@@ -115,6 +157,7 @@ Result Load(int port, const Config& cfg, const std::function<void()>& onStart = 
         out.failures += parts[c].failures;
         out.ackedLevel += parts[c].ackedLevel;
         out.ackedResume += parts[c].ackedResume;
+        out.ackedScores += parts[c].ackedScores;
         all.insert(all.end(), latencies[c].begin(), latencies[c].end());
     }
     std::sort(all.begin(), all.end());
@@ -125,14 +168,159 @@ Result Load(int port, const Config& cfg, const std::function<void()>& onStart = 
     return out;
 }
 
-void Print(const char* name, const Result& r) {
-    std::printf("%-28s %9.0f req/s  p50 %6.2f ms  p99 %6.2f ms  (%ld requests, %ld failed, %.1f s)\n", name,
-                r.requests / r.seconds, r.p50ms, r.p99ms, r.requests, r.failures, r.seconds);
+void Print(const char* name, const Result& r, const Result* bare = nullptr) {
+    double rate = r.requests / r.seconds;
+    std::printf("%-34s %9.0f req/s  p50 %6.2f ms  p99 %6.2f ms  (%ld requests, %ld failed, %.1f s)", name, rate, r.p50ms,
+                r.p99ms, r.requests, r.failures, r.seconds);
+    if (bare) std::printf("  = %.3f of the bare server", rate / (bare->requests / bare->seconds));
+    std::printf("\n");
 }
 
 int FreePort() {
     httplib::Server probe;
     return probe.bind_to_any_port("127.0.0.1");
+}
+
+// The baseline: the same library with the same settings, a fixed answer, no store.
+Result MeasureBare(const Config& cfg) {
+    httplib::Server bare;
+    bare.new_task_queue = [&] { return new httplib::ThreadPool(static_cast<std::size_t>(cfg.connections + 8)); };
+    bare.set_tcp_nodelay(true);
+    bare.set_keep_alive_max_count(100'000);
+    bare.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    bare.Post(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"crypt_fail":0,"network_result":0,"order":0,"data":{}})", "application/json");
+    });
+    int port = bare.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { bare.listen_after_bind(); });
+    while (!bare.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto r = Load(port, cfg);
+    bare.stop();
+    t.join();
+    return r;
+}
+
+backend::ServerSettings BenchSettings(const Config& cfg) {
+    backend::ServerSettings settings;
+    settings.port = 0;
+    settings.accessLog = false;
+    settings.threads = cfg.connections + 8;
+    return settings;
+}
+
+// One load on a server in this process over the store; false when an acknowledged write is not
+// in the store afterwards.
+bool MeasureServer(backend::Store& store, const Config& cfg, const char* name, const Result& bare) {
+    long levels = store.Count("level_event"), resumes = store.Count("session_event"), scores = store.Count("score");
+    backend::GameServer server(store, BenchSettings(cfg), std::make_unique<backend::TestStoreReceiptVerifier>(""));
+    int port = server.Start();
+    auto r = Load(port, cfg);
+    server.Stop();
+    Print(name, r, &bare);
+    if (cfg.mix == Mix::Submit) {
+        // Every submit keeps one line per board and day, so only the line count can be checked.
+        std::printf("  %lld score lines for %d signed-in devices\n", static_cast<long long>(store.Count("score") - scores),
+                    cfg.connections);
+        return true;
+    }
+    levels = store.Count("level_event") - levels;
+    resumes = store.Count("session_event") - resumes;
+    bool kept = levels == r.ackedLevel && resumes == r.ackedResume;
+    std::printf("  acknowledged writes in the database: level %ld/%ld, resume %ld/%ld -> %s\n", levels, r.ackedLevel,
+                resumes, r.ackedResume, kept ? "all there" : "MISSING");
+    return kept;
+}
+
+template <class StoreType>
+void PrintCommits(StoreType& store) {
+    auto [commits, writes] = store.CommitStats();
+    std::printf("  %lld writes in %lld commits (%.1f per commit)\n", static_cast<long long>(writes),
+                static_cast<long long>(commits), commits ? double(writes) / double(commits) : 0.0);
+}
+
+// A load of level reports and resumes through the proxy; a third of the way in, instance 1 of the
+// cluster is SIGKILLed, two thirds in it is started again. Every acknowledged write must be in the
+// database, and the load must go on meanwhile on the other instances.
+bool KillBehindTheProxy(const Config& cfg, const char* db) {
+    backend::PgConnection conn(db);
+    auto count = [&](const char* table) { return conn.Run((std::string("SELECT COUNT(*) FROM ") + table).c_str()).Int(0, 0); };
+    auto levels = count("level_event"), sessions = count("session_event");
+    Config c = cfg;
+    c.seconds = std::max(3.0, cfg.seconds * 2);
+    const std::string script = std::string(TESSARA_SOURCE_DIR) + "/scripts/cluster.sh";
+    std::thread chaos;
+    auto r = Load(cfg.proxyPort, c, [&] {
+        chaos = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(c.seconds / 3));
+            if (std::system((script + " kill 1").c_str()) != 0) std::printf("  could not kill instance 1\n");
+            std::this_thread::sleep_for(std::chrono::duration<double>(c.seconds / 3));
+            if (std::system((script + " revive 1 > /dev/null").c_str()) != 0) std::printf("  could not revive instance 1\n");
+        });
+    });
+    chaos.join();
+    levels = count("level_event") - levels;
+    sessions = count("session_event") - sessions;
+    bool kept = levels >= r.ackedLevel && sessions >= r.ackedResume;
+    Print("through the proxy, instance killed", r);
+    std::printf("  acknowledged writes in the database: level %ld/%ld, resume %ld/%ld -> %s\n", static_cast<long>(levels),
+                r.ackedLevel, static_cast<long>(sessions), r.ackedResume, kept ? "none lost" : "LOST WRITES");
+    return kept;
+}
+
+// Holds 300 silent and 70 slow connections (one header byte every 4 s) on host:port and asks for
+// /healthz once a second for the given seconds, each with a 1 s limit. Prints how many answered.
+void SlowClients(int port, const char* name, int seconds) {
+    auto open = [port] {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    std::vector<int> silent, slow;
+    for (int i = 0; i < 300; ++i) silent.push_back(open());
+    for (int i = 0; i < 70; ++i) slow.push_back(open());
+    const std::string head = "POST /tessara/resume HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (std::size_t at = 0; !done; ++at) {
+            for (int& fd : slow) {
+                if (fd < 0) continue;
+                char c = at < head.size() ? head[at] : 'X';
+                // A connection the other side ended is opened again, as an attacker would.
+                if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) {
+                    ::close(fd);
+                    fd = open();
+                }
+            }
+            for (int i = 0; i < 40 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    int answered = 0;
+    double worst = 0;
+    for (int s = 0; s < seconds; ++s) {
+        auto t0 = Clock::now();
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(1, 0);
+        c.set_read_timeout(1, 0);
+        auto r = c.Get("/healthz");
+        double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (r && r->status == 200) {
+            ++answered;
+            worst = std::max(worst, took);
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, 1.0 - took)));
+    }
+    done = true;
+    trickle.join();
+    for (int fd : silent) if (fd >= 0) ::close(fd);
+    for (int fd : slow) if (fd >= 0) ::close(fd);
+    std::printf("%-34s health answered within 1 s: %d of %d (slowest answer %.3f s)\n", name, answered, seconds, worst);
 }
 
 }  // namespace
@@ -144,54 +332,61 @@ int main(int argc, char** argv) {
         if (a == "--seconds") cfg.seconds = std::stod(v);
         else if (a == "--connections") cfg.connections = std::stoi(v);
         else if (a == "--max-requests") cfg.maxRequests = std::stol(v);
+        else if (a == "--proxy") cfg.proxyPort = std::stoi(v);
+        else if (a == "--instance") cfg.instancePort = std::stoi(v);
     }
+    if (const char* uri = std::getenv("TESSARA_BENCH_POSTGRES")) cfg.postgres = uri;
     auto folder = fs::temp_directory_path() / ("tessara-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     int status = 0;
+    auto content = backend::LoadContent(fs::path(TESSARA_SOURCE_DIR) / "content");
 
-    // Baseline: the same library, a fixed answer, no store.
-    {
-        httplib::Server bare;
-        bare.new_task_queue = [&] { return new httplib::ThreadPool(static_cast<std::size_t>(cfg.connections + 8)); };
-        bare.set_tcp_nodelay(true);
-        bare.set_keep_alive_max_count(100'000);
-        bare.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-        bare.Post(".*", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"crypt_fail":0,"network_result":0,"order":0,"data":{}})", "application/json");
-        });
-        int port = bare.bind_to_any_port("127.0.0.1");
-        std::thread t([&] { bare.listen_after_bind(); });
-        while (!bare.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Print("bare server (baseline)", Load(port, cfg));
-        bare.stop();
-        t.join();
+    // Each kind against the bare server first, then against the server on each store.
+    const std::pair<Mix, const char*> mixes[] = {{Mix::Default, "mix"}, {Mix::Report, "level report"}, {Mix::Submit, "submit"}};
+    std::vector<Result> bare;
+    for (const auto& [mix, name] : mixes) {
+        Config c = cfg;
+        c.mix = mix;
+        bare.push_back(MeasureBare(c));
+        Print((std::string("bare server (baseline), ") + name).c_str(), bare.back());
     }
-
-    // The server on SQLite, in this process: flushing every commit, then leaving it to the system.
     for (bool fullSync : {true, false}) {
-        cfg.fullSync = fullSync;
         backend::SqliteStore::Options options;
         options.path = (folder / (fullSync ? "full.sqlite" : "normal.sqlite")).string();
-        options.fullSync = cfg.fullSync;
+        options.fullSync = fullSync;
         backend::SqliteStore store(options);
-        store.Publish(backend::LoadContent(fs::path(TESSARA_SOURCE_DIR) / "content"));
-        backend::ServerSettings settings;
-        settings.port = 0;
-        settings.accessLog = false;
-        settings.threads = cfg.connections + 8;
-        backend::GameServer server(store, settings, std::make_unique<backend::TestStoreReceiptVerifier>(""));
-        int port = server.Start();
-        auto r = Load(port, cfg);
-        server.Stop();
-        Print(cfg.fullSync ? "tessara-server, sync full" : "tessara-server, sync normal", r);
-        auto [commits, writes] = store.CommitStats();
-        std::printf("  %lld writes in %lld commits (%.1f per commit)\n", static_cast<long long>(writes),
-                    static_cast<long long>(commits), commits ? double(writes) / double(commits) : 0.0);
-        long levels = store.Count("level_event"), resumes = store.Count("session_event");
-        bool kept = levels == r.ackedLevel && resumes == r.ackedResume;
-        std::printf("  acknowledged writes in the database: level %ld/%ld, resume %ld/%ld -> %s\n", levels, r.ackedLevel,
-                    resumes, r.ackedResume, kept ? "all there" : "MISSING");
-        if (!kept) status = 1;
+        store.Publish(content);
+        for (std::size_t m = 0; m < std::size(mixes); ++m) {
+            if (!fullSync && mixes[m].first != Mix::Default) continue;
+            Config c = cfg;
+            c.mix = mixes[m].first;
+            auto name = std::string("SQLite, sync ") + (fullSync ? "full, " : "normal, ") + mixes[m].second;
+            if (!MeasureServer(store, c, name.c_str(), bare[m])) status = 1;
+            PrintCommits(store);
+        }
+    }
+    if (!cfg.postgres.empty()) {
+        backend::PostgresStore::Options options;
+        options.uri = cfg.postgres;
+        backend::PostgresStore store(options);
+        store.Publish(content);
+        for (std::size_t m = 0; m < std::size(mixes); ++m) {
+            Config c = cfg;
+            c.mix = mixes[m].first;
+            auto name = std::string("PostgreSQL, ") + mixes[m].second;
+            if (!MeasureServer(store, c, name.c_str(), bare[m])) status = 1;
+            PrintCommits(store);
+        }
+    }
+    if (cfg.proxyPort > 0) {
+        // The cluster's instances on PostgreSQL behind the proxy, beside the bare server's mix.
+        Config c = cfg;
+        auto through = Load(cfg.proxyPort, c);
+        Print("through the proxy, mix", through, &bare[0]);
+        if (const char* db = std::getenv("TESSARA_BENCH_CLUSTER_DB"))
+            if (!KillBehindTheProxy(cfg, db)) status = 1;
+        SlowClients(cfg.proxyPort, "through the proxy", 30);
+        if (cfg.instancePort > 0) SlowClients(cfg.instancePort, "straight at one instance", 30);
     }
 
     // The server program killed with SIGKILL in the middle of a load.

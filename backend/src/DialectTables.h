@@ -24,10 +24,10 @@ public:
     void RecordSession(const SessionEvent& event) override;
     void RecordAnalytics(const AnalyticsEvent& event) override;
     void PutPicture(std::string_view name, std::string_view bytes) override;
-    void RenamePlayer(std::string_view deviceId, std::string_view name) override;
 
 protected:
     bool GamePublished() override;
+    std::vector<std::array<std::int64_t, 3>> WholeNumberRows(const char* sql) override;
     std::vector<GameTableData> AllLevels() override;
     std::optional<std::string> StoredRows(std::string_view name) override;
     std::optional<int> Version(std::string_view name) override;
@@ -43,12 +43,14 @@ protected:
     void InsertPaymentReplay(const PaymentRecord& payment, std::int64_t at) override;
     bool InsertPlayer(std::string_view deviceId, std::string_view name, std::string_view secretDigest,
                       std::int64_t at) override;
+    void UpdatePlayerName(std::string_view deviceId, std::string_view name) override;
+    bool NameTakenByOther(std::string_view name, std::string_view deviceId) override;
+    void LockPlayers() override;
     void KeepBest(std::string_view board, std::string_view day, std::string_view deviceId, std::int64_t score,
                   std::int64_t at) override;
     std::vector<LeaderboardEntry> Best(std::string_view board, std::string_view day, int n) override;
-    std::optional<ScoreLine> Own(std::string_view board, std::string_view day, std::string_view deviceId) override;
-    std::int64_t Ahead(std::string_view board, std::string_view day, const ScoreLine& line,
-                       std::string_view deviceId) override;
+    std::optional<LeaderboardEntry> Own(std::string_view board, std::string_view day,
+                                        std::string_view deviceId) override;
 
 private:
     Db& conn;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "Leaderboard.h"
 #include "StoreClock.h"
 #include "Sqlite.h"
+#include "tables/BoundedJson.h"
 
 namespace backend {
 
@@ -28,17 +30,22 @@ enum ResultCode {
     SERVER_ERROR = 7,
 };
 
-// A refusal: the HTTP status, the answer's network_result, a short code and a sentence. Messages
-// name fields, never their values.
+// A refusal: the HTTP status, the answer's network_result, a short code and a sentence, and for a
+// refusal that passes the seconds to wait for it. Messages name fields, never their values.
 struct Refusal {
     int status;
     int code;
     std::string error;
     std::string message;
+    int retryAfter = 0;
 };
 
 [[noreturn]] void Refuse(std::string error, std::string message, int status = 400, int code = BAD_REQUEST) {
     throw Refusal{status, code, std::move(error), std::move(message)};
+}
+
+[[noreturn]] void RefuseForNow(int seconds, std::string message) {
+    throw Refusal{429, TOO_MANY, "too_many", std::move(message), seconds};
 }
 
 constexpr std::size_t SHORT_TEXT = 128;
@@ -58,13 +65,29 @@ public:
     static Fields Form(const httplib::Request& req) {
         Fields f;
         f.req = &req;
+        f.origin = &req;
         return f;
     }
-    static Fields Json(const httplib::Request& req) {
+    static Fields Json(const httplib::Request& req, int depthLimit) {
         Fields f;
-        f.json = SpecJson::parse(req.body, nullptr, false);
+        f.origin = &req;
+        f.json = ParseJsonField(req.body, depthLimit, "the body");
         if (!f.json.is_object()) Refuse("bad_body", "the body must be one JSON object");
         return f;
+    }
+    // A JSON text from outside, refused when it nests deeper than the limit.
+    static SpecJson ParseJsonField(std::string_view text, int depthLimit, const std::string& what) {
+        auto j = tables::ParseBoundedJson<SpecJson>(text, depthLimit);
+        if (j.is_discarded() && !tables::JsonDepthWithin(text, depthLimit))
+            Refuse("too_deep", what + " nests deeper than " + std::to_string(depthLimit) + " levels");
+        return j;
+    }
+
+    [[nodiscard]] const httplib::Request& Request() const { return *origin; }
+    // A member of a JSON body, or null.
+    [[nodiscard]] const SpecJson* Member(const std::string& name) const {
+        auto it = json.find(name);
+        return it == json.end() ? nullptr : &*it;
     }
 
     [[nodiscard]] std::optional<std::string> Text(const std::string& name) const {
@@ -114,6 +137,9 @@ private:
     static std::string Checked(const std::string& name, std::string value, std::size_t maxLength) {
         if (value.size() > maxLength)
             Refuse("bad_field", "field \"" + name + "\" is longer than " + std::to_string(maxLength) + " bytes");
+        // A NUL would end the text early in some stores: the rest would be lost without a word.
+        if (value.find('\0') != std::string::npos)
+            Refuse("bad_field", "field \"" + name + "\" holds a NUL character");
         // Stored texts must be valid UTF-8: they go back out inside JSON answers.
         try {
             (void)SpecJson(value).dump();
@@ -123,7 +149,8 @@ private:
         return value;
     }
 
-    const httplib::Request* req = nullptr;
+    const httplib::Request* req = nullptr;     // the form's request; null for a JSON body
+    const httplib::Request* origin = nullptr;  // the request either way
     SpecJson json;
 };
 
@@ -150,6 +177,7 @@ void Serve(httplib::Response& res, int order, const std::function<std::string()>
         res.set_content(body(), contentType);
     } catch (const Refusal& r) {
         res.status = r.status;
+        if (r.retryAfter > 0) res.set_header("Retry-After", std::to_string(r.retryAfter));
         res.set_content(RefusalText(r, order), "application/json");
     } catch (const std::exception&) {
         res.status = 500;
@@ -194,6 +222,13 @@ bool IsPictureName(std::string_view name) {
     return true;
 }
 
+// The folder of an embedded store's file, whose disk keeps the reserve; none for a database server.
+std::string StoreFolder(const std::string& db) {
+    if (db.rfind("postgresql:", 0) == 0 || db.rfind("postgres:", 0) == 0) return {};
+    auto folder = std::filesystem::path(db).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
 std::string BearerToken(const httplib::Request& req) {
     if (req.has_header("X-Admin-Token")) return req.get_header_value("X-Admin-Token");
     auto auth = req.get_header_value("Authorization");
@@ -207,14 +242,18 @@ GameServer::GameServer(Store& store, ServerSettings s, std::unique_ptr<ReceiptVe
     : store(store),
       settings(std::move(s)),
       receipts(std::move(receipts)),
-      uploads(settings.uploadBurst, settings.uploadsPerMinute) {
+      uploads(settings.uploadBurst, settings.uploadsPerMinute),
+      anonymousWrites(settings.writeBurst, settings.writesPerMinute),
+      failedSecrets(settings.authFreeFailures, std::chrono::seconds(settings.authFirstWaitSeconds),
+                    std::chrono::seconds(settings.authLongestWaitSeconds)),
+      disk(StoreFolder(settings.db), settings.diskReserveBytes),
+      http(settings.bodyLimit, std::chrono::milliseconds(settings.requestDeadlineMs)) {
     geo.SetDefault(settings.countryCode);
     for (const auto& [range, country] : settings.countryRanges) (void)geo.Add(range, country);
     int threads = settings.threads;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100'000);
-    http.set_payload_max_length(settings.bodyLimit);
     http.set_read_timeout(10);
     http.set_write_timeout(10);
     Routes();
@@ -243,6 +282,34 @@ bool GameServer::Run() {
 void GameServer::Stop() {
     http.stop();
     if (thread.joinable()) thread.join();
+}
+
+void GameServer::RefuseWhenDiskLow() {
+    if (disk.Low()) throw Refusal{503, SERVER_ERROR, "disk_low", "the server is short of disk space; try again later", 60};
+}
+
+std::optional<std::string> GameServer::SecretDigest(const std::string& device) {
+    {
+        std::lock_guard lock(digestMutex);
+        if (const auto* known = digests.Use(device)) return *known;
+    }
+    auto digest = store.PlayerSecretDigest(device);
+    if (digest) {
+        std::lock_guard lock(digestMutex);
+        digests.Touch(device, [&] { return *digest; });
+    }
+    return digest;
+}
+
+std::int64_t GameServer::LevelCount() {
+    auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(levelCountMutex);
+    if (!levelCountRead || now - levelCountAt >= std::chrono::seconds(1)) {
+        levelCount = store.Count("level");
+        levelCountAt = now;
+        levelCountRead = true;
+    }
+    return levelCount;
 }
 
 void GameServer::Routes() {
@@ -281,18 +348,35 @@ void GameServer::Routes() {
         });
     };
     auto json = [this](const char* path, std::function<std::string(const Fields&)> body) {
-        http.Post(path, [body](const httplib::Request& req, httplib::Response& res) {
+        http.Post(path, [this, body](const httplib::Request& req, httplib::Response& res) {
             Serve(res, 0, [&] {
-                auto fields = Fields::Json(req);
+                auto fields = Fields::Json(req, settings.jsonDepthLimit);
                 return Answer(fields.Order(), body(fields));
             });
         });
+    };
+
+    // Anonymous writes: refused while the disk is short of its reserve, and limited per client
+    // address (a caller picks its device id freely, not its address).
+    auto admitWrite = [this](const Fields& f) {
+        RefuseWhenDiskLow();
+        if (auto wait = anonymousWrites.Take(ClientKey(f.Request(), settings.trustedProxy)))
+            RefuseForNow(*wait, "too many writes from this address; wait and try again");
+    };
+    // Passwords, tokens and secrets: an address that keeps failing waits longer before each try.
+    auto beforeSecret = [this](const httplib::Request& req) {
+        if (auto wait = failedSecrets.Wait(ClientKey(req, settings.trustedProxy)))
+            RefuseForNow(*wait, "too many failed attempts from this address; wait and try again");
+    };
+    auto secretFailed = [this](const httplib::Request& req) {
+        failedSecrets.Failed(ClientKey(req, settings.trustedProxy));
     };
 
     // Level reports.
     for (auto [path, event] : {std::pair{"/tessara/game/game_start", "start"}, std::pair{"/tessara/game/game_end", "end"}}) {
         std::string kind = event;
         form(path, [this, kind](const Fields& f) {
+            RefuseWhenDiskLow();
             LevelEvent e{f.Required("device_id"), f.Optional("platform"), f.Optional("userversion"), kind,
                          f.Int("gid", 1, 1'000'000'000)};
             store.RecordLevelEvent(e);
@@ -301,6 +385,7 @@ void GameServer::Routes() {
     }
 
     form("/tessara/resume", [this](const Fields& f) {
+        RefuseWhenDiskLow();
         store.RecordSession({f.Required("device_id"), "resume", "resume", "{}"});
         return Answer(f.Order(), "{}");
     });
@@ -355,7 +440,11 @@ void GameServer::Routes() {
         p.purchaseTime = verified->purchaseTime;
         p.expiryTime = subscription ? verified->expiryTime : 0;
         p.receiptDigest = Sha256Hex(receipt);
-        auto outcome = store.RecordPayment(p);
+        // A verified first delivery is always recorded; its replays count as anonymous writes.
+        auto wait = anonymousWrites.Take(ClientKey(f.Request(), settings.trustedProxy));
+        auto outcome = store.RecordPayment(p, !wait);
+        if (outcome == PaymentOutcome::ReplayNotKept)
+            RefuseForNow(*wait, "too many repeated deliveries from this address; wait and try again");
         SpecJson data = {{"order_id", p.orderId},
                          {"result", outcome == PaymentOutcome::Recorded ? "recorded" : "replayed"}};
         if (subscription) data["expiry_time"] = p.expiryTime;
@@ -375,14 +464,19 @@ void GameServer::Routes() {
         return SpecJson{{"loadGame", std::move(rows)}}.dump();
     });
 
-    json("/tessara/save_game", [this](const Fields& f) {
-        auto device = f.Required("device_id");
-        // The rate limit comes before the password, so guessing it is slow as well.
-        if (!uploads.Allow(device)) Refuse("too_many", "too many uploads from this device; wait a minute", 429, TOO_MANY);
+    json("/tessara/save_game", [this, beforeSecret, secretFailed](const Fields& f) {
+        (void)f.Required("device_id");
+        // The limits come before the password, so guessing it is slow as well; both count per
+        // client address, as the device id is the caller's to choose.
+        if (auto wait = uploads.Take(ClientKey(f.Request(), settings.trustedProxy)))
+            RefuseForNow(*wait, "too many uploads from this address; wait a minute");
+        beforeSecret(f.Request());
         auto password = f.Optional("password", 256);
         // An empty password setting closes uploads instead of letting an empty password in.
-        if (settings.uploadPassword.empty() || !SecretsEqual(password, settings.uploadPassword))
+        if (settings.uploadPassword.empty() || !SecretsEqual(password, settings.uploadPassword)) {
+            secretFailed(f.Request());
             Refuse("bad_password", "the upload password is wrong", 403, UNAUTHORIZED);
+        }
         auto type = f.Required("type", 16);
         if (type != "insert" && type != "update") Refuse("bad_field", "field \"type\" must be insert or update");
         GameTableData row{f.Int("gid", 1, 1'000'000'000), f.Int("pid", 1, 1'000'000), f.Int("lid", 1, 1'000'000),
@@ -400,11 +494,15 @@ void GameServer::Routes() {
     // Leaderboard. A device signs in under a display name; its first sign-in issues the secret that
     // its later sign-ins and score submissions must show, so no device can post another's score.
     // Only the secret's digest is stored.
-    auto checkSecret = [this](const std::string& device, const std::string& secret) {
-        auto digest = store.PlayerSecretDigest(device);
+    auto checkSecret = [this, beforeSecret, secretFailed](const Fields& f, const std::string& device,
+                                                          const std::string& secret) {
+        beforeSecret(f.Request());
+        auto digest = SecretDigest(device);
         if (!digest) Refuse("not_signed_in", "this device has not signed in", 403, UNAUTHORIZED);
-        if (secret.empty() || !SecretsEqual(Sha256Hex(secret), *digest))
+        if (secret.empty() || !SecretsEqual(Sha256Hex(secret), *digest)) {
+            secretFailed(f.Request());
             Refuse("bad_secret", "the device secret is wrong", 403, UNAUTHORIZED);
+        }
     };
     auto nameField = [](const Fields& f) {
         auto name = f.Required("name", Leaderboard::NAME_LONGEST * 4);
@@ -418,29 +516,34 @@ void GameServer::Routes() {
         return board;
     };
     form("/tessara/leaderboard/sign_in", [this, checkSecret, nameField](const Fields& f) {
+        RefuseWhenDiskLow();
         auto device = f.Required("device_id");
         auto name = nameField(f);
         auto secret = f.Optional("secret", 256);
+        auto taken = [] { Refuse("name_taken", "another player goes by that name", 409, CONFLICT); };
         if (!store.PlayerSecretDigest(device)) {
             auto issued = Leaderboard::IssueSecret();
-            if (store.RegisterPlayer(device, name, Sha256Hex(issued)) == RegisterOutcome::Registered)
+            auto outcome = store.RegisterPlayer(device, name, Sha256Hex(issued));
+            if (outcome == RegisterOutcome::Registered)
                 return Answer(f.Order(), SpecJson{{"name", name}, {"secret", issued}, {"registered", true}}.dump());
+            if (outcome == RegisterOutcome::NameTaken) taken();
             // Another sign-in of the same device won the race: this one must show its secret.
         }
-        checkSecret(device, secret);
-        store.RenamePlayer(device, name);
+        checkSecret(f, device, secret);
+        if (!store.RenamePlayer(device, name)) taken();
         return Answer(f.Order(), SpecJson{{"name", name}, {"registered", false}}.dump());
     });
     form("/tessara/leaderboard/submit", [this, checkSecret, boardField](const Fields& f) {
+        RefuseWhenDiskLow();
         auto device = f.Required("device_id");
         auto secret = f.Required("secret", 256);
         auto board = boardField(f);
         // A score counts completed levels, so it cannot pass the levels that exist.
-        std::int64_t levels = store.Count("level");
+        std::int64_t levels = LevelCount();
         int bound = levels > 0 ? static_cast<int>(std::min<std::int64_t>(levels, 1'000'000'000))
                                : settings.leaderboardMaxScore;
         int score = f.Int("score", 0, bound);
-        checkSecret(device, secret);
+        checkSecret(f, device, secret);
         auto day = Leaderboard::DayText(NowSeconds());
         store.SubmitScore(board, device, day, score);
         auto best = store.PlayerRank(board, "", device);
@@ -468,29 +571,42 @@ void GameServer::Routes() {
     });
 
     // The log channel: one form field "reqData" holding the record.
-    auto logChannel = [this](const Fields& f, const char* kind) {
-        auto body = SpecJson::parse(f.Required("reqData", RECEIPT_TEXT + 4096), nullptr, false);
+    auto logChannel = [this, admitWrite](const Fields& f, const char* kind) {
+        admitWrite(f);
+        auto body = Fields::ParseJsonField(f.Required("reqData", RECEIPT_TEXT + 4096), settings.jsonDepthLimit,
+                                           "field \"reqData\"");
         if (!body.is_object()) Refuse("bad_field", "field \"reqData\" must be a JSON object");
         auto common = body.find("COMMON");
         if (common == body.end() || !common->is_object()) Refuse("bad_field", "reqData needs a COMMON object");
         auto device = MemberText(*common, "deviceId");
         if (device.empty() || device.size() > SHORT_TEXT) Refuse("bad_field", "COMMON.deviceId is required");
         if (auto data = body.find("DATA"); data != body.end()) DigestReceipt(*data);
-        store.RecordSession({device, kind, MemberText(*common, "byEvent").substr(0, SHORT_TEXT), body.dump()});
+        auto record = body.dump();
+        if (record.size() > settings.storedRecordMax)
+            Refuse("too_large", "the record is larger than " + std::to_string(settings.storedRecordMax) + " bytes", 413,
+                   TOO_LARGE);
+        store.RecordSession({device, kind, MemberText(*common, "byEvent").substr(0, SHORT_TEXT), std::move(record)});
         return Answer(f.Order(), "{}");
     };
     form("/tessara/", [logChannel](const Fields& f) { return logChannel(f, "session"); });
     form("/tessara/payment", [logChannel](const Fields& f) { return logChannel(f, "payment"); });
 
     // Analytics: one JSON object per event.
-    http.Post("/index.php", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/index.php", [this, admitWrite, beforeSecret, secretFailed](const httplib::Request& req,
+                                                                           httplib::Response& res) {
         Serve(res, 0, [&] {
-            auto f = Fields::Json(req);
-            if (!settings.analyticsToken.empty() && !SecretsEqual(f.Optional("token", 256), settings.analyticsToken))
-                Refuse("bad_token", "the analytics token is wrong", 403, UNAUTHORIZED);
+            auto f = Fields::Json(req, settings.jsonDepthLimit);
+            if (!settings.analyticsToken.empty()) {
+                beforeSecret(req);
+                if (!SecretsEqual(f.Optional("token", 256), settings.analyticsToken)) {
+                    secretFailed(req);
+                    Refuse("bad_token", "the analytics token is wrong", 403, UNAUTHORIZED);
+                }
+            }
+            admitWrite(f);
             AnalyticsEvent e{f.Required("device_id"), f.Required("event_name", 64), "", std::nullopt};
-            auto body = SpecJson::parse(req.body, nullptr, false);
-            SpecJson params = body.contains("event_params") ? body["event_params"] : SpecJson("");
+            const SpecJson* given = f.Member("event_params");
+            SpecJson params = given ? *given : SpecJson("");
             if (e.eventName == "progress") {
                 auto step = params.is_object() ? params.find("step") : params.end();
                 if (!params.is_object() || step == params.end() || !step->is_number_integer() ||
@@ -500,6 +616,9 @@ void GameServer::Routes() {
             }
             DigestReceipt(params);
             e.params = params.dump();
+            if (e.params.size() > settings.storedRecordMax)
+                Refuse("too_large", "event_params is larger than " + std::to_string(settings.storedRecordMax) + " bytes",
+                       413, TOO_LARGE);
             store.RecordAnalytics(e);
             return Answer(0, "{}");
         });
@@ -537,12 +656,17 @@ void GameServer::Routes() {
 
     // Geolocation: the caller's country from the configured address ranges (loopback callers get
     // the default country). An unknown address answers a failure with an empty code.
-    http.Get("/json/", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/json/", [this, beforeSecret, secretFailed](const httplib::Request& req, httplib::Response& res) {
         auto f = Fields::Form(req);
         Serve(res, 0, [&] {
             (void)f.Int("fields", 0, 1 << 30, 0);
-            if (!settings.geoKey.empty() && !SecretsEqual(f.Optional("key", 256), settings.geoKey))
-                Refuse("bad_key", "the access key is wrong", 403, UNAUTHORIZED);
+            if (!settings.geoKey.empty()) {
+                beforeSecret(req);
+                if (!SecretsEqual(f.Optional("key", 256), settings.geoKey)) {
+                    secretFailed(req);
+                    Refuse("bad_key", "the access key is wrong", 403, UNAUTHORIZED);
+                }
+            }
             auto country = geo.Lookup(req.remote_addr);
             if (!country) return SpecJson{{"status", "fail"}, {"countryCode", ""}}.dump();
             return SpecJson{{"countryCode", *country}}.dump();
@@ -550,14 +674,20 @@ void GameServer::Routes() {
     });
 
     // Operators.
-    http.Get("/admin/funnel", [this](const httplib::Request& req, httplib::Response& res) {
-        if (settings.adminToken.empty() || !SecretsEqual(BearerToken(req), settings.adminToken)) {
-            res.status = settings.adminToken.empty() ? 404 : 401;
-            res.set_content(RefusalText({res.status, UNAUTHORIZED, "unauthorized", "an admin token is required"}, 0),
-                            "application/json");
-            return;
-        }
-        Serve(res, 0, [&] { return FunnelHtml(store.Funnel()); }, "text/html; charset=utf-8");
+    http.Get("/admin/funnel", [this, beforeSecret, secretFailed](const httplib::Request& req, httplib::Response& res) {
+        Serve(
+            res, 0,
+            [&] {
+                // An empty token setting closes the page, as if it were not there.
+                if (settings.adminToken.empty()) Refuse("unauthorized", "an admin token is required", 404, UNAUTHORIZED);
+                beforeSecret(req);
+                if (!SecretsEqual(BearerToken(req), settings.adminToken)) {
+                    secretFailed(req);
+                    Refuse("unauthorized", "an admin token is required", 401, UNAUTHORIZED);
+                }
+                return FunnelHtml(store.Funnel(), store.Days());
+            },
+            "text/html; charset=utf-8");
     });
 
     http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });

@@ -1,13 +1,17 @@
 #pragma once
 
-#include <httplib.h>
-
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "ClientAddress.h"
 #include "GeoTable.h"
+#include "GuardedHttpServer.h"
 #include "RateLimiter.h"
+#include "RecentTable.h"
 #include "Receipt.h"
 #include "ServerSettings.h"
 #include "Store.h"
@@ -16,7 +20,8 @@ namespace backend {
 
 // The HTTP side: the game server's sub-addresses under /tessara/, the analytics, cross-promotion,
 // common and geolocation paths beside them, and the operators' page. It keeps nothing between
-// requests except the upload rate buckets; everything else is read from and written to the store.
+// requests except the per-address limits (write and upload rates, failed secrets); everything else
+// is read from and written to the store.
 class GameServer {
 public:
     GameServer(Store& store, ServerSettings settings, std::unique_ptr<ReceiptVerifier> receipts);
@@ -34,15 +39,32 @@ public:
 
 private:
     void Routes();
+    // Below the disk reserve only payments and uploads are written; every other write is refused.
+    void RefuseWhenDiskLow();
+    // How many levels are stored, read again at most once a second: the score bound of every
+    // submit, which may lag an upload by that second.
+    std::int64_t LevelCount();
+    // A device's secret digest. It never changes once registered, so every instance may keep the
+    // ones it has read (the idlest forgotten when the table is full).
+    std::optional<std::string> SecretDigest(const std::string& device);
 
     Store& store;
     ServerSettings settings;
     std::unique_ptr<ReceiptVerifier> receipts;
     RateLimiter uploads;
+    RateLimiter anonymousWrites;
+    FailureBackoff failedSecrets;
+    DiskReserve disk;
     GeoTable geo;
-    httplib::Server http;
+    GuardedHttpServer http;
     int port = -1;
     std::thread thread;
+    std::mutex levelCountMutex;
+    std::int64_t levelCount = 0;
+    std::chrono::steady_clock::time_point levelCountAt{};
+    bool levelCountRead = false;
+    std::mutex digestMutex;
+    RecentTable<std::string> digests{100'000};
 };
 
 }  // namespace backend

@@ -20,6 +20,13 @@ namespace backend {
 // only then lets each caller return (or rethrows its own error, or the commit's). The writes that
 // arrive during one commit form the next group, so the disk's flush rate, not the request rate,
 // sets the pace. Conn needs Exec(const char*) for the transaction statements.
+//
+// A blind write is one whose statements answer nothing its caller reads (a report appended, a best
+// score kept). A group's blind writes run first, without savepoints, and on a connection that can
+// batch statements (BeginBatch / EndBatch: sent together, answered in one exchange) they go to the
+// database in a single round trip with the transaction's start. Should one of them fail, the whole
+// group runs again the careful way, each write under its own savepoint, so only the failing write
+// sees the error.
 template <class Conn>
 class GroupCommit {
 public:
@@ -37,8 +44,8 @@ public:
     GroupCommit& operator=(const GroupCommit&) = delete;
 
     // Returns once the work is committed; throws when it or its group's commit failed.
-    void Write(std::function<void(Conn&)> work) {
-        Job job{std::move(work), {}};
+    void Write(std::function<void(Conn&)> work, bool blind = false) {
+        Job job{std::move(work), blind, {}};
         auto done = job.done.get_future();
         {
             std::lock_guard lock(mutex);
@@ -58,8 +65,55 @@ public:
 private:
     struct Job {
         std::function<void(Conn&)> work;
+        bool blind;
         std::promise<void> done;
     };
+
+    static constexpr bool BATCHES = requires(Conn& c) {
+        c.BeginBatch();
+        c.EndBatch();
+    };
+
+    // One transaction over the group: the blind writes together first (when batched), then each
+    // other write under a savepoint. Answers whether the batch of blind writes failed, in which
+    // case nothing was committed.
+    bool Commit(const std::vector<Job*>& group, bool batched, std::vector<std::exception_ptr>& errors) {
+        if (batched) {
+            try {
+                if constexpr (BATCHES) conn.BeginBatch();
+                conn.Exec(begin);
+                for (auto* job : group)
+                    if (job->blind) job->work(conn);
+                if constexpr (BATCHES) conn.EndBatch();
+            } catch (...) {
+                try {
+                    if constexpr (BATCHES) conn.EndBatch();
+                } catch (...) {
+                }
+                try {
+                    conn.Exec("ROLLBACK");
+                } catch (...) {
+                }
+                return true;
+            }
+        } else {
+            conn.Exec(begin);
+        }
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (batched && group[i]->blind) continue;
+            conn.Exec("SAVEPOINT one_write");
+            try {
+                group[i]->work(conn);
+                conn.Exec("RELEASE SAVEPOINT one_write");
+            } catch (...) {
+                errors[i] = std::current_exception();
+                conn.Exec("ROLLBACK TO SAVEPOINT one_write");
+                conn.Exec("RELEASE SAVEPOINT one_write");
+            }
+        }
+        conn.Exec("COMMIT");
+        return false;
+    }
 
     void Loop() {
         for (;;) {
@@ -79,19 +133,7 @@ private:
             std::vector<std::exception_ptr> errors(group.size());
             std::exception_ptr groupError;
             try {
-                conn.Exec(begin);
-                for (std::size_t i = 0; i < group.size(); ++i) {
-                    conn.Exec("SAVEPOINT one_write");
-                    try {
-                        group[i]->work(conn);
-                        conn.Exec("RELEASE SAVEPOINT one_write");
-                    } catch (...) {
-                        errors[i] = std::current_exception();
-                        conn.Exec("ROLLBACK TO SAVEPOINT one_write");
-                        conn.Exec("RELEASE SAVEPOINT one_write");
-                    }
-                }
-                conn.Exec("COMMIT");
+                if (Commit(group, true, errors)) Commit(group, false, errors);
             } catch (...) {
                 groupError = std::current_exception();
                 try {

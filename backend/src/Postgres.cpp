@@ -11,6 +11,8 @@ std::string Fail(const PGresult* r, PGconn* c, const char* sql) {
 }  // namespace
 
 PgParams& PgParams::Add(std::string_view text) {
+    // A text parameter ends at its first NUL: refused, rather than stored cut short.
+    if (text.find('\0') != std::string_view::npos) throw PgError("postgresql: a text value holds a NUL byte");
     values.emplace_back(std::string(text));
     formats.push_back(0);
     return *this;
@@ -26,6 +28,32 @@ PgParams& PgParams::Add(std::nullopt_t) {
     values.emplace_back(std::nullopt);
     formats.push_back(0);
     return *this;
+}
+
+PgParams PgParams::Columns(const std::vector<PgParams>& rows) {
+    PgParams out;
+    if (rows.empty()) return out;
+    for (std::size_t col = 0; col < rows.front().values.size(); ++col) {
+        // An array literal: every element quoted, with its quotes and backslashes escaped.
+        std::string array = "{";
+        for (const auto& row : rows) {
+            if (array.size() > 1) array += ',';
+            const auto& v = row.values[col];
+            if (!v) {
+                array += "NULL";
+                continue;
+            }
+            array += '"';
+            for (char c : *v) {
+                if (c == '"' || c == '\\') array += '\\';
+                array += c;
+            }
+            array += '"';
+        }
+        array += '}';
+        out.Add(std::string_view(array));
+    }
+    return out;
 }
 
 PgConnection::PgConnection(const std::string& uri) {
@@ -45,6 +73,10 @@ PgConnection::~PgConnection() {
 }
 
 void PgConnection::Exec(const char* sql) {
+    if (batching) {
+        Sent(PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0), sql);
+        return;
+    }
     PGresult* r = PQexec(conn, sql);
     auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -55,24 +87,96 @@ void PgConnection::Exec(const char* sql) {
     PQclear(r);
 }
 
-PgResult PgConnection::Run(const char* sql, const PgParams& params, bool binaryResult) {
+const std::string& PgConnection::Prepared(const char* sql) {
     auto it = prepared.find(sql);
-    if (it == prepared.end()) {
-        std::string name = "s" + std::to_string(prepared.size() + 1);
+    if (it != prepared.end()) return it->second;
+    std::string name = "s" + std::to_string(++statements);
+    if (batching) {
+        // Prepared in the same exchange, ahead of its first use.
+        Sent(PQsendPrepare(conn, name.c_str(), sql, 0, nullptr), sql);
+        preparedInBatch.push_back(sql);
+    } else {
         PGresult* p = PQprepare(conn, name.c_str(), sql, 0, nullptr);
         bool ok = p && PQresultStatus(p) == PGRES_COMMAND_OK;
         std::string message = ok ? "" : Fail(p, conn, sql);
         PQclear(p);
         if (!ok) throw PgError(message);
-        it = prepared.emplace(sql, name).first;
     }
+    return prepared.emplace(sql, name).first->second;
+}
+
+void PgConnection::Sent(int ok, const char* sql) {
+    if (!ok) throw PgError(Fail(nullptr, conn, sql));
+    ++batched;
+}
+
+void PgConnection::BeginBatch() {
+    if (PQenterPipelineMode(conn) != 1) throw PgError(Fail(nullptr, conn, "pipeline"));
+    batching = true;
+    batched = 0;
+    preparedInBatch.clear();
+    appended.clear();
+}
+
+void PgConnection::Append(const PgAppend& insert, PgParams row) {
+    if (!batching) {
+        Run(insert.single, row);
+        return;
+    }
+    for (auto& [which, rows] : appended)
+        if (which == &insert) {
+            rows.push_back(std::move(row));
+            return;
+        }
+    appended.emplace_back(&insert, std::vector<PgParams>{});
+    appended.back().second.push_back(std::move(row));
+}
+
+void PgConnection::EndBatch() {
+    if (!batching) return;
+    auto gathered = std::move(appended);
+    appended.clear();
+    for (const auto& [insert, rows] : gathered) Run(insert->many, PgParams::Columns(rows));
+    batching = false;
+    std::string failure;
+    bool synced = PQpipelineSync(conn) == 1;
+    // One answer per command sent (each ends with a null result), then the sync's own.
+    for (int i = 0; synced && i < batched; ++i) {
+        while (PGresult* r = PQgetResult(conn)) {
+            auto status = PQresultStatus(r);
+            if (failure.empty() && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+                failure = Fail(r, conn, "batched statement");
+            PQclear(r);
+        }
+    }
+    if (synced) {
+        PGresult* sync = PQgetResult(conn);
+        if (!sync || PQresultStatus(sync) != PGRES_PIPELINE_SYNC) synced = false;
+        PQclear(sync);
+    }
+    if (!synced && failure.empty()) failure = Fail(nullptr, conn, "pipeline");
+    PQexitPipelineMode(conn);
+    if (!failure.empty()) {
+        for (const auto& sql : preparedInBatch) prepared.erase(sql);
+        throw PgError(failure);
+    }
+}
+
+PgResult PgConnection::Run(const char* sql, const PgParams& params, bool binaryResult) {
+    const std::string& name = Prepared(sql);
     std::vector<const char*> values;
     std::vector<int> lengths;
     for (const auto& v : params.values) {
         values.push_back(v ? v->data() : nullptr);
         lengths.push_back(v ? static_cast<int>(v->size()) : 0);
     }
-    PGresult* r = PQexecPrepared(conn, it->second.c_str(), static_cast<int>(values.size()), values.data(),
+    if (batching) {
+        Sent(PQsendQueryPrepared(conn, name.c_str(), static_cast<int>(values.size()), values.data(), lengths.data(),
+                                 params.formats.data(), binaryResult ? 1 : 0),
+             sql);
+        return PgResult(nullptr);
+    }
+    PGresult* r = PQexecPrepared(conn, name.c_str(), static_cast<int>(values.size()), values.data(),
                                  lengths.data(), params.formats.data(), binaryResult ? 1 : 0);
     auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {

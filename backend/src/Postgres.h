@@ -44,6 +44,9 @@ public:
         return value ? Add(*value) : Add(std::nullopt);
     }
 
+    // The values of many rows as one array parameter per column (text columns only).
+    [[nodiscard]] static PgParams Columns(const std::vector<PgParams>& rows);
+
 private:
     friend class PgConnection;
     std::vector<std::optional<std::string>> values;
@@ -68,6 +71,13 @@ private:
     std::unique_ptr<PGresult, void (*)(PGresult*)> r;
 };
 
+// One insert of a row appended to a table, in two forms: single, with one parameter per column, and
+// many, with one array parameter per column (INSERT ... SELECT * FROM unnest($1::text[], ...)).
+struct PgAppend {
+    const char* single;
+    const char* many;
+};
+
 // One connection; each SQL text is prepared on first use and kept.
 class PgConnection {
 public:
@@ -81,8 +91,25 @@ public:
     // Runs a prepared statement; binaryResult asks for the columns as raw bytes.
     PgResult Run(const char* sql, const PgParams& params = {}, bool binaryResult = false);
 
+    // Between these, Exec and Run only send their statements (answering an empty result) and
+    // EndBatch takes every answer in one exchange with the server; it throws the first failure,
+    // after which the statements following it have not run. EndBatch outside a batch does nothing.
+    void BeginBatch();
+    void EndBatch();
+    // Appends a row. Outside a batch it is inserted at once; in a batch the rows of each statement
+    // are gathered and inserted by one statement when the batch ends.
+    void Append(const PgAppend& insert, PgParams row);
+
 private:
+    const std::string& Prepared(const char* sql);
+    void Sent(int ok, const char* sql);
+
     PGconn* conn = nullptr;
+    bool batching = false;
+    int batched = 0;                           // commands sent since BeginBatch
+    std::vector<std::string> preparedInBatch;  // forgotten again when the batch fails
+    std::vector<std::pair<const PgAppend*, std::vector<PgParams>>> appended;  // in a batch
+    int statements = 0;                        // names are never reused
     std::unordered_map<std::string, std::string> prepared;  // SQL text -> statement name
 };
 

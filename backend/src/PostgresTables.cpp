@@ -54,6 +54,14 @@ std::vector<FunnelStep> DialectTables<PgConnection>::Funnel() {
 }
 
 template <>
+std::vector<std::array<std::int64_t, 3>> DialectTables<PgConnection>::WholeNumberRows(const char* sql) {
+    auto r = conn.Run(sql);
+    std::vector<std::array<std::int64_t, 3>> out;
+    for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)});
+    return out;
+}
+
+template <>
 std::optional<std::string> DialectTables<PgConnection>::Picture(std::string_view name) {
     // The bytes come back raw, not in the text form of bytea.
     return FirstText(conn.Run("SELECT bytes FROM picture WHERE name = $1", PgParams::Of(name), true));
@@ -71,22 +79,33 @@ std::int64_t DialectTables<PgConnection>::Count(std::string_view kind) {
     return conn.Run(*sql).Int(0, 0);
 }
 
+// The appended rows: a group's reports of one kind go in by one statement.
+constexpr PgAppend LEVEL_EVENT = {
+    "INSERT INTO level_event(device_id, platform, userversion, event, gid, at) VALUES($1, $2, $3, $4, $5, $6)",
+    "INSERT INTO level_event(device_id, platform, userversion, event, gid, at) "
+    "SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::integer[], $6::bigint[])"};
+constexpr PgAppend SESSION_EVENT = {
+    "INSERT INTO session_event(device_id, kind, by_event, body, at) VALUES($1, $2, $3, $4, $5)",
+    "INSERT INTO session_event(device_id, kind, by_event, body, at) "
+    "SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::bigint[])"};
+constexpr PgAppend ANALYTICS_EVENT = {
+    "INSERT INTO analytics_event(device_id, event_name, params, step, at) VALUES($1, $2, $3, $4, $5)",
+    "INSERT INTO analytics_event(device_id, event_name, params, step, at) "
+    "SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::integer[], $5::bigint[])"};
+
 template <>
 void DialectTables<PgConnection>::RecordLevelEvent(const LevelEvent& e) {
-    conn.Run("INSERT INTO level_event(device_id, platform, userversion, event, gid, at) VALUES($1, $2, $3, $4, $5, $6)",
-             PgParams::Of(e.deviceId, e.platform, e.userVersion, e.event, e.gid, NowSeconds()));
+    conn.Append(LEVEL_EVENT, PgParams::Of(e.deviceId, e.platform, e.userVersion, e.event, e.gid, NowSeconds()));
 }
 
 template <>
 void DialectTables<PgConnection>::RecordSession(const SessionEvent& e) {
-    conn.Run("INSERT INTO session_event(device_id, kind, by_event, body, at) VALUES($1, $2, $3, $4, $5)",
-             PgParams::Of(e.deviceId, e.kind, e.byEvent, e.body, NowSeconds()));
+    conn.Append(SESSION_EVENT, PgParams::Of(e.deviceId, e.kind, e.byEvent, e.body, NowSeconds()));
 }
 
 template <>
 void DialectTables<PgConnection>::RecordAnalytics(const AnalyticsEvent& e) {
-    conn.Run("INSERT INTO analytics_event(device_id, event_name, params, step, at) VALUES($1, $2, $3, $4, $5)",
-             PgParams::Of(e.deviceId, e.eventName, e.params, e.step, NowSeconds()));
+    conn.Append(ANALYTICS_EVENT, PgParams::Of(e.deviceId, e.eventName, e.params, e.step, NowSeconds()));
 }
 
 template <>
@@ -96,8 +115,21 @@ void DialectTables<PgConnection>::PutPicture(std::string_view name, std::string_
 }
 
 template <>
-void DialectTables<PgConnection>::RenamePlayer(std::string_view deviceId, std::string_view name) {
+void DialectTables<PgConnection>::UpdatePlayerName(std::string_view deviceId, std::string_view name) {
     conn.Run("UPDATE player SET name = $2 WHERE device_id = $1", PgParams::Of(deviceId, name));
+}
+
+template <>
+bool DialectTables<PgConnection>::NameTakenByOther(std::string_view name, std::string_view deviceId) {
+    return conn.Run("SELECT 1 FROM player WHERE lower(name) = lower($1) AND device_id <> $2",
+                    PgParams::Of(name, deviceId))
+               .Rows() > 0;
+}
+
+template <>
+void DialectTables<PgConnection>::LockPlayers() {
+    // Instances sharing the database take turns, so two of them cannot give one name twice.
+    conn.Exec("LOCK TABLE player IN SHARE ROW EXCLUSIVE MODE");
 }
 
 template <>
@@ -212,23 +244,16 @@ std::vector<LeaderboardEntry> DialectTables<PgConnection>::Best(std::string_view
 }
 
 template <>
-std::optional<SqlTables::ScoreLine> DialectTables<PgConnection>::Own(std::string_view board, std::string_view day,
-                                                        std::string_view deviceId) {
-    auto r = conn.Run("SELECT p.name, s.score, s.at FROM score s JOIN player p ON p.device_id = s.device_id "
+std::optional<LeaderboardEntry> DialectTables<PgConnection>::Own(std::string_view board, std::string_view day,
+                                                                 std::string_view deviceId) {
+    auto r = conn.Run("SELECT p.name, s.score, 1 + (SELECT COUNT(*) FROM score o WHERE o.board = s.board AND "
+                      "o.day = s.day AND (o.score > s.score OR (o.score = s.score AND (o.at < s.at OR "
+                      "(o.at = s.at AND o.device_id < s.device_id))))) "
+                      "FROM score s JOIN player p ON p.device_id = s.device_id "
                       "WHERE s.board = $1 AND s.day = $2 AND s.device_id = $3",
                       PgParams::Of(board, day, deviceId));
     if (r.Rows() == 0) return std::nullopt;
-    return ScoreLine{r.Text(0, 0), r.Int(0, 1), r.Int(0, 2)};
-}
-
-template <>
-std::int64_t DialectTables<PgConnection>::Ahead(std::string_view board, std::string_view day, const ScoreLine& line,
-                                   std::string_view deviceId) {
-    return conn
-        .Run("SELECT COUNT(*) FROM score WHERE board = $1 AND day = $2 AND "
-             "(score > $3 OR (score = $3 AND (at < $4 OR (at = $4 AND device_id < $5))))",
-             PgParams::Of(board, day, line.score, line.at, deviceId))
-        .Int(0, 0);
+    return LeaderboardEntry{static_cast<int>(r.Int(0, 2)), r.Text(0, 0), r.Int(0, 1)};
 }
 
 template class DialectTables<PgConnection>;

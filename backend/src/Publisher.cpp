@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tables/BoundedJson.h"
+
 namespace backend {
 
 namespace {
@@ -14,8 +16,8 @@ SpecJson ReadJsonFile(const std::filesystem::path& file, const std::string& show
     if (!in) throw std::runtime_error(shownName + ": cannot be read");
     std::stringstream text;
     text << in.rdbuf();
-    auto j = SpecJson::parse(text.str(), nullptr, false);
-    if (j.is_discarded()) throw std::runtime_error(shownName + ": not valid JSON");
+    auto j = tables::ParseBoundedJson<SpecJson>(text.str(), tables::JSON_DEPTH_DEFAULT);
+    if (j.is_discarded()) throw std::runtime_error(shownName + ": not valid JSON, or nested too deep");
     return j;
 }
 

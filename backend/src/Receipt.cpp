@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tables/BoundedJson.h"
+
 namespace backend {
 
 namespace {
@@ -51,7 +53,7 @@ bool SecretsEqual(std::string_view a, std::string_view b) {
 
 std::optional<VerifiedReceipt> TestStoreReceiptVerifier::Verify(std::string_view receipt) const {
     if (key.empty()) return std::nullopt;
-    auto outer = nlohmann::json::parse(receipt.begin(), receipt.end(), nullptr, false);
+    auto outer = tables::ParseBoundedJson<nlohmann::json>(receipt, tables::JSON_DEPTH_DEFAULT);
     if (!outer.is_object()) return std::nullopt;
     auto payload = outer.find("payload");
     auto signature = outer.find("signature");
@@ -60,7 +62,7 @@ std::optional<VerifiedReceipt> TestStoreReceiptVerifier::Verify(std::string_view
     const auto& text = payload->get_ref<const std::string&>();
     if (!SecretsEqual(HmacSha256Hex(key, text), signature->get_ref<const std::string&>())) return std::nullopt;
 
-    auto inner = nlohmann::json::parse(text, nullptr, false);
+    auto inner = tables::ParseBoundedJson<nlohmann::json>(text, tables::JSON_DEPTH_DEFAULT);
     if (!inner.is_object()) return std::nullopt;
     VerifiedReceipt out;
     auto order = inner.find("order_id");

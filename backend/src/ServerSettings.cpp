@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GeoTable.h"
+#include "tables/BoundedJson.h"
 
 namespace backend {
 
@@ -45,7 +46,7 @@ void ServerSettings::LoadFile(const std::string& path) {
     if (!in) throw std::runtime_error("cannot read the settings file " + path);
     std::stringstream text;
     text << in.rdbuf();
-    auto j = nlohmann::json::parse(text.str(), nullptr, false);
+    auto j = tables::ParseBoundedJson<nlohmann::json>(text.str(), tables::JSON_DEPTH_DEFAULT);
     if (!j.is_object()) throw std::runtime_error("the settings file " + path + " is not a JSON object");
     TakeString(j, "db", db);
     TakeString(j, "host", host);
@@ -62,6 +63,18 @@ void ServerSettings::LoadFile(const std::string& path) {
     TakeString(j, "country_code", countryCode);
     TakeNumber(j, "families_popup", familiesPopup);
     TakeNumber(j, "leaderboard_max_score", leaderboardMaxScore);
+    TakeNumber(j, "json_depth_limit", jsonDepthLimit);
+    TakeNumber(j, "request_deadline_ms", requestDeadlineMs);
+    TakeString(j, "trusted_proxy", trustedProxy);
+    TakeNumber(j, "write_burst", writeBurst);
+    TakeNumber(j, "writes_per_minute", writesPerMinute);
+    TakeNumber(j, "stored_record_max", storedRecordMax);
+    TakeNumber(j, "disk_reserve_bytes", diskReserveBytes);
+    TakeNumber(j, "auth_free_failures", authFreeFailures);
+    TakeNumber(j, "auth_first_wait_seconds", authFirstWaitSeconds);
+    TakeNumber(j, "auth_longest_wait_seconds", authLongestWaitSeconds);
+    if (jsonDepthLimit < 1 || requestDeadlineMs < 1)
+        throw std::runtime_error("settings \"json_depth_limit\" and \"request_deadline_ms\" must be positive");
     if (auto it = j.find("country_ranges"); it != j.end()) {
         if (!it->is_object()) throw std::runtime_error("setting \"country_ranges\" must be an object");
         countryRanges.clear();
@@ -188,15 +201,23 @@ Flags:
   --sync full|normal      flush every commit to disk (full, default) or leave it to the system
   --commit-window-us N    how long a group commit waits for more writes to join (default 0:
                           the writes that arrive during one commit form the next group)
-  --upload-burst N        level uploads a device may make at once (default 20)
-  --uploads-per-minute N  level uploads a device may make per minute after that (default 30)
+  --upload-burst N        level uploads a client address may make at once (default 20)
+  --uploads-per-minute N  level uploads a client address may make per minute after that (default 30)
   --no-access-log         do not print one line per request
   --settings FILE         JSON settings file; keys: db, host, port, threads, body_limit,
                           upload_password, admin_token, receipt_key, analytics_token, geo_key,
                           upload_burst, uploads_per_minute, country_code (the loopback
                           callers' country), country_ranges ({"a.b.c.d/n": "CC", ...}),
                           leaderboard_max_score (the score bound while no levels are stored),
-                          families_popup, promotion (the cross-promotion answer object)
+                          families_popup, promotion (the cross-promotion answer object);
+                          against hostile clients: json_depth_limit (64), request_deadline_ms
+                          (10000, a whole request), trusted_proxy (the proxy address whose
+                          X-Forwarded-For is believed), write_burst and writes_per_minute (60,
+                          120: logs, analytics and payment replays per client address),
+                          stored_record_max (8192 bytes), disk_reserve_bytes (268435456: below
+                          it only payments and uploads are written), auth_free_failures,
+                          auth_first_wait_seconds and auth_longest_wait_seconds (5, 1, 900:
+                          the back-off after failed secrets per client address)
   -h, --help              this text
 
 Secrets are taken from the settings file or the environment only: TESSARA_UPLOAD_PASSWORD,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +26,21 @@ struct ServerSettings {
     std::string receiptKey;                         // empty: no receipt verifies
     std::string analyticsToken;                     // empty: any token is taken
     std::string geoKey;                             // empty: any key is taken
-    int uploadBurst = 20;
-    double uploadsPerMinute = 30.0;
+    int uploadBurst = 20;             // level uploads per client address at once
+    double uploadsPerMinute = 30.0;   // and per minute after that
+
+    // Hostile input. Every limit counted here (rates, failures) is per instance: behind a proxy
+    // spreading clients over n instances, a client gets at most n times each.
+    int jsonDepthLimit = 64;           // deepest nesting of a JSON request body or field
+    int requestDeadlineMs = 10'000;    // a whole request, from the wait for it to its answer
+    std::string trustedProxy;          // the proxy whose X-Forwarded-For names the client; empty: none
+    int writeBurst = 60;               // anonymous writes (logs, analytics, payment replays) per
+    double writesPerMinute = 120.0;    // client address at once, and per minute after that
+    std::size_t storedRecordMax = 8 * 1024;  // largest log record or analytics parameters kept
+    std::uint64_t diskReserveBytes = 256ull * 1024 * 1024;  // below it only payments and uploads are written
+    int authFreeFailures = 5;          // failed passwords, tokens or secrets per client address
+    int authFirstWaitSeconds = 1;      // before the back-off, its first wait (doubled at each
+    int authLongestWaitSeconds = 900;  // further failure) and its longest wait
 
     std::string countryCode;  // the geolocation answer for loopback callers
     // Further geolocation answers: IPv4 ranges ("a.b.c.d/n") and their country codes.

@@ -35,6 +35,7 @@ public:
     std::optional<std::string> TableRows(std::string_view name) override { return Reading()->TableRows(name); }
     std::vector<GameTableData> Levels(int gid) override { return Reading()->Levels(gid); }
     std::vector<FunnelStep> Funnel() override { return Reading()->Funnel(); }
+    std::vector<DayActivity> Days() override { return Reading()->Days(); }
     std::optional<std::string> Picture(std::string_view name) override { return Reading()->Picture(name); }
     std::optional<std::string> PlayerSecretDigest(std::string_view deviceId) override {
         return Reading()->PlayerSecretDigest(deviceId);
@@ -49,16 +50,16 @@ public:
     std::int64_t Count(std::string_view kind) override { return Reading()->Count(kind); }
 
     void RecordLevelEvent(const LevelEvent& event) override {
-        Write([&](Tables& t) { t.RecordLevelEvent(event); });
+        Write([&](Tables& t) { t.RecordLevelEvent(event); }, BLIND);
     }
     void RecordSession(const SessionEvent& event) override {
-        Write([&](Tables& t) { t.RecordSession(event); });
+        Write([&](Tables& t) { t.RecordSession(event); }, BLIND);
     }
     void RecordAnalytics(const AnalyticsEvent& event) override {
-        Write([&](Tables& t) { t.RecordAnalytics(event); });
+        Write([&](Tables& t) { t.RecordAnalytics(event); }, BLIND);
     }
-    PaymentOutcome RecordPayment(const PaymentRecord& payment) override {
-        return Written([&](Tables& t) { return t.RecordPayment(payment); });
+    PaymentOutcome RecordPayment(const PaymentRecord& payment, bool keepReplay) override {
+        return Written([&](Tables& t) { return t.RecordPayment(payment, keepReplay); });
     }
     SaveOutcome SaveLevel(const GameTableData& row, bool insert) override {
         return Written([&](Tables& t) { return t.SaveLevel(row, insert); });
@@ -73,12 +74,12 @@ public:
                                    std::string_view secretDigest) override {
         return Written([&](Tables& t) { return t.RegisterPlayer(deviceId, name, secretDigest); });
     }
-    void RenamePlayer(std::string_view deviceId, std::string_view name) override {
-        Write([&](Tables& t) { t.RenamePlayer(deviceId, name); });
+    bool RenamePlayer(std::string_view deviceId, std::string_view name) override {
+        return Written([&](Tables& t) { return t.RenamePlayer(deviceId, name); });
     }
     void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
                      std::int64_t score) override {
-        Write([&](Tables& t) { t.SubmitScore(board, deviceId, day, score); });
+        Write([&](Tables& t) { t.SubmitScore(board, deviceId, day, score); }, BLIND);
     }
 
 protected:
@@ -120,12 +121,17 @@ private:
         return Lease(*this, conn ? std::move(conn) : open());
     }
 
+    // Writes whose statements answer nothing read here (see GroupCommit).
+    static constexpr bool BLIND = true;
+
     // Returns once the work is committed; throws when it could not be.
-    void Write(const std::function<void(Tables&)>& work) {
-        committer->Write([&](Conn& conn) {
-            Tables tables(conn);
-            work(tables);
-        });
+    void Write(const std::function<void(Tables&)>& work, bool blind = false) {
+        committer->Write(
+            [&](Conn& conn) {
+                Tables tables(conn);
+                work(tables);
+            },
+            blind);
     }
     // The same, with the work's answer.
     template <class Work>

@@ -1,6 +1,7 @@
 #include "SqlTables.h"
 
 #include <array>
+#include <map>
 #include <utility>
 
 #include "StoreClock.h"
@@ -39,6 +40,27 @@ std::optional<std::string> SqlTables::TableRows(std::string_view name) {
     return LevelRowsText(AllLevels());
 }
 
+std::vector<DayActivity> SqlTables::Days() {
+    // The same text in both dialects: whole-number division, UNION for distinct (device, day).
+    auto devices = WholeNumberRows(
+        "WITH seen AS (SELECT device_id, at / 86400 AS day FROM analytics_event "
+        "              UNION SELECT device_id, at / 86400 AS day FROM level_event), "
+        "first AS (SELECT device_id, MIN(day) AS day FROM seen GROUP BY device_id) "
+        "SELECT s.day, SUM(CASE WHEN f.day = s.day THEN 1 ELSE 0 END), SUM(CASE WHEN f.day < s.day THEN 1 ELSE 0 END) "
+        "FROM seen s JOIN first f ON f.device_id = s.device_id GROUP BY s.day ORDER BY s.day");
+    auto payments = WholeNumberRows("SELECT at / 86400 AS day, COUNT(*), 0 FROM payment GROUP BY at / 86400 ORDER BY 1");
+    std::map<std::int64_t, DayActivity> days;
+    for (const auto& r : devices) days[r[0]] = {r[0], r[1], r[2], 0};
+    for (const auto& r : payments) {
+        auto& d = days[r[0]];
+        d.day = r[0];
+        d.payments = r[1];
+    }
+    std::vector<DayActivity> out;
+    for (const auto& [day, d] : days) out.push_back(d);
+    return out;
+}
+
 std::vector<LeaderboardEntry> SqlTables::TopScores(std::string_view board, std::string_view day, int n) {
     auto lines = Best(board, day, n);
     for (std::size_t i = 0; i < lines.size(); ++i) lines[i].rank = static_cast<int>(i) + 1;
@@ -47,15 +69,12 @@ std::vector<LeaderboardEntry> SqlTables::TopScores(std::string_view board, std::
 
 std::optional<LeaderboardEntry> SqlTables::PlayerRank(std::string_view board, std::string_view day,
                                                       std::string_view deviceId) {
-    auto own = Own(board, day, deviceId);
-    if (!own) return std::nullopt;
-    // The same order as TopScores: one more than the lines before this one.
-    int rank = static_cast<int>(Ahead(board, day, *own, deviceId)) + 1;
-    return LeaderboardEntry{rank, own->name, own->score};
+    return Own(board, day, deviceId);
 }
 
-PaymentOutcome SqlTables::RecordPayment(const PaymentRecord& payment) {
+PaymentOutcome SqlTables::RecordPayment(const PaymentRecord& payment, bool keepReplay) {
     if (InsertPayment(payment, NowSeconds())) return PaymentOutcome::Recorded;
+    if (!keepReplay) return PaymentOutcome::ReplayNotKept;
     InsertPaymentReplay(payment, NowSeconds());
     return PaymentOutcome::Replayed;
 }
@@ -96,8 +115,17 @@ std::vector<PublishChange> SqlTables::Publish(const std::vector<PublishedTable>&
 
 RegisterOutcome SqlTables::RegisterPlayer(std::string_view deviceId, std::string_view name,
                                           std::string_view secretDigest) {
+    LockPlayers();
+    if (NameTakenByOther(name, deviceId)) return RegisterOutcome::NameTaken;
     return InsertPlayer(deviceId, name, secretDigest, NowSeconds()) ? RegisterOutcome::Registered
                                                                     : RegisterOutcome::AlreadyThere;
+}
+
+bool SqlTables::RenamePlayer(std::string_view deviceId, std::string_view name) {
+    LockPlayers();
+    if (NameTakenByOther(name, deviceId)) return false;
+    UpdatePlayerName(deviceId, name);
+    return true;
 }
 
 void SqlTables::SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,

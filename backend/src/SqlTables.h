@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ public:
     // gid 0 = all of them, in gid order.
     [[nodiscard]] virtual std::vector<GameTableData> Levels(int gid) = 0;
     [[nodiscard]] virtual std::vector<FunnelStep> Funnel() = 0;
+    [[nodiscard]] std::vector<DayActivity> Days();
     [[nodiscard]] virtual std::optional<std::string> Picture(std::string_view name) = 0;
     [[nodiscard]] virtual std::optional<std::string> PlayerSecretDigest(std::string_view deviceId) = 0;
     [[nodiscard]] std::vector<LeaderboardEntry> TopScores(std::string_view board, std::string_view day, int n);
@@ -35,12 +37,12 @@ public:
     virtual void RecordLevelEvent(const LevelEvent& event) = 0;
     virtual void RecordSession(const SessionEvent& event) = 0;
     virtual void RecordAnalytics(const AnalyticsEvent& event) = 0;
-    PaymentOutcome RecordPayment(const PaymentRecord& payment);
+    PaymentOutcome RecordPayment(const PaymentRecord& payment, bool keepReplay);
     SaveOutcome SaveLevel(const GameTableData& row, bool insert);
     std::vector<PublishChange> Publish(const std::vector<PublishedTable>& tables);
     virtual void PutPicture(std::string_view name, std::string_view bytes) = 0;
     RegisterOutcome RegisterPlayer(std::string_view deviceId, std::string_view name, std::string_view secretDigest);
-    virtual void RenamePlayer(std::string_view deviceId, std::string_view name) = 0;
+    bool RenamePlayer(std::string_view deviceId, std::string_view name);
     // The all-time line (day "") and the day's, each kept only when the score beats it.
     void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day, std::int64_t score);
 
@@ -50,14 +52,9 @@ public:
     [[nodiscard]] static std::optional<const char*> CountQuery(std::string_view kind);
 
 protected:
-    // One device's board line with what orders it after the score.
-    struct ScoreLine {
-        std::string name;
-        std::int64_t score = 0;
-        std::int64_t at = 0;
-    };
-
     [[nodiscard]] virtual bool GamePublished() = 0;
+    // Every row of a query whose columns are whole numbers (up to three of them).
+    [[nodiscard]] virtual std::vector<std::array<std::int64_t, 3>> WholeNumberRows(const char* sql) = 0;
     // Every level row, in gid order.
     [[nodiscard]] virtual std::vector<GameTableData> AllLevels() = 0;
     [[nodiscard]] virtual std::optional<std::string> StoredRows(std::string_view name) = 0;
@@ -78,15 +75,19 @@ protected:
     virtual void InsertPaymentReplay(const PaymentRecord& payment, std::int64_t at) = 0;
     virtual bool InsertPlayer(std::string_view deviceId, std::string_view name, std::string_view secretDigest,
                               std::int64_t at) = 0;
+    virtual void UpdatePlayerName(std::string_view deviceId, std::string_view name) = 0;
+    // Whether a device other than this one goes by the name, in any letter case.
+    [[nodiscard]] virtual bool NameTakenByOther(std::string_view name, std::string_view deviceId) = 0;
+    // Serialises name changes against other writers, where the dialect needs it.
+    virtual void LockPlayers() = 0;
     virtual void KeepBest(std::string_view board, std::string_view day, std::string_view deviceId,
                           std::int64_t score, std::int64_t at) = 0;
     // The best n lines in board order (higher score, then earlier, then device id), not yet ranked.
     [[nodiscard]] virtual std::vector<LeaderboardEntry> Best(std::string_view board, std::string_view day, int n) = 0;
-    [[nodiscard]] virtual std::optional<ScoreLine> Own(std::string_view board, std::string_view day,
-                                                       std::string_view deviceId) = 0;
-    // How many lines stand before the given one in board order.
-    [[nodiscard]] virtual std::int64_t Ahead(std::string_view board, std::string_view day, const ScoreLine& line,
-                                             std::string_view deviceId) = 0;
+    // The device's own line, ranked in the same order (one more than the lines before it), in one
+    // statement: the submit answers with it.
+    [[nodiscard]] virtual std::optional<LeaderboardEntry> Own(std::string_view board, std::string_view day,
+                                                              std::string_view deviceId) = 0;
 
 private:
     int RaiseVersion(std::string_view name, int firstVersion);

@@ -10,7 +10,7 @@ namespace backend {
 namespace {
 
 // Each entry moves the schema one version on; entries are never edited once released, only added.
-constexpr std::array<const char*, 2> MIGRATIONS = {
+constexpr std::array<const char*, 3> MIGRATIONS = {
     R"(CREATE TABLE spec_version(seq INTEGER PRIMARY KEY, table_name TEXT NOT NULL UNIQUE,
                                  table_version INTEGER NOT NULL, m_date TEXT NOT NULL);
        CREATE TABLE spec_table(table_name TEXT PRIMARY KEY, rows TEXT NOT NULL);
@@ -38,6 +38,8 @@ constexpr std::array<const char*, 2> MIGRATIONS = {
        CREATE TABLE score(board TEXT NOT NULL, day TEXT NOT NULL, device_id TEXT NOT NULL,
                           score INTEGER NOT NULL, at INTEGER NOT NULL, PRIMARY KEY(board, day, device_id));
        CREATE INDEX score_rank ON score(board, day, score DESC, at, device_id);)",
+    // A display name is looked up in any letter case before it is given to a device.
+    "CREATE INDEX player_name ON player(lower(name))",
 };
 
 }  // namespace

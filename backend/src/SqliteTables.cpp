@@ -46,6 +46,14 @@ std::vector<FunnelStep> DialectTables<Connection>::Funnel() {
 }
 
 template <>
+std::vector<std::array<std::int64_t, 3>> DialectTables<Connection>::WholeNumberRows(const char* sql) {
+    std::vector<std::array<std::int64_t, 3>> out;
+    auto& q = conn.Query(sql);
+    while (q.Step()) out.push_back({q.Int(0), q.Int(1), q.Int(2)});
+    return out;
+}
+
+template <>
 std::optional<std::string> DialectTables<Connection>::Picture(std::string_view name) {
     return conn.FirstText("SELECT bytes FROM picture WHERE name = ?1", name);
 }
@@ -87,9 +95,19 @@ void DialectTables<Connection>::PutPicture(std::string_view name, std::string_vi
 }
 
 template <>
-void DialectTables<Connection>::RenamePlayer(std::string_view deviceId, std::string_view name) {
+void DialectTables<Connection>::UpdatePlayerName(std::string_view deviceId, std::string_view name) {
     conn.Run("UPDATE player SET name = ?2 WHERE device_id = ?1", deviceId, name);
 }
+
+template <>
+bool DialectTables<Connection>::NameTakenByOther(std::string_view name, std::string_view deviceId) {
+    return conn.FirstInt("SELECT 1 FROM player WHERE lower(name) = lower(?1) AND device_id <> ?2", name, deviceId)
+        .has_value();
+}
+
+// BEGIN IMMEDIATE already holds the one write lock.
+template <>
+void DialectTables<Connection>::LockPlayers() {}
 
 // BEGIN IMMEDIATE already holds the one write lock.
 template <>
@@ -195,25 +213,18 @@ std::vector<LeaderboardEntry> DialectTables<Connection>::Best(std::string_view b
 }
 
 template <>
-std::optional<SqlTables::ScoreLine> DialectTables<Connection>::Own(std::string_view board, std::string_view day,
-                                                      std::string_view deviceId) {
-    auto& q = conn.Query("SELECT p.name, s.score, s.at FROM score s JOIN player p ON p.device_id = s.device_id "
+std::optional<LeaderboardEntry> DialectTables<Connection>::Own(std::string_view board, std::string_view day,
+                                                               std::string_view deviceId) {
+    auto& q = conn.Query("SELECT p.name, s.score, 1 + (SELECT COUNT(*) FROM score o WHERE o.board = s.board AND "
+                         "o.day = s.day AND (o.score > s.score OR (o.score = s.score AND (o.at < s.at OR "
+                         "(o.at = s.at AND o.device_id < s.device_id))))) "
+                         "FROM score s JOIN player p ON p.device_id = s.device_id "
                          "WHERE s.board = ?1 AND s.day = ?2 AND s.device_id = ?3",
                          board, day, deviceId);
-    std::optional<ScoreLine> line;
-    if (q.Step()) line = ScoreLine{q.Text(0), q.Int(1), q.Int(2)};
+    std::optional<LeaderboardEntry> line;
+    if (q.Step()) line = LeaderboardEntry{static_cast<int>(q.Int(2)), q.Text(0), q.Int(1)};
     q.Reset();
     return line;
-}
-
-template <>
-std::int64_t DialectTables<Connection>::Ahead(std::string_view board, std::string_view day, const ScoreLine& line,
-                                 std::string_view deviceId) {
-    return conn
-        .FirstInt("SELECT COUNT(*) FROM score WHERE board = ?1 AND day = ?2 AND "
-                  "(score > ?3 OR (score = ?3 AND (at < ?4 OR (at = ?4 AND device_id < ?5))))",
-                  board, day, line.score, line.at, deviceId)
-        .value_or(0);
 }
 
 template class DialectTables<Connection>;

@@ -50,7 +50,8 @@ struct PaymentRecord {
     std::int64_t expiryTime = 0;  // subscriptions only
 };
 
-enum class PaymentOutcome { Recorded, Replayed };
+// A replay that was not kept is still a replay: the order stays counted once.
+enum class PaymentOutcome { Recorded, Replayed, ReplayNotKept };
 enum class SaveOutcome { Inserted, Updated, AlreadyThere, NotThere };
 
 // One table as published: its name and rows (a JSON array in the wire records' member order).
@@ -73,11 +74,20 @@ struct LeaderboardEntry {
     std::int64_t score = 0;
 };
 
-enum class RegisterOutcome { Registered, AlreadyThere };
+enum class RegisterOutcome { Registered, AlreadyThere, NameTaken };
 
 struct FunnelStep {
     int step = 0;
     std::int64_t devices = 0;
+};
+
+// One UTC day (days since 1970-01-01) for operators: devices seen for the first time (by a level
+// report or an analytics event), devices seen before that came back, and payments recorded.
+struct DayActivity {
+    std::int64_t day = 0;
+    std::int64_t newDevices = 0;
+    std::int64_t returningDevices = 0;
+    std::int64_t payments = 0;
 };
 
 // What the server keeps. Reads answer from the store every time (no copy is kept in the server,
@@ -94,14 +104,17 @@ public:
     // The level rows in gid order; gid 0 = all of them.
     [[nodiscard]] virtual std::vector<GameTableData> Levels(int gid) = 0;
     [[nodiscard]] virtual std::vector<FunnelStep> Funnel() = 0;
+    // The days with any activity, oldest first.
+    [[nodiscard]] virtual std::vector<DayActivity> Days() = 0;
     // A stored promotion picture by file name.
     [[nodiscard]] virtual std::optional<std::string> Picture(std::string_view name) = 0;
 
     virtual void RecordLevelEvent(const LevelEvent& event) = 0;
     virtual void RecordSession(const SessionEvent& event) = 0;
     virtual void RecordAnalytics(const AnalyticsEvent& event) = 0;
-    // Each order id is recorded once; a second delivery is kept as a replay and not counted.
-    virtual PaymentOutcome RecordPayment(const PaymentRecord& payment) = 0;
+    // Each order id is recorded once; a second delivery is kept as a replay (when keepReplay) and
+    // not counted.
+    virtual PaymentOutcome RecordPayment(const PaymentRecord& payment, bool keepReplay) = 0;
     // An editor upload; an accepted one raises the game table's version in the same commit.
     virtual SaveOutcome SaveLevel(const GameTableData& row, bool insert) = 0;
     // Replaces the published tables; the version of each table whose rows changed goes up by one.
@@ -109,11 +122,13 @@ public:
     virtual void PutPicture(std::string_view name, std::string_view bytes) = 0;
 
     // Leaderboard players: a device registers once with the digest of the secret it was issued;
-    // only the digest is kept.
+    // only the digest is kept. A display name belongs to one device, whatever its letter case:
+    // registering or renaming to another device's name changes nothing.
     [[nodiscard]] virtual std::optional<std::string> PlayerSecretDigest(std::string_view deviceId) = 0;
     virtual RegisterOutcome RegisterPlayer(std::string_view deviceId, std::string_view name,
                                            std::string_view secretDigest) = 0;
-    virtual void RenamePlayer(std::string_view deviceId, std::string_view name) = 0;
+    // False when the name is another device's.
+    virtual bool RenamePlayer(std::string_view deviceId, std::string_view name) = 0;
     // Keeps the best score of the device on the board, for all time (day "") and for the day given
     // ("YYYY-MM-DD", UTC), both in one commit.
     virtual void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,

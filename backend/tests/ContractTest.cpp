@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -21,11 +24,6 @@ Reply PostMultipart(ServerFixture& fx, const std::string& path, const FieldList&
     httplib::MultipartFormDataItems items;
     for (const auto& [k, v] : fields) items.push_back({k, v, "", ""});
     return Parse(c.Post(path, items));
-}
-
-Reply PostJson(ServerFixture& fx, const std::string& path, const std::string& body) {
-    auto c = fx.Client();
-    return Parse(c.Post(path, body, "application/json"));
 }
 
 // One request and what must come back. error empty = accepted (network_result 0).
@@ -73,11 +71,12 @@ std::string ReadFile(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Every stored text of one column, read straight from the file.
+// Every text of the first column of a statement run straight on the database (a test may also
+// write rows the server's clock could not make, such as days gone by).
 std::vector<std::string> StoredTexts(ServerFixture& fx, const char* sql) {
     if (OnPostgres()) return PostgresTexts(fx.uri, sql);
     sqlite3* db = nullptr;
-    sqlite3_open_v2((fx.folder.path / "server.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2((fx.folder.path / "server.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     std::vector<std::string> out;
@@ -310,24 +309,28 @@ TEST(ContractTest, EditorLoadAndSave) {
     EXPECT_EQ(table.body["data"].back()["gid"], 9001);
 }
 
-TEST(ContractTest, UploadsAreRateLimitedPerDevice) {
+TEST(ContractTest, UploadsAreRateLimitedPerAddress) {
     auto settings = ServerFixture::Defaults();
     settings.uploadBurst = 3;
     settings.uploadsPerMinute = 1;
+    settings.trustedProxy = "127.0.0.1";
     ServerFixture fx(settings);
     if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
-    auto save = [](const std::string& device, int gid) {
-        return Json{{"device_id", device}, {"password", "zu_ro_mv_lint?"}, {"type", "insert"}, {"gid", gid},
-                    {"pid", 1},            {"lid", 1},                      {"map_data", "3,3,1"}}
-            .dump();
+    auto save = [&](const std::string& device, int gid, const char* from) {
+        auto c = fx.Client();
+        auto body = Json{{"device_id", device}, {"password", "zu_ro_mv_lint?"}, {"type", "insert"}, {"gid", gid},
+                         {"pid", 1},            {"lid", 1},                      {"map_data", "3,3,1"}}
+                        .dump();
+        return Parse(c.Post("/tessara/save_game", {{"X-Forwarded-For", from}}, body, "application/json"));
     };
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(PostJson(fx, "/tessara/save_game", save("greedy", 8000 + i)).status, 200);
-    auto refused = PostJson(fx, "/tessara/save_game", save("greedy", 8100));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(save("greedy-" + std::to_string(i), 8000 + i, "198.51.100.7").status, 200);
+    // A fresh device id from the same address does not start a fresh allowance.
+    auto refused = save("greedy-new", 8100, "198.51.100.7");
     EXPECT_EQ(refused.status, 429);
     EXPECT_EQ(refused.body["data"]["error"], "too_many");
     EXPECT_TRUE(fx.store->Levels(8100).empty());
-    // Another device is not held up by the first.
-    EXPECT_EQ(PostJson(fx, "/tessara/save_game", save("patient", 8200)).status, 200);
+    // Another address is not held up by the first.
+    EXPECT_EQ(save("patient", 8200, "198.51.100.8").status, 200);
 }
 
 TEST(ContractTest, AnEmptyUploadPasswordSettingClosesUploads) {
@@ -419,6 +422,59 @@ TEST(ContractTest, LogChannelAndAnalytics) {
     EXPECT_NE(page->body.find("step 3"), std::string::npos);
 }
 
+TEST(ContractTest, TheFunnelPageChartsDevicesAndPaymentsPerDay) {
+    ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
+    // Device "back" was first seen three days ago; today it returns and "fresh" comes new.
+    (void)StoredTexts(fx, "INSERT INTO level_event(device_id, platform, userversion, event, gid, at) "
+                          "VALUES('back', 'aos', '100', 'end', 1, 1700000000)");
+    for (const char* device : {"back", "fresh", "fresh"})
+        EXPECT_EQ(PostForm(fx, "/tessara/game/game_end", WireFields(device, {{"gid", "2"}})).status, 200);
+    EXPECT_EQ(PostJson(fx, "/index.php", Json{{"device_id", "back"}, {"event_name", "progress"},
+                                              {"event_params", {{"step", 1}}}}.dump())
+                  .status,
+              200);
+    EXPECT_EQ(PostForm(fx, "/tessara/shop/set_user_payment",
+                       WireFields("fresh", {{"product_id", "qz_coin_01"}, {"receipt", Receipt("T-DAY", "qz_coin_01")}}))
+                  .status,
+              200);
+    auto days = fx.store->Days();
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].day, 1700000000 / 86400);
+    EXPECT_EQ((std::array<std::int64_t, 3>{days[0].newDevices, days[0].returningDevices, days[0].payments}),
+              (std::array<std::int64_t, 3>{1, 0, 0}));
+    EXPECT_EQ((std::array<std::int64_t, 3>{days[1].newDevices, days[1].returningDevices, days[1].payments}),
+              (std::array<std::int64_t, 3>{1, 1, 1}));
+    auto page = fx.Client().Get("/admin/funnel", {{"Authorization", std::string("Bearer ") + ADMIN_TOKEN}});
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("<svg id=\"devices-per-day\""), std::string::npos);
+    EXPECT_NE(page->body.find("<svg id=\"payments-per-day\""), std::string::npos);
+    EXPECT_NE(page->body.find("2023-11-14: 1 new, 0 returning"), std::string::npos);
+    EXPECT_NE(page->body.find(": 1 new, 1 returning"), std::string::npos);
+    EXPECT_NE(page->body.find(": 1 payments"), std::string::npos);
+
+    // Drawn, not only written: headless Chromium lays the page out, and a script counts the bars
+    // that came out with a height on each chart.
+    if (std::system("command -v chromium > /dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+    auto file = fx.folder.path / "funnel.html";
+    std::ofstream(file) << page->body
+                        << "<script>for (const id of ['devices-per-day', 'payments-per-day']) {"
+                           " const bars = [...document.querySelectorAll('#' + id + ' rect')]"
+                           ".filter(r => r.getAttribute('fill') !== 'none' && r.getBoundingClientRect().height > 0);"
+                           " document.body.setAttribute('data-' + id, bars.length); }</script>";
+    std::string command = "chromium --headless --no-sandbox --disable-gpu --user-data-dir=" +
+                          (fx.folder.path / "chromium").string() + " --dump-dom file://" + file.string() + " 2>/dev/null";
+    std::string dom;
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) dom.append(buf, n);
+        ::pclose(out);
+    }
+    // One new bar on the first day; a new and a returning one today; one payment bar.
+    EXPECT_NE(dom.find("data-devices-per-day=\"3\""), std::string::npos) << dom.substr(0, 300);
+    EXPECT_NE(dom.find("data-payments-per-day=\"1\""), std::string::npos);
+}
+
 TEST(ContractTest, SideHosts) {
     ServerFixture fx;
     if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
@@ -463,9 +519,12 @@ TEST(ContractTest, HostileRequests) {
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.body["data"]["error"], "not_found");
 
-    // Texts that are not UTF-8 would break every later answer that carries them.
-    auto bad = PostForm(fx, "/tessara/game/game_end", WireFields("dev-\xff\xfe", {{"gid", "1"}}));
-    EXPECT_EQ(bad.status, 400);
+    // Texts that are not UTF-8 would break every later answer that carries them; a NUL would cut
+    // a stored text short.
+    for (std::string device : {std::string("dev-\xff\xfe"), std::string("dev-\0-rest", 10)}) {
+        auto bad = PostForm(fx, "/tessara/game/game_end", WireFields(device, {{"gid", "1"}}));
+        EXPECT_EQ(bad.status, 400);
+    }
     EXPECT_EQ(fx.store->Count("level_event"), 0);
 
     // Nothing is compressed, even when the client offers to take it.

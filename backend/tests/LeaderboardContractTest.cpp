@@ -100,6 +100,12 @@ TEST(ContractTest, LeaderboardRanksSignedInDevicesAndRefusesForgedScores) {
          "bad_name"},
         {"name padded with spaces", "sign_in", {{"device_id", "dev-new"}, {"name", " Ann"}}, 400, "bad_name"},
         {"name outside ASCII", "sign_in", {{"device_id", "dev-new"}, {"name", "\xd0\x90nna"}}, 400, "bad_name"},
+        // One name, one player: the board would show two players as one.
+        {"another device's name", "sign_in", {{"device_id", "dev-new"}, {"name", "Bo Lin"}}, 409, "name_taken"},
+        {"another device's name in other letters", "sign_in", {{"device_id", "dev-new"}, {"name", "bo LIN"}}, 409,
+         "name_taken"},
+        {"renaming to another device's name", "sign_in", {{"device_id", "dev-ada"}, {"name", "CYD_2.0"}, {"secret", ada}},
+         409, "name_taken"},
         {"unknown period", "top", {{"leaderboard_id", "main"}, {"period", "week"}}, 400, "bad_field"},
         {"too many lines", "top", {{"leaderboard_id", "main"}, {"count", "101"}}, 400, "bad_field"},
     };

@@ -135,4 +135,9 @@ inline Reply PostForm(ServerFixture& fx, const std::string& path, const FieldLis
     return Parse(c.Post(path, UrlEncoded(fields), "application/x-www-form-urlencoded"));
 }
 
+inline Reply PostJson(ServerFixture& fx, const std::string& path, const std::string& body) {
+    auto c = fx.Client();
+    return Parse(c.Post(path, body, "application/json"));
+}
+
 }  // namespace backendtest

@@ -19,8 +19,25 @@ TEST(SharedStoreTest, TwoInstancesStartingTogetherMigrateOnce) {
     std::vector<std::thread> starts;
     for (auto& s : stores) starts.emplace_back([&] { s = std::make_unique<backend::PostgresStore>(backend::PostgresStore::Options{uri}); });
     for (auto& t : starts) t.join();
-    for (auto& s : stores) EXPECT_EQ(s->SchemaVersion(), 2);
-    EXPECT_EQ(PostgresTexts(uri, "SELECT COUNT(*) FROM schema_migrations"), std::vector<std::string>{"2"});
+    for (auto& s : stores) EXPECT_EQ(s->SchemaVersion(), 3);
+    EXPECT_EQ(PostgresTexts(uri, "SELECT COUNT(*) FROM schema_migrations"), std::vector<std::string>{"3"});
+}
+
+TEST(SharedStoreTest, ARowTheDatabaseRefusesFailsAloneAndTheWriterGoesOn) {
+    if (!OnPostgres()) GTEST_SKIP() << "runs on PostgreSQL only";
+    auto uri = FreshPostgresDatabase();
+    if (uri.empty()) GTEST_SKIP() << "no PostgreSQL cluster";
+    auto store = OpenPostgres(uri);
+    // PostgreSQL takes no text that is not UTF-8: the batched insert fails, the group runs again
+    // the careful way, and only this write sees the error. A NUL is refused rather than cut at.
+    // Quotes and backslashes go through the multi-row form intact.
+    EXPECT_THROW(store->RecordLevelEvent({"bad-\xff\xfe", "aos", "100", "end", 1}), std::exception);
+    EXPECT_THROW(store->RecordLevelEvent({std::string("nul\0device", 10), "aos", "100", "end", 1}), std::exception);
+    const std::string tricky = R"(a"b\c{d},e)";
+    store->RecordLevelEvent({tricky, "aos", "100", "end", 2});
+    store->RecordSession({"dev", "session", "first", R"({"k":"v\"q"})"});
+    EXPECT_EQ(PostgresTexts(uri, "SELECT device_id FROM level_event"), std::vector<std::string>{tricky});
+    EXPECT_EQ(PostgresTexts(uri, "SELECT body FROM session_event"), std::vector<std::string>{R"({"k":"v\"q"})"});
 }
 
 TEST(SharedStoreTest, TwoInstancesBehindOneClientRun) {

@@ -35,12 +35,12 @@ TEST(StoreTest, MigrationsRunOnceAndRefuseANewerSchema) {
     auto file = folder.path / "s.sqlite";
     {
         backend::SqliteStore store(At(file));
-        EXPECT_EQ(store.SchemaVersion(), 2);
+        EXPECT_EQ(store.SchemaVersion(), 3);
         store.RecordSession({"d", "resume", "resume", "{}"});
     }
     {
         backend::SqliteStore again(At(file));  // opening again changes nothing and keeps the data
-        EXPECT_EQ(again.SchemaVersion(), 2);
+        EXPECT_EQ(again.SchemaVersion(), 3);
         EXPECT_EQ(again.Count("session_event"), 1);
     }
     sqlite3* db = nullptr;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tables/BoundedJson.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -39,7 +41,7 @@ bool ReadObject(const Json& j, const char* key, const Json*& out) {
 }  // namespace
 
 std::optional<PloverCPData> PloverCPData::Parse(const std::string& body) {
-    Json j = Json::parse(body, nullptr, false);
+    Json j = tables::ParseBoundedJson<Json>(body);
     if (!j.is_object()) return std::nullopt;
     PloverCPData d;
     const Json* version = nullptr;

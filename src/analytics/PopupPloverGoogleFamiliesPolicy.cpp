@@ -11,6 +11,7 @@
 #include "engine/Number.h"
 #include "engine/SystemInfo.h"
 #include "engine/Text.h"
+#include "tables/BoundedJson.h"
 #include "platform/Browser.h"
 #include "platform/HttpClient.h"
 #include "tables/Settings.h"
@@ -29,7 +30,7 @@ std::string Host(const char* key) {
 
 std::optional<POPUP_SHOWN_STATUS> POPUP_SHOWN_STATUS::Parse(const std::string& body) {
     if (body.empty()) return std::nullopt;
-    auto j = nlohmann::json::parse(body, nullptr, false);
+    auto j = tables::ParseBoundedJson<nlohmann::json>(body);
     if (!j.is_object()) return std::nullopt;
     POPUP_SHOWN_STATUS s;
     if (auto it = j.find("popup_on_android"); it != j.end()) {

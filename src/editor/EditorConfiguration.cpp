@@ -4,6 +4,7 @@
 
 #include "engine/App.h"
 #include "engine/Resources.h"
+#include "tables/BoundedJson.h"
 #include "tables/Settings.h"
 #include "progression/PackLocks.h"
 
@@ -21,7 +22,7 @@ Cache& Kept() {
 }  // namespace
 
 std::optional<EditorConfiguration> EditorConfiguration::Parse(std::string_view text) {
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    auto j = tables::ParseBoundedJson<nlohmann::json>(text);
     if (!j.is_object()) return std::nullopt;
     EditorConfiguration c;
     if (auto it = j.find("IsEditMode"); it != j.end() && it->is_boolean()) c.IsEditMode = it->get<bool>();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Number.h"
+#include "tables/BoundedJson.h"
 #include "server/GameDataLoader.h"
 #include "shell/Utilities.h"
 
@@ -227,7 +228,7 @@ bool EditorPackData::WriteFile(const std::filesystem::path& dataDir) {
 std::optional<std::vector<GameTableData>> EditorPackData::ParseFileText(std::string_view bytes) {
     auto text = DecodeText(bytes);
     if (!text) return std::nullopt;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
+    auto json = tables::ParseBoundedJson<nlohmann::json>(*text);
     if (!json.is_object()) return std::nullopt;
     auto it = json.find("loadGame");
     if (it == json.end() || !it->is_array()) return std::nullopt;

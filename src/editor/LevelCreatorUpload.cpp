@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/LevelCreator.h"
+#include "tables/BoundedJson.h"
 #include "server/NetRequests.h"
 #include "server/NetworkManager.h"
 
@@ -17,7 +18,7 @@ constexpr int LIVE_PACK_LEVEL_LIMIT = 60;
 // What the server's refusal says (its code and message name the field, never a value).
 std::string RefusalText(const ResPacketBase* res) {
     if (!res) return "no answer";
-    auto j = nlohmann::json::parse(res->originalJson, nullptr, false);
+    auto j = tables::ParseBoundedJson<nlohmann::json>(res->originalJson);
     if (j.is_object()) {
         auto data = j.find("data");
         if (data != j.end() && data->is_object()) {

@@ -5,6 +5,7 @@
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Prefs.h"
+#include "tables/BoundedJson.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ engine::Prefs* Prefs() {
 Json CreditedList() {
     engine::Prefs* prefs = Prefs();
     if (!prefs) return Json::array();
-    Json list = Json::parse(prefs->GetString(PurchaseLedger::KEY_CREDITED, "[]"), nullptr, false);
+    Json list = tables::ParseBoundedJson<Json>(prefs->GetString(PurchaseLedger::KEY_CREDITED, "[]"));
     return list.is_array() ? list : Json::array();
 }
 
@@ -60,7 +61,7 @@ void PurchaseLedger::Commit(const std::string& orderId, const std::function<void
 void PurchaseLedger::Recover() {
     engine::Prefs* prefs = Prefs();
     if (!prefs || !prefs->HasKey(KEY_CREDITING)) return;
-    const Json note = Json::parse(prefs->GetString(KEY_CREDITING, ""), nullptr, false);
+    const Json note = tables::ParseBoundedJson<Json>(prefs->GetString(KEY_CREDITING, ""));
     prefs->DeleteKey(KEY_CREDITING);
     if (!note.is_object() || !note.contains("order") || !note["order"].is_string()) return;
     if (IsCredited(note["order"].get<std::string>())) return;

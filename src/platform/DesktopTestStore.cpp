@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tables/BoundedJson.h"
 #include "tables/Settings.h"
 
 namespace platform {
@@ -27,7 +28,7 @@ std::optional<Json> ReadJsonFile(const std::filesystem::path& file) {
     if (!in) return std::nullopt;
     std::stringstream text;
     text << in.rdbuf();
-    Json j = Json::parse(text.str(), nullptr, false);
+    Json j = tables::ParseBoundedJson<Json>(text.str());
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
 }
@@ -550,7 +551,7 @@ std::optional<SubscriptionInfo> DesktopTestStore::GetSubscriptionInfo(const std:
 }
 
 bool DesktopTestStore::VerifyReceipt(const std::string& receipt, const std::string& key) {
-    Json j = Json::parse(receipt, nullptr, false);
+    Json j = tables::ParseBoundedJson<Json>(receipt);
     if (!j.is_object()) return false;
     return ReceiptSigner(key).Verify(Text(j, "payload"), Text(j, "signature"));
 }

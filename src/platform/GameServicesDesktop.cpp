@@ -6,6 +6,7 @@
 
 #include "engine/Prefs.h"
 #include "engine/Random.h"
+#include "tables/BoundedJson.h"
 
 namespace platform {
 
@@ -22,7 +23,7 @@ Outcome Read(const HttpTransfer& t) {
     Outcome out;
     // No answer, or the server failing on its side: the same as no server for now.
     if (!t.Succeeded() || t.StatusCode() == 0 || t.StatusCode() >= 500) return out;
-    auto body = nlohmann::json::parse(t.Body(), nullptr, false);
+    auto body = tables::ParseBoundedJson<nlohmann::json>(t.Body());
     if (!body.is_object()) return out;
     auto result = body.find("network_result");
     auto data = body.find("data");

@@ -2,10 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tables/BoundedJson.h"
+
 namespace platform {
 
 std::optional<std::string> Geolocation::ParseCountryCode(std::string_view body) {
-    auto j = nlohmann::json::parse(body, nullptr, false);
+    auto j = tables::ParseBoundedJson<nlohmann::json>(body);
     if (!j.is_object()) return std::nullopt;
     auto it = j.find("countryCode");
     if (it == j.end() || !it->is_string()) return std::nullopt;

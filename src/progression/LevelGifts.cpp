@@ -8,6 +8,7 @@
 #include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
+#include "tables/BoundedJson.h"
 #include "shell/GameEventManager.h"
 
 std::string LevelGifts::Text(const Gift& gift) {
@@ -16,7 +17,7 @@ std::string LevelGifts::Text(const Gift& gift) {
 }
 
 std::optional<LevelGifts::Gift> LevelGifts::Parse(const std::string& text) {
-    auto json = nlohmann::json::parse(text, nullptr, false);
+    auto json = tables::ParseBoundedJson<nlohmann::json>(text);
     if (!json.is_object()) return std::nullopt;
     auto pack = json.find("pack_id");
     auto levels = json.find("levels");

@@ -1,5 +1,6 @@
 #include "server/WebCommand.h"
 
+#include "tables/BoundedJson.h"
 #include "platform/Gzip.h"
 #include "server/NetworkManager.h"
 
@@ -50,7 +51,7 @@ std::optional<PacketJson> WebCommandBase::ParseAnswer(std::string_view text) {
     if (first == std::string_view::npos) return std::nullopt;
     auto last = text.find_last_not_of(space);
     text = text.substr(first, last - first + 1);
-    auto doc = PacketJson::parse(text.begin(), text.end(), nullptr, false);
+    auto doc = tables::ParseBoundedJson<PacketJson>(text);
     if (!doc.is_object()) return std::nullopt;
     return doc;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/Clock.h"
+#include "tables/BoundedJson.h"
 #include "tables/Settings.h"
 #include "shell/Utilities.h"
 
@@ -62,7 +63,7 @@ std::optional<nlohmann::ordered_json> SaveManager::LoadSave(const std::string& s
     auto text = Utilities::ReadWholeFile(path);
     if (!text) return std::nullopt;
     if (enableEncryption) *text = Utilities::EncryptDecrypt(*text, ScrambleKey());
-    auto root = nlohmann::ordered_json::parse(*text, nullptr, false);
+    auto root = tables::ParseBoundedJson<nlohmann::ordered_json>(*text);
     if (root.is_discarded() || !root.is_object()) {
         Utilities::SetAside(path);
         return std::nullopt;

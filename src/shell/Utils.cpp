@@ -1,5 +1,7 @@
 #include "shell/Utils.h"
 
+#include "tables/BoundedJson.h"
+
 const std::chrono::system_clock::time_point Utils::Epoch{};
 
 std::string Utils::FormatCurrency(long long value) {
@@ -15,7 +17,7 @@ std::string Utils::FormatCurrency(long long value) {
 
 std::map<std::string, nlohmann::json> Utils::JsonToDict(const std::string& json) {
     std::map<std::string, nlohmann::json> out;
-    auto doc = nlohmann::json::parse(json, nullptr, false);
+    auto doc = tables::ParseBoundedJson<nlohmann::json>(json);
     if (!doc.is_object()) return out;
     for (auto& [key, value] : doc.items()) out[key] = value;
     return out;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "tables/BoundedJson.h"
 #include "tables/PacketField.h"
 #include "tables/Settings.h"
 
@@ -169,7 +170,7 @@ bool ReadRowStrict(const SpecJson& j, Row& row, const SpecLimits& limits) {
 
 template <typename T>
 std::optional<T> ParseObject(std::string_view text) {
-    auto doc = SpecJson::parse(text.begin(), text.end(), nullptr, false);
+    auto doc = tables::ParseBoundedJson<SpecJson>(text);
     if (!doc.is_object()) return std::nullopt;
     T out;
     from_json(doc, out);

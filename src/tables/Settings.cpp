@@ -3,9 +3,12 @@
 #include <atomic>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <nlohmann/json.hpp>
+
+#include "tables/BoundedJson.h"
 
 namespace tables {
 
@@ -39,7 +42,9 @@ void Settings::Lend(Settings* set) {
 bool Settings::LoadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    auto doc = nlohmann::json::parse(in, nullptr, false);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The file's own limit cannot be a setting of the file: the fixed default bounds it.
+    auto doc = ParseBoundedJson<nlohmann::json>(text, JSON_DEPTH_DEFAULT);
     if (!doc.is_object()) return false;
     for (auto& [key, value] : doc.items()) {
         if (value.is_string())

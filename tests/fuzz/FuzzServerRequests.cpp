@@ -70,9 +70,12 @@ struct Running {
         settings.fullSync = false;
         settings.receiptKey = "fuzz-store-key";
         settings.adminToken = "fuzz-admin-token";
-        // Uploads past the rate limit would only ever see the limit's answer.
+        // Every input comes from one address: past its limits it would only ever see their answers.
         settings.uploadBurst = 1 << 30;
         settings.uploadsPerMinute = 1e9;
+        settings.writeBurst = 1 << 30;
+        settings.writesPerMinute = 1e9;
+        settings.authFreeFailures = 1 << 30;
         server = std::make_unique<backend::GameServer>(
             *store, settings, std::make_unique<backend::TestStoreReceiptVerifier>("fuzz-store-key"));
         const int port = server->Start();
