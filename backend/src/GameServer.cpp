@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
 
 #include "Funnel.h"
+#include "board/LevelData.h"
 #include "Leaderboard.h"
 #include "StoreClock.h"
 #include "Sqlite.h"
@@ -35,6 +37,7 @@ struct Refusal {
     int code;
     std::string error;
     std::string message;
+    int retryAfter = 0;  // seconds until a refused request may be sent again; 0: not said
 };
 
 [[noreturn]] void Refuse(std::string error, std::string message, int status = 400, int code = BAD_REQUEST) {
@@ -140,6 +143,7 @@ std::string Answer(int order, std::string_view data, int code = OK) {
 
 std::string RefusalText(const Refusal& r, int order) {
     SpecJson data = {{"error", r.error}, {"message", r.message}};
+    if (r.retryAfter > 0) data["retry_after"] = r.retryAfter;
     return Answer(order, data.dump(), r.code);
 }
 
@@ -150,6 +154,7 @@ void Serve(httplib::Response& res, int order, const std::function<std::string()>
         res.set_content(body(), contentType);
     } catch (const Refusal& r) {
         res.status = r.status;
+        if (r.retryAfter > 0) res.set_header("Retry-After", std::to_string(r.retryAfter));
         res.set_content(RefusalText(r, order), "application/json");
     } catch (const std::exception&) {
         res.status = 500;
@@ -158,20 +163,34 @@ void Serve(httplib::Response& res, int order, const std::function<std::string()>
     }
 }
 
-// A level text: comma-separated small whole numbers.
-bool IsLevelText(std::string_view text) {
-    std::size_t count = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find(',', start);
-        auto part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        auto v = ParseInteger(part);
-        if (!v || *v < 0 || *v > 999) return false;
-        ++count;
-        if (end == std::string_view::npos) break;
-        start = end + 1;
+// Where the values after the first n of a comma list begin, or npos when there are none.
+std::size_t AfterValues(std::string_view text, long long n) {
+    std::size_t at = 0;
+    for (; n > 0; --n) {
+        at = text.find(',', at);
+        if (at == std::string_view::npos) return at;
+        ++at;
     }
-    return count >= 3;
+    return at;
+}
+
+// Why a row's map_data is no level the game can read, or none. The rules are the game's own: the
+// board's level text, then maybe an obstacle text over the same board, each parsed by the level
+// model with its pieces numbered without gaps. The reasons name no value of the text.
+std::optional<std::string> MapDataProblem(const std::string& mapData) {
+    LevelData board(mapData, "", 0);
+    if (!board.ParseLevelFile() || board.YCells() < 1 || board.XCells() < 1) return "its level text does not parse";
+    if (!board.IsValid()) return "its pieces are not numbered without gaps";
+    const auto at = AfterValues(mapData, static_cast<long long>(board.YCells()) * board.XCells() + 2);
+    if (at == std::string_view::npos || at == mapData.size()) return std::nullopt;
+    LevelData obstacle(mapData.substr(at), "", 0);
+    if (!obstacle.ParseLevelFile()) return "its obstacle text does not parse";
+    if (!obstacle.IsValid()) return "its obstacle pieces are not numbered without gaps";
+    return std::nullopt;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
 // A JSON object member as text, or empty.
@@ -208,6 +227,12 @@ GameServer::GameServer(Store& store, ServerSettings s, std::unique_ptr<ReceiptVe
       settings(std::move(s)),
       receipts(std::move(receipts)),
       uploads(settings.uploadBurst, settings.uploadsPerMinute) {
+    uploadsOpen = TakesUploads(settings);
+    if (!uploadsOpen && !settings.uploadPassword.empty())
+        std::fprintf(stderr, "tessara-server: uploads are refused until an upload password of the server's own "
+                             "is set (upload_password or TESSARA_UPLOAD_PASSWORD)\n");
+    // A refused upload may go again once one upload's worth of the per-minute rate has come back.
+    uploadRetrySeconds = std::max(1, static_cast<int>(std::ceil(60.0 / std::max(settings.uploadsPerMinute, 1e-3))));
     geo.SetDefault(settings.countryCode);
     for (const auto& [range, country] : settings.countryRanges) (void)geo.Add(range, country);
     int threads = settings.threads;
@@ -218,6 +243,13 @@ GameServer::GameServer(Store& store, ServerSettings s, std::unique_ptr<ReceiptVe
     http.set_read_timeout(10);
     http.set_write_timeout(10);
     Routes();
+}
+
+bool GameServer::TakesUploads(const ServerSettings& s) {
+    // The game ships with the default upload password, so anyone can read it: a server that others
+    // can reach takes uploads only under a password of its own. An empty one closes uploads.
+    if (s.uploadPassword.empty()) return false;
+    return s.uploadPassword != ServerSettings().uploadPassword || IsLoopbackHost(s.host);
 }
 
 GameServer::~GameServer() {
@@ -378,17 +410,25 @@ void GameServer::Routes() {
     json("/tessara/save_game", [this](const Fields& f) {
         auto device = f.Required("device_id");
         // The rate limit comes before the password, so guessing it is slow as well.
-        if (!uploads.Allow(device)) Refuse("too_many", "too many uploads from this device; wait a minute", 429, TOO_MANY);
+        if (!uploads.Allow(device))
+            throw Refusal{429, TOO_MANY, "too_many", "too many uploads from this device; wait and send again",
+                          uploadRetrySeconds};
         auto password = f.Optional("password", 256);
         // An empty password setting closes uploads instead of letting an empty password in.
-        if (settings.uploadPassword.empty() || !SecretsEqual(password, settings.uploadPassword))
+        if (!uploadsOpen || !SecretsEqual(password, settings.uploadPassword))
             Refuse("bad_password", "the upload password is wrong", 403, UNAUTHORIZED);
         auto type = f.Required("type", 16);
         if (type != "insert" && type != "update") Refuse("bad_field", "field \"type\" must be insert or update");
         GameTableData row{f.Int("gid", 1, 1'000'000'000), f.Int("pid", 1, 1'000'000), f.Int("lid", 1, 1'000'000),
                           f.Required("map_data", MAP_TEXT)};
-        if (!IsLevelText(row.map_data))
-            Refuse("bad_field", "field \"map_data\" must be comma-separated whole numbers");
+        if (auto problem = MapDataProblem(row.map_data))
+            Refuse("bad_field", "field \"map_data\" is no level the game can read: " + *problem);
+        if (type == "update") {
+            // An update changes a level's text, never where the level stands in the game.
+            auto stored = store.Levels(row.gid);
+            if (!stored.empty() && (stored.front().pid != row.pid || stored.front().lid != row.lid))
+                Refuse("gid_elsewhere", "the level with this gid is at another pack or position", 409, CONFLICT);
+        }
         auto outcome = store.SaveLevel(row, type == "insert");
         if (outcome == SaveOutcome::AlreadyThere)
             Refuse("gid_exists", "a level with this gid exists; send it as an update", 409, CONFLICT);

@@ -31,6 +31,8 @@ public:
     bool Run();
     void Stop();
     [[nodiscard]] int Port() const { return port; }
+    // Whether a server with these settings takes level uploads at all.
+    [[nodiscard]] static bool TakesUploads(const ServerSettings& settings);
 
 private:
     void Routes();
@@ -39,6 +41,9 @@ private:
     ServerSettings settings;
     std::unique_ptr<ReceiptVerifier> receipts;
     RateLimiter uploads;
+    // Whether uploads are taken at all, and the wait a refused upload is told to keep.
+    bool uploadsOpen = false;
+    int uploadRetrySeconds = 1;
     GeoTable geo;
     httplib::Server http;
     int port = -1;
