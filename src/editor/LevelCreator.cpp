@@ -105,6 +105,7 @@ void LevelCreator::Init() {
         const std::string& dev = network->strURLLists[static_cast<std::size_t>(NetworkManager::URLList::Dev)];
         if (!dev.empty()) network->URL = dev;
     }
+    uploadGids.SetGameRows(GameDataLoader::specGame());
     SendGameTableLoad();
     OpenLastLevel();
 }

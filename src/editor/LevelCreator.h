@@ -12,6 +12,7 @@
 #include "board/LevelData.h"
 #include "editor/EditorKeys.h"
 #include "editor/EditorPackData.h"
+#include "editor/UploadGids.h"
 #include "engine/Color.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
@@ -21,6 +22,7 @@
 #include "shell/SingletonComponent.h"
 
 class AutoGenerationWorker;
+class EditorPackUpload;
 class EditTileEvent;
 class GameArea;
 class IntegerPropertyBox;
@@ -109,8 +111,10 @@ public:
 
     // --- seams for the frame loop, the server and the data folder --------------------------------------
     EditorKeys::Reader readKeys = EditorKeys::InputReader();
-    // The server's gid of a pack's level; the game table's lookup by default.
-    EditorPackData::GidLookup gidLookup;
+    // The gids levels are uploaded under (the server's, the game table's, or new ones).
+    UploadGids uploadGids;
+    // The paced pack upload with its progress bar and result panel.
+    engine::Weak<EditorPackUpload> packUpload;
     // The latest console lines, as shown (tests read them); the oldest half goes past the limit.
     static constexpr std::size_t CONSOLE_LOG_LIMIT = 400;
     std::vector<std::string> consoleLog;
@@ -198,6 +202,8 @@ public:
     void SendLevelToLive();
     void SendPackToLive();
     [[nodiscard]] bool LiveUploadRunning() const { return liveRoutine.IsRunning(); }
+    // An accepted upload: the server holds the row now, so its next upload is an update.
+    void MarkUploaded(const GameTableData& row);
     // Says so once uploads were dropped without an answer.
     void CheckAbandonedUploads();
 
@@ -220,7 +226,8 @@ private:
     [[nodiscard]] std::optional<Snapshot> Capture() const;
     void ReportSolutions();
     void SendRow(const GameTableData& row);
-    void SendRows(const std::vector<GameTableData>& rows);
+    // Whether the transport's address can be sent to; says why not on the console.
+    [[nodiscard]] bool ServerAddressUsable(const std::string& what);
     void ReapWorkers();
     void StartWorker(bool junk);
     engine::Routine LiveUpload(bool wholePack);

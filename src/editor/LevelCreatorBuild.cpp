@@ -1,6 +1,7 @@
 // The editor's screen layout, in canvas units (720 x 1280, origin at the centre, y up).
 #include "board/GameArea.h"
 #include "editor/EditTileEvent.h"
+#include "editor/EditorPackUpload.h"
 #include "editor/IntegerPropertyBox.h"
 #include "editor/LevelCreator.h"
 #include "editor/PopupAddPack.h"
@@ -221,6 +222,9 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
                    "Ctrl+Z undo   Ctrl+Y redo   Esc stops a run   Shift+Space next level",
                    19, {710, 70}, {0, -612}, HELP_TEXT)
         .SetWrap(true);
+
+    // --- pack upload: its progress bar over the console and its result over the grid -------------------
+    editor.packUpload = &EditorPackUpload::Build(root, editor);
 
     // --- test screen -------------------------------------------------------------------------------------------------------
     engine::Node& testRoot = UiBuild::FullScreen(root, "TestScreen", UiBuild::BACKGROUND);
