@@ -24,6 +24,8 @@
 //   --keyboard            with --autoplay and --level: play by key events only
 //   --buy PRODUCT         after --autoplay: buy a shop product through the store's sheet
 //   --seed N              seed of the random generator
+//   --upload-pack ID      editor, headless: upload that pack of the editor's packs to the server,
+//                         print the result and exit (0 when every level was accepted)
 class CommandLine {
 public:
     struct Options {
@@ -43,6 +45,7 @@ public:
         bool keyboard = false;
         std::optional<std::string> buy;
         std::optional<std::uint64_t> seed;
+        std::optional<std::string> uploadPack;
         bool help = false;
     };
 

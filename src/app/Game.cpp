@@ -16,6 +16,7 @@
 #include "economy/PopupFreeCoin.h"
 #include "editor/EditorConfiguration.h"
 #include "editor/LevelCreator.h"
+#include "editor/PackUploadCommand.h"
 #include "engine/DataFolder.h"
 #include "engine/Resources.h"
 #include "engine/art/ArtLoader.h"
@@ -252,6 +253,7 @@ int Game::Run(const CommandLine::Options& options) {
         return RunSingleLevel(single);
     }
     auto app = CreateApp(options);
+    if (options.uploadPack) return PackUploadCommand::Run(*app, *options.uploadPack, TargetFrameRate::Get());
     if (options.autoplay) {
         int rc = RunJourneyAutoplay(*app, *options.autoplay);
         if (rc == 0 && options.buy) rc = RunHeadlessPurchase(*app, *options.buy);
