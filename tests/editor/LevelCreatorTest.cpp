@@ -430,8 +430,13 @@ TEST_F(LevelCreatorTest, ShiftSpaceGeneratesAndSavesTheNextLevelButNotPastTheLas
     const int pieces = w.editor->numberOfShapes->Value();
     EXPECT_GE(pieces, 7);
     EXPECT_LE(pieces, 11);
-    ASSERT_TRUE(w.PumpUntil([&] { return w.editor->ConsoleLine() == "Save Level Successed"; }))
-        << w.editor->ConsoleLine();
+    // Saved, then the upload that follows fails at once: this editor has no server.
+    auto saved = [&] {
+        const auto& log = w.editor->consoleLog;
+        return std::find(log.begin(), log.end(), "Save Level Successed") != log.end();
+    };
+    ASSERT_TRUE(w.PumpUntil(saved)) << w.editor->ConsoleLine();
+    EXPECT_EQ(w.editor->ConsoleLine().rfind("Upload of level 3 of pack 1 failed: nothing sent", 0), 0u);
     EXPECT_EQ(static_cast<int>(LevelData(w.editor->EditTargetPack->datas[2], "1", 2).Shapes().size()), pieces);
     EXPECT_TRUE(std::filesystem::exists(EditorPackData::FilePath(dir.path)));
     // On the last level nothing starts.
