@@ -160,8 +160,6 @@ void LevelCreator::InitDropdownOptions() {
 // --- selection -----------------------------------------------------------------------------------------
 
 void LevelCreator::OnPackChanged(int index) {
-    undoStack.clear();
-    redoStack.clear();
     engine::Dropdown* packs = packDropdown.Get();
     if (index <= 0 || !packs || index >= static_cast<int>(packs->Options().size())) {
         if (editTilePrefabs.EditGridTilePool) editTilePrefabs.EditGridTilePool->ReturnAllObjectsToPool();
@@ -185,10 +183,6 @@ void LevelCreator::OnLevelChanged(int index) {
     if (!EditTargetPack) return;
     auto& levels = EditTargetPack->Levels(EditObstacle);
     if (levels.empty() || index < 0 || index >= static_cast<int>(levels.size())) return;
-    if (EditTargetLevel != levels[static_cast<std::size_t>(index)].get()) {
-        undoStack.clear();
-        redoStack.clear();
-    }
     EditTargetLevel = levels[static_cast<std::size_t>(index)].get();
     leaveWarned = nullptr;
     // Where the designer was: the editor opens there next time.
@@ -489,12 +483,27 @@ std::optional<LevelCreator::Snapshot> LevelCreator::Capture() const {
     return s;
 }
 
+LevelCreator::History& LevelCreator::CurrentHistory() {
+    if (!EditTargetLevel || !EditTargetPack) return histories[{std::string(), -1}];
+    return histories[{EditTargetPack->packId, EditTargetLevel->LevelIndex()}];
+}
+
+std::size_t LevelCreator::UndoDepth() const {
+    if (!EditTargetLevel || !EditTargetPack) return 0;
+    auto it = histories.find({EditTargetPack->packId, EditTargetLevel->LevelIndex()});
+    return it == histories.end() ? 0 : it->second.undo.size();
+}
+
 void LevelCreator::PushUndo() {
     auto s = Capture();
     if (!s) return;
-    undoStack.push_back(std::move(*s));
-    while (undoStack.size() > HISTORY_LIMIT) undoStack.pop_front();
-    redoStack.clear();
+    // An edit after a delete: Undo takes the edit back, and the deleted level stays deleted.
+    deletedLevel.reset();
+    deleteWarned = nullptr;
+    History& h = CurrentHistory();
+    h.undo.push_back(std::move(*s));
+    while (h.undo.size() > HISTORY_LIMIT) h.undo.pop_front();
+    h.redo.clear();
 }
 
 void LevelCreator::Restore(const Snapshot& s, std::deque<Snapshot>& opposite) {
@@ -517,23 +526,29 @@ void LevelCreator::Restore(const Snapshot& s, std::deque<Snapshot>& opposite) {
 }
 
 void LevelCreator::Undo() {
-    if (undoStack.empty()) {
+    if (deletedLevel && EditTargetPack && deletedLevel->packId == EditTargetPack->packId) {
+        RestoreDeletedLevel();
+        return;
+    }
+    History& h = CurrentHistory();
+    if (h.undo.empty()) {
         SetConsole("Nothing to undo");
         return;
     }
-    Snapshot s = std::move(undoStack.back());
-    undoStack.pop_back();
-    Restore(s, redoStack);
+    Snapshot s = std::move(h.undo.back());
+    h.undo.pop_back();
+    Restore(s, h.redo);
 }
 
 void LevelCreator::Redo() {
-    if (redoStack.empty()) {
+    History& h = CurrentHistory();
+    if (h.redo.empty()) {
         SetConsole("Nothing to redo");
         return;
     }
-    Snapshot s = std::move(redoStack.back());
-    redoStack.pop_back();
-    Restore(s, undoStack);
+    Snapshot s = std::move(h.redo.back());
+    h.redo.pop_back();
+    Restore(s, h.undo);
 }
 
 BoardSolver::Options LevelCreator::SolutionOptions() {
@@ -818,7 +833,7 @@ void LevelCreator::Test() {
     if (EditObstacle) SetObstacleSwith();
     testLevel = EditTargetPack->GetLevelDataNew(index);
     testObstacle = EditTargetPack->GetObstacleDataNew(index);
-    if (engine::Node* test = testScreen.Get()) test->SetActive(true);
+    ShowTestScreen(true);
     engine::Weak<LevelCreator> self(this);
     game->ClearLevelSaveData();
     game->StartLevel(nullptr, testLevel.get(), testObstacle.get());
@@ -828,12 +843,12 @@ void LevelCreator::Test() {
         LevelCreator* editor = self.Get();
         if (GameManager* gm = GameManager::Instance()) gm->ResetActiveLevel();
         if (!editor) return;
-        if (engine::Node* test = editor->testScreen.Get()) test->SetActive(false);
+        editor->ShowTestScreen(false);
         editor->SetConsole("Test solved");
     };
     if (!game->IsLevelDataAvailable() ||
         !area->SetupLevel(*testLevel, game->ActiveLevelSaveData->Board(), testObstacle.get(), BoardConfig{})) {
-        if (engine::Node* test = testScreen.Get()) test->SetActive(false);
+        ShowTestScreen(false);
         SetConsole("The level cannot be played on the board.", CONSOLE_ERROR);
         return;
     }
@@ -861,7 +876,29 @@ void LevelCreator::OnHintClicked() {
 }
 
 void LevelCreator::OnCloseTest() {
-    if (engine::Node* test = testScreen.Get()) test->SetActive(false);
+    ShowTestScreen(false);
+}
+
+void LevelCreator::ShowTestScreen(bool show) {
+    engine::Node* test = testScreen.Get();
+    if (!test || test->ActiveSelf() == show) return;
+    // Nothing of the editor stays under the test board: its tiles, brushes and boxes are switched
+    // off while the test runs and come back as they were.
+    if (show) {
+        hiddenForTest.clear();
+        engine::Node& root = GetNode();
+        for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+            engine::Node& child = root.Child(i);
+            if (&child == test || !child.ActiveSelf()) continue;
+            hiddenForTest.emplace_back(&child);
+            child.SetActive(false);
+        }
+    } else {
+        for (auto& node : hiddenForTest)
+            if (engine::Node* n = node.Get()) n->SetActive(true);
+        hiddenForTest.clear();
+    }
+    test->SetActive(show);
 }
 
 // --- save, reset, delete, export ----------------------------------------------------------------------------------
@@ -911,9 +948,17 @@ void LevelCreator::Delete() {
     auto at = EditTargetPack->IndexOf(EditTargetLevel);
     if (!at) return;
     const int index = *at;
+    if (deleteWarned != EditTargetLevel) {
+        deleteWarned = EditTargetLevel;
+        SetConsole("Press Delete again to delete level " + std::to_string(index + 1), CONSOLE_ERROR);
+        return;
+    }
+    deleteWarned = nullptr;
+    deletedLevel = DeletedLevel{EditTargetPack->packId, index, EditTargetPack->datas[static_cast<std::size_t>(index)],
+                                EditTargetPack->obstacleDatas[static_cast<std::size_t>(index)]};
     EditTargetLevel = nullptr;
-    undoStack.clear();
-    redoStack.clear();
+    // The levels after it move up one place: their steps no longer match their places.
+    std::erase_if(histories, [&](const auto& h) { return h.first.first == EditTargetPack->packId; });
     EditTargetPack->RemoveAt(index);
     EditTargetPack->Parse();
     const int left = static_cast<int>(EditTargetPack->Count());
@@ -924,7 +969,21 @@ void LevelCreator::Delete() {
         OnLevelChanged(index < left ? index : index - 1);
     }
     UpdateLevelDropdown();
-    SetConsole("Deleted level " + std::to_string(index + 1) + " (Save writes the pack file)");
+    SetConsole("Deleted level " + std::to_string(index + 1) + " (Undo brings it back; Save writes the pack file)");
+}
+
+void LevelCreator::RestoreDeletedLevel() {
+    const DeletedLevel d = *deletedLevel;
+    deletedLevel.reset();
+    const auto at = static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(d.index), EditTargetPack->Count()));
+    EditTargetPack->datas.insert(EditTargetPack->datas.begin() + at, d.data);
+    EditTargetPack->obstacleDatas.insert(EditTargetPack->obstacleDatas.begin() + at, d.obstacleData);
+    std::erase_if(histories, [&](const auto& h) { return h.first.first == d.packId; });
+    EditTargetLevel = nullptr;
+    EditTargetPack->Parse();
+    UpdateLevelDropdown();
+    OnLevelChanged(static_cast<int>(at));
+    SetConsole("Level " + std::to_string(at + 1) + " is back");
 }
 
 void LevelCreator::Export() {

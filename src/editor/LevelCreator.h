@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -168,7 +169,8 @@ public:
     void SetObstacleSwith();
     void Undo();
     void Redo();
-    [[nodiscard]] std::size_t UndoDepth() const { return undoStack.size(); }
+    // Undo steps of the level shown (each level keeps its own).
+    [[nodiscard]] std::size_t UndoDepth() const;
 
     // --- generation ------------------------------------------------------------------------------------
     void GenerateLevel();
@@ -185,6 +187,8 @@ public:
     void OnHintClicked();
     void OnCloseTest();
     [[nodiscard]] bool IsTesting() const;
+    // Shows the test screen alone, or the editor again as it was.
+    void ShowTestScreen(bool show);
 
     // --- save, reset, delete, export -----------------------------------------------------------------
     // Answers whether the pack file was written.
@@ -232,12 +236,28 @@ private:
     void StartWorker(bool junk);
     engine::Routine LiveUpload(bool wholePack);
 
-    std::deque<Snapshot> undoStack;
-    std::deque<Snapshot> redoStack;
+    struct History {
+        std::deque<Snapshot> undo, redo;
+    };
+    // The level shown's steps; switching to another level and back loses none of them.
+    [[nodiscard]] History& CurrentHistory();
+    std::map<std::pair<std::string, int>, History> histories;
+    // The level Delete removed last, until the next edit: Undo puts it back.
+    struct DeletedLevel {
+        std::string packId;
+        int index = 0;
+        std::string data, obstacleData;
+    };
+    std::optional<DeletedLevel> deletedLevel;
+    void RestoreDeletedLevel();
+    // The level a first Delete press asked about.
+    const LevelData* deleteWarned = nullptr;
     std::vector<std::shared_ptr<AutoGenerationWorker>> forgottenWorkers;
     // The edited copies the test screen plays (they carry the unsaved edits).
     std::unique_ptr<LevelData> testLevel;
     std::unique_ptr<LevelData> testObstacle;
+    // The editor's parts switched off while the test screen shows.
+    std::vector<engine::Weak<engine::Node>> hiddenForTest;
     engine::RoutineHandle liveRoutine;
     // Uploads sent and not answered yet.
     int uploadsAwaiting = 0;

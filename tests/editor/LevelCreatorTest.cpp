@@ -383,6 +383,28 @@ TEST_F(LevelCreatorTest, UndoKeepsAtLeastAHundredStepsAndRedoReplaysThem) {
     EXPECT_EQ(w.LevelText(), last);
 }
 
+TEST_F(LevelCreatorTest, EachLevelKeepsItsUndoStepsAcrossSwitches) {
+    EditorWorld w(dir.path, OnePack());
+    w.SelectPack(1);
+    w.SelectBrush(4);  // piece 1 over a cell of piece 0: the board stays covered, so it saves
+    w.PaintStroke({{0, 0}});
+    const std::string painted = w.LevelText();
+    ASSERT_TRUE(w.editor->Save());
+    w.SelectLevel(1);
+    w.SelectBrush(3);
+    w.PaintStroke({{0, 0}});
+    w.Tap("Reset");  // unsaved edits dropped, as a step of their own
+    w.SelectLevel(0);
+    ASSERT_EQ(w.LevelText(), painted);
+    EXPECT_EQ(w.editor->UndoDepth(), 1u);
+    w.Tap("Undo");
+    EXPECT_EQ(w.LevelText(), FILLED);
+    ASSERT_TRUE(w.editor->Save());
+    w.SelectLevel(1);
+    ASSERT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
+    EXPECT_EQ(w.editor->UndoDepth(), 2u);
+}
+
 // The shortcuts as the window delivers them: the engine's key presses with their modifiers.
 TEST_F(LevelCreatorTest, EngineKeyChordsUndoAndRedo) {
     EditorWorld w(dir.path, OnePack());
@@ -510,18 +532,29 @@ TEST_F(LevelCreatorTest, ConsoleAndBrushLabelsStayReadable) {
     }
 }
 
-TEST_F(LevelCreatorTest, DeleteSelectsTheNextLevelOrThePreviousAfterTheLast) {
+TEST_F(LevelCreatorTest, DeleteAsksFirstSelectsTheNextLevelOrThePreviousAfterTheLastAndUndoes) {
     EditorWorld w(dir.path, OnePack());
     w.SelectLevel(1);
+    const auto all = w.editor->EditTargetPack->datas;
+    w.Tap("Delete");
+    EXPECT_EQ(w.editor->ConsoleLine(), "Press Delete again to delete level 2");
+    EXPECT_EQ(w.editor->EditTargetPack->datas, all);
     w.Tap("Delete");
     ASSERT_EQ(w.editor->EditTargetPack->datas, (std::vector<std::string>{FILLED, EMPTY_4}));
     EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
     EXPECT_EQ(w.LevelText(), EMPTY_4);
     EXPECT_EQ(w.editor->levelDropdown->Options().size(), 2u);
-    w.Tap("Delete");
+    // Undo puts the level back where it was, and shows it.
+    w.Tap("Undo");
+    ASSERT_EQ(w.editor->EditTargetPack->datas, all);
+    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
+    EXPECT_EQ(w.LevelText(), EMPTY_2);
+    for (int i = 0; i < 2; ++i) w.Tap("Delete");
+    w.SelectLevel(1);
+    for (int i = 0; i < 2; ++i) w.Tap("Delete");
     EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 0);
     EXPECT_EQ(w.LevelText(), FILLED);
-    w.Tap("Delete");
+    for (int i = 0; i < 2; ++i) w.Tap("Delete");
     EXPECT_EQ(w.editor->EditTargetLevel, nullptr);
     EXPECT_TRUE(w.editor->gridTiles.empty());
     // Saved, the pack file has no rows left (it holds rows only, so an empty pack is not kept).
