@@ -261,7 +261,7 @@ void LevelCreator::OnAddPackButtonClicked() {
     if (!popup) return;
     popup->Open();
     popup->onConfirm = [this] { OnPackAdded(); };
-    SetConsole("Added new pack");
+    SetConsole("Name the new pack: 12 for an empty pack 12, 12.3 for a copy of pack 3");
 }
 
 void LevelCreator::OnPackAdded() {
@@ -269,6 +269,7 @@ void LevelCreator::OnPackAdded() {
     engine::Dropdown* packs = packDropdown.Get();
     if (!packs) return;
     const int last = static_cast<int>(packs->Options().size()) - 1;
+    if (last > 0) SetConsole("Added new pack " + packs->Options()[static_cast<std::size_t>(last)]);
     packs->SetValueWithoutNotify(last);
     packs->RefreshShownValue();
     OnPackChanged(last);
@@ -323,6 +324,8 @@ void LevelCreator::UpdateButtons() {
                                             [button](const auto& w) { return w.Get() == button; });
         button->SetInteractable(!EditObstacle && (!needsLevel || selected));
     }
+    for (auto& b : ActivateOnEditObstacle)
+        if (engine::Button* button = b.Get()) button->SetInteractable(EditObstacle && selected);
 }
 
 void LevelCreator::GenerateShapeColors() {
@@ -668,7 +671,14 @@ void LevelCreator::CheckObstacleDataSize() {
 }
 
 void LevelCreator::OnAddNumberOfShape() {
-    if (IntegerPropertyBox* count = numberOfShapes.Get()) count->AddValue(1);
+    IntegerPropertyBox* count = numberOfShapes.Get();
+    if (!count) return;
+    if (count->Value() >= count->Max) {
+        // One brush a piece, and the brush row has no room for more.
+        SetConsole("At most " + std::to_string(count->Max) + " pieces: there is one brush for each", CONSOLE_ERROR);
+        return;
+    }
+    count->AddValue(1);
     UpdateView();
 }
 
@@ -723,10 +733,14 @@ void LevelCreator::StartWorker(bool junk) {
         cells.push_back(std::move(out));
     }
     if (autoGenerationWorker) StopAutoGeneration();
-    auto worker = std::make_shared<AutoGenerationWorker>(
-        EditTargetLevel->XCells(), EditTargetLevel->YCells(), std::move(cells),
-        numberOfShapes.Get() ? numberOfShapes->Value() : 3, minShapeSize.Get() ? minShapeSize->Value() : 1,
-        maxShapeSize.Get() ? maxShapeSize->Value() : 99);
+    const int pieces = numberOfShapes.Get() ? numberOfShapes->Value() : 3;
+    const int min = minShapeSize.Get() ? minShapeSize->Value() : 1;
+    const int max = maxShapeSize.Get() ? maxShapeSize->Value() : 99;
+    const int x = EditTargetLevel->XCells();
+    const int y = EditTargetLevel->YCells();
+    auto worker = makeWorker ? makeWorker(x, y, std::move(cells), pieces, min, max)
+                             : std::make_shared<AutoGenerationWorker>(x, y, std::move(cells), pieces, min, max);
+    if (!worker) return;
     worker->junk = junk;
     autoGenerationWorker = worker;
     worker->StartWorker();
@@ -738,7 +752,19 @@ void LevelCreator::GenerateLevel() {
 }
 
 void LevelCreator::GenerateJunkLevel() {
+    // Outside the obstacle view the result would replace the level's own pieces.
+    if (!EditObstacle) {
+        SetConsole("Obstacles are generated in the obstacle view (View Obstacle Map)", CONSOLE_ERROR);
+        return;
+    }
     StartWorker(true);
+}
+
+void LevelCreator::StopGenerationFromControls() {
+    if (!autoGenerationWorker) return;
+    StopAutoGeneration();
+    OnWorkerFinished = {};
+    SetConsole("Generation stopped");
 }
 
 void LevelCreator::StopAutoGeneration() {
@@ -772,12 +798,25 @@ void LevelCreator::AutoGenerationWorkerFinished() {
     PushUndo();
     EditTargetLevel->SetData(JoinGrid(worker->GetGrid(), std::numeric_limits<int>::max()));
     UpdateView();
-    SetConsole("Generate Level Completed");
+    SetConsole("Generate Level Completed" + RelaxedSizesNote(*worker));
     // After the message, so that what the follow-up reports (a save, an upload) is what shows.
     if (auto then = std::move(OnWorkerFinished)) {
         OnWorkerFinished = {};
         then();
     }
+}
+
+std::string LevelCreator::RelaxedSizesNote(const AutoGenerationWorker& worker) const {
+    const int min = minShapeSize.Get() ? minShapeSize->Value() : worker.minShapeSize;
+    const int max = maxShapeSize.Get() ? maxShapeSize->Value() : worker.maxShapeSize;
+    if (worker.minShapeSize == min && worker.maxShapeSize == max) return {};
+    // The generator widens sizes that cannot fill the board; the designer is told, not surprised.
+    const std::string used = worker.maxShapeSize == std::numeric_limits<int>::max()
+                                 ? "pieces of any size were cut"
+                                 : "pieces of " + std::to_string(worker.minShapeSize) + " to " +
+                                       std::to_string(worker.maxShapeSize) + " cells were cut";
+    return ". " + std::to_string(worker.numShapes) + " pieces of " + std::to_string(min) + " to " +
+           std::to_string(max) + " cells cannot fill this board, so " + used;
 }
 
 void LevelCreator::JunkGenerationWorkerFinished() {
@@ -788,7 +827,7 @@ void LevelCreator::JunkGenerationWorkerFinished() {
     const int junk = junkCount.Get() ? junkCount->Value() : 0;
     EditTargetLevel->SetData(JoinGrid(worker->GetGrid(), junk + 1));
     UpdateView();
-    SetConsole("Generate Junk Completed");
+    SetConsole("Generate Junk Completed" + RelaxedSizesNote(*worker));
 }
 
 void LevelCreator::GenerateNextAndUpload() {
@@ -1031,11 +1070,7 @@ void LevelCreator::Update() {
             }
             return;
         }
-        if (input.BackPressed()) {
-            StopAutoGeneration();
-            OnWorkerFinished = {};
-            SetConsole("Generation stopped");
-        }
+        if (input.BackPressed()) StopGenerationFromControls();
     }
     if (!readKeys) return;
     const EditorKeys keys = readKeys();

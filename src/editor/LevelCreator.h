@@ -109,9 +109,15 @@ public:
     engine::Weak<GameArea> gameAreaComponent;
     engine::Weak<engine::Text> obstacleButtonText, consoleText;
     std::vector<engine::Weak<engine::Button>> DeactivateOnEditObstacle, DeactivateBeforeSelectLevel;
+    // Buttons that work in obstacle mode only (with a level selected).
+    std::vector<engine::Weak<engine::Button>> ActivateOnEditObstacle;
 
     // --- seams for the frame loop, the server and the data folder --------------------------------------
     EditorKeys::Reader readKeys = EditorKeys::InputReader();
+    // Makes the generator for a run (x cells, y cells, cell types, pieces, min size, max size);
+    // an AutoGenerationWorker when not set.
+    std::function<std::shared_ptr<AutoGenerationWorker>(int, int, std::vector<std::vector<int>>, int, int, int)>
+        makeWorker;
     // The gids levels are uploaded under (the server's, the game table's, or new ones).
     UploadGids uploadGids;
     // The paced pack upload with its progress bar and result panel.
@@ -176,6 +182,8 @@ public:
     void GenerateLevel();
     void GenerateJunkLevel();
     void StopAutoGeneration();
+    // Stop and Escape: the run is forgotten and the console says so.
+    void StopGenerationFromControls();
     void AutoGenerationWorkerFinished();
     void JunkGenerationWorkerFinished();
     // Left Shift + Space: the next level is generated, saved and uploaded.
@@ -229,6 +237,8 @@ private:
     void Restore(const Snapshot& s, std::deque<Snapshot>& opposite);
     [[nodiscard]] std::optional<Snapshot> Capture() const;
     void ReportSolutions();
+    // What the console adds when the generator had to widen the piece sizes.
+    [[nodiscard]] std::string RelaxedSizesNote(const AutoGenerationWorker& worker) const;
     void SendRow(const GameTableData& row);
     // Whether the transport's address can be sent to; says why not on the console.
     [[nodiscard]] bool ServerAddressUsable(const std::string& what);

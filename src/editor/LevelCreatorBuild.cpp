@@ -188,7 +188,7 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
     auto& generate = button(root, "Generate", "Generate", action, {-267, -290}, UiBuild::PRIMARY, &LevelCreator::GenerateLevel);
     auto& generateJunk =
         button(root, "GenerateJunk", "Obstacles", action, {-89, -290}, UiBuild::PRIMARY, &LevelCreator::GenerateJunkLevel);
-    button(root, "Stop", "Stop", action, {89, -290}, UiBuild::SECONDARY, &LevelCreator::StopAutoGeneration);
+    button(root, "Stop", "Stop", action, {89, -290}, UiBuild::SECONDARY, &LevelCreator::StopGenerationFromControls);
     auto& test = button(root, "Test", "Test", action, {267, -290}, UiBuild::SUCCESS, &LevelCreator::Test);
     auto& save = button(root, "Save", "Save", action, {-267, -364}, UiBuild::SUCCESS, &LevelCreator::SaveFromButton);
     auto& reset = button(root, "Reset", "Reset", action, {-89, -364}, UiBuild::SECONDARY, &LevelCreator::Reset);
@@ -199,9 +199,9 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
     auto& liveLevel =
         button(root, "LiveLevel", "Publish Level", upload, {0, -438}, UiBuild::PRIMARY, &LevelCreator::SendLevelToLive);
     auto& livePack = button(root, "LivePack", "Publish Pack", upload, {237, -438}, UiBuild::PRIMARY, &LevelCreator::SendPackToLive);
-    for (engine::Button* b :
-         {&obstacle, &clear, &generate, &generateJunk, &test, &save, &reset, &remove, &send, &liveLevel, &livePack})
+    for (engine::Button* b : {&obstacle, &clear, &generate, &test, &save, &reset, &remove, &send, &liveLevel, &livePack})
         editor.DeactivateBeforeSelectLevel.emplace_back(b);
+    editor.ActivateOnEditObstacle.emplace_back(&generateJunk);
     editor.DeactivateOnEditObstacle.emplace_back(&generate);
     for (IntegerPropertyBox* b : {&width, &height}) {
         editor.DeactivateOnEditObstacle.emplace_back(b->buttonAdd.Get());
