@@ -9,6 +9,7 @@
 #include "editor/EditorConfiguration.h"
 #include "editor/LevelCreator.h"
 #include "editor/EditorPackData.h"
+#include "editor/LevelDataPorter.h"
 #include "server/GameDataLoader.h"
 #include "shell/Utilities.h"
 #include "EditorWorld.h"
@@ -259,4 +260,17 @@ TEST(EditorConfiguration, ReadsItsFlagsAndTheEditorSetting) {
     EXPECT_TRUE(EditorConfiguration::Instance()->IsEditMode);
     EXPECT_FALSE(EditorConfiguration::Instance()->OpenAll);
     platform::Settings::Install(platform::Settings());
+}
+
+TEST(LevelDataPorter, OldFilesLoseTheirHeaderAndBecomeOnePack) {
+    LevelDataPorter porter;
+    porter.levelFiles = {
+        "7,1,0,3,3,2,2,2,3,1,3,4,4,4",  // header 7,1,0 then a level text
+        "9,9,9,1,2, 2 ,2\r\n",         // spaces and the line break of a text file go
+        "1,2,3",                        // a header alone holds no level
+        "",
+    };
+    EXPECT_EQ(porter.ConvertAll(),
+              R"({"packId":"TestPack","datas":["3,3,2,2,2,3,1,3,4,4,4","1,2,2,2"],"obstacleDatas":[]})");
+    EXPECT_EQ(LevelDataPorter().ConvertAll(), R"({"packId":"TestPack","datas":[],"obstacleDatas":[]})");
 }
