@@ -108,6 +108,33 @@ void LevelCreator::Init() {
     uploadGids.SetGameRows(GameDataLoader::specGame());
     SendGameTableLoad();
     OpenLastLevel();
+    engine::Weak<LevelCreator> self(this);
+    engine::App::Current().allowClose = [self] {
+        LevelCreator* editor = self.Get();
+        return !editor || editor->ConfirmClose();
+    };
+}
+
+int LevelCreator::UnsavedLevelCount() {
+    int count = 0;
+    for (EditorPack& pack : packData.datas)
+        for (std::size_t i = 0; i < pack.Count(); ++i) {
+            const LevelData* level = pack.GetLevelData(static_cast<int>(i));
+            const LevelData* obstacle = pack.GetObstacleData(static_cast<int>(i));
+            if ((level && level->IsDirty()) || (obstacle && obstacle->IsDirty())) ++count;
+        }
+    return count;
+}
+
+bool LevelCreator::ConfirmClose() {
+    const int unsaved = UnsavedLevelCount();
+    if (unsaved == 0 || closeWarned) return true;
+    // Asked once; closing again quits and the edits are gone.
+    closeWarned = true;
+    SetConsole(std::to_string(unsaved) + (unsaved == 1 ? " level has" : " levels have") +
+                   " unsaved edits. Save them, or close the window again to quit without them.",
+               CONSOLE_ERROR);
+    return false;
 }
 
 void LevelCreator::OpenLastLevel() {
@@ -1081,6 +1108,7 @@ void LevelCreator::Update() {
 
 void LevelCreator::OnDestroy() {
     StopAutoGeneration();
+    engine::App::Current().allowClose = nullptr;
     // The session must not keep pointers to the test copies this editor owns.
     if (GameManager* game = GameManager::Instance()) {
         if (testLevel && game->ActiveLevelData == testLevel.get()) {

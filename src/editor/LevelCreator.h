@@ -147,6 +147,9 @@ public:
     void OnAddLevelButtonClicked();
     // Whether an action may leave the level: unsaved edits need Save or a second press (discard).
     [[nodiscard]] bool ConfirmLeaveLevel(const std::string& action);
+    // Whether the window may close: with unsaved edits the first close only warns.
+    [[nodiscard]] bool ConfirmClose();
+    [[nodiscard]] int UnsavedLevelCount();
 
     // --- view ------------------------------------------------------------------------------------------
     void UpdateView();
@@ -275,6 +278,7 @@ private:
     // The level whose unsaved edits the designer was warned about once.
     const LevelData* leaveWarned = nullptr;
     std::string leaveWarnedAction;
+    bool closeWarned = false;
     // A press is painting: later tiles of the same stroke add no undo step.
     bool strokeOpen = false;
     std::string consoleLine;

@@ -636,3 +636,16 @@ TEST_F(LevelCreatorTest, DeleteAsksFirstSelectsTheNextLevelOrThePreviousAfterThe
     ASSERT_EQ(read.ReadFile(dir.path), EditorPackData::ReadResult::Loaded);
     EXPECT_TRUE(read.GetDataArray().empty());
 }
+
+TEST_F(LevelCreatorTest, ClosingTheWindowWithUnsavedEditsAsksFirst) {
+    EditorWorld w(dir.path, OnePack());
+    ASSERT_TRUE(w.app->allowClose);
+    EXPECT_TRUE(w.app->allowClose());  // nothing unsaved: it closes
+    w.SelectPack(1);
+    w.SelectBrush(4);
+    w.PaintStroke({{0, 0}});
+    EXPECT_FALSE(w.app->allowClose());
+    EXPECT_EQ(w.editor->ConsoleLine(),
+              "1 level has unsaved edits. Save them, or close the window again to quit without them.");
+    EXPECT_TRUE(w.app->allowClose());
+}

@@ -129,7 +129,7 @@ int RunWindowed(App& app, const WindowOptions& options) {
     auto handle = [&](const SDL_Event& ev) {
             switch (ev.type) {
                 case SDL_QUIT:
-                    running = false;
+                    if (!app.allowClose || app.allowClose()) running = false;
                     break;
                 case SDL_APP_WILLENTERBACKGROUND:
                     world.AppPause();
@@ -306,7 +306,6 @@ int RunWindowed(App& app, const WindowOptions& options) {
         if (!presenter->Draw(list)) continue;
         SDL_RenderPresent(sdlRenderer);
         if (options.onPresent) options.onPresent();
-        { static int n = 0; static std::int64_t t0 = NowMicros(); ++n; if (NowMicros() - t0 > 2000000) { std::fprintf(stderr, "presents/s %.1f cmds %zu\n", n / 2.0, list.commands.size()); n = 0; t0 = NowMicros(); } }
     }
     presenter.reset();
     renderer.reset();
