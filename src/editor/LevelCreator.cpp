@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "board/BoardSolver.h"
@@ -597,11 +598,15 @@ std::string LevelCreator::SolutionLine(const LevelData& level, bool* unsolvable)
     else
         r = BoardSolver::Solve(level, SolutionOptions());
     if (unsolvable) *unsolvable = r.complete && r.solutions == 0;
-    if (r.complete) return "Solutions: " + std::to_string(r.solutions);
+    // The figure levelgen --grade gives: log2(1 + search nodes / solutions).
+    char figure[32];
+    std::snprintf(figure, sizeof figure, ", difficulty %.2f", r.difficulty);
+    const std::string difficulty = r.solutions > 0 ? figure : "";
+    if (r.complete) return "Solutions: " + std::to_string(r.solutions) + difficulty;
     if (r.solutions >= static_cast<std::uint64_t>(SOLUTION_CAP))
-        return "Solutions: " + std::to_string(SOLUTION_CAP) + "+";
+        return "Solutions: " + std::to_string(SOLUTION_CAP) + "+" + difficulty;
     if (r.solutions == 0) return "Solutions: none found before the count stopped";
-    return "Solutions: at least " + std::to_string(r.solutions) + " (count stopped)";
+    return "Solutions: at least " + std::to_string(r.solutions) + " (count stopped)" + difficulty;
 }
 
 void LevelCreator::ReportSolutions() {

@@ -548,11 +548,11 @@ TEST_F(LevelCreatorTest, SolutionCountFollowsEachEdit) {
     w.SelectBrush(3);
     w.PaintStroke({{0, 0}, {1, 0}});
     // One piece on a board of two rows: it may go on either, as the game leaves the other row free.
-    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 2");
+    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 2, difficulty 1.00");
     w.SelectBrush(4);
     w.PaintStroke({{0, 1}, {1, 1}});
     // Two rows of two alike pieces: swapping them is the same filling.
-    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 1");
+    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 1, difficulty 1.58");
 }
 
 TEST(LevelCreatorTileSize, FollowsTheContainerAndTheBoard) {
