@@ -29,7 +29,7 @@ EditorPackUpload& EditorPackUpload::Build(engine::Node& parent, LevelCreator& ed
     upload.editor = &editor;
 
     engine::Node& bar = root.CreateChild("Progress");
-    UiBuild::Place(bar, {704, 12}, {0, -474});
+    UiBuild::Place(bar, {704, 6}, {0, -475.5f});  // in the gap between the upload buttons and the console
     bar.AddComponent<engine::Image>().SetSprite("white");
     bar.GetComponent<engine::Image>()->SetColor(BAR_BACK);
     engine::Node& fill = bar.CreateChild("Fill");
