@@ -292,3 +292,18 @@ TEST_F(LevelUploadTest, AnAddressThatIsNoAbsoluteUrlIsRefusedBeforeAnythingIsSen
     w.runner->Step(5);
     EXPECT_TRUE(dev.Requests().empty());
 }
+
+TEST_F(LevelUploadTest, APublishTheLiveServerRefusesIsReportedAsIncomplete) {
+    TableServer dev;
+    TableServer live;
+    EditorWorldOptions o = With(dev, PackRows(1, {FILLED, FILLED_B}), &live);
+    o.uploadPassword = "not-the-live-password";
+    EditorWorld w(dir.path, o);
+    w.SelectPack(1);
+    w.Tap("LivePack");
+    ASSERT_TRUE(w.PumpUntil([&] { return !w.editor->LiveUploadRunning(); }, 20.0));
+    EXPECT_EQ(w.editor->ConsoleLine(),
+              "Publishing incomplete: Published 0 of 2 levels, refused 2; back on the development server");
+    EXPECT_EQ(NetworkManager::Instance().URL, dev.Base());
+    EXPECT_FALSE(live.Row(1));
+}
