@@ -514,33 +514,27 @@ std::optional<LevelCreator::Snapshot> LevelCreator::Capture() const {
     return s;
 }
 
-LevelCreator::History& LevelCreator::CurrentHistory() {
-    if (!EditTargetLevel || !EditTargetPack) return histories[{std::string(), -1}];
-    return histories[{EditTargetPack->packId, EditTargetLevel->LevelIndex()}];
+EditHistory::Steps& LevelCreator::CurrentSteps() {
+    if (!EditTargetLevel || !EditTargetPack) return history.Of(std::string(), -1);
+    return history.Of(EditTargetPack->packId, EditTargetLevel->LevelIndex());
 }
 
 std::size_t LevelCreator::UndoDepth() const {
     if (!EditTargetLevel || !EditTargetPack) return 0;
-    auto it = histories.find({EditTargetPack->packId, EditTargetLevel->LevelIndex()});
-    return it == histories.end() ? 0 : it->second.undo.size();
+    return history.UndoDepth(EditTargetPack->packId, EditTargetLevel->LevelIndex());
 }
 
 void LevelCreator::PushUndo() {
     auto s = Capture();
     if (!s) return;
     // An edit after a delete: Undo takes the edit back, and the deleted level stays deleted.
-    deletedLevel.reset();
     deleteWarned = nullptr;
-    History& h = CurrentHistory();
-    h.undo.push_back(std::move(*s));
-    while (h.undo.size() > HISTORY_LIMIT) h.undo.pop_front();
-    h.redo.clear();
+    history.Push(std::move(*s));
 }
 
 void LevelCreator::Restore(const Snapshot& s, std::deque<Snapshot>& opposite) {
     if (!EditTargetPack || EditTargetPack->packId != s.packId) return;
-    if (auto now = Capture()) opposite.push_back(std::move(*now));
-    if (opposite.size() > HISTORY_LIMIT) opposite.pop_front();
+    if (auto now = Capture()) EditHistory::Keep(opposite, std::move(*now));
     EditObstacle = s.obstacle;
     LevelData* level = EditObstacle ? EditTargetPack->GetObstacleData(s.levelIndex)
                                     : EditTargetPack->GetLevelData(s.levelIndex);
@@ -557,11 +551,11 @@ void LevelCreator::Restore(const Snapshot& s, std::deque<Snapshot>& opposite) {
 }
 
 void LevelCreator::Undo() {
-    if (deletedLevel && EditTargetPack && deletedLevel->packId == EditTargetPack->packId) {
+    if (history.deleted && EditTargetPack && history.deleted->packId == EditTargetPack->packId) {
         RestoreDeletedLevel();
         return;
     }
-    History& h = CurrentHistory();
+    EditHistory::Steps& h = CurrentSteps();
     if (h.undo.empty()) {
         SetConsole("Nothing to undo");
         return;
@@ -572,7 +566,7 @@ void LevelCreator::Undo() {
 }
 
 void LevelCreator::Redo() {
-    History& h = CurrentHistory();
+    EditHistory::Steps& h = CurrentSteps();
     if (h.redo.empty()) {
         SetConsole("Nothing to redo");
         return;
@@ -1025,11 +1019,12 @@ void LevelCreator::Delete() {
         return;
     }
     deleteWarned = nullptr;
-    deletedLevel = DeletedLevel{EditTargetPack->packId, index, EditTargetPack->datas[static_cast<std::size_t>(index)],
-                                EditTargetPack->obstacleDatas[static_cast<std::size_t>(index)]};
+    history.deleted = EditHistory::DeletedLevel{EditTargetPack->packId, index,
+                                                EditTargetPack->datas[static_cast<std::size_t>(index)],
+                                                EditTargetPack->obstacleDatas[static_cast<std::size_t>(index)]};
     EditTargetLevel = nullptr;
     // The levels after it move up one place: their steps no longer match their places.
-    std::erase_if(histories, [&](const auto& h) { return h.first.first == EditTargetPack->packId; });
+    history.ForgetPack(EditTargetPack->packId);
     EditTargetPack->RemoveAt(index);
     EditTargetPack->Parse();
     const int left = static_cast<int>(EditTargetPack->Count());
@@ -1044,12 +1039,12 @@ void LevelCreator::Delete() {
 }
 
 void LevelCreator::RestoreDeletedLevel() {
-    const DeletedLevel d = *deletedLevel;
-    deletedLevel.reset();
+    const EditHistory::DeletedLevel d = *history.deleted;
+    history.deleted.reset();
     const auto at = static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(d.index), EditTargetPack->Count()));
     EditTargetPack->datas.insert(EditTargetPack->datas.begin() + at, d.data);
     EditTargetPack->obstacleDatas.insert(EditTargetPack->obstacleDatas.begin() + at, d.obstacleData);
-    std::erase_if(histories, [&](const auto& h) { return h.first.first == d.packId; });
+    history.ForgetPack(d.packId);
     EditTargetLevel = nullptr;
     EditTargetPack->Parse();
     UpdateLevelDropdown();

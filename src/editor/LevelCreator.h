@@ -11,6 +11,7 @@
 #include "board/BoardSolver.h"
 #include "board/CellPos.h"
 #include "board/LevelData.h"
+#include "editor/EditHistory.h"
 #include "editor/EditorKeys.h"
 #include "editor/EditorPackData.h"
 #include "editor/UploadGids.h"
@@ -51,7 +52,7 @@ public:
     static constexpr int BlockCellShapeIndex = 1;
     static constexpr int EmptyCellShapeIndex = 2;
     // Paint strokes and resizes kept for undo.
-    static constexpr std::size_t HISTORY_LIMIT = 200;
+    static constexpr std::size_t HISTORY_LIMIT = EditHistory::LIMIT;
     // The solution counter stops here.
     static constexpr int SOLUTION_CAP = 100;
     // Placements the count may try after an edit, so that it stays quick on the largest boards.
@@ -229,13 +230,7 @@ public:
     void OnDestroy() override;
 
 private:
-    struct Snapshot {
-        std::string packId;
-        int levelIndex = 0;
-        bool obstacle = false;
-        std::string text;          // the model's working text before the step (Temp or Data)
-        std::string obstacleText;  // the obstacle layout's, for resizes that reset it
-    };
+    using Snapshot = EditHistory::Snapshot;
     void PushUndo();
     void Restore(const Snapshot& s, std::deque<Snapshot>& opposite);
     [[nodiscard]] std::optional<Snapshot> Capture() const;
@@ -249,19 +244,9 @@ private:
     void StartWorker(bool junk);
     engine::Routine LiveUpload(bool wholePack);
 
-    struct History {
-        std::deque<Snapshot> undo, redo;
-    };
-    // The level shown's steps; switching to another level and back loses none of them.
-    [[nodiscard]] History& CurrentHistory();
-    std::map<std::pair<std::string, int>, History> histories;
-    // The level Delete removed last, until the next edit: Undo puts it back.
-    struct DeletedLevel {
-        std::string packId;
-        int index = 0;
-        std::string data, obstacleData;
-    };
-    std::optional<DeletedLevel> deletedLevel;
+    // The level shown's steps.
+    [[nodiscard]] EditHistory::Steps& CurrentSteps();
+    EditHistory history;
     void RestoreDeletedLevel();
     // The level a first Delete press asked about.
     const LevelData* deleteWarned = nullptr;
