@@ -365,6 +365,19 @@ TEST(ContractTest, TheGamesOwnUploadPasswordOpensUploadsOnLoopbackOnly) {
         s.uploadPassword = c.password;
         EXPECT_EQ(backend::GameServer::TakesUploads(s), c.open);
     }
+    // A server that others could reach says once, at start, why it refuses uploads.
+    TempFolder folder;
+    backend::SqliteStore::Options options;
+    options.path = (folder.path / "said.sqlite").string();
+    backend::SqliteStore store(options);
+    backend::ServerSettings reachable;
+    reachable.host = "0.0.0.0";
+    testing::internal::CaptureStderr();
+    { backend::GameServer unstarted(store, reachable, std::make_unique<backend::TestStoreReceiptVerifier>(RECEIPT_KEY)); }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("uploads are refused until an upload password of the server's own is set"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find(shipped), std::string::npos);
 }
 
 TEST(ContractTest, AnEmptyUploadPasswordSettingClosesUploads) {
