@@ -115,8 +115,10 @@ void Game::BuildStartScene(engine::App& app) {
 
     engine::Node& start = world.CreateRoot("FirstLoadTemplate");
     start.Stretch();
-    start.SetActive(false);  // begins once the families-policy gate is passed
     start.AddComponent<SceneFirstLoadTemplate>();
+    // The players' age gate has nothing to ask a level maker: the editor starts at once.
+    if (platform::Settings::Instance().GetBool("editor")) return;
+    start.SetActive(false);  // begins once the families-policy gate is passed
     auto& gate = PopupPloverGoogleFamiliesPolicy::Build(world.CreateRoot("FamiliesPolicy"));
     engine::Weak<engine::Node> startNode(&start);
     gate.acceptEvent = [startNode] {

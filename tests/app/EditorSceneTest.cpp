@@ -32,4 +32,5 @@ TEST(EditorSceneTest, TheEditorHasTheScreenToItself) {
         for (std::size_t i = 0; i < adverts->ChildCount(); ++i)
             EXPECT_FALSE(adverts->Child(i).ActiveInHierarchy()) << adverts->Child(i).Name();
     EXPECT_NE(FindNamed(*scene, "LevelCreator"), nullptr);
+    EXPECT_EQ(app->GetWorld().FindRoot("FamiliesPolicy"), nullptr);  // the players' age gate
 }
