@@ -193,6 +193,22 @@ TEST(AutoGenerationWorker, ATightBoardOfPairsIsFilledFromItsMatching) {
         ASSERT_EQ(worker->error, "");
         ExpectSoundPartition(worker->GetGrid(), types, 75, 2, 2);
     }
+    // Four cells fewer, two of them leaves of one cell: no 73 pairs, and it says so at once.
+    const std::vector<std::string> leaves = {
+        "22202222", "22020202", "22200020", "20222222", "02222022", "20222220", "22222222", "22202022",
+        "20202202", "22022222", "22222222", "22202222", "22222222", "22220222", "20202222", "20222022",
+        "02222200", "20222222", "20220202", "22222220", "22222222", "00222222", "02222002"};
+    Grid cut;
+    for (const auto& row : leaves) {
+        cut.emplace_back();
+        for (char c : row) cut.back().push_back(c - '0');
+    }
+    auto refused = std::make_shared<AutoGenerationWorker>(8, 23, cut, 73, 1, 2);
+    refused->timeLimit = 60s;
+    refused->Run();
+    EXPECT_EQ(refused->error, std::string(FILL_FAILED) +
+                                  " It cannot be filled: 73 pieces of at most 2 cells on 146 cells need 73 pairs of "
+                                  "neighbouring cells, and the board has at most 72.");
 }
 
 TEST(AutoGenerationWorker, ImpossibleCountsFailWithTheFillMessage) {
