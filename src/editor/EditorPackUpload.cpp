@@ -18,7 +18,7 @@ constexpr engine::Color BAR_BACK = engine::Color::FromHex(0x3a4a72);
 constexpr engine::Color UPLOAD_ERROR = engine::Color::FromHex(0xff9a8f);
 constexpr const char* UNREACHABLE = "the server could not be reached";
 // The result panel lists this many refused levels, then how many more there are.
-constexpr std::size_t LISTED_REFUSALS = 14;
+constexpr std::size_t LISTED_REFUSALS = 6;  // two lines each at most, within the panel
 
 }  // namespace
 
@@ -47,7 +47,7 @@ EditorPackUpload& EditorPackUpload::Build(engine::Node& parent, LevelCreator& ed
     panel.SetName("Result");
     engine::Text& text = UiBuild::Label(panel, "", 22, {664, 370}, {0, 30}, UiBuild::TEXT_DARK, false);
     text.SetWrap(true);
-    text.SetAlignment(engine::TextAlign::Left);
+    text.SetAlignment(engine::TextAlign::TopLeft);
     upload.resultText = &text;
     engine::Weak<EditorPackUpload> self(&upload);
     UiBuild::ButtonWithLabel(panel, "Close", {160, 56}, {0, -190}, UiBuild::SECONDARY,
