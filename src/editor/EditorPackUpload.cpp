@@ -6,6 +6,7 @@
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
+#include "engine/ScrollView.h"
 #include "engine/Text.h"
 #include "platform/HttpClient.h"
 #include "server/NetRequests.h"
@@ -18,7 +19,9 @@ constexpr engine::Color BAR_BACK = engine::Color::FromHex(0x3a4a72);
 constexpr engine::Color UPLOAD_ERROR = engine::Color::FromHex(0xff9a8f);
 constexpr const char* UNREACHABLE = "the server could not be reached";
 // The result panel lists this many refused levels, then how many more there are.
-constexpr std::size_t LISTED_REFUSALS = 6;  // two lines each at most, within the panel
+// The result list: one row a line, two text lines high (a long reason wraps once).
+constexpr float LIST_WIDTH = 664.0f;
+constexpr float ROW_HEIGHT = 56.0f;
 
 }  // namespace
 
@@ -45,10 +48,12 @@ EditorPackUpload& EditorPackUpload::Build(engine::Node& parent, LevelCreator& ed
 
     engine::Node& panel = UiBuild::Panel(root, {704, 460}, {0, 185}, UiBuild::PANEL, true);
     panel.SetName("Result");
-    engine::Text& text = UiBuild::Label(panel, "", 22, {664, 370}, {0, 30}, UiBuild::TEXT_DARK, false);
-    text.SetWrap(true);
-    text.SetAlignment(engine::TextAlign::TopLeft);
+    engine::Text& text = UiBuild::Label(panel, "", 24, {LIST_WIDTH, 40}, {0, 195}, UiBuild::TEXT_DARK, true);
+    text.SetAlignment(engine::TextAlign::Left);
     upload.resultText = &text;
+    // Every refused level with its reason, however many: the list scrolls.
+    engine::Node& view = UiBuild::Place(panel.CreateChild("Refused"), {LIST_WIDTH, 320}, {0, 10});
+    upload.refusedList = &view.AddComponent<engine::ScrollView>();
     engine::Weak<EditorPackUpload> self(&upload);
     UiBuild::ButtonWithLabel(panel, "Close", {160, 56}, {0, -190}, UiBuild::SECONDARY,
                              [self] {
@@ -196,17 +201,38 @@ void EditorPackUpload::ShowProgress() {
                       std::to_string(result.total) + " answered");
 }
 
+void EditorPackUpload::ListRefusals() {
+    engine::ScrollView* list = refusedList.Get();
+    if (!list) return;
+    engine::Node& content = list->Content();
+    while (content.ChildCount() > 0) {
+        engine::Node& row = content.Child(content.ChildCount() - 1);
+        row.SetParent(nullptr, false);
+        row.Destroy();
+    }
+    const auto lines = result.RefusalLines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        engine::Node& row = content.CreateChild("Row" + std::to_string(i));
+        row.SetAnchors({0, 1}, {0, 1});
+        row.SetPivot({0, 1});
+        row.SetSizeDelta({LIST_WIDTH, ROW_HEIGHT});
+        row.SetAnchoredPosition({0, -ROW_HEIGHT * static_cast<float>(i)});
+        engine::Text& text = UiBuild::Label(row, lines[i], 20, {LIST_WIDTH - 8, ROW_HEIGHT}, {0, 0}, UiBuild::TEXT_DARK);
+        text.SetWrap(true);
+        text.SetAlignment(engine::TextAlign::Left);
+    }
+    content.SetSizeDelta({LIST_WIDTH, ROW_HEIGHT * static_cast<float>(lines.size())});
+    list->SetVerticalNormalizedPosition(1.0f);
+}
+
 void EditorPackUpload::Finish() {
     running = false;
     ShowProgress();
-    std::string text = "Pack " + result.packId + ": " + std::to_string(result.sent) + " sent, " +
-                       std::to_string(result.accepted) + " accepted, " + std::to_string(result.refusals.size()) +
-                       " refused (of " + std::to_string(result.total) + ")";
-    const auto lines = result.RefusalLines();
-    for (std::size_t i = 0; i < lines.size() && i < LISTED_REFUSALS; ++i) text += "\n" + lines[i];
-    if (lines.size() > LISTED_REFUSALS)
-        text += "\n... and " + std::to_string(lines.size() - LISTED_REFUSALS) + " more";
-    if (engine::Text* t = resultText.Get()) t->SetText(text);
+    if (engine::Text* t = resultText.Get())
+        t->SetText("Pack " + result.packId + ": " + std::to_string(result.sent) + " sent, " +
+                   std::to_string(result.accepted) + " accepted, " + std::to_string(result.refusals.size()) +
+                   " refused (of " + std::to_string(result.total) + ")");
+    ListRefusals();
     if (engine::Node* panel = resultPanel.Get()) panel->SetActive(true);
     if (LevelCreator* e = editor.Get()) {
         if (result.AllAccepted())

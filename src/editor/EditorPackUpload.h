@@ -16,6 +16,7 @@ class LevelCreator;
 namespace engine {
 class Image;
 class Node;
+class ScrollView;
 class Text;
 }  // namespace engine
 
@@ -38,7 +39,8 @@ public:
     engine::Weak<LevelCreator> editor;
     engine::Weak<engine::Node> progressBar, resultPanel;
     engine::Weak<engine::Image> progressFill;
-    engine::Weak<engine::Text> resultText;
+    engine::Weak<engine::Text> resultText;       // the counts
+    engine::Weak<engine::ScrollView> refusedList;  // one row a refused level
     // Called once an upload has ended, with its result.
     std::function<void(const PackUploadResult&)> onFinished;
 
@@ -59,6 +61,7 @@ private:
     engine::Routine SendLevel(const GameTableData& row);
     void RefuseRest(const std::vector<GameTableData>& rows, std::size_t from, const std::string& reason);
     void ShowProgress();
+    void ListRefusals();
     void Finish();
 
     bool running = false;

@@ -13,6 +13,8 @@
 #include "EditorWorld.h"
 #include "editor/EditorPackUpload.h"
 #include "engine/Image.h"
+#include "engine/ScrollView.h"
+#include "engine/Text.h"
 #include "ServerThread.h"
 #include "server/NetworkManager.h"
 
@@ -260,8 +262,10 @@ TEST_F(LevelUploadTest, PackUploadWaitsAsTheServerSaysAndListsEachRefusedLevel) 
     EXPECT_FALSE(upload.progressBar->ActiveSelf());
     EXPECT_FLOAT_EQ(upload.progressFill->FillAmount(), 1.0f);
     ASSERT_TRUE(upload.resultPanel->ActiveSelf());
-    EXPECT_EQ(upload.resultText->GetText(),
-              "Pack 5: 4 sent, 3 accepted, 1 refused (of 4)\n"
+    EXPECT_EQ(upload.resultText->GetText(), "Pack 5: 4 sent, 3 accepted, 1 refused (of 4)");
+    engine::Node& rows = upload.refusedList->Content();
+    ASSERT_EQ(rows.ChildCount(), 1u);
+    EXPECT_EQ(rows.Child(0).GetComponentInChildren<engine::Text>()->GetText(),
               "refused level 2 of pack 5: the upload was refused (bad_field)");
     EXPECT_EQ(w.editor->ConsoleLine(), "Upload of pack 5 incomplete: uploaded 3 of 4, refused 1");
     w.Tap("PackUpload/Result/Close");
