@@ -228,7 +228,7 @@ GameServer::GameServer(Store& store, ServerSettings s, std::unique_ptr<ReceiptVe
       receipts(std::move(receipts)),
       uploads(settings.uploadBurst, settings.uploadsPerMinute) {
     uploadsOpen = TakesUploads(settings);
-    if (!uploadsOpen && !settings.uploadPassword.empty())
+    if (!uploadsOpen)
         std::fprintf(stderr, "tessara-server: uploads are refused until an upload password of the server's own "
                              "is set (upload_password or TESSARA_UPLOAD_PASSWORD)\n");
     // A refused upload may go again once one upload's worth of the per-minute rate has come back.
@@ -414,8 +414,12 @@ void GameServer::Routes() {
             throw Refusal{429, TOO_MANY, "too_many", "too many uploads from this device; wait and send again",
                           uploadRetrySeconds};
         auto password = f.Optional("password", 256);
-        // An empty password setting closes uploads instead of letting an empty password in.
-        if (!uploadsOpen || !SecretsEqual(password, settings.uploadPassword))
+        // No password setting, or the shipped one on a server others can reach: uploads are closed
+        // (an empty password is never let in).
+        if (!uploadsOpen)
+            Refuse("uploads_closed", "uploads are closed until the server has an upload password of its own", 403,
+                   UNAUTHORIZED);
+        if (!SecretsEqual(password, settings.uploadPassword))
             Refuse("bad_password", "the upload password is wrong", 403, UNAUTHORIZED);
         auto type = f.Required("type", 16);
         if (type != "insert" && type != "update") Refuse("bad_field", "field \"type\" must be insert or update");

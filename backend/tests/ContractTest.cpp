@@ -390,6 +390,7 @@ TEST(ContractTest, AnEmptyUploadPasswordSettingClosesUploads) {
                            {"lid", 1}, {"map_data", "1,1,1"}}
                           .dump());
     EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.body["data"]["error"], "uploads_closed");
     EXPECT_TRUE(fx.store->Levels(8300).empty());
 }
 
