@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "Funnel.h"
+#include "level/LevelData.h"
 #include "Leaderboard.h"
 #include "StoreClock.h"
 #include "Sqlite.h"
@@ -37,7 +39,7 @@ struct Refusal {
     int code;
     std::string error;
     std::string message;
-    int retryAfter = 0;
+    int retryAfter = 0;  // seconds until a refused request may be sent again; 0: not said
 };
 
 [[noreturn]] void Refuse(std::string error, std::string message, int status = 400, int code = BAD_REQUEST) {
@@ -167,6 +169,7 @@ std::string Answer(int order, std::string_view data, int code = OK) {
 
 std::string RefusalText(const Refusal& r, int order) {
     SpecJson data = {{"error", r.error}, {"message", r.message}};
+    if (r.retryAfter > 0) data["retry_after"] = r.retryAfter;
     return Answer(order, data.dump(), r.code);
 }
 
@@ -186,20 +189,34 @@ void Serve(httplib::Response& res, int order, const std::function<std::string()>
     }
 }
 
-// A level text: comma-separated small whole numbers.
-bool IsLevelText(std::string_view text) {
-    std::size_t count = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find(',', start);
-        auto part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        auto v = ParseInteger(part);
-        if (!v || *v < 0 || *v > 999) return false;
-        ++count;
-        if (end == std::string_view::npos) break;
-        start = end + 1;
+// Where the values after the first n of a comma list begin, or npos when there are none.
+std::size_t AfterValues(std::string_view text, long long n) {
+    std::size_t at = 0;
+    for (; n > 0; --n) {
+        at = text.find(',', at);
+        if (at == std::string_view::npos) return at;
+        ++at;
     }
-    return count >= 3;
+    return at;
+}
+
+// Why a row's map_data is no level the game can read, or none. The rules are the game's own: the
+// board's level text, then maybe an obstacle text over the same board, each parsed by the level
+// model with its pieces numbered without gaps. The reasons name no value of the text.
+std::optional<std::string> MapDataProblem(const std::string& mapData) {
+    LevelData board(mapData, "", 0);
+    if (!board.ParseLevelFile() || board.YCells() < 1 || board.XCells() < 1) return "its level text does not parse";
+    if (!board.IsValid()) return "its pieces are not numbered without gaps";
+    const auto at = AfterValues(mapData, static_cast<long long>(board.YCells()) * board.XCells() + 2);
+    if (at == std::string_view::npos || at == mapData.size()) return std::nullopt;
+    LevelData obstacle(mapData.substr(at), "", 0);
+    if (!obstacle.ParseLevelFile()) return "its obstacle text does not parse";
+    if (!obstacle.IsValid()) return "its obstacle pieces are not numbered without gaps";
+    return std::nullopt;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
 // A JSON object member as text, or empty.
@@ -248,6 +265,10 @@ GameServer::GameServer(Store& store, ServerSettings s, std::unique_ptr<ReceiptVe
                     std::chrono::seconds(settings.authLongestWaitSeconds)),
       disk(StoreFolder(settings.db), settings.diskReserveBytes),
       http(settings.bodyLimit, std::chrono::milliseconds(settings.requestDeadlineMs)) {
+    uploadsOpen = TakesUploads(settings);
+    if (!uploadsOpen)
+        std::fprintf(stderr, "tessara-server: uploads are refused until an upload password of the server's own "
+                             "is set (upload_password or TESSARA_UPLOAD_PASSWORD)\n");
     geo.SetDefault(settings.countryCode);
     for (const auto& [range, country] : settings.countryRanges) (void)geo.Add(range, country);
     int threads = settings.threads;
@@ -257,6 +278,13 @@ GameServer::GameServer(Store& store, ServerSettings s, std::unique_ptr<ReceiptVe
     http.set_read_timeout(10);
     http.set_write_timeout(10);
     Routes();
+}
+
+bool GameServer::TakesUploads(const ServerSettings& s) {
+    // The game ships with the default upload password, so anyone can read it: a server that others
+    // can reach takes uploads only under a password of its own. An empty one closes uploads.
+    if (s.uploadPassword.empty()) return false;
+    return s.uploadPassword != ServerSettings().uploadPassword || IsLoopbackHost(s.host);
 }
 
 GameServer::~GameServer() {
@@ -470,10 +498,14 @@ void GameServer::Routes() {
         // client address, as the device id is the caller's to choose.
         if (auto wait = uploads.Take(ClientKey(f.Request(), settings.trustedProxy)))
             RefuseForNow(*wait, "too many uploads from this address; wait a minute");
+        // No password setting, or the shipped one on a server others can reach: uploads are closed
+        // (an empty password is never let in).
+        if (!uploadsOpen)
+            Refuse("uploads_closed", "uploads are closed until the server has an upload password of its own", 403,
+                   UNAUTHORIZED);
         beforeSecret(f.Request());
         auto password = f.Optional("password", 256);
-        // An empty password setting closes uploads instead of letting an empty password in.
-        if (settings.uploadPassword.empty() || !SecretsEqual(password, settings.uploadPassword)) {
+        if (!SecretsEqual(password, settings.uploadPassword)) {
             secretFailed(f.Request());
             Refuse("bad_password", "the upload password is wrong", 403, UNAUTHORIZED);
         }
@@ -481,8 +513,14 @@ void GameServer::Routes() {
         if (type != "insert" && type != "update") Refuse("bad_field", "field \"type\" must be insert or update");
         GameTableData row{f.Int("gid", 1, 1'000'000'000), f.Int("pid", 1, 1'000'000), f.Int("lid", 1, 1'000'000),
                           f.Required("map_data", MAP_TEXT)};
-        if (!IsLevelText(row.map_data))
-            Refuse("bad_field", "field \"map_data\" must be comma-separated whole numbers");
+        if (auto problem = MapDataProblem(row.map_data))
+            Refuse("bad_field", "field \"map_data\" is no level the game can read: " + *problem);
+        if (type == "update") {
+            // An update changes a level's text, never where the level stands in the game.
+            auto stored = store.Levels(row.gid);
+            if (!stored.empty() && (stored.front().pid != row.pid || stored.front().lid != row.lid))
+                Refuse("gid_elsewhere", "the level with this gid is at another pack or position", 409, CONFLICT);
+        }
         auto outcome = store.SaveLevel(row, type == "insert");
         if (outcome == SaveOutcome::AlreadyThere)
             Refuse("gid_exists", "a level with this gid exists; send it as an update", 409, CONFLICT);

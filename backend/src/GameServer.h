@@ -36,6 +36,8 @@ public:
     bool Run();
     void Stop();
     [[nodiscard]] int Port() const { return port; }
+    // Whether a server with these settings takes level uploads at all.
+    [[nodiscard]] static bool TakesUploads(const ServerSettings& settings);
 
 private:
     void Routes();
@@ -55,6 +57,8 @@ private:
     RateLimiter anonymousWrites;
     FailureBackoff failedSecrets;
     DiskReserve disk;
+    // Whether uploads are taken at all.
+    bool uploadsOpen = false;
     GeoTable geo;
     GuardedHttpServer http;
     int port = -1;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ranges>
 
 #include "ServerFixture.h"
 #include "tables/GameSpec.h"
@@ -250,9 +251,13 @@ TEST(ContractTest, EditorLoadAndSave) {
         for (auto& [k, v] : extra.items()) j[k] = v;
         return j.dump();
     };
-    auto save = [&](const char* type, int gid, const char* map = "3,3,2,2,2,0,1", const char* password = "zu_ro_mv_lint?") {
-        return body({{"password", password}, {"type", type}, {"gid", gid}, {"pid", 9}, {"lid", 1}, {"map_data", map}});
+    auto save = [&](const char* type, int gid, const char* map = "3,3,2,2,2,0,1,3,3,3,1",
+                    const char* password = "zu_ro_mv_lint?", int pid = 9, int lid = 1) {
+        return body({{"password", password}, {"type", type}, {"gid", gid}, {"pid", pid}, {"lid", lid}, {"map_data", map}});
     };
+    const char* password = "zu_ro_mv_lint?";
+    // A level followed by its obstacle layout, whose free cells are -1.
+    const char* withObstacles = "3,3,2,2,2,0,1,3,3,3,1,3,3,-1,2,-1,0,1,-1,-1,-1,1";
     auto gameVersion = [&] {
         for (const auto& v : fx.store->Versions())
             if (v.table_name == "game") return v.table_version;
@@ -273,16 +278,24 @@ TEST(ContractTest, EditorLoadAndSave) {
         {"load with a text body", "/tessara/load_game", "gid=0", 400, "bad_body"},
         {"insert a new level", "/tessara/save_game", save("insert", 9001), 200, "", 1},
         {"insert it again", "/tessara/save_game", save("insert", 9001), 409, "gid_exists"},
-        {"update it", "/tessara/save_game", save("update", 9001, "4,4,1,1,1,1"), 200, "", 1},
+        {"update it", "/tessara/save_game", save("update", 9001, "2,2,1,1,1,1"), 200, "", 1},
         {"update a missing level", "/tessara/save_game", save("update", 9002), 409, "gid_missing"},
-        {"wrong password", "/tessara/save_game", save("insert", 9003, "3,3,1", "zu_ro_mv_lint!"), 403, "bad_password"},
+        {"wrong password", "/tessara/save_game", save("insert", 9003, "1,1,1", "zu_ro_mv_lint!"), 403, "bad_password"},
         {"no password", "/tessara/save_game", body({{"type", "insert"}, {"gid", 9003}, {"pid", 9}, {"lid", 1},
-                                                   {"map_data", "3,3,1"}}), 403, "bad_password"},
+                                                   {"map_data", "1,1,1"}}), 403, "bad_password"},
         {"map that is no level", "/tessara/save_game", save("insert", 9003, "3,3,<script>"), 400, "bad_field"},
+        {"map shorter than its board", "/tessara/save_game", save("insert", 9003, "3,3,1"), 400, "bad_field"},
+        {"pieces with a gap", "/tessara/save_game", save("insert", 9003, "1,3,2,2,4"), 400, "bad_field"},
+        {"obstacle text that does not parse", "/tessara/save_game", save("insert", 9003, "1,1,1,1,x"), 400, "bad_field"},
+        {"insert a level with obstacles", "/tessara/save_game", save("insert", 9005, withObstacles, password, 9, 2), 200, "", 1},
+        {"update moving a level to another pack", "/tessara/save_game", save("update", 9005, withObstacles, password, 8, 2),
+         409, "gid_elsewhere"},
+        {"update moving a level to another position", "/tessara/save_game",
+         save("update", 9005, withObstacles, password, 9, 3), 409, "gid_elsewhere"},
         {"unknown type", "/tessara/save_game", save("delete", 9001), 400, "bad_field"},
         {"gid as an object", "/tessara/save_game", body({{"password", "zu_ro_mv_lint?"}, {"type", "insert"},
                                                         {"gid", {{"x", 1}}}, {"pid", 1}, {"lid", 1},
-                                                        {"map_data", "3,3,1"}}), 400, "bad_field"},
+                                                        {"map_data", "1,1,1"}}), 400, "bad_field"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,10 +316,11 @@ TEST(ContractTest, EditorLoadAndSave) {
     auto one = PostJson(fx, "/tessara/load_game", body({{"gid", 9001}}));
     ASSERT_EQ(one.body["data"]["loadGame"].size(), 1u);
     EXPECT_EQ(one.body["data"]["loadGame"][0],
-              Json({{"gid", 9001}, {"pid", 9}, {"lid", 1}, {"map_data", "4,4,1,1,1,1"}}));
+              Json({{"gid", 9001}, {"pid", 9}, {"lid", 1}, {"map_data", "2,2,1,1,1,1"}}));
     // The upload shows in the game table the game fetches.
     auto table = PostForm(fx, "/tessara/spec/get_spec_data", WireFields("dev-1", {{"data", "game"}}));
-    EXPECT_EQ(table.body["data"].back()["gid"], 9001);
+    auto gids = table.body["data"] | std::views::transform([](const Json& row) { return row["gid"].get<int>(); });
+    EXPECT_NE(std::ranges::find(gids, 9001), gids.end());
 }
 
 TEST(ContractTest, UploadsAreRateLimitedPerAddress) {
@@ -319,7 +333,7 @@ TEST(ContractTest, UploadsAreRateLimitedPerAddress) {
     auto save = [&](const std::string& device, int gid, const char* from) {
         auto c = fx.Client();
         auto body = Json{{"device_id", device}, {"password", "zu_ro_mv_lint?"}, {"type", "insert"}, {"gid", gid},
-                         {"pid", 1},            {"lid", 1},                      {"map_data", "3,3,1"}}
+                         {"pid", 1},            {"lid", 1},                      {"map_data", "1,1,1"}}
                         .dump();
         return Parse(c.Post("/tessara/save_game", {{"X-Forwarded-For", from}}, body, "application/json"));
     };
@@ -328,9 +342,45 @@ TEST(ContractTest, UploadsAreRateLimitedPerAddress) {
     auto refused = save("greedy-new", 8100, "198.51.100.7");
     EXPECT_EQ(refused.status, 429);
     EXPECT_EQ(refused.body["data"]["error"], "too_many");
+    // It says when to send again: one upload's worth of the rate, here a minute.
+    EXPECT_EQ(refused.body["data"]["retry_after"], 60);
     EXPECT_TRUE(fx.store->Levels(8100).empty());
     // Another address is not held up by the first.
     EXPECT_EQ(save("patient", 8200, "198.51.100.8").status, 200);
+}
+
+TEST(ContractTest, TheGamesOwnUploadPasswordOpensUploadsOnLoopbackOnly) {
+    struct Case {
+        const char* host;
+        std::string password;
+        bool open;
+    };
+    const std::string shipped = backend::ServerSettings().uploadPassword;
+    const Case cases[] = {
+        {"127.0.0.1", shipped, true}, {"localhost", shipped, true},    {"::1", shipped, true},
+        {"0.0.0.0", shipped, false},  {"192.0.2.7", shipped, false},   {"0.0.0.0", "a-password-of-its-own", true},
+        {"127.0.0.1", "", false},     {"0.0.0.0", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " / " + (c.password == shipped ? "shipped" : c.password));
+        backend::ServerSettings s;
+        s.host = c.host;
+        s.uploadPassword = c.password;
+        EXPECT_EQ(backend::GameServer::TakesUploads(s), c.open);
+    }
+    // A server that others could reach says once, at start, why it refuses uploads.
+    TempFolder folder;
+    backend::SqliteStore::Options options;
+    options.path = (folder.path / "said.sqlite").string();
+    backend::SqliteStore store(options);
+    backend::ServerSettings reachable;
+    reachable.host = "0.0.0.0";
+    testing::internal::CaptureStderr();
+    { backend::GameServer unstarted(store, reachable, std::make_unique<backend::TestStoreReceiptVerifier>(RECEIPT_KEY)); }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("uploads are refused until an upload password of the server's own is set"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find(shipped), std::string::npos);
 }
 
 TEST(ContractTest, AnEmptyUploadPasswordSettingClosesUploads) {
@@ -340,9 +390,10 @@ TEST(ContractTest, AnEmptyUploadPasswordSettingClosesUploads) {
     if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
     auto r = PostJson(fx, "/tessara/save_game",
                       Json{{"device_id", "editor"}, {"password", ""}, {"type", "insert"}, {"gid", 8300}, {"pid", 1},
-                           {"lid", 1}, {"map_data", "3,3,1"}}
+                           {"lid", 1}, {"map_data", "1,1,1"}}
                           .dump());
     EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.body["data"]["error"], "uploads_closed");
     EXPECT_TRUE(fx.store->Levels(8300).empty());
 }
 

@@ -136,7 +136,7 @@ TEST_F(GameAgainstServerTest, ReportsPurchasesAndUploadsLand) {
     // The editor uploads a new level; the next start fetches the game table again and has it.
     bool saved = false;
     NetRequestSaveGameTable::Request([&](const ResPacketSaveGameTable* res) { saved = res && res->network_result == 0; },
-                                     GameTableData{9001, 1, 99, "3,3,1,1,1,1,1,1,1"}, "insert");
+                                     GameTableData{9001, 1, 99, "3,3,1,1,1,1,1,1,1,1,1"}, "insert");
     ASSERT_TRUE(PumpUntil([&] { return saved; }));
     EXPECT_EQ(StoredVersion("game"), 1);
 

@@ -286,7 +286,7 @@ TEST(HostileClientTest, BelowTheDiskReserveOnlyPaymentsAndUploadsAreWritten) {
                                 {"gid", 9001},
                                 {"pid", 1},
                                 {"lid", 1},
-                                {"map_data", "3,3,1"}}
+                                {"map_data", "1,1,1"}}
                                .dump());
     EXPECT_EQ(upload.status, 200) << upload.raw;
     auto c = fx.Client();
@@ -315,7 +315,7 @@ TEST(HostileClientTest, FailedSecretsFromOneAddressBackOff) {
                              {"gid", 9100},
                              {"pid", 1},
                              {"lid", 1},
-                             {"map_data", "3,3,1"}}
+                             {"map_data", "1,1,1"}}
                             .dump(),
                         JSON);
     };

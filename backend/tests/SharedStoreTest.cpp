@@ -82,7 +82,7 @@ TEST(SharedStoreTest, TwoInstancesBehindOneClientRun) {
     // An upload through one instance raises the version the other answers with.
     auto up = clients[0].Post("/tessara/save_game",
                               Json{{"device_id", "editor"}, {"password", "zu_ro_mv_lint?"}, {"type", "insert"},
-                                   {"gid", 7001}, {"pid", 1}, {"lid", 50}, {"map_data", "3,3,1,1,1"}}
+                                   {"gid", 7001}, {"pid", 1}, {"lid", 50}, {"map_data", "1,1,1"}}
                                   .dump(),
                               "application/json");
     ASSERT_TRUE(up);

@@ -118,6 +118,12 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
         } else if (a == "--buy") {
             if (!value(v)) break;
             o.buy = v;
+        } else if (a == "--upload-pack") {
+            if (!value(v)) break;
+            // Only the editor uploads, and it needs no window for it.
+            o.uploadPack = v;
+            o.editor = true;
+            o.headless = true;
         } else {
             r.error = "unknown option '" + a + "' (try --help)";
             break;
@@ -130,5 +136,5 @@ std::string CommandLine::Usage() {
     return "usage: tessara [--headless] [--frames N] [--screenshot FILE] [--data-dir DIR] [--fast]\n"
            "               [--resources DIR] [--server URL] [--offline] [--editor] [--level TEXT]\n"
            "               [--obstacle TEXT] [--rotate] [--autoplay [N]] [--keyboard]\n"
-           "               [--buy PRODUCT] [--seed N] [--window WxH] [--layout-report FILE]\n";
+           "               [--buy PRODUCT] [--seed N] [--window WxH] [--layout-report FILE] [--upload-pack ID]\n";
 }

@@ -27,6 +27,8 @@
 //   --seed N              seed of the random generator
 //   --window WxH          headless: the window's size in pixels (450x800 unless told)
 //   --layout-report FILE  headless: write where every screen, popup and level draws its items
+//   --upload-pack ID      editor, headless: upload that pack of the editor's packs to the server,
+//                         print the result and exit (0 when every level was accepted)
 class CommandLine {
 public:
     struct Options {
@@ -48,6 +50,7 @@ public:
         std::optional<std::uint64_t> seed;
         std::optional<std::pair<int, int>> window;
         std::optional<std::filesystem::path> layoutReport;
+        std::optional<std::string> uploadPack;
         bool help = false;
     };
 

@@ -20,6 +20,7 @@
 #include "economy/PopupFreeCoin.h"
 #include "editor/EditorConfiguration.h"
 #include "editor/LevelCreator.h"
+#include "editor/PackUploadCommand.h"
 #include "engine/DataFolder.h"
 #include "engine/Resources.h"
 #include "engine/art/ArtLoader.h"
@@ -120,8 +121,10 @@ void Game::BuildStartScene(engine::App& app) {
 
     engine::Node& start = world.CreateRoot("FirstLoadTemplate");
     start.Stretch();
-    start.SetActive(false);  // begins once the families-policy gate is passed
     start.AddComponent<SceneFirstLoadTemplate>();
+    // The players' age gate has nothing to ask a level maker: the editor starts at once.
+    if (tables::Settings::Instance().GetBool("editor")) return;
+    start.SetActive(false);  // begins once the families-policy gate is passed
     auto& gate = PopupPloverGoogleFamiliesPolicy::Build(world.CreateRoot("FamiliesPolicy"));
     engine::Weak<engine::Node> startNode(&start);
     gate.acceptEvent = [startNode] {
@@ -129,11 +132,43 @@ void Game::BuildStartScene(engine::App& app) {
     };
 }
 
+// The game's screens, bars and popups (popups above the screens), and the effects layer.
+void Game::BuildGameScreens(engine::Node& scene, ScreenManager& screenManager) {
+    auto rewarded = [](std::function<void(bool)> done) {
+        AdNetworkManager::Instance().ShowRewardAVIAd(std::move(done));
+    };
+    engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
+    GameBackground::Build(screensRoot);  // behind every screen
+    screensRoot.AddComponent<AdBannerInset>();  // the banner's strip stays clear of the screens
+    GameScreen& gameScreen = GameScreenWiring::Build(screensRoot);
+    gameScreen.hooks.showRewardedAd = rewarded;
+    gameScreen.hooks.canRewardFreeCoin = &PopupFreeCoin::CanRewardFreeCoin;
+    screenManager.AddScreen(gameScreen);
+    if (auto* early = ServiceRegistry::Get<Plover::PopupManager>()) {
+        // Made on demand before this scene existed: its layer would sit below the screens.
+        early->GetNode().Destroy();
+    }
+    engine::Node& popupLayer = scene.CreateChild("Popups");
+    auto& popups = popupLayer.AddComponent<Plover::PopupManager>();
+    popups.m_PopupList.AddPopup(PopupType::PopupCommonYesNo, &PopupCommon::BuildYesNo);
+    popups.m_PopupList.AddPopup(PopupType::PopupCommonInfo, &PopupCommon::BuildInfo);
+    popups.m_PopupList.AddPopup(PopupType::PopupCommonAlarm, &PopupCommon::BuildAlarm);
+    popups.m_PopupList.AddPopup(PopupType::PopupLoading, &PopupLoading::Build);
+    PopupCrossPromotion::Register(popups);
+    NavigationScreens::Build(screensRoot, screenManager, popups);
+    if (engine::Node* bars = scene.FindChild("Bars")) bars->AddComponent<AdBannerInset>();
+    EffectManager::Build(scene);
+}
+
 void Game::BuildFirstLoad(engine::App& app) {
     engine::World& world = app.GetWorld();
     engine::Node& scene = world.CreateRoot("FirstLoad");
     scene.Stretch();
     scene.AddComponent<SceneFirstLoad>();
+
+    // The level editor is a scene of its own: the services, the editor, and nothing of the game's
+    // screens, popups or adverts behind it.
+    const bool editMode = tables::Settings::Instance().GetBool("editor");
 
     // --- framework services ---------------------------------------------------------------------
     engine::Node& services = scene.CreateChild("Services");
@@ -144,7 +179,7 @@ void Game::BuildFirstLoad(engine::App& app) {
     auto& uiManager = services.AddComponent<UIManager>();
     uiManager.hooks.sendResume = [] { (void)NetRequestResume::Request(); };
     services.AddComponent<AdNetworkManager>();
-    uiManager.hooks.adNetworkInit = [] { AdNetworkManager::Instance().AdNetworkInit(); };
+    if (!editMode) uiManager.hooks.adNetworkInit = [] { AdNetworkManager::Instance().AdNetworkInit(); };
     auto& screenManager = services.AddComponent<ScreenManager>();
     // An advert on screen holds the back key: the game underneath does not move.
     screenManager.hooks.isBackKeyHeld = [] { return AdNetworkManager::IsAdvertOnScreen(); };
@@ -172,28 +207,7 @@ void Game::BuildFirstLoad(engine::App& app) {
             AdNetworkManager::Instance().HideBanner();
     };
 
-    // --- screens, bars and popups (popups above the screens) ------------------------------------
-    engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
-    GameBackground::Build(screensRoot);  // behind every screen
-    screensRoot.AddComponent<AdBannerInset>();  // the banner's strip stays clear of the screens
-    GameScreen& gameScreen = GameScreenWiring::Build(screensRoot);
-    gameScreen.hooks.showRewardedAd = rewarded;
-    gameScreen.hooks.canRewardFreeCoin = &PopupFreeCoin::CanRewardFreeCoin;
-    screenManager.AddScreen(gameScreen);
-    if (auto* early = ServiceRegistry::Get<Plover::PopupManager>()) {
-        // Made on demand before this scene existed: its layer would sit below the screens.
-        early->GetNode().Destroy();
-    }
-    engine::Node& popupLayer = scene.CreateChild("Popups");
-    auto& popups = popupLayer.AddComponent<Plover::PopupManager>();
-    popups.m_PopupList.AddPopup(PopupType::PopupCommonYesNo, &PopupCommon::BuildYesNo);
-    popups.m_PopupList.AddPopup(PopupType::PopupCommonInfo, &PopupCommon::BuildInfo);
-    popups.m_PopupList.AddPopup(PopupType::PopupCommonAlarm, &PopupCommon::BuildAlarm);
-    popups.m_PopupList.AddPopup(PopupType::PopupLoading, &PopupLoading::Build);
-    PopupCrossPromotion::Register(popups);
-    NavigationScreens::Build(screensRoot, screenManager, popups);
-    if (engine::Node* bars = scene.FindChild("Bars")) bars->AddComponent<AdBannerInset>();
-    EffectManager::Build(scene);
+    if (!editMode) BuildGameScreens(scene, screenManager);
 
     // --- start-up: tables, then the level session and the home screen ---------------------------
     StartupHooks hooks;
@@ -219,7 +233,6 @@ void Game::BuildFirstLoad(engine::App& app) {
         }
         if (auto* promotion = PloverCrossPromotion::Instance()) promotion->LoadData();
     };
-    const bool editMode = tables::Settings::Instance().GetBool("editor");
     if (editMode) {
         LevelCreator::Build(scene);
         hooks.levelCreatorInit = [] {
@@ -259,6 +272,7 @@ int Game::Run(const CommandLine::Options& options) {
     }
     if (options.layoutReport) return RunLayoutReport(options);
     auto app = CreateApp(options);
+    if (options.uploadPack) return PackUploadCommand::Run(*app, *options.uploadPack, TargetFrameRate::Get());
     if (options.autoplay) {
         int rc = RunJourneyAutoplay(*app, *options.autoplay);
         if (rc == 0 && options.buy) rc = RunHeadlessPurchase(*app, *options.buy);

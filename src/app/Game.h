@@ -15,6 +15,11 @@
 //   auto app = Game::CreateApp(options);   // settings installed, art loaded, start scene built
 //   engine::HeadlessRunner runner(*app);   // or engine::RunWindowed(*app)
 //   runner.Step(10);                       // "FirstLoad" is loaded and the home screen shown
+class ScreenManager;
+namespace engine {
+class Node;
+}
+
 class Game {
 public:
     // The packaged settings, then "<data dir>/settings.json", then the flags.
@@ -31,6 +36,8 @@ public:
     static void BuildStartScene(engine::App& app);
     // The "FirstLoad" scene.
     static void BuildFirstLoad(engine::App& app);
+    // The game's screens, bars and popups under the scene (not in editor mode).
+    static void BuildGameScreens(engine::Node& scene, ScreenManager& screenManager);
     // main(): runs the program with these options and answers its exit code.
     static int Run(const CommandLine::Options& options);
     // --layout-report: writes the layout report of a new player's game at the --window size

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "level/BoardSolver.h"
@@ -105,8 +106,36 @@ void LevelCreator::Init() {
         const std::string& dev = network->strURLLists[static_cast<std::size_t>(NetworkManager::URLList::Dev)];
         if (!dev.empty()) network->URL = dev;
     }
+    uploadGids.SetGameRows(GameDataLoader::specGame());
     SendGameTableLoad();
     OpenLastLevel();
+    engine::Weak<LevelCreator> self(this);
+    engine::App::Current().allowClose = [self] {
+        LevelCreator* editor = self.Get();
+        return !editor || editor->ConfirmClose();
+    };
+}
+
+int LevelCreator::UnsavedLevelCount() {
+    int count = 0;
+    for (EditorPack& pack : packData.datas)
+        for (std::size_t i = 0; i < pack.Count(); ++i) {
+            const LevelData* level = pack.GetLevelData(static_cast<int>(i));
+            const LevelData* obstacle = pack.GetObstacleData(static_cast<int>(i));
+            if ((level && level->IsDirty()) || (obstacle && obstacle->IsDirty())) ++count;
+        }
+    return count;
+}
+
+bool LevelCreator::ConfirmClose() {
+    const int unsaved = UnsavedLevelCount();
+    if (unsaved == 0 || closeWarned) return true;
+    // Asked once; closing again quits and the edits are gone.
+    closeWarned = true;
+    SetConsole(std::to_string(unsaved) + (unsaved == 1 ? " level has" : " levels have") +
+                   " unsaved edits. Save them, or close the window again to quit without them.",
+               CONSOLE_ERROR);
+    return false;
 }
 
 void LevelCreator::OpenLastLevel() {
@@ -159,8 +188,6 @@ void LevelCreator::InitDropdownOptions() {
 // --- selection -----------------------------------------------------------------------------------------
 
 void LevelCreator::OnPackChanged(int index) {
-    undoStack.clear();
-    redoStack.clear();
     engine::Dropdown* packs = packDropdown.Get();
     if (index <= 0 || !packs || index >= static_cast<int>(packs->Options().size())) {
         if (editTilePrefabs.EditGridTilePool) editTilePrefabs.EditGridTilePool->ReturnAllObjectsToPool();
@@ -184,10 +211,6 @@ void LevelCreator::OnLevelChanged(int index) {
     if (!EditTargetPack) return;
     auto& levels = EditTargetPack->Levels(EditObstacle);
     if (levels.empty() || index < 0 || index >= static_cast<int>(levels.size())) return;
-    if (EditTargetLevel != levels[static_cast<std::size_t>(index)].get()) {
-        undoStack.clear();
-        redoStack.clear();
-    }
     EditTargetLevel = levels[static_cast<std::size_t>(index)].get();
     leaveWarned = nullptr;
     // Where the designer was: the editor opens there next time.
@@ -266,7 +289,7 @@ void LevelCreator::OnAddPackButtonClicked() {
     if (!popup) return;
     popup->Open();
     popup->onConfirm = [this] { OnPackAdded(); };
-    SetConsole("Added new pack");
+    SetConsole("Name the new pack: 12 for an empty pack 12, 12.3 for a copy of pack 3");
 }
 
 void LevelCreator::OnPackAdded() {
@@ -274,6 +297,7 @@ void LevelCreator::OnPackAdded() {
     engine::Dropdown* packs = packDropdown.Get();
     if (!packs) return;
     const int last = static_cast<int>(packs->Options().size()) - 1;
+    if (last > 0) SetConsole("Added new pack " + packs->Options()[static_cast<std::size_t>(last)]);
     packs->SetValueWithoutNotify(last);
     packs->RefreshShownValue();
     OnPackChanged(last);
@@ -328,6 +352,8 @@ void LevelCreator::UpdateButtons() {
                                             [button](const auto& w) { return w.Get() == button; });
         button->SetInteractable(!EditObstacle && (!needsLevel || selected));
     }
+    for (auto& b : ActivateOnEditObstacle)
+        if (engine::Button* button = b.Get()) button->SetInteractable(EditObstacle && selected);
 }
 
 void LevelCreator::GenerateShapeColors() {
@@ -488,18 +514,27 @@ std::optional<LevelCreator::Snapshot> LevelCreator::Capture() const {
     return s;
 }
 
+EditHistory::Steps& LevelCreator::CurrentSteps() {
+    if (!EditTargetLevel || !EditTargetPack) return history.Of(std::string(), -1);
+    return history.Of(EditTargetPack->packId, EditTargetLevel->LevelIndex());
+}
+
+std::size_t LevelCreator::UndoDepth() const {
+    if (!EditTargetLevel || !EditTargetPack) return 0;
+    return history.UndoDepth(EditTargetPack->packId, EditTargetLevel->LevelIndex());
+}
+
 void LevelCreator::PushUndo() {
     auto s = Capture();
     if (!s) return;
-    undoStack.push_back(std::move(*s));
-    while (undoStack.size() > HISTORY_LIMIT) undoStack.pop_front();
-    redoStack.clear();
+    // An edit after a delete: Undo takes the edit back, and the deleted level stays deleted.
+    deleteWarned = nullptr;
+    history.Push(std::move(*s));
 }
 
 void LevelCreator::Restore(const Snapshot& s, std::deque<Snapshot>& opposite) {
     if (!EditTargetPack || EditTargetPack->packId != s.packId) return;
-    if (auto now = Capture()) opposite.push_back(std::move(*now));
-    if (opposite.size() > HISTORY_LIMIT) opposite.pop_front();
+    if (auto now = Capture()) EditHistory::Keep(opposite, std::move(*now));
     EditObstacle = s.obstacle;
     LevelData* level = EditObstacle ? EditTargetPack->GetObstacleData(s.levelIndex)
                                     : EditTargetPack->GetLevelData(s.levelIndex);
@@ -516,23 +551,29 @@ void LevelCreator::Restore(const Snapshot& s, std::deque<Snapshot>& opposite) {
 }
 
 void LevelCreator::Undo() {
-    if (undoStack.empty()) {
+    if (history.deleted && EditTargetPack && history.deleted->packId == EditTargetPack->packId) {
+        RestoreDeletedLevel();
+        return;
+    }
+    EditHistory::Steps& h = CurrentSteps();
+    if (h.undo.empty()) {
         SetConsole("Nothing to undo");
         return;
     }
-    Snapshot s = std::move(undoStack.back());
-    undoStack.pop_back();
-    Restore(s, redoStack);
+    Snapshot s = std::move(h.undo.back());
+    h.undo.pop_back();
+    Restore(s, h.redo);
 }
 
 void LevelCreator::Redo() {
-    if (redoStack.empty()) {
+    EditHistory::Steps& h = CurrentSteps();
+    if (h.redo.empty()) {
         SetConsole("Nothing to redo");
         return;
     }
-    Snapshot s = std::move(redoStack.back());
-    redoStack.pop_back();
-    Restore(s, undoStack);
+    Snapshot s = std::move(h.redo.back());
+    h.redo.pop_back();
+    Restore(s, h.undo);
 }
 
 BoardSolver::Options LevelCreator::SolutionOptions() {
@@ -551,11 +592,15 @@ std::string LevelCreator::SolutionLine(const LevelData& level, bool* unsolvable)
     else
         r = BoardSolver::Solve(level, SolutionOptions());
     if (unsolvable) *unsolvable = r.complete && r.solutions == 0;
-    if (r.complete) return "Solutions: " + std::to_string(r.solutions);
+    // The figure levelgen --grade gives: log2(1 + search nodes / solutions).
+    char figure[32];
+    std::snprintf(figure, sizeof figure, ", difficulty %.2f", r.difficulty);
+    const std::string difficulty = r.solutions > 0 ? figure : "";
+    if (r.complete) return "Solutions: " + std::to_string(r.solutions) + difficulty;
     if (r.solutions >= static_cast<std::uint64_t>(SOLUTION_CAP))
-        return "Solutions: " + std::to_string(SOLUTION_CAP) + "+";
+        return "Solutions: " + std::to_string(SOLUTION_CAP) + "+" + difficulty;
     if (r.solutions == 0) return "Solutions: none found before the count stopped";
-    return "Solutions: at least " + std::to_string(r.solutions) + " (count stopped)";
+    return "Solutions: at least " + std::to_string(r.solutions) + " (count stopped)" + difficulty;
 }
 
 void LevelCreator::ReportSolutions() {
@@ -652,7 +697,14 @@ void LevelCreator::CheckObstacleDataSize() {
 }
 
 void LevelCreator::OnAddNumberOfShape() {
-    if (IntegerPropertyBox* count = numberOfShapes.Get()) count->AddValue(1);
+    IntegerPropertyBox* count = numberOfShapes.Get();
+    if (!count) return;
+    if (count->Value() >= count->Max) {
+        // One brush a piece, and the brush row has no room for more.
+        SetConsole("At most " + std::to_string(count->Max) + " pieces: there is one brush for each", CONSOLE_ERROR);
+        return;
+    }
+    count->AddValue(1);
     UpdateView();
 }
 
@@ -707,10 +759,14 @@ void LevelCreator::StartWorker(bool junk) {
         cells.push_back(std::move(out));
     }
     if (autoGenerationWorker) StopAutoGeneration();
-    auto worker = std::make_shared<AutoGenerationWorker>(
-        EditTargetLevel->XCells(), EditTargetLevel->YCells(), std::move(cells),
-        numberOfShapes.Get() ? numberOfShapes->Value() : 3, minShapeSize.Get() ? minShapeSize->Value() : 1,
-        maxShapeSize.Get() ? maxShapeSize->Value() : 99);
+    const int pieces = numberOfShapes.Get() ? numberOfShapes->Value() : 3;
+    const int min = minShapeSize.Get() ? minShapeSize->Value() : 1;
+    const int max = maxShapeSize.Get() ? maxShapeSize->Value() : 99;
+    const int x = EditTargetLevel->XCells();
+    const int y = EditTargetLevel->YCells();
+    auto worker = makeWorker ? makeWorker(x, y, std::move(cells), pieces, min, max)
+                             : std::make_shared<AutoGenerationWorker>(x, y, std::move(cells), pieces, min, max);
+    if (!worker) return;
     worker->junk = junk;
     autoGenerationWorker = worker;
     worker->StartWorker();
@@ -722,7 +778,19 @@ void LevelCreator::GenerateLevel() {
 }
 
 void LevelCreator::GenerateJunkLevel() {
+    // Outside the obstacle view the result would replace the level's own pieces.
+    if (!EditObstacle) {
+        SetConsole("Obstacles are generated in the obstacle view (View Obstacle Map)", CONSOLE_ERROR);
+        return;
+    }
     StartWorker(true);
+}
+
+void LevelCreator::StopGenerationFromControls() {
+    if (!autoGenerationWorker) return;
+    StopAutoGeneration();
+    OnWorkerFinished = {};
+    SetConsole("Generation stopped");
 }
 
 void LevelCreator::StopAutoGeneration() {
@@ -756,12 +824,25 @@ void LevelCreator::AutoGenerationWorkerFinished() {
     PushUndo();
     EditTargetLevel->SetData(JoinGrid(worker->GetGrid(), std::numeric_limits<int>::max()));
     UpdateView();
-    SetConsole("Generate Level Completed");
+    SetConsole("Generate Level Completed" + RelaxedSizesNote(*worker));
     // After the message, so that what the follow-up reports (a save, an upload) is what shows.
     if (auto then = std::move(OnWorkerFinished)) {
         OnWorkerFinished = {};
         then();
     }
+}
+
+std::string LevelCreator::RelaxedSizesNote(const AutoGenerationWorker& worker) const {
+    const int min = minShapeSize.Get() ? minShapeSize->Value() : worker.minShapeSize;
+    const int max = maxShapeSize.Get() ? maxShapeSize->Value() : worker.maxShapeSize;
+    if (worker.minShapeSize == min && worker.maxShapeSize == max) return {};
+    // The generator widens sizes that cannot fill the board; the designer is told, not surprised.
+    const std::string used = worker.maxShapeSize == std::numeric_limits<int>::max()
+                                 ? "pieces of any size were cut"
+                                 : "pieces of " + std::to_string(worker.minShapeSize) + " to " +
+                                       std::to_string(worker.maxShapeSize) + " cells were cut";
+    return ". " + std::to_string(worker.numShapes) + " pieces of " + std::to_string(min) + " to " +
+           std::to_string(max) + " cells cannot fill this board, so " + used;
 }
 
 void LevelCreator::JunkGenerationWorkerFinished() {
@@ -772,7 +853,7 @@ void LevelCreator::JunkGenerationWorkerFinished() {
     const int junk = junkCount.Get() ? junkCount->Value() : 0;
     EditTargetLevel->SetData(JoinGrid(worker->GetGrid(), junk + 1));
     UpdateView();
-    SetConsole("Generate Junk Completed");
+    SetConsole("Generate Junk Completed" + RelaxedSizesNote(*worker));
 }
 
 void LevelCreator::GenerateNextAndUpload() {
@@ -817,7 +898,7 @@ void LevelCreator::Test() {
     if (EditObstacle) SetObstacleSwith();
     testLevel = EditTargetPack->GetLevelDataNew(index);
     testObstacle = EditTargetPack->GetObstacleDataNew(index);
-    if (engine::Node* test = testScreen.Get()) test->SetActive(true);
+    ShowTestScreen(true);
     engine::Weak<LevelCreator> self(this);
     game->ClearLevelSaveData();
     game->StartLevel(nullptr, testLevel.get(), testObstacle.get());
@@ -827,12 +908,12 @@ void LevelCreator::Test() {
         LevelCreator* editor = self.Get();
         if (GameManager* gm = GameManager::Instance()) gm->ResetActiveLevel();
         if (!editor) return;
-        if (engine::Node* test = editor->testScreen.Get()) test->SetActive(false);
+        editor->ShowTestScreen(false);
         editor->SetConsole("Test solved");
     };
     if (!game->IsLevelDataAvailable() ||
         !area->SetupLevel(*testLevel, game->ActiveLevelSaveData->Board(), testObstacle.get(), BoardConfig{})) {
-        if (engine::Node* test = testScreen.Get()) test->SetActive(false);
+        ShowTestScreen(false);
         SetConsole("The level cannot be played on the board.", CONSOLE_ERROR);
         return;
     }
@@ -860,7 +941,29 @@ void LevelCreator::OnHintClicked() {
 }
 
 void LevelCreator::OnCloseTest() {
-    if (engine::Node* test = testScreen.Get()) test->SetActive(false);
+    ShowTestScreen(false);
+}
+
+void LevelCreator::ShowTestScreen(bool show) {
+    engine::Node* test = testScreen.Get();
+    if (!test || test->ActiveSelf() == show) return;
+    // Nothing of the editor stays under the test board: its tiles, brushes and boxes are switched
+    // off while the test runs and come back as they were.
+    if (show) {
+        hiddenForTest.clear();
+        engine::Node& root = GetNode();
+        for (std::size_t i = 0; i < root.ChildCount(); ++i) {
+            engine::Node& child = root.Child(i);
+            if (&child == test || !child.ActiveSelf()) continue;
+            hiddenForTest.emplace_back(&child);
+            child.SetActive(false);
+        }
+    } else {
+        for (auto& node : hiddenForTest)
+            if (engine::Node* n = node.Get()) n->SetActive(true);
+        hiddenForTest.clear();
+    }
+    test->SetActive(show);
 }
 
 // --- save, reset, delete, export ----------------------------------------------------------------------------------
@@ -910,9 +1013,18 @@ void LevelCreator::Delete() {
     auto at = EditTargetPack->IndexOf(EditTargetLevel);
     if (!at) return;
     const int index = *at;
+    if (deleteWarned != EditTargetLevel) {
+        deleteWarned = EditTargetLevel;
+        SetConsole("Press Delete again to delete level " + std::to_string(index + 1), CONSOLE_ERROR);
+        return;
+    }
+    deleteWarned = nullptr;
+    history.deleted = EditHistory::DeletedLevel{EditTargetPack->packId, index,
+                                                EditTargetPack->datas[static_cast<std::size_t>(index)],
+                                                EditTargetPack->obstacleDatas[static_cast<std::size_t>(index)]};
     EditTargetLevel = nullptr;
-    undoStack.clear();
-    redoStack.clear();
+    // The levels after it move up one place: their steps no longer match their places.
+    history.ForgetPack(EditTargetPack->packId);
     EditTargetPack->RemoveAt(index);
     EditTargetPack->Parse();
     const int left = static_cast<int>(EditTargetPack->Count());
@@ -923,7 +1035,21 @@ void LevelCreator::Delete() {
         OnLevelChanged(index < left ? index : index - 1);
     }
     UpdateLevelDropdown();
-    SetConsole("Deleted level " + std::to_string(index + 1) + " (Save writes the pack file)");
+    SetConsole("Deleted level " + std::to_string(index + 1) + " (Undo brings it back; Save writes the pack file)");
+}
+
+void LevelCreator::RestoreDeletedLevel() {
+    const EditHistory::DeletedLevel d = *history.deleted;
+    history.deleted.reset();
+    const auto at = static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(d.index), EditTargetPack->Count()));
+    EditTargetPack->datas.insert(EditTargetPack->datas.begin() + at, d.data);
+    EditTargetPack->obstacleDatas.insert(EditTargetPack->obstacleDatas.begin() + at, d.obstacleData);
+    history.ForgetPack(d.packId);
+    EditTargetLevel = nullptr;
+    EditTargetPack->Parse();
+    UpdateLevelDropdown();
+    OnLevelChanged(static_cast<int>(at));
+    SetConsole("Level " + std::to_string(at + 1) + " is back");
 }
 
 void LevelCreator::Export() {
@@ -971,11 +1097,7 @@ void LevelCreator::Update() {
             }
             return;
         }
-        if (input.BackPressed()) {
-            StopAutoGeneration();
-            OnWorkerFinished = {};
-            SetConsole("Generation stopped");
-        }
+        if (input.BackPressed()) StopGenerationFromControls();
     }
     if (!readKeys) return;
     const EditorKeys keys = readKeys();
@@ -986,6 +1108,7 @@ void LevelCreator::Update() {
 
 void LevelCreator::OnDestroy() {
     StopAutoGeneration();
+    engine::App::Current().allowClose = nullptr;
     // The session must not keep pointers to the test copies this editor owns.
     if (GameManager* game = GameManager::Instance()) {
         if (testLevel && game->ActiveLevelData == testLevel.get()) {

@@ -10,8 +10,10 @@
 #include "level/BoardSolver.h"
 #include "level/CellPos.h"
 #include "level/LevelData.h"
+#include "editor/EditHistory.h"
 #include "editor/EditorKeys.h"
 #include "editor/EditorPackData.h"
+#include "editor/UploadGids.h"
 #include "engine/Color.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
@@ -21,6 +23,7 @@
 #include "shell/SingletonComponent.h"
 
 class AutoGenerationWorker;
+class EditorPackUpload;
 class EditTileEvent;
 class GameArea;
 class IntegerPropertyBox;
@@ -48,7 +51,7 @@ public:
     static constexpr int BlockCellShapeIndex = 1;
     static constexpr int EmptyCellShapeIndex = 2;
     // Paint strokes and resizes kept for undo.
-    static constexpr std::size_t HISTORY_LIMIT = 200;
+    static constexpr std::size_t HISTORY_LIMIT = EditHistory::LIMIT;
     // The solution counter stops here.
     static constexpr int SOLUTION_CAP = 100;
     // Placements the count may try after an edit, so that it stays quick on the largest boards.
@@ -106,11 +109,19 @@ public:
     engine::Weak<GameArea> gameAreaComponent;
     engine::Weak<engine::Text> obstacleButtonText, consoleText;
     std::vector<engine::Weak<engine::Button>> DeactivateOnEditObstacle, DeactivateBeforeSelectLevel;
+    // Buttons that work in obstacle mode only (with a level selected).
+    std::vector<engine::Weak<engine::Button>> ActivateOnEditObstacle;
 
     // --- seams for the frame loop, the server and the data folder --------------------------------------
     EditorKeys::Reader readKeys = EditorKeys::InputReader();
-    // The server's gid of a pack's level; the game table's lookup by default.
-    EditorPackData::GidLookup gidLookup;
+    // Makes the generator for a run (x cells, y cells, cell types, pieces, min size, max size);
+    // an AutoGenerationWorker when not set.
+    std::function<std::shared_ptr<AutoGenerationWorker>(int, int, std::vector<std::vector<int>>, int, int, int)>
+        makeWorker;
+    // The gids levels are uploaded under (the server's, the game table's, or new ones).
+    UploadGids uploadGids;
+    // The paced pack upload with its progress bar and result panel.
+    engine::Weak<EditorPackUpload> packUpload;
     // The latest console lines, as shown (tests read them); the oldest half goes past the limit.
     static constexpr std::size_t CONSOLE_LOG_LIMIT = 400;
     std::vector<std::string> consoleLog;
@@ -136,6 +147,9 @@ public:
     void OnAddLevelButtonClicked();
     // Whether an action may leave the level: unsaved edits need Save or a second press (discard).
     [[nodiscard]] bool ConfirmLeaveLevel(const std::string& action);
+    // Whether the window may close: with unsaved edits the first close only warns.
+    [[nodiscard]] bool ConfirmClose();
+    [[nodiscard]] int UnsavedLevelCount();
 
     // --- view ------------------------------------------------------------------------------------------
     void UpdateView();
@@ -164,12 +178,15 @@ public:
     void SetObstacleSwith();
     void Undo();
     void Redo();
-    [[nodiscard]] std::size_t UndoDepth() const { return undoStack.size(); }
+    // Undo steps of the level shown (each level keeps its own).
+    [[nodiscard]] std::size_t UndoDepth() const;
 
     // --- generation ------------------------------------------------------------------------------------
     void GenerateLevel();
     void GenerateJunkLevel();
     void StopAutoGeneration();
+    // Stop and Escape: the run is forgotten and the console says so.
+    void StopGenerationFromControls();
     void AutoGenerationWorkerFinished();
     void JunkGenerationWorkerFinished();
     // Left Shift + Space: the next level is generated, saved and uploaded.
@@ -181,6 +198,8 @@ public:
     void OnHintClicked();
     void OnCloseTest();
     [[nodiscard]] bool IsTesting() const;
+    // Shows the test screen alone, or the editor again as it was.
+    void ShowTestScreen(bool show);
 
     // --- save, reset, delete, export -----------------------------------------------------------------
     // Answers whether the pack file was written.
@@ -198,6 +217,8 @@ public:
     void SendLevelToLive();
     void SendPackToLive();
     [[nodiscard]] bool LiveUploadRunning() const { return liveRoutine.IsRunning(); }
+    // An accepted upload: the server holds the row now, so its next upload is an update.
+    void MarkUploaded(const GameTableData& row);
     // Says so once uploads were dropped without an answer.
     void CheckAbandonedUploads();
 
@@ -208,29 +229,32 @@ public:
     void OnDestroy() override;
 
 private:
-    struct Snapshot {
-        std::string packId;
-        int levelIndex = 0;
-        bool obstacle = false;
-        std::string text;          // the model's working text before the step (Temp or Data)
-        std::string obstacleText;  // the obstacle layout's, for resizes that reset it
-    };
+    using Snapshot = EditHistory::Snapshot;
     void PushUndo();
     void Restore(const Snapshot& s, std::deque<Snapshot>& opposite);
     [[nodiscard]] std::optional<Snapshot> Capture() const;
     void ReportSolutions();
+    // What the console adds when the generator had to widen the piece sizes.
+    [[nodiscard]] std::string RelaxedSizesNote(const AutoGenerationWorker& worker) const;
     void SendRow(const GameTableData& row);
-    void SendRows(const std::vector<GameTableData>& rows);
+    // Whether the transport's address can be sent to; says why not on the console.
+    [[nodiscard]] bool ServerAddressUsable(const std::string& what);
     void ReapWorkers();
     void StartWorker(bool junk);
     engine::Routine LiveUpload(bool wholePack);
 
-    std::deque<Snapshot> undoStack;
-    std::deque<Snapshot> redoStack;
+    // The level shown's steps.
+    [[nodiscard]] EditHistory::Steps& CurrentSteps();
+    EditHistory history;
+    void RestoreDeletedLevel();
+    // The level a first Delete press asked about.
+    const LevelData* deleteWarned = nullptr;
     std::vector<std::shared_ptr<AutoGenerationWorker>> forgottenWorkers;
     // The edited copies the test screen plays (they carry the unsaved edits).
     std::unique_ptr<LevelData> testLevel;
     std::unique_ptr<LevelData> testObstacle;
+    // The editor's parts switched off while the test screen shows.
+    std::vector<engine::Weak<engine::Node>> hiddenForTest;
     engine::RoutineHandle liveRoutine;
     // Uploads sent and not answered yet.
     int uploadsAwaiting = 0;
@@ -238,6 +262,7 @@ private:
     // The level whose unsaved edits the designer was warned about once.
     const LevelData* leaveWarned = nullptr;
     std::string leaveWarnedAction;
+    bool closeWarned = false;
     // A press is painting: later tiles of the same stroke add no undo step.
     bool strokeOpen = false;
     std::string consoleLine;

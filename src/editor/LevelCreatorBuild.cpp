@@ -1,6 +1,7 @@
 // The editor's screen layout, in canvas units (720 x 1280, origin at the centre, y up).
 #include "board/GameArea.h"
 #include "editor/EditTileEvent.h"
+#include "editor/EditorPackUpload.h"
 #include "editor/IntegerPropertyBox.h"
 #include "editor/LevelCreator.h"
 #include "editor/PopupAddPack.h"
@@ -50,24 +51,36 @@ engine::Dropdown& Choice(engine::Node& parent, const std::string& name, engine::
     return dropdown;
 }
 
-}  // namespace
+// The editor's screen, built a part at a time in canvas units. Each part wires its controls to the
+// editor and lists the buttons that need a level (or obstacle mode) with it.
+struct EditorLayout {
+    engine::Node& root;
+    LevelCreator& editor;
+    engine::Weak<LevelCreator> self;
 
-LevelCreator& LevelCreator::Build(engine::Node& parent) {
-    engine::Node& root = UiBuild::FullScreen(parent, "LevelCreator", UiBuild::BACKGROUND);
-    auto& editor = root.AddComponent<LevelCreator>();
-    engine::Weak<LevelCreator> self(&editor);
-    auto call = [self](void (LevelCreator::*method)()) {
-        return [self, method] {
-            if (LevelCreator* e = self.Get()) (e->*method)();
+    [[nodiscard]] std::function<void()> Call(void (LevelCreator::*method)()) const {
+        return [w = self, method] {
+            if (LevelCreator* e = w.Get()) (e->*method)();
         };
-    };
-    auto button = [&](engine::Node& under, const std::string& name, const std::string& text, engine::Vec2 size,
-                      engine::Vec2 at, engine::Color color, void (LevelCreator::*method)()) -> engine::Button& {
-        engine::Button& b = UiBuild::ButtonWithLabel(under, text, size, at, color, call(method), 24);
+    }
+    engine::Button& Button(engine::Node& under, const std::string& name, const std::string& text, engine::Vec2 size,
+                           engine::Vec2 at, engine::Color color, void (LevelCreator::*method)()) const {
+        engine::Button& b = UiBuild::ButtonWithLabel(under, text, size, at, color, Call(method), 24);
         b.GetNode().SetName(name);
         return b;
-    };
+    }
 
+    void Selection();
+    void ModeAndHistory();
+    void Grid();
+    void Brushes();
+    void Boxes();
+    void Actions();
+    void Console();
+    void TestScreen();
+};
+
+void EditorLayout::Selection() {
     // --- title and selection ------------------------------------------------------------------------
     UiBuild::Label(root, "Level Editor", 36, {400, 56}, {-150, 598}, UiBuild::TEXT_LIGHT, true)
         .SetAlignment(engine::TextAlign::Left);
@@ -75,7 +88,7 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
     auto& levels = Choice(root, "LevelDropdown", {210, 60}, {-25, 528});
     editor.packDropdown = &packs;
     editor.levelDropdown = &levels;
-    packs.onValueChanged.AddListener([self](int index) {
+    packs.onValueChanged.AddListener([self = self](int index) {
         LevelCreator* e = self.Get();
         if (!e) return;
         if (!e->ConfirmLeaveLevel("choose the pack")) {
@@ -88,7 +101,7 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
         e->shownPack = index;
         e->OnPackChanged(index);
     });
-    levels.onValueChanged.AddListener([self](int index) {
+    levels.onValueChanged.AddListener([self = self](int index) {
         LevelCreator* e = self.Get();
         if (!e) return;
         if (!e->ConfirmLeaveLevel("choose the level")) {
@@ -100,25 +113,30 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
         }
         e->OnLevelChanged(index);
     });
-    levels.onOpened.AddListener([self] {
+    levels.onOpened.AddListener([self = self] {
         if (LevelCreator* e = self.Get()) e->OnPressDropDown();
     });
-    button(root, "AddPack", "+ Pack", {125, 60}, {150, 528}, UiBuild::PRIMARY, &LevelCreator::OnAddPackButtonClicked);
+    Button(root, "AddPack", "+ Pack", {125, 60}, {150, 528}, UiBuild::PRIMARY, &LevelCreator::OnAddPackButtonClicked);
     auto& addLevel =
-        button(root, "AddLevel", "+ Level", {125, 60}, {285, 528}, UiBuild::PRIMARY, &LevelCreator::OnAddLevelButtonClicked);
+        Button(root, "AddLevel", "+ Level", {125, 60}, {285, 528}, UiBuild::PRIMARY, &LevelCreator::OnAddLevelButtonClicked);
     (void)addLevel;
+}
 
+void EditorLayout::ModeAndHistory() {
     // --- mode and history -----------------------------------------------------------------------------
-    auto& obstacle = button(root, "Obstacle", "View Obstacle Map", {270, 60}, {-210, 456}, UiBuild::SECONDARY,
+    auto& obstacle = Button(root, "Obstacle", "View Obstacle Map", {270, 60}, {-210, 456}, UiBuild::SECONDARY,
                             &LevelCreator::SetObstacleSwith);
     if (engine::Text* label = UiBuild::ButtonLabel(obstacle)) label->SetFontSize(21);
     editor.obstacleButtonText = UiBuild::ButtonLabel(obstacle);
-    auto& clear = button(root, "Clear", "Clear", {130, 60}, {-3, 456}, UiBuild::DANGER, &LevelCreator::ClearShapes);
-    auto& undo = button(root, "Undo", "Undo", {130, 60}, {145, 456}, UiBuild::SECONDARY, &LevelCreator::Undo);
-    auto& redo = button(root, "Redo", "Redo", {130, 60}, {285, 456}, UiBuild::SECONDARY, &LevelCreator::Redo);
+    auto& clear = Button(root, "Clear", "Clear", {130, 60}, {-3, 456}, UiBuild::DANGER, &LevelCreator::ClearShapes);
+    auto& undo = Button(root, "Undo", "Undo", {130, 60}, {145, 456}, UiBuild::SECONDARY, &LevelCreator::Undo);
+    auto& redo = Button(root, "Redo", "Redo", {130, 60}, {285, 456}, UiBuild::SECONDARY, &LevelCreator::Redo);
     (void)undo;
     (void)redo;
+    for (engine::Button* b : {&obstacle, &clear}) editor.DeactivateBeforeSelectLevel.emplace_back(b);
+}
 
+void EditorLayout::Grid() {
     // --- the grid -------------------------------------------------------------------------------------------
     engine::Node& gridBack = UiBuild::Panel(root, {704, 460}, {0, 185}, GRID_BACK, false);
     gridBack.SetName("GridArea");
@@ -128,7 +146,9 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
     editor.gridContainer = &grid;
     editor.gameArea = &root;
     editor.editTilePrefabs.editGridTilePrefab = &EditTile;
+}
 
+void EditorLayout::Brushes() {
     // --- brushes ------------------------------------------------------------------------------------------------
     engine::Node& brushRow = root.CreateChild("Brushes");
     UiBuild::Place(brushRow, {704, 52}, {0, -85});
@@ -145,17 +165,19 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
         outline.SetAsFirstSibling();
         auto& image = b.AddComponent<engine::Image>();
         image.SetSprite("hex_base");
-        const std::string label = i == BlankCellShapeIndex ? "-" : i == BlockCellShapeIndex ? "B"
-                                  : i == EmptyCellShapeIndex ? "E"
+        const std::string label = i == LevelCreator::BlankCellShapeIndex ? "-" : i == LevelCreator::BlockCellShapeIndex ? "B"
+                                  : i == LevelCreator::EmptyCellShapeIndex ? "E"
                                                              : std::to_string(i - 2);
         engine::Text& text = UiBuild::Label(b, label, 20, {40, 35}, {0, 0}, UiBuild::TEXT_DARK, true);
         text.GetNode().SetName("Label");
         const int index = i;
-        UiBuild::MakeButton(b, [self, index] {
+        UiBuild::MakeButton(b, [self = self, index] {
             if (LevelCreator* e = self.Get()) e->SetBrushShapeIndex(index);
         });
     }
+}
 
+void EditorLayout::Boxes() {
     // --- property boxes ---------------------------------------------------------------------------------------------
     const engine::Vec2 box{226, 58};
     auto& width = IntegerPropertyBox::Build(root, "SizeX", "Width ", 3, 1, 32, box, {-237, -148});
@@ -174,39 +196,43 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
         if (engine::Button* a = b.buttonAdd.Get()) a->onClick.AddListener(std::move(add));
         if (engine::Button* s = b.buttonSub.Get()) s->onClick.AddListener(std::move(sub));
     };
-    wire(width, call(&LevelCreator::OnAddXCells), call(&LevelCreator::OnSubXCells));
-    wire(height, call(&LevelCreator::OnAddYCells), call(&LevelCreator::OnSubYCells));
-    wire(pieces, call(&LevelCreator::OnAddNumberOfShape), call(&LevelCreator::OnSubNumberOfShape));
+    wire(width, Call(&LevelCreator::OnAddXCells), Call(&LevelCreator::OnSubXCells));
+    wire(height, Call(&LevelCreator::OnAddYCells), Call(&LevelCreator::OnSubYCells));
+    wire(pieces, Call(&LevelCreator::OnAddNumberOfShape), Call(&LevelCreator::OnSubNumberOfShape));
     for (IntegerPropertyBox* own : {&minSize, &maxSize, &junk}) {
         engine::Weak<IntegerPropertyBox> w(own);
         wire(*own, [w] { if (auto* b = w.Get()) b->AddValue(1); }, [w] { if (auto* b = w.Get()) b->AddValue(-1); });
     }
-
-    // --- actions ---------------------------------------------------------------------------------------------------------
-    const engine::Vec2 action{166, 62};
-    auto& generate = button(root, "Generate", "Generate", action, {-267, -290}, UiBuild::PRIMARY, &LevelCreator::GenerateLevel);
-    auto& generateJunk =
-        button(root, "GenerateJunk", "Obstacles", action, {-89, -290}, UiBuild::PRIMARY, &LevelCreator::GenerateJunkLevel);
-    button(root, "Stop", "Stop", action, {89, -290}, UiBuild::SECONDARY, &LevelCreator::StopAutoGeneration);
-    auto& test = button(root, "Test", "Test", action, {267, -290}, UiBuild::SUCCESS, &LevelCreator::Test);
-    auto& save = button(root, "Save", "Save", action, {-267, -364}, UiBuild::SUCCESS, &LevelCreator::SaveFromButton);
-    auto& reset = button(root, "Reset", "Reset", action, {-89, -364}, UiBuild::SECONDARY, &LevelCreator::Reset);
-    auto& remove = button(root, "Delete", "Delete", action, {89, -364}, UiBuild::DANGER, &LevelCreator::Delete);
-    button(root, "Export", "Export", action, {267, -364}, UiBuild::SECONDARY, &LevelCreator::Export);
-    const engine::Vec2 upload{226, 62};
-    auto& send = button(root, "Upload", "Upload Pack", upload, {-237, -438}, UiBuild::PRIMARY, &LevelCreator::OnSendToServer);
-    auto& liveLevel =
-        button(root, "LiveLevel", "Publish Level", upload, {0, -438}, UiBuild::PRIMARY, &LevelCreator::SendLevelToLive);
-    auto& livePack = button(root, "LivePack", "Publish Pack", upload, {237, -438}, UiBuild::PRIMARY, &LevelCreator::SendPackToLive);
-    for (engine::Button* b :
-         {&obstacle, &clear, &generate, &generateJunk, &test, &save, &reset, &remove, &send, &liveLevel, &livePack})
-        editor.DeactivateBeforeSelectLevel.emplace_back(b);
-    editor.DeactivateOnEditObstacle.emplace_back(&generate);
     for (IntegerPropertyBox* b : {&width, &height}) {
         editor.DeactivateOnEditObstacle.emplace_back(b->buttonAdd.Get());
         editor.DeactivateOnEditObstacle.emplace_back(b->buttonSub.Get());
     }
+}
 
+void EditorLayout::Actions() {
+    // --- actions ---------------------------------------------------------------------------------------------------------
+    const engine::Vec2 action{166, 62};
+    auto& generate = Button(root, "Generate", "Generate", action, {-267, -290}, UiBuild::PRIMARY, &LevelCreator::GenerateLevel);
+    auto& generateJunk =
+        Button(root, "GenerateJunk", "Obstacles", action, {-89, -290}, UiBuild::PRIMARY, &LevelCreator::GenerateJunkLevel);
+    Button(root, "Stop", "Stop", action, {89, -290}, UiBuild::SECONDARY, &LevelCreator::StopGenerationFromControls);
+    auto& test = Button(root, "Test", "Test", action, {267, -290}, UiBuild::SUCCESS, &LevelCreator::Test);
+    auto& save = Button(root, "Save", "Save", action, {-267, -364}, UiBuild::SUCCESS, &LevelCreator::SaveFromButton);
+    auto& reset = Button(root, "Reset", "Reset", action, {-89, -364}, UiBuild::SECONDARY, &LevelCreator::Reset);
+    auto& remove = Button(root, "Delete", "Delete", action, {89, -364}, UiBuild::DANGER, &LevelCreator::Delete);
+    Button(root, "Export", "Export", action, {267, -364}, UiBuild::SECONDARY, &LevelCreator::Export);
+    const engine::Vec2 upload{226, 62};
+    auto& send = Button(root, "Upload", "Upload Pack", upload, {-237, -438}, UiBuild::PRIMARY, &LevelCreator::OnSendToServer);
+    auto& liveLevel =
+        Button(root, "LiveLevel", "Publish Level", upload, {0, -438}, UiBuild::PRIMARY, &LevelCreator::SendLevelToLive);
+    auto& livePack = Button(root, "LivePack", "Publish Pack", upload, {237, -438}, UiBuild::PRIMARY, &LevelCreator::SendPackToLive);
+    for (engine::Button* b : {&generate, &test, &save, &reset, &remove, &send, &liveLevel, &livePack})
+        editor.DeactivateBeforeSelectLevel.emplace_back(b);
+    editor.ActivateOnEditObstacle.emplace_back(&generateJunk);
+    editor.DeactivateOnEditObstacle.emplace_back(&generate);
+}
+
+void EditorLayout::Console() {
     // --- console and keys -----------------------------------------------------------------------------------------------
     engine::Node& strip = root.CreateChild("Console");
     UiBuild::Place(strip, {720, 96}, {0, -527});
@@ -221,7 +247,9 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
                    "Ctrl+Z undo   Ctrl+Y redo   Esc stops a run   Shift+Space next level",
                    19, {710, 70}, {0, -612}, HELP_TEXT)
         .SetWrap(true);
+}
 
+void EditorLayout::TestScreen() {
     // --- test screen -------------------------------------------------------------------------------------------------------
     engine::Node& testRoot = UiBuild::FullScreen(root, "TestScreen", UiBuild::BACKGROUND);
     GameArea& area = GameArea::Create(testRoot);
@@ -229,13 +257,32 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
     editor.testScreen = &testRoot;
     UiBuild::Label(testRoot, "Test Play", 36, {300, 56}, {-190, 590}, UiBuild::TEXT_LIGHT, true)
         .SetAlignment(engine::TextAlign::Left);
-    button(testRoot, "TestReset", "Reset", {130, 64}, {25, 590}, UiBuild::SECONDARY, &LevelCreator::OnResetClicked);
-    button(testRoot, "TestHint", "Hint", {130, 64}, {162, 590}, UiBuild::ACCENT_TEXT, &LevelCreator::OnHintClicked);
-    button(testRoot, "TestClose", "Close", {130, 64}, {295, 590}, UiBuild::DANGER, &LevelCreator::OnCloseTest);
+    Button(testRoot, "TestReset", "Reset", {130, 64}, {25, 590}, UiBuild::SECONDARY, &LevelCreator::OnResetClicked);
+    Button(testRoot, "TestHint", "Hint", {130, 64}, {162, 590}, UiBuild::ACCENT_TEXT, &LevelCreator::OnHintClicked);
+    Button(testRoot, "TestClose", "Close", {130, 64}, {295, 590}, UiBuild::DANGER, &LevelCreator::OnCloseTest);
     UiBuild::Label(testRoot, "Solve the level to end the test, or Close to go back to the editor.", 22,
                    {680, 60}, {0, -600}, HELP_TEXT)
         .SetWrap(true);
     testRoot.SetActive(false);
+}
+
+}  // namespace
+
+LevelCreator& LevelCreator::Build(engine::Node& parent) {
+    engine::Node& root = UiBuild::FullScreen(parent, "LevelCreator", UiBuild::BACKGROUND);
+    auto& editor = root.AddComponent<LevelCreator>();
+    EditorLayout layout{root, editor, engine::Weak<LevelCreator>(&editor)};
+    layout.Selection();
+    layout.ModeAndHistory();
+    layout.Grid();
+    layout.Brushes();
+    layout.Boxes();
+    layout.Actions();
+    layout.Console();
+    // --- pack upload: its progress bar over the console and its result over the grid -------------------
+    editor.packUpload = &EditorPackUpload::Build(root, editor);
+
+    layout.TestScreen();
 
     // --- popup ------------------------------------------------------------------------------------------------------------------
     PopupAddPack& popup = PopupAddPack::Build(root);

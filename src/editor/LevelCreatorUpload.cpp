@@ -1,11 +1,14 @@
-// The editor's uploads: single rows to the server in use, and the timed sequence that publishes a
-// level or a pack to the live server and then returns the transport to the address it had.
+// The editor's uploads: one level to the server in use, a whole pack through the paced pack upload,
+// and the sequence that publishes a level or a pack to the live server and then returns the
+// transport to the development server.
 #include <algorithm>
+#include <climits>
 
-#include <nlohmann/json.hpp>
-
+#include "editor/EditorPackUpload.h"
 #include "editor/LevelCreator.h"
-#include "tables/BoundedJson.h"
+#include "editor/UploadAnswer.h"
+#include "engine/Number.h"
+#include "platform/HttpClient.h"
 #include "server/NetRequests.h"
 #include "server/NetworkManager.h"
 
@@ -15,20 +18,8 @@ constexpr engine::Color UPLOAD_ERROR = engine::Color::FromHex(0xff9a8f);
 // Levels beyond this number are never published with a pack.
 constexpr int LIVE_PACK_LEVEL_LIMIT = 60;
 
-// What the server's refusal says (its code and message name the field, never a value).
-std::string RefusalText(const ResPacketBase* res) {
-    if (!res) return "no answer";
-    auto j = tables::ParseBoundedJson<nlohmann::json>(res->originalJson);
-    if (j.is_object()) {
-        auto data = j.find("data");
-        if (data != j.end() && data->is_object()) {
-            auto message = data->find("message");
-            if (message != data->end() && message->is_string()) return message->get<std::string>();
-            auto code = data->find("error");
-            if (code != data->end() && code->is_string()) return code->get<std::string>();
-        }
-    }
-    return "refused (" + std::to_string(res->network_result) + ")";
+std::string NotAnAddress(const std::string& address) {
+    return "the server address \"" + address + "\" is not an absolute http(s) URL";
 }
 
 }  // namespace
@@ -46,56 +37,66 @@ void LevelCreator::OnResLoadFromServer(const ResPacketLoadGameTable* res) {
     // A refused load says nothing about the table: what is known stays.
     if (res && res->network_result != 0) return;
     gidFromServer.clear();
-    if (!res) return;
+    if (!res) {
+        uploadGids.SetServerRows({});
+        return;
+    }
     for (const auto& row : res->data.loadGame)
         if (std::find(gidFromServer.begin(), gidFromServer.end(), row.gid) == gidFromServer.end())
             gidFromServer.push_back(row.gid);
+    uploadGids.SetServerRows(res->data.loadGame);
+}
+
+void LevelCreator::MarkUploaded(const GameTableData& row) {
+    if (std::find(gidFromServer.begin(), gidFromServer.end(), row.gid) == gidFromServer.end())
+        gidFromServer.push_back(row.gid);
+    uploadGids.MarkOnServer(row.gid, row.pid, row.lid);
+}
+
+bool LevelCreator::ServerAddressUsable(const std::string& what) {
+    const std::string& address = NetworkManager::Instance().URL;
+    if (platform::HttpClient::IsAbsoluteHttpUrl(address)) return true;
+    SetConsole(what + " failed: nothing sent, " + NotAnAddress(address), UPLOAD_ERROR);
+    return false;
 }
 
 void LevelCreator::SendRow(const GameTableData& row) {
-    const bool known = std::find(gidFromServer.begin(), gidFromServer.end(), row.gid) != gidFromServer.end();
-    const std::string type = known ? "update" : "insert";
-    engine::Weak<LevelCreator> self(this);
-    const int gid = row.gid;
     const std::string what = "level " + std::to_string(row.lid) + " of pack " + std::to_string(row.pid);
+    if (!ServerAddressUsable("Upload of " + what)) return;
+    const std::string type = uploadGids.OnServer(row.gid) ? "update" : "insert";
+    engine::Weak<LevelCreator> self(this);
     ++uploadsAwaiting;
     (void)NetRequestSaveGameTable::Request(
-        [self, gid, type, what](const ResPacketSaveGameTable* res) {
+        [self, row, type, what](const ResPacketSaveGameTable* res) {
             LevelCreator* editor = self.Get();
             if (!editor) return;
             if (editor->uploadsAwaiting > 0) --editor->uploadsAwaiting;
-            if (!res || res->network_result != 0) {
-                editor->SetConsole("Upload of " + what + " failed: " + RefusalText(res), UPLOAD_ERROR);
+            const UploadAnswer answer = UploadAnswer::Of(res);
+            if (answer.kind != UploadAnswer::Kind::Accepted) {
+                editor->SetConsole("Upload of " + what + " failed: " + answer.reason, UPLOAD_ERROR);
                 return;
             }
-            // The row is on the server now: the next upload of it is an update.
-            auto& known = editor->gidFromServer;
-            if (std::find(known.begin(), known.end(), gid) == known.end()) known.push_back(gid);
+            editor->MarkUploaded(row);
             editor->SetConsole("Uploaded " + what + " (" + type + ")");
         },
         row, type, this);
 }
 
-void LevelCreator::SendRows(const std::vector<GameTableData>& rows) {
-    for (const auto& row : rows) SendRow(row);
-}
-
 void LevelCreator::OnSendToServer() {
     if (!EditTargetPack) return;
-    // The pack's rows under their server ids; numbering by list position would address other packs'
-    // rows whenever the packs are not exactly 1, 2, 3, ... in order.
-    auto rows = EditorPackData::PackToTableData(*EditTargetPack, gidLookup);
-    if (!rows) {
+    if (!engine::ParseNumber(EditTargetPack->packId)) {
         SetConsole("Pack \"" + EditTargetPack->packId + "\" cannot be uploaded: its id is not a number", UPLOAD_ERROR);
         return;
     }
-    SendRows(*rows);
-    SetConsole("Uploading " + std::to_string(rows->size()) + " levels of pack " + EditTargetPack->packId);
+    EditorPackUpload* upload = packUpload.Get();
+    if (!upload || !upload->Begin({EditTargetPack->packId, std::nullopt, INT_MAX}))
+        SetConsole("An upload is running already", UPLOAD_ERROR);
 }
 
 void LevelCreator::SendCurrentStageUpdateToServer() {
     if (!EditTargetPack || !EditTargetLevel) return;
-    auto row = EditorPackData::LevelToTableData(*EditTargetPack, *EditTargetLevel, gidLookup);
+    auto gid = [this](int pid, int lid) { return uploadGids.GidOf(pid, lid); };
+    auto row = EditorPackData::LevelToTableData(*EditTargetPack, *EditTargetLevel, gid);
     if (!row) {
         SetConsole("Pack \"" + EditTargetPack->packId + "\" cannot be uploaded: its id is not a number", UPLOAD_ERROR);
         return;
@@ -114,35 +115,44 @@ void LevelCreator::SendPackToLive() {
 }
 
 engine::Routine LevelCreator::LiveUpload(bool wholePack) {
-    NetworkManager& network = NetworkManager::Instance();
-    // Rows are taken now: edits made during the waits are not what was asked for.
-    std::vector<GameTableData> rows;
-    if (wholePack) {
-        auto all = EditorPackData::PackToTableData(*EditTargetPack, gidLookup);
-        if (all)
-            for (auto& r : *all)
-                if (r.lid <= LIVE_PACK_LEVEL_LIMIT) rows.push_back(std::move(r));
-    } else if (EditTargetLevel) {
-        if (auto r = EditorPackData::LevelToTableData(*EditTargetPack, *EditTargetLevel, gidLookup))
-            rows.push_back(std::move(*r));
+    EditorPackUpload* upload = packUpload.Get();
+    if (!upload || upload->Running()) {
+        SetConsole("Publishing failed: an upload is running already", UPLOAD_ERROR);
+        co_return;
     }
-    if (rows.empty()) {
+    if (!engine::ParseNumber(EditTargetPack->packId)) {
         SetConsole("Nothing to publish: the pack id is not a number", UPLOAD_ERROR);
         co_return;
     }
-    network.URL = network.strURLLists[static_cast<std::size_t>(NetworkManager::URLList::Release)];
+    // What is published is chosen now: edits made meanwhile are not what was asked for.
+    EditorPackUpload::What what{EditTargetPack->packId, std::nullopt, INT_MAX};
+    if (wholePack)
+        what.lidLimit = LIVE_PACK_LEVEL_LIMIT;
+    else
+        what.levelIndex = EditTargetLevel->LevelIndex();
+    NetworkManager& network = NetworkManager::Instance();
+    const std::string live = network.strURLLists[static_cast<std::size_t>(NetworkManager::URLList::Release)];
+    if (!platform::HttpClient::IsAbsoluteHttpUrl(live)) {
+        SetConsole("Publishing failed: nothing sent, " + NotAnAddress(live) + " (server_live)", UPLOAD_ERROR);
+        co_return;
+    }
+    network.URL = live;
     SetConsole("Publishing to the live server...");
-    co_await engine::Seconds(2.0f);
-    SendGameTableLoad();
-    co_await engine::Seconds(2.0f);
-    SendRows(rows);
-    co_await engine::Seconds(5.0f);
+    // The live server's table is read first, then the levels go one at a time.
+    co_await upload->Run(what);
+    const PackUploadResult result = upload->Result();
     // Back to the development server, where the editor works.
     NetworkManager& back = NetworkManager::Instance();
     back.URL = back.strURLLists[static_cast<std::size_t>(NetworkManager::URLList::Dev)];
     SendGameTableLoad();
-    SetConsole("Published " + std::to_string(rows.size()) + (rows.size() == 1 ? " level" : " levels") +
-               "; back on the development server");
+    const std::string published = "Published " + std::to_string(result.accepted) + " of " +
+                                  std::to_string(result.total) + (result.total == 1 ? " level" : " levels");
+    if (result.AllAccepted())
+        SetConsole(published + "; back on the development server");
+    else
+        SetConsole("Publishing incomplete: " + published + ", refused " + std::to_string(result.refusals.size()) +
+                       "; back on the development server",
+                   UPLOAD_ERROR);
 }
 
 void LevelCreator::CheckAbandonedUploads() {

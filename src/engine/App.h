@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,9 @@ public:
 
     void Quit() { quitRequested = true; }
     [[nodiscard]] bool QuitRequested() const { return quitRequested; }
+    // Asked when the user closes the window; false keeps the program running (work that is not
+    // saved yet asks first). Closing is always allowed when it is not set.
+    std::function<bool()> allowClose;
 
     // --- single-instance services -------------------------------------------------------------
     // Registers an instance owned elsewhere (a component); the first registration wins.

@@ -351,7 +351,7 @@ bool AutoGenerationWorker::FillAll(ListPos first) {
     int cell = 0;
     Step step = Step::EnterFill;
     for (;;) {
-        if (StopRequested() || TimeIsUp()) return false;
+        if (StopRequested() || TimeIsUp() || BudgetSpent()) return false;
         switch (step) {
             case Step::EnterFill: {
                 const int shapeIndex = static_cast<int>(levels.size());
@@ -567,24 +567,97 @@ void AutoGenerationWorker::DoWork() {
         }
         minShapesMemo.clear();
     }
+    if (auto problem = FillProblem()) {
+        // Decided without a search: the level maker learns why at once.
+        error = std::string(FILL_FAILED) + " It cannot be filled: " + *problem + ".";
+        Stop();
+        return;
+    }
     prune = minShapeSize <= maxShapeSize;
+    // With pieces of at most two cells the matching decides the board: a search that runs long
+    // on it gives way to the fill the matching gives (what it finds quickly stays as it is).
+    if (maxShapeSize <= 2 && minShapeSize <= maxShapeSize) stepBudget = PAIR_SEARCH_STEPS;
     BeginSearchState();
     emptyCells = 0;
     for (size_t i = 0; i + 1 < cellState.size(); ++i) emptyCells += cellState[i] >= 0 ? 1 : 0;
-    const bool found = FillAll(regions);
+    bool found = FillAll(regions);
     EndSearchState();
+    if (!found && budgetSpent) found = FillFromPairs();
     if (found) {
         filled = true;
         if (randomize) RandomizeBoard();
     } else {
-        error = "Could not fill board with shapes.";
+        error = FILL_FAILED;
     }
     Stop();
 }
 
+std::vector<std::vector<int>> AutoGenerationWorker::CoverableGraph(std::vector<int>& cellOf) const {
+    // Vertices are the coverable cells in board order; edges join neighbouring ones.
+    const size_t n = data.gridCells.size();
+    std::vector<int> vertex(n, -1);
+    cellOf.clear();
+    for (size_t i = 0; i < n; ++i)
+        if (!data.gridCells[i].isBlank && !data.gridCells[i].isBlock) {
+            vertex[i] = static_cast<int>(cellOf.size());
+            cellOf.push_back(static_cast<int>(i));
+        }
+    std::vector<std::vector<int>> graph(cellOf.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (vertex[i] < 0) continue;
+        for (int k = 0; k < neighbourCount[i]; ++k)
+            graph[static_cast<size_t>(vertex[i])].push_back(
+                vertex[static_cast<size_t>(neighbours[i * 6 + static_cast<size_t>(k)])]);
+    }
+    return graph;
+}
+
+std::optional<std::string> AutoGenerationWorker::FillProblem() const {
+    std::vector<int> sizes;
+    for (const RegionSpan& r : regionLists) sizes.push_back(r.size);
+    if (auto problem = GeneratorFeasibility::CountProblem(sizes, numShapes, minShapeSize, maxShapeSize))
+        return problem;
+    if (maxShapeSize > 2) return std::nullopt;
+    std::vector<int> cellOf;
+    return GeneratorFeasibility::PairProblem(CoverableGraph(cellOf), numShapes);
+}
+
+bool AutoGenerationWorker::FillFromPairs() {
+    // Pieces of one or two cells: a maximum matching has the pairs a fill needs (FillProblem saw
+    // to that); the first of them in board order become the two-cell pieces, the rest single cells.
+    std::vector<int> cellOf;
+    const auto match = GeneratorFeasibility::MaximumMatchingOf(CoverableGraph(cellOf));
+    int pairsLeft = static_cast<int>(cellOf.size()) - numShapes;
+    if (pairsLeft > 0 && minShapeSize > 1 && pairsLeft * 2 != static_cast<int>(cellOf.size())) return false;
+    std::vector<int> piece(cellOf.size(), -1);
+    int next = 0;
+    for (size_t v = 0; v < cellOf.size(); ++v) {
+        if (piece[v] >= 0) continue;
+        const int partner = match[v];
+        if (pairsLeft > 0 && partner >= 0 && piece[static_cast<size_t>(partner)] < 0) {
+            piece[static_cast<size_t>(partner)] = next;
+            --pairsLeft;
+        } else if (minShapeSize > 1) {
+            return false;
+        }
+        piece[v] = next++;
+    }
+    if (pairsLeft > 0 || next != numShapes) return false;
+    for (size_t v = 0; v < cellOf.size(); ++v)
+        data.gridCells[static_cast<size_t>(cellOf[v])].shapeIndex = piece[v];
+    return true;
+}
+
+bool AutoGenerationWorker::BudgetSpent() {
+    if (!stepBudget) return false;
+    if (++searchSteps <= *stepBudget) return false;
+    budgetSpent = true;
+    return true;
+}
+
 void AutoGenerationWorker::SetStopped() {
     // A run stopped before it could fill the board has no grid to offer.
-    if (!filled && error.empty()) error = "Could not fill board with shapes.";
+    if (!filled && error.empty()) error = FILL_FAILED;
     Worker::SetStopped();
 }
 

@@ -5,10 +5,12 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "generator/GeneratorFailedStates.h"
+#include "generator/GeneratorFeasibility.h"
 #include "generator/GeneratorRandom.h"
 #include "generator/GeneratorTriedShapes.h"
 #include "generator/Worker.h"
@@ -55,6 +57,8 @@ public:
     };
 
     using CellTypes = std::vector<std::vector<int>>;
+    // The failure text of a run that found no fill (a board decided without a search adds why).
+    static constexpr const char* FILL_FAILED = "Could not fill board with shapes.";
 
     AutoGenerationWorker(int xCells, int yCells, std::optional<CellTypes> cellTypes, int numShapes,
                          int minShapeSize, int maxShapeSize);
@@ -151,6 +155,20 @@ private:
     };
 
     void BuildTables();
+    // Why the board cannot be filled with the sizes as they stand, when that is clear without a
+    // search; none otherwise.
+    [[nodiscard]] std::optional<std::string> FillProblem() const;
+    // The coverable cells as a graph of neighbours; cellOf maps each vertex to its cell.
+    [[nodiscard]] std::vector<std::vector<int>> CoverableGraph(std::vector<int>& cellOf) const;
+    // Pieces of one or two cells laid from a maximum matching; false when it has too few pairs.
+    bool FillFromPairs();
+    // Counts a search step; true once a step budget is set and spent.
+    [[nodiscard]] bool BudgetSpent();
+    // Steps the search of a board of one- and two-cell pieces takes before the matching fills it.
+    static constexpr std::uint64_t PAIR_SEARCH_STEPS = 8'000'000;
+    std::optional<std::uint64_t> stepBudget;
+    std::uint64_t searchSteps = 0;
+    bool budgetSpent = false;
     // While the fill runs, each cell's state lives in cellState: -1 - piece for a covered cell,
     // the stamp of the last region search that reached it (>= 0) for an empty one.
     static constexpr int COVERED_SENTINEL = INT_MIN;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace platform {
@@ -158,8 +159,32 @@ HttpClient::~HttpClient() {
     curl_multi_cleanup(impl->multi);
 }
 
+bool HttpClient::IsAbsoluteHttpUrl(const std::string& url) {
+    CURLU* parts = curl_url();
+    if (!parts) return false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    // Without a guessing flag the parser refuses an address that does not name its scheme.
+    bool ok = curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+              curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+              curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+    if (ok) {
+        const std::string_view s(scheme);
+        ok = (s == "http" || s == "https") && host[0] != '\0';
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(parts);
+    return ok;
+}
+
 std::shared_ptr<HttpTransfer> HttpClient::Start(const HttpRequest& request) {
     auto transfer = std::make_shared<HttpTransfer>();
+    if (!IsAbsoluteHttpUrl(request.url)) {
+        transfer->state = HttpState::Error;
+        transfer->errorText = "the address is not an absolute http or https URL";
+        return transfer;
+    }
     CURL* easy = curl_easy_init();
     if (!easy) {
         transfer->state = HttpState::Error;

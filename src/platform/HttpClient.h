@@ -93,8 +93,12 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Starts the request; the transfer reports its progress through Poll().
+    // Starts the request; the transfer reports its progress through Poll(). An address that is not
+    // an absolute http or https URL (IsAbsoluteHttpUrl) ends in Error at once, sending nothing.
     std::shared_ptr<HttpTransfer> Start(const HttpRequest& request);
+    // Whether url names its scheme (http or https) and a host: a bare name would otherwise be
+    // guessed into a look-up of whatever it says.
+    [[nodiscard]] static bool IsAbsoluteHttpUrl(const std::string& url);
     // Drives every transfer a step without blocking; answers how many are still running. Transfers
     // that ended in this step are appended to finished in the order they ended.
     std::size_t Poll(std::vector<std::shared_ptr<HttpTransfer>>* finished = nullptr);

@@ -9,6 +9,7 @@
 #include "editor/EditorConfiguration.h"
 #include "editor/LevelCreator.h"
 #include "editor/EditorPackData.h"
+#include "editor/LevelDataPorter.h"
 #include "server/GameDataLoader.h"
 #include "shell/Utilities.h"
 #include "EditorWorld.h"
@@ -201,12 +202,13 @@ TEST(EditorSolutionCount, CountsTheWaysThePiecesCoverTheBoard) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {"1,2,2,3", 1, true, "Solutions: 1"},                 // two single cells: swapping them is the same filling
-        {"2,2,2,2,3,3", 1, true, "Solutions: 1"},             // two alike rows of two: swapping them is no new way
-        {FILLED, 1, true, "Solutions: 1"},                    // the two full rows are alike; the split middle row stays
-        {"2,2,2,2,-1,-1", 2, true, "Solutions: 2"},           // a free row is left empty either way
+        {"1,2,2,3", 1, true, "Solutions: 1, difficulty 1.58"},                 // two single cells: swapping them is the same filling
+        {"2,2,2,2,3,3", 1, true, "Solutions: 1, difficulty 1.58"},             // two alike rows of two: swapping them is no new way
+        {FILLED, 1, true, "Solutions: 1, difficulty 2.32"},                    // the two full rows are alike; the split middle row stays
+        {"2,2,2,2,-1,-1", 2, true, "Solutions: 2, difficulty 1.00"},           // a free row is left empty either way
         {"1,1,1", 0, false, "Solutions: 0"},                  // no pieces at all: an exact none on the console
-        {"1,6,2,3,4,5,6,7", 1, true, "Solutions: 1"},         // six single cells in a column: one filling
+        {"1,6,2,3,4,5,6,7", 1, true, "Solutions: 1, difficulty 2.81"},         // six single cells in a column: one filling
+        {"1,5,2,3,4,5,6", 1, true, "Solutions: 1, difficulty 2.58"},  // as levelgen --grade grades it
     };
     for (const auto& c : cases) {
         LevelData level(c.level, "1", 0);
@@ -259,4 +261,17 @@ TEST(EditorConfiguration, ReadsItsFlagsAndTheEditorSetting) {
     EXPECT_TRUE(EditorConfiguration::Instance()->IsEditMode);
     EXPECT_FALSE(EditorConfiguration::Instance()->OpenAll);
     tables::Settings::Install(tables::Settings());
+}
+
+TEST(LevelDataPorter, OldFilesLoseTheirHeaderAndBecomeOnePack) {
+    LevelDataPorter porter;
+    porter.levelFiles = {
+        "7,1,0,3,3,2,2,2,3,1,3,4,4,4",  // header 7,1,0 then a level text
+        "9,9,9,1,2, 2 ,2\r\n",         // spaces and the line break of a text file go
+        "1,2,3",                        // a header alone holds no level
+        "",
+    };
+    EXPECT_EQ(porter.ConvertAll(),
+              R"({"packId":"TestPack","datas":["3,3,2,2,2,3,1,3,4,4,4","1,2,2,2"],"obstacleDatas":[]})");
+    EXPECT_EQ(LevelDataPorter().ConvertAll(), R"({"packId":"TestPack","datas":[],"obstacleDatas":[]})");
 }

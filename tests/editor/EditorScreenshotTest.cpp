@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "EditorWorld.h"
+#include "editor/EditorPackUpload.h"
 
 TEST(EditorScreenshot, EditorAndTestScreenRender) {
     TempFolder dir;
@@ -38,4 +39,12 @@ TEST(EditorScreenshot, EditorAndTestScreenRender) {
     ASSERT_TRUE(w.editor->IsTesting());
     ASSERT_TRUE(w.runner->Screenshot(out / "screen-editor-test.png"));
     EXPECT_GT(std::filesystem::file_size(out / "screen-editor-test.png"), 10'000u);
+
+    // The result of a pack upload with nowhere to send it: every level refused, each with why.
+    w.Tap("TestScreen/TestClose");
+    w.Tap("Upload");
+    ASSERT_TRUE(w.PumpUntil([&] { return !w.editor->packUpload->Running(); }));
+    w.runner->Step(3);
+    ASSERT_TRUE(w.runner->Screenshot(out / "screen-editor-upload.png"));
+    EXPECT_GT(std::filesystem::file_size(out / "screen-editor-upload.png"), 10'000u);
 }

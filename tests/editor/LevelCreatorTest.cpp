@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
+#include "generator/AutoGenerationWorker.h"
 #include "editor/EditorPackData.h"
 #include "editor/LevelCreator.h"
 #include "editor/PopupAddPack.h"
@@ -30,15 +33,47 @@ EditorWorldOptions OnePack() {
     return o;
 }
 
-std::string BigEmpty(int side) {
-    std::string text = std::to_string(side) + "," + std::to_string(side);
-    for (int i = 0; i < side * side; ++i) text += ",-1";
-    return text;
-}
+// A generator the test holds: its thread starts and then waits until the test lets it go, so a
+// stop always meets a run that is still running.
+class HeldWorker : public AutoGenerationWorker {
+public:
+    using AutoGenerationWorker::AutoGenerationWorker;
+    void Begin() override {
+        std::unique_lock<std::mutex> lock(gate);
+        opened.wait(lock, [this] { return released; });
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            released = true;
+        }
+        opened.notify_all();
+    }
+
+private:
+    std::mutex gate;
+    std::condition_variable opened;
+    bool released = false;
+};
 
 class LevelCreatorTest : public ::testing::Test {
 protected:
     TempFolder dir;
+    std::vector<std::shared_ptr<HeldWorker>> held;
+    void HoldGenerators(EditorWorld& w) {
+        w.editor->makeWorker = [this](int x, int y, AutoGenerationWorker::CellTypes cells, int n, int min, int max) {
+            held.push_back(std::make_shared<HeldWorker>(x, y, std::move(cells), n, min, max));
+            return held.back();
+        };
+    }
+    // Lets every held run go and waits for it to end.
+    void ReleaseAll() {
+        for (auto& worker : held) {
+            worker->Release();
+            worker->Wait();
+        }
+    }
+    void TearDown() override { ReleaseAll(); }
 };
 
 }  // namespace
@@ -154,6 +189,10 @@ TEST_F(LevelCreatorTest, PieceCountSetsTheBrushesAndNeverDropsBelowThePiecesInUs
     w.TapBoxSub("Pieces");
     w.TapBoxSub("Pieces");
     EXPECT_FALSE(w.editor->SelectedBrush.has_value());
+    // The count stops where the brushes end, and says why.
+    for (int i = 0; i < 20; ++i) w.TapBoxAdd("Pieces");
+    EXPECT_EQ(w.editor->numberOfShapes->Value(), 13);
+    EXPECT_EQ(w.editor->ConsoleLine(), "At most 13 pieces: there is one brush for each");
 }
 
 TEST_F(LevelCreatorTest, ObstacleModeHidesTheBoardBrushesAndKeepsOnePiece) {
@@ -175,44 +214,69 @@ TEST_F(LevelCreatorTest, ObstacleModeHidesTheBoardBrushesAndKeepsOnePiece) {
     EXPECT_TRUE(w.Node("SizeX/Add").GetComponent<engine::Button>()->Interactable());
 }
 
-TEST_F(LevelCreatorTest, EscapeForgetsARunningGenerationAndLeavesTheLevelAlone) {
-    EditorWorldOptions o;
-    o.rows = PackRows(1, {BigEmpty(30)});
-    EditorWorld w(dir.path, o);
-    w.SelectPack(1);
-    const std::string before = w.LevelText();
-    // Escape arrives in the same frame as the press that starts the run.
-    const engine::Vec2 p = w.Screen(w.Node("Generate"));
-    w.runner->PointerDown(0, p.x, p.y);
-    w.runner->Step(1);
-    w.runner->PointerUp(0, p.x, p.y);
-    w.runner->Back();
-    w.runner->Step(1);
-    EXPECT_EQ(w.editor->autoGenerationWorker, nullptr);
-    EXPECT_EQ(w.editor->ConsoleLine(), "Generation stopped");
-    w.runner->Step(30);
-    EXPECT_EQ(w.LevelText(), before);
-    EXPECT_FALSE(w.editor->EditTargetLevel->IsDirty());
+TEST_F(LevelCreatorTest, EscapeAndStopForgetARunningGenerationAndLeaveTheLevelAlone) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Stop");
+        TempFolder folder;
+        EditorWorld w(folder.path, OnePack());
+        HoldGenerators(w);
+        w.SelectPack(1);
+        w.SelectLevel(2);
+        const std::string before = w.LevelText();
+        w.Tap("Generate");
+        ASSERT_NE(w.editor->autoGenerationWorker, nullptr);
+        EXPECT_EQ(w.editor->ConsoleLine(), "Generating level... (Esc stops)");
+        if (escape) {
+            w.runner->Back();
+            w.runner->Step(1);
+        } else {
+            w.Tap("Stop");
+        }
+        EXPECT_EQ(w.editor->autoGenerationWorker, nullptr);
+        EXPECT_EQ(w.editor->ConsoleLine(), "Generation stopped");
+        // The forgotten run ends on its own; nothing of it reaches the level.
+        ReleaseAll();
+        w.runner->Step(3);
+        EXPECT_EQ(w.LevelText(), before);
+        EXPECT_FALSE(w.editor->EditTargetLevel->IsDirty());
+        EXPECT_EQ(w.editor->ConsoleLine(), "Generation stopped");
+        held.clear();
+    }
 }
 
-TEST_F(LevelCreatorTest, GenerateFillsTheBoardAndStopButtonForgetsTheRun) {
+TEST_F(LevelCreatorTest, GenerateFillsTheBoardAndSaysWhenItHadToWidenThePieceSizes) {
     EditorWorld w(dir.path, OnePack());
     w.SelectPack(1);
     w.SelectLevel(2);
     w.Tap("Generate");
-    ASSERT_TRUE(w.PumpUntil([&] { return w.editor->ConsoleLine() == "Generate Level Completed"; }));
+    ASSERT_TRUE(w.PumpUntil([&] { return w.editor->ConsoleLine() == "Generate Level Completed"; }))
+        << w.editor->ConsoleLine();
     const LevelData& level = *w.editor->EditTargetLevel;
     EXPECT_EQ(static_cast<int>(level.Shapes().size()), w.editor->numberOfShapes->Value());
     EXPECT_EQ(w.LevelText().find("-1"), std::string::npos);
     // Undo takes the generated pieces away again.
     w.Tap("Undo");
     EXPECT_EQ(w.LevelText(), EMPTY_4);
+    // Three pieces of at most 2 cells cannot cover 16 cells: the sizes were widened, and it says so.
+    for (int i = 0; i < 4; ++i) w.TapBoxSub("MaxSize");
+    ASSERT_EQ(w.editor->maxShapeSize->Value(), 2);
+    w.Tap("Generate");
+    ASSERT_TRUE(w.PumpUntil([&] { return w.editor->ConsoleLine().starts_with("Generate Level Completed"); }));
+    EXPECT_EQ(w.editor->ConsoleLine(),
+              "Generate Level Completed. 3 pieces of 2 to 2 cells cannot fill this board, so pieces of 2 to 6 cells "
+              "were cut");
 }
 
 TEST_F(LevelCreatorTest, ObstacleGenerationKeepsOnlyTheAskedNumberOfPieces) {
     EditorWorld w(dir.path, OnePack());
     w.SelectPack(1);
+    // In the level view the button is off: its result would replace the level's own pieces.
+    EXPECT_FALSE(w.Node("GenerateJunk").GetComponent<engine::Button>()->Interactable());
+    w.editor->GenerateJunkLevel();
+    EXPECT_EQ(w.editor->autoGenerationWorker, nullptr);
+    EXPECT_EQ(w.LevelText(), FILLED);
     w.Tap("Obstacle");
+    EXPECT_TRUE(w.Node("GenerateJunk").GetComponent<engine::Button>()->Interactable());
     w.TapBoxAdd("Junk");  // 2 obstacle pieces
     ASSERT_EQ(w.editor->junkCount->Value(), 2);
     w.Tap("GenerateJunk");
@@ -234,6 +298,9 @@ TEST_F(LevelCreatorTest, TestScreenPlaysTheEditedLevelOnTheBoardUntilSolved) {
     w.Tap("Test");
     EXPECT_FALSE(w.editor->EditObstacle);
     ASSERT_TRUE(w.editor->IsTesting());
+    // Nothing of the editor lies under the test board, where a dragged piece would show it.
+    for (const char* part : {"GridArea", "Brushes", "Pieces", "Console", "Generate"})
+        EXPECT_FALSE(w.Node(part).ActiveInHierarchy()) << part;
     GameArea& area = *w.editor->gameAreaComponent.Get();
     EXPECT_EQ(area.Board().LevelPieceCount(), 3);
     auto& player = w.root->CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
@@ -248,6 +315,9 @@ TEST_F(LevelCreatorTest, TestScreenPlaysTheEditedLevelOnTheBoardUntilSolved) {
     EXPECT_EQ(w.game->ActiveLevelSaveData->hintsPlaced.size(), 1u);
     w.Tap("TestScreen/TestClose");
     EXPECT_FALSE(w.editor->IsTesting());
+    for (const char* part : {"GridArea", "Brushes", "Pieces", "Console", "Generate"})
+        EXPECT_TRUE(w.Node(part).ActiveInHierarchy()) << part;
+    EXPECT_FALSE(w.Node("PackUpload/Result").ActiveSelf());
 }
 
 TEST_F(LevelCreatorTest, SavedPackIsReadBackFromThePackFileAfterARestart) {
@@ -332,9 +402,12 @@ TEST_F(LevelCreatorTest, AddLevelAndAddPackThroughThePopup) {
 
     w.Tap("AddPack");
     ASSERT_TRUE(w.Node("PopupAddPack").ActiveSelf());
+    // Nothing is added until the popup is confirmed.
+    EXPECT_EQ(w.editor->ConsoleLine().rfind("Name the new pack", 0), 0u);
     w.runner->TypeText("5.1");
     w.Tap("PopupAddPack/Panel/OK");
     EXPECT_FALSE(w.Node("PopupAddPack").ActiveSelf());
+    EXPECT_EQ(w.editor->ConsoleLine(), "Added new pack 5");
     EXPECT_EQ(w.editor->packDropdown->Options().back(), "5");
     ASSERT_NE(w.editor->EditTargetPack, nullptr);
     EXPECT_EQ(w.editor->EditTargetPack->packId, "5");
@@ -381,6 +454,28 @@ TEST_F(LevelCreatorTest, UndoKeepsAtLeastAHundredStepsAndRedoReplaysThem) {
         w.runner->Step(1);
     }
     EXPECT_EQ(w.LevelText(), last);
+}
+
+TEST_F(LevelCreatorTest, EachLevelKeepsItsUndoStepsAcrossSwitches) {
+    EditorWorld w(dir.path, OnePack());
+    w.SelectPack(1);
+    w.SelectBrush(4);  // piece 1 over a cell of piece 0: the board stays covered, so it saves
+    w.PaintStroke({{0, 0}});
+    const std::string painted = w.LevelText();
+    ASSERT_TRUE(w.editor->Save());
+    w.SelectLevel(1);
+    w.SelectBrush(3);
+    w.PaintStroke({{0, 0}});
+    w.Tap("Reset");  // unsaved edits dropped, as a step of their own
+    w.SelectLevel(0);
+    ASSERT_EQ(w.LevelText(), painted);
+    EXPECT_EQ(w.editor->UndoDepth(), 1u);
+    w.Tap("Undo");
+    EXPECT_EQ(w.LevelText(), FILLED);
+    ASSERT_TRUE(w.editor->Save());
+    w.SelectLevel(1);
+    ASSERT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
+    EXPECT_EQ(w.editor->UndoDepth(), 2u);
 }
 
 // The shortcuts as the window delivers them: the engine's key presses with their modifiers.
@@ -430,8 +525,13 @@ TEST_F(LevelCreatorTest, ShiftSpaceGeneratesAndSavesTheNextLevelButNotPastTheLas
     const int pieces = w.editor->numberOfShapes->Value();
     EXPECT_GE(pieces, 7);
     EXPECT_LE(pieces, 11);
-    ASSERT_TRUE(w.PumpUntil([&] { return w.editor->ConsoleLine() == "Save Level Successed"; }))
-        << w.editor->ConsoleLine();
+    // Saved, then the upload that follows fails at once: this editor has no server.
+    auto saved = [&] {
+        const auto& log = w.editor->consoleLog;
+        return std::find(log.begin(), log.end(), "Save Level Successed") != log.end();
+    };
+    ASSERT_TRUE(w.PumpUntil(saved)) << w.editor->ConsoleLine();
+    EXPECT_EQ(w.editor->ConsoleLine().rfind("Upload of level 3 of pack 1 failed: nothing sent", 0), 0u);
     EXPECT_EQ(static_cast<int>(LevelData(w.editor->EditTargetPack->datas[2], "1", 2).Shapes().size()), pieces);
     EXPECT_TRUE(std::filesystem::exists(EditorPackData::FilePath(dir.path)));
     // On the last level nothing starts.
@@ -448,11 +548,11 @@ TEST_F(LevelCreatorTest, SolutionCountFollowsEachEdit) {
     w.SelectBrush(3);
     w.PaintStroke({{0, 0}, {1, 0}});
     // One piece on a board of two rows: it may go on either, as the game leaves the other row free.
-    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 2");
+    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 2, difficulty 1.00");
     w.SelectBrush(4);
     w.PaintStroke({{0, 1}, {1, 1}});
     // Two rows of two alike pieces: swapping them is the same filling.
-    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 1");
+    EXPECT_EQ(w.editor->ConsoleLine(), "Solutions: 1, difficulty 1.58");
 }
 
 TEST(LevelCreatorTileSize, FollowsTheContainerAndTheBoard) {
@@ -505,18 +605,29 @@ TEST_F(LevelCreatorTest, ConsoleAndBrushLabelsStayReadable) {
     }
 }
 
-TEST_F(LevelCreatorTest, DeleteSelectsTheNextLevelOrThePreviousAfterTheLast) {
+TEST_F(LevelCreatorTest, DeleteAsksFirstSelectsTheNextLevelOrThePreviousAfterTheLastAndUndoes) {
     EditorWorld w(dir.path, OnePack());
     w.SelectLevel(1);
+    const auto all = w.editor->EditTargetPack->datas;
+    w.Tap("Delete");
+    EXPECT_EQ(w.editor->ConsoleLine(), "Press Delete again to delete level 2");
+    EXPECT_EQ(w.editor->EditTargetPack->datas, all);
     w.Tap("Delete");
     ASSERT_EQ(w.editor->EditTargetPack->datas, (std::vector<std::string>{FILLED, EMPTY_4}));
     EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
     EXPECT_EQ(w.LevelText(), EMPTY_4);
     EXPECT_EQ(w.editor->levelDropdown->Options().size(), 2u);
-    w.Tap("Delete");
+    // Undo puts the level back where it was, and shows it.
+    w.Tap("Undo");
+    ASSERT_EQ(w.editor->EditTargetPack->datas, all);
+    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
+    EXPECT_EQ(w.LevelText(), EMPTY_2);
+    for (int i = 0; i < 2; ++i) w.Tap("Delete");
+    w.SelectLevel(1);
+    for (int i = 0; i < 2; ++i) w.Tap("Delete");
     EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 0);
     EXPECT_EQ(w.LevelText(), FILLED);
-    w.Tap("Delete");
+    for (int i = 0; i < 2; ++i) w.Tap("Delete");
     EXPECT_EQ(w.editor->EditTargetLevel, nullptr);
     EXPECT_TRUE(w.editor->gridTiles.empty());
     // Saved, the pack file has no rows left (it holds rows only, so an empty pack is not kept).
@@ -524,4 +635,17 @@ TEST_F(LevelCreatorTest, DeleteSelectsTheNextLevelOrThePreviousAfterTheLast) {
     EditorPackData read;
     ASSERT_EQ(read.ReadFile(dir.path), EditorPackData::ReadResult::Loaded);
     EXPECT_TRUE(read.GetDataArray().empty());
+}
+
+TEST_F(LevelCreatorTest, ClosingTheWindowWithUnsavedEditsAsksFirst) {
+    EditorWorld w(dir.path, OnePack());
+    ASSERT_TRUE(w.app->allowClose);
+    EXPECT_TRUE(w.app->allowClose());  // nothing unsaved: it closes
+    w.SelectPack(1);
+    w.SelectBrush(4);
+    w.PaintStroke({{0, 0}});
+    EXPECT_FALSE(w.app->allowClose());
+    EXPECT_EQ(w.editor->ConsoleLine(),
+              "1 level has unsaved edits. Save them, or close the window again to quit without them.");
+    EXPECT_TRUE(w.app->allowClose());
 }

@@ -11,6 +11,10 @@
 #include <thread>
 
 #include "EditorWorld.h"
+#include "editor/EditorPackUpload.h"
+#include "engine/Image.h"
+#include "engine/ScrollView.h"
+#include "engine/Text.h"
 #include "ServerThread.h"
 #include "server/NetworkManager.h"
 
@@ -40,8 +44,20 @@ public:
                 const int gid = body.value("gid", 0);
                 const std::string type = body.value("type", "");
                 std::string error;
+                ++saves;
+                if (busyEvery > 0 && saves % busyEvery == 0) {
+                    // Too many: the server names its wait, and the level is sent again.
+                    ++busyAnswers;
+                    res.status = 429;
+                    answer["network_result"] = 3;
+                    answer["data"] = {{"error", "too_many"}, {"message", "too many uploads"}, {"retry_after", 1}};
+                    res.set_content(answer.dump(), "application/json");
+                    return;
+                }
                 if (body.value("password", "") != PASSWORD)
                     error = "bad_password";
+                else if (!refusedMap.empty() && body.value("map_data", "") == refusedMap)
+                    error = "bad_field";
                 else if (type == "insert" && table.count(gid))
                     error = "gid_exists";
                 else if (type == "update" && !table.count(gid))
@@ -72,6 +88,16 @@ public:
         return static_cast<std::size_t>(std::count_if(bodies.begin(), bodies.end(),
                                                       [&](const Seen& s) { return s.path.ends_with(command); }));
     }
+    // Every n-th upload is refused for too many; uploads of that level text are refused outright.
+    void Refuse(int everyNth, std::string map) {
+        std::lock_guard<std::mutex> lock(mutex);
+        busyEvery = everyNth;
+        refusedMap = std::move(map);
+    }
+    [[nodiscard]] int BusyAnswers() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return busyAnswers;
+    }
     [[nodiscard]] std::optional<GameTableData> Row(int gid) {
         std::lock_guard<std::mutex> lock(mutex);
         auto it = table.find(gid);
@@ -84,6 +110,10 @@ private:
     std::mutex mutex;
     std::map<int, GameTableData> table;
     std::vector<Seen> bodies;
+    int busyEvery = 0;
+    int saves = 0;
+    int busyAnswers = 0;
+    std::string refusedMap;
     ServerThread listener;
 };
 
@@ -187,7 +217,7 @@ TEST_F(LevelUploadTest, LiveUploadSwitchesToTheLiveServerAndBack) {
     EXPECT_EQ(dev.Count("save_game"), 0u);
     // And the development server's table is read again at the end.
     ASSERT_TRUE(w.PumpUntil([&] { return dev.Count("load_game") == 2; }));
-    EXPECT_EQ(w.editor->ConsoleLine().rfind("Published 2 levels", 0), 0u);
+    EXPECT_EQ(w.editor->ConsoleLine(), "Published 2 of 2 levels; back on the development server");
 }
 
 TEST_F(LevelUploadTest, UploadToAServerThatIsGoneSaysSo) {
@@ -206,4 +236,78 @@ TEST_F(LevelUploadTest, UploadToAServerThatIsGoneSaysSo) {
         << w.editor->ConsoleLine();
     EXPECT_EQ(w.editor->ConsoleLine(), "Upload failed: the server could not be reached (1 level not sent)");
     EXPECT_TRUE(w.editor->gidFromServer.empty());
+}
+
+TEST_F(LevelUploadTest, PackUploadWaitsAsTheServerSaysAndListsEachRefusedLevel) {
+    TableServer dev;
+    dev.Refuse(2, FILLED_B);
+    EditorWorld w(dir.path, With(dev, PackRows(5, {FILLED, FILLED_B, FILLED, FILLED}, 241)));
+    ASSERT_TRUE(w.PumpUntil([&] { return dev.Count("load_game") == 1; }));
+    w.SelectPack(1);
+    w.Tap("Upload");
+    EditorPackUpload& upload = *w.editor->packUpload.Get();
+    ASSERT_TRUE(upload.Running());
+    EXPECT_TRUE(upload.progressBar->ActiveSelf());
+    ASSERT_TRUE(w.PumpUntil([&] { return !upload.Running(); }, 20.0));
+
+    const PackUploadResult& result = upload.Result();
+    EXPECT_EQ(result.Summary(), "uploaded 3 of 4, refused 1");
+    EXPECT_EQ(result.sent, 4);
+    EXPECT_EQ(result.RefusalLines(),
+              (std::vector<std::string>{"refused level 2 of pack 5: the upload was refused (bad_field)"}));
+    // Every "too many" was waited out and the level sent again, not counted as refused.
+    EXPECT_GE(dev.BusyAnswers(), 2);
+    for (int gid : {241, 243, 244}) EXPECT_TRUE(dev.Row(gid)) << gid;
+    EXPECT_FALSE(dev.Row(242));
+    EXPECT_FALSE(upload.progressBar->ActiveSelf());
+    EXPECT_FLOAT_EQ(upload.progressFill->FillAmount(), 1.0f);
+    ASSERT_TRUE(upload.resultPanel->ActiveSelf());
+    EXPECT_EQ(upload.resultText->GetText(), "Pack 5: 4 sent, 3 accepted, 1 refused (of 4)");
+    engine::Node& rows = upload.refusedList->Content();
+    ASSERT_EQ(rows.ChildCount(), 1u);
+    EXPECT_EQ(rows.Child(0).GetComponentInChildren<engine::Text>()->GetText(),
+              "refused level 2 of pack 5: the upload was refused (bad_field)");
+    EXPECT_EQ(w.editor->ConsoleLine(), "Upload of pack 5 incomplete: uploaded 3 of 4, refused 1");
+    w.Tap("PackUpload/Result/Close");
+    EXPECT_FALSE(upload.resultPanel->ActiveSelf());
+}
+
+TEST_F(LevelUploadTest, AnAddressThatIsNoAbsoluteUrlIsRefusedBeforeAnythingIsSent) {
+    TableServer dev;
+    const std::string schemeless = dev.Base().substr(std::string("http://").size());
+    EditorWorldOptions o = With(dev, PackRows(1, {FILLED}));
+    o.devBase = schemeless;
+    o.liveBase = "";
+    EditorWorld w(dir.path, o);
+    w.SelectPack(1);
+    w.editor->SendCurrentStageUpdateToServer();
+    EXPECT_EQ(w.editor->ConsoleLine(), "Upload of level 1 of pack 1 failed: nothing sent, the server address \"" +
+                                           schemeless + "\" is not an absolute http(s) URL");
+    w.Tap("Upload");
+    ASSERT_TRUE(w.PumpUntil([&] { return !w.editor->packUpload->Running(); }));
+    EXPECT_EQ(w.editor->packUpload->Result().Summary(), "uploaded 0 of 1, refused 1");
+    EXPECT_EQ(w.editor->packUpload->Result().sent, 0);
+    // Publishing with no live address set fails at once and stays on the development server.
+    w.Tap("LivePack");
+    ASSERT_TRUE(w.PumpUntil([&] { return !w.editor->LiveUploadRunning(); }));
+    EXPECT_EQ(w.editor->ConsoleLine(),
+              "Publishing failed: nothing sent, the server address \"\" is not an absolute http(s) URL (server_live)");
+    EXPECT_EQ(NetworkManager::Instance().URL, schemeless);
+    w.runner->Step(5);
+    EXPECT_TRUE(dev.Requests().empty());
+}
+
+TEST_F(LevelUploadTest, APublishTheLiveServerRefusesIsReportedAsIncomplete) {
+    TableServer dev;
+    TableServer live;
+    EditorWorldOptions o = With(dev, PackRows(1, {FILLED, FILLED_B}), &live);
+    o.uploadPassword = "not-the-live-password";
+    EditorWorld w(dir.path, o);
+    w.SelectPack(1);
+    w.Tap("LivePack");
+    ASSERT_TRUE(w.PumpUntil([&] { return !w.editor->LiveUploadRunning(); }, 20.0));
+    EXPECT_EQ(w.editor->ConsoleLine(),
+              "Publishing incomplete: Published 0 of 2 levels, refused 2; back on the development server");
+    EXPECT_EQ(NetworkManager::Instance().URL, dev.Base());
+    EXPECT_FALSE(live.Row(1));
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "TempFolder.h"
@@ -75,6 +76,35 @@ TEST_F(LevelgenGrade, GradesEachLevelAndEachPackWithTurnsOnlyInRotatePacks) {
           R"([{"pid": 1, "lid": 1, "map_data": "1,12,2,3,4,5,-1,-1,-1,-1,-1,-1,-1,-1"}])");
     const Outcome capped = RunLevelgen("--grade " + Path("levels/capped.json"));
     EXPECT_NE(capped.output.find("solutions >=64 nodes "), std::string::npos) << capped.output;
+}
+
+TEST_F(LevelgenGrade, PlotDrawsALineAPackWithItsTenLevelMeans) {
+    ASSERT_TRUE(fs::exists(Levelgen())) << "build levelgen first";
+    // Pack 1: twelve levels (two tens, the second of two levels); pack 2: one level.
+    std::string rows = "[";
+    for (int lid = 1; lid <= 12; ++lid)
+        rows += R"({"pid": 1, "lid": )" + std::to_string(lid) + R"(, "map_data": "1,4,2,3,4,4"},)";
+    rows += R"({"pid": 2, "lid": 1, "map_data": "1,5,2,3,4,5,6"}])";
+    Write("levels/levels.json", rows);
+    const Outcome graded = RunLevelgen("--grade " + Path("levels/levels.json") + " --plot " + Path("curves.svg"));
+    ASSERT_EQ(graded.status, 0) << graded.output;
+    std::ifstream in(folder / "curves.svg");
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+    EXPECT_EQ(count("<polyline"), 2u);
+    EXPECT_EQ(count("class=\"mean\""), 3u);
+    EXPECT_NE(svg.find("<title>pack 1 levels 11-12: "), std::string::npos);
+    EXPECT_NE(svg.find(">pack 2</text>"), std::string::npos);
+    // A picture that cannot be written fails the run.
+    const Outcome nowhere =
+        RunLevelgen("--grade " + Path("levels/levels.json") + " --plot " + Path("no-such-folder/curves.svg"));
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.output.find("cannot write"), std::string::npos) << nowhere.output;
 }
 
 TEST_F(LevelgenGrade, RowsItCannotGradeFailTheRun) {

@@ -140,8 +140,75 @@ TEST(AutoGenerationWorker, SeparateAreasRelaxToAnySize) {
         EXPECT_EQ(worker->maxShapeSize, INT_MAX);
         ExpectSoundPartition(worker->GetGrid(), types, pieces, 1, INT_MAX);
     }
-    EXPECT_EQ(RunWorker(4, 2, types, 1, 4, 5)->error, FILL_FAILED);  // fewer pieces than areas
-    EXPECT_EQ(RunWorker(4, 2, types, 6, 4, 5)->error, FILL_FAILED);  // more pieces than cells
+    EXPECT_EQ(RunWorker(4, 2, types, 1, 4, 5)->error,
+              std::string(FILL_FAILED) + " It cannot be filled: 1 piece is too few: pieces of at least 1 cell need "
+                                         "at least 2.");
+    EXPECT_EQ(RunWorker(4, 2, types, 6, 4, 5)->error,
+              std::string(FILL_FAILED) + " It cannot be filled: 6 pieces are too many: pieces of at least 1 cell "
+                                         "make at most 5.");
+}
+
+// Boards no piece sizes can fill are answered at once, with the reason; the search never starts.
+TEST(AutoGenerationWorker, BoardsThatCannotBeFilledSayWhyAtOnce) {
+    // A cell with three neighbours that do not touch each other: two pieces of two cells cannot
+    // both take the middle.
+    const Grid star = {{0, 2, 0}, {0, 2, 0}, {2, 0, 2}};
+    struct Case {
+        int cols, rows;
+        std::optional<Grid> types;
+        int pieces, min, max;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {3, 3, star, 2, 2, 2,
+         "2 pieces of at most 2 cells on 4 cells need 2 pairs of neighbouring cells, and the board has at most 1"},
+        {3, 3, star, 2, 1, 2,
+         "2 pieces of at most 2 cells on 4 cells need 2 pairs of neighbouring cells, and the board has at most 1"},
+        {5, 1, std::nullopt, 2, 2, 2, "an area of 5 cells cannot be cut into pieces of 2 cells"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        auto worker = RunWorker(c.cols, c.rows, c.types, c.pieces, c.min, c.max);
+        EXPECT_EQ(worker->error, std::string(FILL_FAILED) + " It cannot be filled: " + c.reason + ".");
+    }
+}
+
+// 150 cells for 75 pieces of one or two cells: only pairs fill it. The search wanders here for
+// longer than anyone waits; the matching finds the pairs.
+TEST(AutoGenerationWorker, ATightBoardOfPairsIsFilledFromItsMatching) {
+    const std::vector<std::string> mask = {
+        "22222222", "22020202", "22220020", "20222222", "02222022", "20222220", "22222222", "22202022",
+        "20202202", "22022222", "22222222", "22202222", "22222222", "22220222", "20202222", "20222022",
+        "02222200", "20222222", "20220222", "22222220", "22222222", "00222222", "02222022"};
+    Grid types;
+    for (const auto& row : mask) {
+        types.emplace_back();
+        for (char c : row) types.back().push_back(c - '0');
+    }
+    for (const bool randomize : {false, true}) {
+        auto worker = std::make_shared<AutoGenerationWorker>(8, 23, types, 75, 1, 2);
+        worker->randomize = randomize;
+        worker->timeLimit = 60s;  // a search that wanders again ends as a failure
+        worker->Run();
+        ASSERT_EQ(worker->error, "");
+        ExpectSoundPartition(worker->GetGrid(), types, 75, 2, 2);
+    }
+    // Four cells fewer, two of them leaves of one cell: no 73 pairs, and it says so at once.
+    const std::vector<std::string> leaves = {
+        "22202222", "22020202", "22200020", "20222222", "02222022", "20222220", "22222222", "22202022",
+        "20202202", "22022222", "22222222", "22202222", "22222222", "22220222", "20202222", "20222022",
+        "02222200", "20222222", "20220202", "22222220", "22222222", "00222222", "02222002"};
+    Grid cut;
+    for (const auto& row : leaves) {
+        cut.emplace_back();
+        for (char c : row) cut.back().push_back(c - '0');
+    }
+    auto refused = std::make_shared<AutoGenerationWorker>(8, 23, cut, 73, 1, 2);
+    refused->timeLimit = 60s;
+    refused->Run();
+    EXPECT_EQ(refused->error, std::string(FILL_FAILED) +
+                                  " It cannot be filled: 73 pieces of at most 2 cells on 146 cells need 73 pairs of "
+                                  "neighbouring cells, and the board has at most 72.");
 }
 
 TEST(AutoGenerationWorker, ImpossibleCountsFailWithTheFillMessage) {

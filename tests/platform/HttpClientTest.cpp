@@ -191,6 +191,34 @@ TEST(HttpClient, FailuresEndInTheirOwnStates) {
     EXPECT_EQ(client.ActiveCount(), 0u);
 }
 
+TEST(HttpClient, OnlyAbsoluteHttpAddressesAreSent) {
+    struct Case {
+        const char* url;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8088/tessara/load_game", true},
+        {"https://example.invalid/tessara/", true},
+        {"", false},
+        {"load_game", false},            // an unset base address and a command
+        {"example.com/tessara/", false},  // no scheme: would be guessed into a look-up
+        {"//example.com/x", false},
+        {"ftp://127.0.0.1/x", false},
+        {"http://", false},
+    };
+    HttpClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(HttpClient::IsAbsoluteHttpUrl(c.url), c.sent);
+        if (c.sent) continue;
+        // Refused at once: nothing is queued, so no look-up or connection is ever made.
+        auto t = client.Start(HttpRequest::Post(c.url));
+        EXPECT_EQ(t->State(), HttpState::Error);
+        EXPECT_FALSE(t->ErrorText().empty());
+        EXPECT_EQ(client.ActiveCount(), 0u);
+    }
+}
+
 namespace {
 
 // A self-signed certificate for 127.0.0.1, written as PEM files into a temporary folder.

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DifficultyPlot.h"
 #include "level/BoardSolver.h"
 #include "level/LevelData.h"
 
@@ -22,6 +23,32 @@ using json = nlohmann::json;
 
 // The bundle whose packs are played with turning pieces.
 constexpr int ROTATE_BUNDLE = 3;
+
+// Writes the picture whole: a temporary file beside it, then renamed over it.
+bool WritePlot(const std::string& file, const std::map<int, std::vector<double>>& byPack, std::ostream& err) {
+    const fs::path target(file);
+    fs::path temporary = target;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << DifficultySvg(byPack);
+        out.flush();
+        if (!out) {
+            err << "levelgen: cannot write " << file << "\n";
+            std::error_code ec;
+            fs::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        err << "levelgen: cannot write " << file << "\n";
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
 
 struct Row {
     int pid = 0;
@@ -93,7 +120,7 @@ std::string Figure(double value) {
 }  // namespace
 
 int RunGrade(const std::string& levelsFile, const std::string& packTable, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, const std::string& plotFile) {
     const fs::path levels =
         levelsFile.empty() ? fs::path("content") / "levels" / "levels.json" : fs::path(levelsFile);
     const fs::path table =
@@ -157,6 +184,7 @@ int RunGrade(const std::string& levelsFile, const std::string& packTable, std::o
         for (double d : curve) out << " " << Figure(d);
         out << "; largest fall " << Figure(BoardSolver::LargestFall(curve)) << "\n";
     }
+    if (!plotFile.empty() && !WritePlot(plotFile, byPack, err)) return 1;
     if (failures > 0) {
         err << "levelgen: " << failures << " level" << (failures == 1 ? "" : "s")
             << " without a solution or unreadable\n";

@@ -11,6 +11,7 @@
 //
 // `levelsFile` empty means content/levels/levels.json. Pieces may turn in the packs of the rotate
 // bundle, read from `packTable` (empty: tables/pack.json beside the levels folder).
-// Returns 0 when every level has a solution, 1 when one has none or the files cannot be read.
+// With `plotFile` set, the packs' curves are also drawn into that SVG file (DifficultyPlot.h).
+// Returns 0 when every level has a solution, 1 when one has none or a file cannot be read or written.
 int RunGrade(const std::string& levelsFile, const std::string& packTable, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, const std::string& plotFile = "");

@@ -6,7 +6,7 @@
 //       (0 blank, 1 block, 2 coverable) separated by commas, e.g. 0220,2222,2212.
 //   levelgen --pack RECIPE.json --out FILE.json
 //       builds whole packs from a recipe into game-table rows.
-//   levelgen --grade [LEVELS.json] [--table PACK.json]
+//   levelgen --grade [LEVELS.json] [--table PACK.json] [--plot CURVES.svg]
 //       solves every level and prints each one's difficulty and each pack's curve by tens.
 #include <chrono>
 #include <cmath>
@@ -30,7 +30,7 @@ constexpr const char* USAGE =
     "usage: levelgen --cols X --rows Y --pieces N --min A --max B [--mask ROWS] [--seed S]\n"
     "                [--timeout SECONDS] [--no-randomize]\n"
     "       levelgen --pack RECIPE.json --out FILE.json\n"
-    "       levelgen --grade [LEVELS.json] [--table PACK.json]\n";
+    "       levelgen --grade [LEVELS.json] [--table PACK.json] [--plot CURVES.svg]\n";
 
 // Board rows from the top, one digit per cell; nothing when a row is malformed.
 std::optional<AutoGenerationWorker::CellTypes> ParseMask(const std::string& text, int cols, int rows) {
@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (grade) return RunGrade(*grade, args.count("--table") ? args["--table"] : "", std::cout, std::cerr);
+    if (grade)
+        return RunGrade(*grade, args.count("--table") ? args["--table"] : "", std::cout, std::cerr,
+                        args.count("--plot") ? args["--plot"] : "");
 
     if (args.count("--pack")) {
         if (!args.count("--out")) return Fail("--pack needs --out");

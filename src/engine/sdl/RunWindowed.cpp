@@ -101,7 +101,8 @@ void RunFrames(App& app, const WindowOptions& options, SDL_Renderer* sdlRenderer
     SdlInput::WindowChange window;
     auto handle = [&](const SDL_Event& ev) {
         const SdlInput::WindowChange change = input.Handle(ev);
-        window.quit |= change.quit;
+        // Closing the window may be asked about first (unsaved edits).
+        if (change.quit && (!app.allowClose || app.allowClose())) window.quit = true;
         window.resized |= change.resized;
         window.exposed |= change.exposed;
     };
