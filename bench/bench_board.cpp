@@ -12,11 +12,11 @@
 #include <string>
 
 #include "board/GameArea.h"
-#include "level/LevelData.h"
 #include "engine/App.h"
 #include "engine/DrawList.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
+#include "level/LevelData.h"
 #include "progression/LevelSaveData.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/GeneratorBaseline.h"
 #include "generator/AutoGenerationWorker.h"
+#include "generator/GeneratorBaseline.h"
 #include "generator/GeneratorRandom.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "server/GameDataLoader.h"
-#include "tables/GameSpec.h"
 #include "server/ServerProtocolEncryption.h"
+#include "tables/GameSpec.h"
 
 namespace {
 

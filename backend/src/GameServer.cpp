@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "Funnel.h"
-#include "level/LevelData.h"
 #include "Leaderboard.h"
-#include "StoreClock.h"
 #include "Sqlite.h"
+#include "StoreClock.h"
+#include "level/LevelData.h"
 #include "tables/BoundedJson.h"
 
 namespace backend {

@@ -11,8 +11,8 @@
 #include "GeoTable.h"
 #include "GuardedHttpServer.h"
 #include "RateLimiter.h"
-#include "RecentTable.h"
 #include "Receipt.h"
+#include "RecentTable.h"
 #include "ServerSettings.h"
 #include "Store.h"
 

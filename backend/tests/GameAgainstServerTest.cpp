@@ -11,7 +11,6 @@
 #include "ServerFixture.h"
 #include "engine/App.h"
 #include "engine/World.h"
-#include "tables/Settings.h"
 #include "server/FirstLoadObject.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
@@ -21,6 +20,7 @@
 #include "server/NetRequests.h"
 #include "server/NetworkManager.h"
 #include "server/ServerProtocolEncryption.h"
+#include "tables/Settings.h"
 
 namespace backendtest {
 namespace {

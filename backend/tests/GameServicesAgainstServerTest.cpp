@@ -13,12 +13,12 @@
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
 #include "platform/GameServicesDesktop.h"
-#include "tables/Settings.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
 #include "progression/SessionWorld.h"
 #include "shell/PopupLoading.h"
 #include "shell/UIManager.h"
+#include "tables/Settings.h"
 
 namespace backendtest {
 namespace {

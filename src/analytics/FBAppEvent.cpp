@@ -11,13 +11,13 @@
 #include "engine/Node.h"
 #include "engine/Number.h"
 #include "platform/AppEvents.h"
-#include "tables/Settings.h"
 #include "progression/GameManager.h"
 #include "progression/PackInfo.h"
 #include "server/GameDataLoader.h"
 #include "server/NetCommonData.h"
 #include "shell/ScreenManager.h"
 #include "shell/ServiceRegistry.h"
+#include "tables/Settings.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "platform/Browser.h"
 #include "platform/HttpClient.h"
 #include "platform/PictureCache.h"
-#include "tables/Settings.h"
 #include "shell/ServiceRegistry.h"
+#include "tables/Settings.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "engine/Number.h"
 #include "engine/SystemInfo.h"
 #include "engine/Text.h"
-#include "tables/BoundedJson.h"
 #include "platform/Browser.h"
 #include "platform/HttpClient.h"
-#include "tables/Settings.h"
 #include "shell/ServiceRegistry.h"
 #include "shell/UiBuild.h"
+#include "tables/BoundedJson.h"
+#include "tables/Settings.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "analytics/QAppEventData.h"
 #include "engine/Node.h"
 #include "platform/HttpClient.h"
-#include "tables/Settings.h"
 #include "server/NetCommonData.h"
 #include "shell/ServiceRegistry.h"
+#include "tables/Settings.h"
 
 namespace Quillmor::Analytics {
 

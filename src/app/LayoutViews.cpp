@@ -4,20 +4,20 @@
 #include <set>
 #include <utility>
 
-#include "level/LevelData.h"
 #include "economy/ItemType.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/World.h"
 #include "engine/headless/HeadlessRunner.h"
+#include "level/LevelData.h"
 #include "monetisation/AdNetworkManager.h"
 #include "monetisation/StoreSheet.h"
 #include "platform/DesktopAdProvider.h"
 #include "progression/GameManager.h"
 #include "progression/GamePopups.h"
-#include "progression/PackLocks.h"
 #include "progression/PackListItem.h"
+#include "progression/PackLocks.h"
 #include "progression/PopupLeaderboard.h"
 #include "shell/PopupManager.h"
 #include "shell/Screen.h"

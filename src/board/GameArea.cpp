@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "board/GameEvents.h"
-#include "level/HexGeometry.h"
 #include "board/HintPulse.h"
 #include "board/PieceColors.h"
 #include "board/PieceMarks.h"
@@ -17,6 +16,7 @@
 #include "engine/Tweens.h"
 #include "engine/VisibilityGroup.h"
 #include "engine/World.h"
+#include "level/HexGeometry.h"
 #include "shell/GameEventManager.h"
 #include "shell/SoundManager.h"
 

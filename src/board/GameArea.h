@@ -6,13 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "level/BoardConfig.h"
-#include "level/BoardRecord.h"
-#include "level/BoardState.h"
-#include "level/CellPos.h"
-#include "level/HoldingLayout.h"
-#include "level/LevelData.h"
-#include "level/MoveHistory.h"
 #include "board/ShapeObject.h"
 #include "engine/Behaviour.h"
 #include "engine/Color.h"
@@ -23,6 +16,13 @@
 #include "engine/Signal.h"
 #include "engine/Sprite.h"
 #include "engine/Vec2.h"
+#include "level/BoardConfig.h"
+#include "level/BoardRecord.h"
+#include "level/BoardState.h"
+#include "level/CellPos.h"
+#include "level/HoldingLayout.h"
+#include "level/LevelData.h"
+#include "level/MoveHistory.h"
 #include "shell/EventArg.h"
 #include "shell/ObjectPool.h"
 #include "shell/UiBuild.h"

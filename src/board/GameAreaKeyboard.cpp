@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "board/GameArea.h"
-#include "level/HexGeometry.h"
 #include "board/Tile.h"
 #include "engine/Input.h"
 #include "engine/Tweens.h"
 #include "engine/VisibilityGroup.h"
 #include "engine/World.h"
+#include "level/HexGeometry.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SoundManager.h"

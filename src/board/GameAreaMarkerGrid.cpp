@@ -7,11 +7,11 @@
 #include <unordered_map>
 
 #include "board/GameArea.h"
-#include "level/HexGeometry.h"
 #include "board/Tile.h"
 #include "engine/Ease.h"
 #include "engine/Image.h"
 #include "engine/Tweens.h"
+#include "level/HexGeometry.h"
 
 namespace {
 

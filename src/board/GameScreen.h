@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/Object.h"
 #include "level/BoardConfig.h"
 #include "level/BoardRecord.h"
-#include "engine/Object.h"
 #include "shell/EventArg.h"
 #include "shell/Screen.h"
 

@@ -1,8 +1,8 @@
 #include "board/ShapeObject.h"
 
-#include "level/HexGeometry.h"
 #include "board/Tile.h"
 #include "engine/Color.h"
+#include "level/HexGeometry.h"
 
 namespace {
 // Silhouettes in the holding area: opaque dark navy.

@@ -3,11 +3,11 @@
 #include <optional>
 #include <vector>
 
-#include "level/CellPos.h"
-#include "level/LevelData.h"
 #include "engine/Node.h"
 #include "engine/Object.h"
 #include "engine/Vec2.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 
 class Tile;
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "board/GameEvents.h"
-#include "level/LevelData.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/Quest.h"
@@ -13,6 +12,7 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "level/LevelData.h"
 #include "progression/GameManager.h"
 #include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"

@@ -6,12 +6,12 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "platform/Browser.h"
-#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
+#include "tables/Settings.h"
 
 void PopupRating::Register(Plover::PopupManager& manager) {
     manager.m_PopupList.AddPopup(GamePopup::PopupRating,

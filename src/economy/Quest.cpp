@@ -12,9 +12,9 @@
 #include "progression/LevelSaveData.h"
 #include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
-#include "tables/GameSpec.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupUtils.h"
+#include "tables/GameSpec.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "engine/App.h"
 #include "engine/Resources.h"
+#include "progression/PackLocks.h"
 #include "tables/BoundedJson.h"
 #include "tables/Settings.h"
-#include "progression/PackLocks.h"
 
 namespace {
 struct Cache {

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Number.h"
-#include "tables/BoundedJson.h"
 #include "server/GameDataLoader.h"
 #include "shell/Utilities.h"
+#include "tables/BoundedJson.h"
 
 namespace {
 

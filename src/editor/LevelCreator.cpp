@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "level/BoardSolver.h"
 #include "board/GameArea.h"
-#include "generator/AutoGenerationWorker.h"
 #include "editor/EditTileEvent.h"
 #include "editor/IntegerPropertyBox.h"
 #include "editor/PopupAddPack.h"
@@ -21,6 +19,8 @@
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "generator/AutoGenerationWorker.h"
+#include "level/BoardSolver.h"
 #include "platform/Clipboard.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"

@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "level/BoardSolver.h"
-#include "level/CellPos.h"
-#include "level/LevelData.h"
 #include "editor/EditHistory.h"
 #include "editor/EditorKeys.h"
 #include "editor/EditorPackData.h"
@@ -18,9 +15,12 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "engine/Vec2.h"
-#include "tables/GameSpec.h"
+#include "level/BoardSolver.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 #include "shell/ObjectPool.h"
 #include "shell/SingletonComponent.h"
+#include "tables/GameSpec.h"
 
 class AutoGenerationWorker;
 class EditorPackUpload;

@@ -8,9 +8,9 @@
 #include "monetisation/AdFreeStatus.h"
 #include "monetisation/AdNetworkMediation.h"
 #include "platform/DesktopAdProvider.h"
-#include "tables/Settings.h"
 #include "shell/PopupManager.h"
 #include "shell/UIManager.h"
+#include "tables/Settings.h"
 
 std::int64_t AdNetworkManager::Now() {
     const engine::Clock* clock = ServiceRegistry::Clock();

@@ -5,8 +5,8 @@
 
 #include "engine/Color.h"
 #include "engine/Object.h"
-#include "tables/GameSpec.h"
 #include "shell/Popup.h"
+#include "tables/GameSpec.h"
 
 #include "engine/Node.h"
 

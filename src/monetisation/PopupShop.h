@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/Object.h"
-#include "tables/GameSpec.h"
 #include "shell/Popup.h"
+#include "tables/GameSpec.h"
 
 namespace Plover {
 class PopupManager;

@@ -9,11 +9,11 @@
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
 #include "monetisation/SubscriptionHelper.h"
-#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
+#include "tables/Settings.h"
 
 namespace {
 

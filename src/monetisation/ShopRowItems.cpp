@@ -9,12 +9,12 @@
 #include "economy/ItemType.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
-#include "progression/GamePopups.h"
-#include "shell/PopupManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Tweens.h"
+#include "progression/GamePopups.h"
 #include "server/GameDataLoader.h"
+#include "shell/PopupManager.h"
 
 namespace ShopRowItems {
 

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "engine/Vec2.h"
 #include "economy/ItemType.h"
-#include "tables/GameSpec.h"
+#include "engine/Vec2.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"
+#include "tables/GameSpec.h"
 
 namespace engine {
 class Node;

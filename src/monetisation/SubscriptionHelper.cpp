@@ -10,10 +10,10 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "monetisation/IAPManager.h"
-#include "shell/UiBuild.h"
 #include "monetisation/ShopRowItems.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
+#include "shell/UiBuild.h"
 
 std::function<void(bool)> SubscriptionHelper::SetBannerVisible;
 

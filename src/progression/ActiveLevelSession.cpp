@@ -10,14 +10,13 @@
 
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
-#include "level/BoardState.h"
 #include "board/GameArea.h"
 #include "board/GameScreen.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
+#include "level/BoardState.h"
 #include "monetisation/AdViewController.h"
-#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "progression/LevelGifts.h"
 #include "progression/LevelPack.h"
@@ -31,6 +30,7 @@
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UIManager.h"
+#include "tables/Settings.h"
 
 using Quillmor::Analytics::QAppEvent;
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/Object.h"
+#include "engine/Routine.h"
 #include "level/BoardConfig.h"
 #include "level/CellPos.h"
 #include "level/LevelData.h"
-#include "engine/Object.h"
-#include "engine/Routine.h"
 #include "progression/LevelGifts.h"
 #include "progression/LevelSaveData.h"
 #include "shell/EventArg.h"

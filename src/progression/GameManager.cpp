@@ -9,7 +9,6 @@
 #include "engine/App.h"
 #include "engine/Number.h"
 #include "monetisation/AdViewController.h"
-#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "progression/LevelPack.h"
 #include "server/GameDataLoader.h"
@@ -20,6 +19,7 @@
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UIManager.h"
+#include "tables/Settings.h"
 
 using Quillmor::Analytics::QAppEvent;
 

@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "level/CellPos.h"
-#include "level/LevelData.h"
 #include "economy/ItemType.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "level/CellPos.h"
+#include "level/LevelData.h"
 #include "progression/ActiveLevelSession.h"
 #include "progression/BundleInfo.h"
 #include "progression/LevelGifts.h"

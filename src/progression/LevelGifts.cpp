@@ -8,8 +8,8 @@
 #include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
-#include "tables/BoundedJson.h"
 #include "shell/GameEventManager.h"
+#include "tables/BoundedJson.h"
 
 std::string LevelGifts::Text(const Gift& gift) {
     nlohmann::json text = {{"pack_id", gift.packId}, {"levels", gift.levels}, {"coins", gift.coins}};

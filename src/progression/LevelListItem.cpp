@@ -1,10 +1,10 @@
 #include "progression/LevelListItem.h"
 
-#include "level/LevelData.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "level/LevelData.h"
 #include "progression/GameManager.h"
 #include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "board/GameEvents.h"
-#include "level/LevelData.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
 #include "engine/RectMask.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "level/LevelData.h"
 #include "monetisation/AdViewController.h"
 #include "progression/GameManager.h"
 #include "progression/GamePopups.h"

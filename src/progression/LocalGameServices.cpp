@@ -5,12 +5,12 @@
 #include "engine/Node.h"
 #include "engine/World.h"
 #include "platform/GameServicesDesktop.h"
-#include "tables/Settings.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
 #include "server/GameSettings.h"
 #include "server/NetworkManager.h"
 #include "shell/PopupManager.h"
+#include "tables/Settings.h"
 
 namespace {
 

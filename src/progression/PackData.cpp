@@ -7,8 +7,8 @@
 
 #include "level/HoldingLayout.h"
 #include "level/LevelData.h"
-#include "tables/Settings.h"
 #include "tables/GameSpec.h"
+#include "tables/Settings.h"
 
 LevelDataList::LevelDataList(std::string packId) : packId(std::move(packId)) {}
 

@@ -1,8 +1,8 @@
 #include "progression/PackLocks.h"
 
-#include "level/LevelData.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
+#include "level/LevelData.h"
 #include "progression/GameManager.h"
 #include "progression/PackInfo.h"
 #include "shell/CurrencyManager.h"

@@ -13,11 +13,11 @@
 #include "monetisation/AdNetworkManager.h"
 #include "monetisation/AdViewController.h"
 #include "platform/HttpClient.h"
-#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
+#include "tables/Settings.h"
 
 SessionPacing::SessionPacing(std::function<TimePoint()> now_, std::function<int()> totalCompletedLevels_)
     : now(std::move(now_)), totalCompletedLevels(std::move(totalCompletedLevels_)) {}

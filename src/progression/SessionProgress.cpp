@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "level/LevelData.h"
 #include "engine/App.h"
 #include "engine/Number.h"
+#include "level/LevelData.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "engine/sdl/RunWindowed.h"
-#include "tables/Settings.h"
 #include "progression/AutoPlayer.h"
 #include "progression/BottomUI.h"
 #include "progression/GameManager.h"
@@ -26,6 +25,7 @@
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
+#include "tables/Settings.h"
 
 namespace {
 

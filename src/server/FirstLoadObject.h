@@ -9,8 +9,8 @@
 #include "engine/Behaviour.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
-#include "tables/GameSpec.h"
 #include "server/SpecRequests.h"
+#include "tables/GameSpec.h"
 
 namespace engine {
 class Image;

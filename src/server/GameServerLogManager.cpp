@@ -2,10 +2,10 @@
 
 #include "engine/Clock.h"
 #include "platform/HttpClient.h"
-#include "tables/Settings.h"
 #include "server/GameSettings.h"
 #include "server/NetCommonData.h"
 #include "shell/ServiceRegistry.h"
+#include "tables/Settings.h"
 
 namespace {
 GameServerLogManager::AdvertisingIdSource& AdSource() {

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "tables/Settings.h"
 #include "server/NetworkManager.h"
+#include "tables/Settings.h"
 
 void IRVManager::Awake() {
     StartChecking(NetworkManager::Instance().URL, tables::Settings::Instance().GetBool("offline"));

@@ -2,8 +2,8 @@
 
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
-#include "tables/Settings.h"
 #include "server/GlobalSetting.h"
+#include "tables/Settings.h"
 
 namespace {
 std::function<std::string()>& DeviceIdProvider() {

@@ -1,7 +1,7 @@
 #include "server/NetRequests.h"
 
-#include "tables/Settings.h"
 #include "server/NetSend.h"
+#include "tables/Settings.h"
 
 
 void ReqPacketLevelStart::WriteJson(PacketJson& j) const {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/Object.h"
-#include "tables/GameSpec.h"
 #include "server/Packets.h"
 #include "server/WebCommand.h"
+#include "tables/GameSpec.h"
 
 // The game's own exchanges with the server (level reports, resume, purchases, the editor's level
 // table). Every request function builds its packet, makes the command, marks the transport as

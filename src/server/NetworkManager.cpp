@@ -7,9 +7,9 @@
 #include <iostream>
 
 #include "platform/HttpClient.h"
-#include "tables/Settings.h"
 #include "server/GameSettings.h"
 #include "server/IRVManager.h"
+#include "tables/Settings.h"
 
 std::size_t NetworkManager::MaxAnswerBytes() {
     return tables::Settings::Instance().GetSize("http_max_answer_bytes",

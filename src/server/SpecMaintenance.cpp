@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "engine/App.h"
-#include "tables/GameSpec.h"
 #include "server/ServerProtocolEncryption.h"
 #include "server/SpecRequests.h"
+#include "tables/GameSpec.h"
 
 namespace fs = std::filesystem;
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tables/GameSpec.h"
-#include "server/Packets.h"
 #include "server/NetSend.h"
+#include "server/Packets.h"
 #include "server/WebCommand.h"
+#include "tables/GameSpec.h"
 
 namespace engine {
 class Object;

@@ -1,8 +1,8 @@
 #include "server/WebCommand.h"
 
-#include "tables/BoundedJson.h"
 #include "platform/Gzip.h"
 #include "server/NetworkManager.h"
+#include "tables/BoundedJson.h"
 
 int WebCommandBase::GenKey = 0;
 std::mutex WebCommandBase::GenKeyLock;

@@ -11,15 +11,15 @@
 #include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
+#include "engine/Routine.h"
 #include "engine/Sprites.h"
 #include "engine/World.h"
-#include "engine/Routine.h"
 #include "engine/art/Raster.h"
-#include "tables/Settings.h"
 #include "shell/PopupCommon.h"
 #include "shell/Screen.h"
 #include "shell/ScreenManager.h"
 #include "shell/ServiceRegistry.h"
+#include "tables/Settings.h"
 
 namespace Plover {
 

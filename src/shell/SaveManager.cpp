@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "engine/Clock.h"
+#include "shell/Utilities.h"
 #include "tables/BoundedJson.h"
 #include "tables/Settings.h"
-#include "shell/Utilities.h"
 
 void SaveManager::Register(ISaveable* saveable) {
     if (!saveable) return;

@@ -15,9 +15,9 @@
 
 #include "ShotPath.h"
 #include "engine/headless/HeadlessRunner.h"
-#include "tables/Settings.h"
 #include "server/LoopbackServer.h"
 #include "server/NetCommonData.h"
+#include "tables/Settings.h"
 
 namespace analyticstest {
 

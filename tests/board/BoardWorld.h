@@ -18,11 +18,11 @@
 
 #include "board/GameArea.h"
 #include "board/GameScreen.h"
-#include "level/HexGeometry.h"
 #include "board/Tile.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"
+#include "level/HexGeometry.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
 #include "progression/PackInfo.h"

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "BoardWorld.h"
-#include "level/HexGeometry.h"
 #include "board/HintPulse.h"
 #include "board/PieceColors.h"
 #include "engine/VisibilityGroup.h"
+#include "level/HexGeometry.h"
 
 namespace {
 

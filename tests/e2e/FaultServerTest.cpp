@@ -27,10 +27,10 @@
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/JourneyAutoPlayer.h"
 #include "server/FirstLoadObject.h"
-#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "server/NetworkManager.h"
 #include "shell/ScreenManager.h"
+#include "tables/GameSpec.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "ProgramRun.h"
 #include "TempFolder.h"
-#include "tables/Settings.h"
 #include "server/LoopbackServer.h"
+#include "tables/Settings.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "engine/Text.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "server/FirstLoadObject.h"
-#include "tables/GameSpec.h"
 #include "shell/ScreenManager.h"
+#include "tables/GameSpec.h"
 
 namespace {
 

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "../progression/SessionWorld.h"
 #include "GameSprites.h"
 #include "NodeSearch.h"
-#include "../progression/SessionWorld.h"
 #include "board/EffectManager.h"
 #include "economy/QuestManager.h"
 #include "engine/CivilTime.h"
 #include "monetisation/AdNetworkManager.h"
 #include "platform/DesktopAdProvider.h"
 #include "progression/TopUI.h"
-#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/PopupCommon.h"
 #include "shell/UiBuild.h"
+#include "tables/GameSpec.h"
 
 namespace metaworld {
 

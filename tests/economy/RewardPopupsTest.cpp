@@ -24,13 +24,13 @@
 #include "engine/Text.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "platform/Browser.h"
-#include "tables/Settings.h"
 #include "progression/GamePopups.h"
-#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ToggleButton.h"
+#include "tables/GameSpec.h"
+#include "tables/Settings.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include <fstream>
 
-#include "level/BoardSolver.h"
+#include "EditorWorld.h"
 #include "editor/EditorConfiguration.h"
-#include "editor/LevelCreator.h"
 #include "editor/EditorPackData.h"
+#include "editor/LevelCreator.h"
 #include "editor/LevelDataPorter.h"
+#include "level/BoardSolver.h"
 #include "server/GameDataLoader.h"
 #include "shell/Utilities.h"
-#include "EditorWorld.h"
 
 namespace {
 

@@ -25,12 +25,11 @@
 #include "engine/Button.h"
 #include "engine/Dropdown.h"
 #include "engine/Node.h"
-#include "engine/Text.h"
 #include "engine/PointerEvent.h"
+#include "engine/Text.h"
 #include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "platform/Clipboard.h"
-#include "tables/Settings.h"
 #include "progression/GameManager.h"
 #include "server/GameDataLoader.h"
 #include "server/IRVManager.h"
@@ -40,6 +39,7 @@
 #include "shell/GameEventManager.h"
 #include "shell/SaveManager.h"
 #include "shell/SoundManager.h"
+#include "tables/Settings.h"
 
 struct EditorWorldOptions {
     // The server's game table.

@@ -7,18 +7,18 @@
 #include <fstream>
 #include <mutex>
 
-#include "generator/AutoGenerationWorker.h"
+#include "EditorWorld.h"
 #include "editor/EditorPackData.h"
 #include "editor/LevelCreator.h"
 #include "editor/PopupAddPack.h"
 #include "engine/Input.h"
 #include "engine/InputField.h"
-#include "engine/World.h"
 #include "engine/ScrollView.h"
+#include "engine/World.h"
+#include "generator/AutoGenerationWorker.h"
 #include "progression/AutoPlayer.h"
 #include "shell/UiBuild.h"
 #include "shell/Utilities.h"
-#include "EditorWorld.h"
 
 namespace {
 

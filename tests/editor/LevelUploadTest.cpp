@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "EditorWorld.h"
+#include "ServerThread.h"
 #include "editor/EditorPackUpload.h"
 #include "engine/Image.h"
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
-#include "ServerThread.h"
 #include "server/NetworkManager.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <exception>
 #include <string_view>
 
-#include "tables/GameSpec.h"
 #include "server/NetRequests.h"
 #include "server/Packets.h"
 #include "server/SpecRequests.h"
 #include "server/WebCommand.h"
+#include "tables/GameSpec.h"
 
 namespace {
 

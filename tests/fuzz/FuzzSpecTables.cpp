@@ -8,8 +8,8 @@
 #include "level/LevelData.h"
 #include "progression/PackData.h"
 #include "server/GameDataLoader.h"
-#include "tables/GameSpec.h"
 #include "server/ServerProtocolEncryption.h"
+#include "tables/GameSpec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

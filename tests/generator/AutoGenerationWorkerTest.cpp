@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "generator/GeneratorBaseline.h"
 #include "generator/AutoGenerationWorker.h"
+#include "generator/GeneratorBaseline.h"
 #include "generator/GeneratorLevelText.h"
 #include "generator/GeneratorRandom.h"
 

@@ -23,11 +23,11 @@
 #include "monetisation/AdNetworkManager.h"
 #include "monetisation/AdNetworkMediation.h"
 #include "platform/DesktopAdProvider.h"
-#include "tables/Settings.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupLoading.h"
 #include "shell/PopupManager.h"
 #include "shell/UIManager.h"
+#include "tables/Settings.h"
 
 // Installs advert settings for one test and puts the previous ones back.
 class AdSettings {

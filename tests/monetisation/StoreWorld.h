@@ -27,12 +27,12 @@
 #include "engine/headless/HeadlessRunner.h"
 #include "monetisation/IAPManager.h"
 #include "monetisation/StoreSheet.h"
-#include "tables/Settings.h"
 #include "server/GameDataLoader.h"
-#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
+#include "tables/GameSpec.h"
+#include "tables/Settings.h"
 
 namespace storetest {
 

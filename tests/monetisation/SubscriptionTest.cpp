@@ -5,9 +5,9 @@
 
 #include "StoreWorld.h"
 #include "analytics/FBAppEvent.h"
-#include "engine/Text.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Image.h"
+#include "engine/Text.h"
 #include "monetisation/AdViewController.h"
 #include "monetisation/PopupSubscribe.h"
 #include "monetisation/SubscriptionHelper.h"

@@ -8,19 +8,19 @@
 #include "SessionWorld.h"
 #include "analytics/FBAppEvent.h"
 #include "board/GameArt.h"
+#include "economy/PopupSettings.h"
 #include "engine/InputField.h"
 #include "engine/ScrollView.h"
-#include "engine/art/ArtLoader.h"
 #include "engine/Text.h"
+#include "engine/art/ArtLoader.h"
 #include "platform/GameServicesDesktop.h"
-#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
 #include "shell/PopupLoading.h"
 #include "shell/UIManager.h"
-#include "economy/PopupSettings.h"
 #include "shell/UiBuild.h"
+#include "tables/Settings.h"
 
 namespace {
 

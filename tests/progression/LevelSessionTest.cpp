@@ -14,15 +14,15 @@
 #include "analytics/QAppEvent.h"
 #include "board/GameArt.h"
 #include "economy/PlayerDataManager.h"
+#include "engine/Image.h"
 #include "engine/art/ArtLoader.h"
 #include "monetisation/AdViewController.h"
-#include "tables/Settings.h"
-#include "engine/Image.h"
 #include "progression/AutoPlayer.h"
-#include "shell/UiBuild.h"
 #include "progression/GamePopups.h"
 #include "progression/PackUnlockType.h"
 #include "server/GameOptions.h"
+#include "shell/UiBuild.h"
+#include "tables/Settings.h"
 
 namespace {
 

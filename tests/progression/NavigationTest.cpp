@@ -16,7 +16,6 @@
 #include "ShotPath.h"
 #include "TempFolder.h"
 #include "analytics/FBAppEvent.h"
-#include "level/LevelData.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Canvas.h"
@@ -25,6 +24,7 @@
 #include "engine/Text.h"
 #include "engine/World.h"
 #include "engine/headless/HeadlessRunner.h"
+#include "level/LevelData.h"
 #include "progression/BottomUI.h"
 #include "progression/BundleScreen.h"
 #include "progression/GameManager.h"
@@ -39,7 +39,6 @@
 #include "progression/SessionServices.h"
 #include "progression/TopUI.h"
 #include "server/GameDataLoader.h"
-#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
@@ -47,6 +46,7 @@
 #include "shell/SaveManager.h"
 #include "shell/ScreenManager.h"
 #include "shell/UiBuild.h"
+#include "tables/GameSpec.h"
 
 namespace {
 

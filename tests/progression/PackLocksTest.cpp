@@ -7,10 +7,10 @@
 
 #include "HeadlessApp.h"
 #include "TempFolder.h"
-#include "level/LevelData.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"
+#include "level/LevelData.h"
 #include "progression/GameManager.h"
 #include "progression/PackInfo.h"
 #include "progression/PackLocks.h"

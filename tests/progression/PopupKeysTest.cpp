@@ -11,11 +11,11 @@
 #include "engine/Input.h"
 #include "engine/InputField.h"
 #include "platform/GameServicesDesktop.h"
-#include "tables/Settings.h"
 #include "progression/GamePopups.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
 #include "shell/PopupLoading.h"
+#include "tables/Settings.h"
 
 namespace {
 

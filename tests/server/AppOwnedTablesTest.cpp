@@ -5,9 +5,9 @@
 #include "HeadlessApp.h"
 #include "TempFolder.h"
 #include "engine/App.h"
-#include "tables/Settings.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
+#include "tables/Settings.h"
 
 namespace {
 

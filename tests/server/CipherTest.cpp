@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "TempFolder.h"
-#include "tables/Settings.h"
 #include "server/ServerProtocolEncryption.h"
+#include "tables/Settings.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/World.h"
-#include "tables/Settings.h"
 #include "server/FirstLoadObject.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
@@ -30,6 +29,7 @@
 #include "server/NetworkManager.h"
 #include "server/ServerProtocolEncryption.h"
 #include "server/SpecMaintenance.h"
+#include "tables/Settings.h"
 
 namespace fs = std::filesystem;
 

@@ -19,11 +19,11 @@
 #include "ServerThread.h"
 #include "TempFolder.h"
 #include "engine/App.h"
-#include "tables/Settings.h"
 #include "server/IRVManager.h"
 #include "server/NetCommonData.h"
 #include "server/NetworkManager.h"
 #include "server/WebCommand.h"
+#include "tables/Settings.h"
 
 namespace transporttest {
 

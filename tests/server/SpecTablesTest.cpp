@@ -11,15 +11,15 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/World.h"
-#include "tables/Settings.h"
-#include "server/Packets.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
-#include "tables/GameSpec.h"
 #include "server/LocalizingStringManager.h"
 #include "server/LocalizingText.h"
+#include "server/Packets.h"
 #include "server/ServerProtocolEncryption.h"
 #include "server/SpecRequests.h"
+#include "tables/GameSpec.h"
+#include "tables/Settings.h"
 
 namespace fs = std::filesystem;
 

@@ -10,9 +10,9 @@
 
 #include "BoardShapes.h"
 #include "ShippedLevels.h"
-#include "level/HoldingLayout.h"
 #include "generator/AutoGenerationWorker.h"
 #include "generator/GeneratorLevelText.h"
+#include "level/HoldingLayout.h"
 
 namespace {
 

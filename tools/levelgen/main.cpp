@@ -20,9 +20,9 @@
 
 #include "Grade.h"
 #include "PackBuilder.h"
+#include "engine/Number.h"
 #include "generator/AutoGenerationWorker.h"
 #include "generator/GeneratorLevelText.h"
-#include "engine/Number.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "tables/Settings.h"
-#include "tables/GameSpec.h"
 #include "server/ServerProtocolEncryption.h"
+#include "tables/GameSpec.h"
+#include "tables/Settings.h"
 
 namespace fs = std::filesystem;
 
