@@ -7,7 +7,7 @@ jobs="${2:-2}"
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-ls "$bin"/test_* | xargs -P "$jobs" -I{} sh -c \
+find "$bin" -maxdepth 1 -name 'test_*' -type f -perm -u+x | sort | xargs -P "$jobs" -I{} sh -c \
   '"$1" --gtest_repeat=2 --gtest_shuffle > "$2/$(basename "$1").log" 2>&1 || echo "$(basename "$1")" >> "$2/failed"' _ {} "$logs"
 if [ -s "$logs/failed" ]; then
   while read -r name; do
