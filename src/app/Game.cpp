@@ -92,6 +92,7 @@ std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options
     config.openAudio = !options.headless;
     const auto& settings = platform::Settings::Instance();
     config.obscuredPrefsSecret = settings.Get("obscured_prefs_secret", config.obscuredPrefsSecret);
+    config.prefsMaxBytes = settings.GetSize("prefs_file_max_bytes", config.prefsMaxBytes);
     auto app = std::make_unique<engine::App>(config);
     platform::Settings::Lend(&app->Emplace<platform::Settings>(loaded));
     app->Emplace<CommandLine::Options>(options);

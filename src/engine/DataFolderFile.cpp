@@ -1,0 +1,359 @@
+#include "engine/DataFolderFile.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* DIGEST_MEMBER = "\"file_digest\":\"";
+
+std::string Sha256Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += HEX[digest[i] >> 4];
+        out += HEX[digest[i] & 15];
+    }
+    return out;
+}
+
+fs::path WithSuffix(const fs::path& p, const std::string& suffix) {
+    fs::path out = p;
+    out += suffix;
+    return out;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void SyncFolder(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// Notices per data folder; taken (and so cleared) by whoever tells the player.
+std::mutex noticeLock;
+std::map<std::string, std::vector<RestoreNotices::Notice>>& NoticeTable() {
+    static std::map<std::string, std::vector<RestoreNotices::Notice>> table;
+    return table;
+}
+
+std::string FolderKey(const fs::path& folder) {
+    return folder.lexically_normal().string();
+}
+
+}  // namespace
+
+// --- bounded files ---------------------------------------------------------------------------
+
+DataFolderFile::Read DataFolderFile::ReadBounded(const fs::path& file, std::uintmax_t maxBytes) {
+    Read out;
+    // O_NONBLOCK: a FIFO put in the file's place must not hang the start.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            out.status = Status::Missing;
+        } else if (errno == ELOOP) {
+            out.status = Status::WrongKind;
+        } else {
+            // A dangling link that is not ours also ends here; say what is there.
+            struct stat st{};
+            out.status = ::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? Status::WrongKind
+                                                                                  : Status::Unreadable;
+        }
+        return out;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        out.status = Status::Unreadable;
+        return out;
+    }
+    out.modified = st.st_mtime;
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        out.status = Status::WrongKind;
+        return out;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        out.status = Status::TooLarge;
+        return out;
+    }
+    out.bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    // Never more than the bound, even when the file grows while it is read.
+    while (done < out.bytes.size()) {
+        const ssize_t n = ::read(fd, out.bytes.data() + done, out.bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            out.bytes.clear();
+            out.status = Status::Unreadable;
+            return out;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    out.bytes.resize(done);
+    ::close(fd);
+    out.status = Status::Ok;
+    return out;
+}
+
+bool DataFolderFile::WriteAtomically(const fs::path& file, const std::string& text) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path temp = WithSuffix(file, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    // rename replaces a link in the target's place rather than writing through it.
+    if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(file);
+    return true;
+}
+
+bool DataFolderFile::AppendLine(const fs::path& file, const fs::path& rotated, const std::string& line,
+                                std::uintmax_t maxBytes) {
+    if (line.size() > maxBytes) return false;
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            SetAside(file);
+        } else if (static_cast<std::uintmax_t>(st.st_size) + line.size() > maxBytes) {
+            std::error_code ec;
+            if (rotated.empty() || ::rename(file.c_str(), rotated.c_str()) != 0) fs::remove(file, ec);
+        }
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = WriteAll(fd, line);
+    ::close(fd);
+    return ok;
+}
+
+fs::path DataFolderFile::SetAside(const fs::path& file) {
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0) return {};
+    fs::path target = WithSuffix(file, ".bad");
+    std::error_code ec;
+    struct stat taken{};
+    for (int i = 1; ::lstat(target.c_str(), &taken) == 0 && i < 1000; ++i)
+        target = WithSuffix(file, ".bad" + std::to_string(i));
+    // rename moves a link or a folder itself, never what it points at.
+    if (::rename(file.c_str(), target.c_str()) == 0) return target;
+    fs::remove_all(file, ec);
+    return {};
+}
+
+const char* DataFolderFile::Describe(Status status) {
+    switch (status) {
+        case Status::Ok:
+            return "readable";
+        case Status::Missing:
+            return "missing";
+        case Status::TooLarge:
+            return "larger than its size bound";
+        case Status::WrongKind:
+            return "not a plain file";
+        case Status::Unreadable:
+            return "unreadable";
+    }
+    return "unreadable";
+}
+
+// --- notices -------------------------------------------------------------------------------------
+
+void RestoreNotices::Add(const fs::path& dataFolder, Notice notice) {
+    std::lock_guard<std::mutex> guard(noticeLock);
+    NoticeTable()[FolderKey(dataFolder)].push_back(std::move(notice));
+}
+
+std::vector<RestoreNotices::Notice> RestoreNotices::Take(const fs::path& dataFolder) {
+    std::lock_guard<std::mutex> guard(noticeLock);
+    auto& table = NoticeTable();
+    auto it = table.find(FolderKey(dataFolder));
+    if (it == table.end()) return {};
+    std::vector<Notice> out = std::move(it->second);
+    table.erase(it);
+    return out;
+}
+
+std::string RestoreNotices::TimeText(std::time_t at, std::time_t now) {
+    std::tm when{}, today{};
+    localtime_r(&at, &when);
+    localtime_r(&now, &today);
+    char buf[32];
+    const bool sameDay = when.tm_year == today.tm_year && when.tm_yday == today.tm_yday;
+    std::strftime(buf, sizeof buf, sameDay ? "%H:%M" : "%Y-%m-%d %H:%M", &when);
+    return buf;
+}
+
+std::string RestoreNotices::PlayerText(const std::vector<Notice>& notices, std::time_t now) {
+    std::optional<std::time_t> oldest;
+    for (const auto& n : notices)
+        if (n.backup && (!oldest || *n.backup < *oldest)) oldest = n.backup;
+    if (oldest) return "Your progress was restored from a backup of " + TimeText(*oldest, now);
+    return "A damaged save file was set aside; the game started without it";
+}
+
+// --- two generations -----------------------------------------------------------------------------
+
+JsonGenerations::JsonGenerations(Options o) : options(std::move(o)) {}
+
+fs::path JsonGenerations::Previous() const {
+    return WithSuffix(options.file, ".prev");
+}
+
+std::string JsonGenerations::Seal(const std::string& objectText) {
+    std::size_t end = objectText.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos || objectText[end] != '}') return objectText;
+    std::string body = objectText.substr(0, end);
+    const std::size_t last = body.find_last_not_of(" \t\r\n");
+    const bool empty = last != std::string::npos && body[last] == '{';
+    return body + (empty ? "" : ",") + DIGEST_MEMBER + Sha256Hex(objectText.substr(0, end + 1)) + "\"}";
+}
+
+std::optional<bool> JsonGenerations::Unseal(std::string& text) {
+    const std::string member = DIGEST_MEMBER;
+    constexpr std::size_t HEX_LENGTH = 64;
+    const std::size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos || end + 1 < member.size() + HEX_LENGTH + 2) return std::nullopt;
+    const std::size_t start = end + 1 - (member.size() + HEX_LENGTH + 2);
+    if (text.compare(start, member.size(), member) != 0 || text[end] != '}' || text[end - 1] != '"')
+        return std::nullopt;
+    const std::string digest = text.substr(start + member.size(), HEX_LENGTH);
+    std::string original = text.substr(0, start);
+    const std::size_t last = original.find_last_not_of(" \t\r\n");
+    if (last != std::string::npos && original[last] == ',') original.erase(last);
+    original += '}';
+    if (Sha256Hex(original) != digest) return false;
+    text = std::move(original);
+    return true;
+}
+
+std::string JsonGenerations::Name(const fs::path& file) const {
+    std::error_code ec;
+    fs::path rel = options.dataFolder.empty() ? file.filename() : file.lexically_relative(options.dataFolder);
+    if (rel.empty() || rel.native().starts_with("..")) rel = file.filename();
+    return rel.generic_string();
+}
+
+JsonGenerations::Copy JsonGenerations::Open(const fs::path& file, bool requireSeal) const {
+    Copy copy;
+    DataFolderFile::Read read = DataFolderFile::ReadBounded(file, options.maxBytes);
+    copy.written = read.modified;
+    if (read.status == DataFolderFile::Status::Missing) return copy;
+    copy.verdict = Verdict::Damaged;
+    if (read.status != DataFolderFile::Status::Ok) {
+        copy.reason = DataFolderFile::Describe(read.status);
+        return copy;
+    }
+    std::string text = options.transform ? options.transform(read.bytes) : std::move(read.bytes);
+    const std::optional<bool> sealed = Unseal(text);
+    if (sealed && !*sealed) {
+        copy.reason = "its digest does not match";
+        return copy;
+    }
+    if (!sealed && requireSeal) {
+        // Written after digests came in, so a copy without one was not written by the game.
+        copy.reason = "it carries no digest";
+        return copy;
+    }
+    copy.root = Json::parse(text, nullptr, false);
+    if (copy.root.is_discarded() || !copy.root.is_object() || (options.shape && !options.shape(copy.root))) {
+        copy.reason = "it is not a save of the right shape";
+        copy.root = Json();
+        return copy;
+    }
+    copy.verdict = Verdict::Good;
+    return copy;
+}
+
+void JsonGenerations::Discard(const fs::path& file, const std::string& reason) const {
+    const fs::path kept = DataFolderFile::SetAside(file);
+    std::fprintf(stderr, "%s: %s was damaged (%s); %s\n", options.label.c_str(), Name(file).c_str(),
+                 reason.c_str(), kept.empty() ? "removed" : ("kept as " + kept.filename().string()).c_str());
+}
+
+std::optional<JsonGenerations::Loaded> JsonGenerations::Load() {
+    std::error_code ec;
+    const bool hasPrevious = fs::exists(fs::symlink_status(Previous(), ec));
+    Copy newest = Open(options.file, hasPrevious);
+    if (newest.verdict == Verdict::Good) return Loaded{std::move(newest.root), false, newest.written};
+    if (newest.verdict == Verdict::Damaged) Discard(options.file, newest.reason);
+    if (!hasPrevious) {
+        if (newest.verdict == Verdict::Damaged)
+            RestoreNotices::Add(options.dataFolder, {Name(options.file), std::nullopt});
+        return std::nullopt;
+    }
+    Copy previous = Open(Previous(), false);
+    if (previous.verdict != Verdict::Good) {
+        if (previous.verdict == Verdict::Damaged) Discard(Previous(), previous.reason);
+        RestoreNotices::Add(options.dataFolder, {Name(options.file), std::nullopt});
+        return std::nullopt;
+    }
+    std::fprintf(stderr, "%s: %s restored from its backup of %s\n", options.label.c_str(),
+                 Name(options.file).c_str(), RestoreNotices::TimeText(previous.written, std::time(nullptr)).c_str());
+    RestoreNotices::Add(options.dataFolder, {Name(options.file), previous.written});
+    return Loaded{std::move(previous.root), true, previous.written};
+}
+
+bool JsonGenerations::Write(const std::string& objectText) {
+    std::string bytes = Seal(objectText);
+    if (options.transform) bytes = options.transform(bytes);
+    // The copy on disk becomes the previous one only when it is good: a damaged newest copy
+    // never pushes out the last good one.
+    std::error_code ec;
+    const bool hasPrevious = fs::exists(fs::symlink_status(Previous(), ec));
+    if (Open(options.file, hasPrevious).verdict == Verdict::Good) {
+        const fs::path link = WithSuffix(Previous(), ".tmp");
+        ::unlink(link.c_str());
+        // A hard link first, so the newest name never goes missing on the way.
+        if (::link(options.file.c_str(), link.c_str()) == 0 && ::rename(link.c_str(), Previous().c_str()) != 0)
+            ::unlink(link.c_str());
+    }
+    return DataFolderFile::WriteAtomically(options.file, bytes);
+}
+
+void JsonGenerations::Remove() {
+    std::error_code ec;
+    fs::remove(options.file, ec);
+    fs::remove(Previous(), ec);
+}
+
+}  // namespace engine
