@@ -67,10 +67,7 @@ Prefs::Prefs(const std::filesystem::path& f, std::string t, std::uintmax_t maxBy
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     existedAtOpen = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
-    if (const char* wrong = CheckFileKind(maxBytes)) {
-        std::fprintf(stderr, "preferences: %s is %s\n", file.filename().string().c_str(), wrong);
-        SetFileAside();
-    }
+    if (const char* wrong = CheckFileKind(maxBytes)) SetFileAside(wrong);
     const int readWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
     Verdict verdict = Open(readWrite, file.string());
     if (verdict == Verdict::Damaged) {
@@ -108,9 +105,9 @@ const char* Prefs::CheckFileKind(std::uintmax_t maxBytes) const {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(file, ec);
     if (ec || !fs::exists(status)) return nullptr;
-    if (!fs::is_regular_file(status)) return "not a plain file";
+    if (!fs::is_regular_file(status)) return "is not a plain file";
     const std::uintmax_t size = fs::file_size(file, ec);
-    if (!ec && size > maxBytes) return "larger than its size bound";
+    if (!ec && size > maxBytes) return "is larger than its size bound";
     return nullptr;
 }
 
@@ -193,7 +190,7 @@ Prefs::Verdict Prefs::Vet() {
     return Verdict::Ok;
 }
 
-void Prefs::SetFileAside() {
+void Prefs::SetFileAside(const char* why) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target;
@@ -212,8 +209,8 @@ void Prefs::SetFileAside() {
     }
     if (!moved) fs::remove_all(file, ec);
     setAside = true;
-    std::fprintf(stderr, "preferences: %s was damaged; kept as %s, starting a fresh one\n",
-                 file.filename().string().c_str(), target.filename().string().c_str());
+    std::fprintf(stderr, "preferences: %s %s; kept as %s, starting a fresh one\n", file.filename().string().c_str(),
+                 why, target.filename().string().c_str());
 }
 
 void Prefs::ReportWriteFailure() {

@@ -79,7 +79,7 @@ private:
     [[nodiscard]] Verdict Open(int flags, const std::string& name);
     [[nodiscard]] Verdict Vet();
     void Close();
-    void SetFileAside();
+    void SetFileAside(const char* why = "was damaged");
     void ReportWriteFailure();
     void Load();
     void Write(const std::string& key, const Value& value);
