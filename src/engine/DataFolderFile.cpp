@@ -340,7 +340,9 @@ bool JsonGenerations::Write(const std::string& objectText) {
     // never pushes out the last good one.
     std::error_code ec;
     const bool hasPrevious = fs::exists(fs::symlink_status(Previous(), ec));
-    if (Open(options.file, hasPrevious).verdict == Verdict::Good) {
+    const Copy newest = Open(options.file, hasPrevious);
+    if (newest.verdict == Verdict::Damaged) Discard(options.file, newest.reason);
+    if (newest.verdict == Verdict::Good) {
         const fs::path link = WithSuffix(Previous(), ".tmp");
         ::unlink(link.c_str());
         // A hard link first, so the newest name never goes missing on the way.

@@ -273,6 +273,9 @@ void DesktopTestStore::LoadState() {
                 const std::int64_t expires = std::clamp<std::int64_t>(Int(e, "expires"), 0, LATEST);
                 subscriptions[id] = {purchased, expires};
             }
+    // Written back at once, so both copies hold what this start owes: a damage to the newest copy
+    // before the next change then costs nothing.
+    (void)SaveState();
 }
 
 bool DesktopTestStore::SaveState() const {
