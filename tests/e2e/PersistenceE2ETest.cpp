@@ -162,8 +162,8 @@ void Overwrite(const fs::path& file, const std::string& bytes) {
 
 // The settings the whole test runs under: purchases wait for approval (so the waiting one stays
 // waiting), and every size bound is small enough for the oversized case to pass it cheaply.
-void WriteSettings(const fs::path& data) {
-    nlohmann::json s = {{"store_fail", "pending"},
+void WriteSettings(const fs::path& data, bool purchasesWait = true) {
+    nlohmann::json s = {{"store_fail", purchasesWait ? "pending" : ""},
                         {Utilities::MAX_FILE_BYTES_SETTING, std::to_string(BOUND)},
                         {"store_file_max_bytes", std::to_string(BOUND)},
                         {"prefs_file_max_bytes", std::to_string(BOUND)}};
@@ -360,10 +360,28 @@ bool HoldsEarnings(const std::string& name) {
     return false;
 }
 
+// The loop starts the game well over a hundred times, each start and exit syncing a dozen files:
+// on a memory file system, where there is one, syncing costs nothing.
+struct MemoryFolder {
+    MemoryFolder() {
+        std::error_code ec;
+        fs::path base = "/dev/shm";
+        if (!fs::is_directory(base, ec) || ::access(base.c_str(), W_OK) != 0) base = fs::temp_directory_path();
+        std::random_device rd;
+        path = base / ("tessara-test-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(path);
+    }
+    ~MemoryFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
 }  // namespace
 
 TEST(DamageLoop, EveryStoredFileDamagedEveryWayKeepsWhatThePlayerEarned) {
-    TempFolder tmp;
+    MemoryFolder tmp;
     const fs::path played = tmp.path / "played";
     Play(played);
     const Outcome control = Start(played);
@@ -407,4 +425,32 @@ TEST(DamageLoop, EveryStoredFileDamagedEveryWayKeepsWhatThePlayerEarned) {
         }
     }
     EXPECT_EQ(restores, 3 * 8);
+}
+
+// A purchase waiting for approval in a store file that cannot be written (immutable), stored as
+// earlier builds wrote it (no order id, no digest): approved at the next start, it is owed under
+// an id made from what is stored, so three starts on the same unchanged file credit it once.
+TEST(DamageLoop, AWaitingPurchaseInAnUnwritableStoreFileIsCreditedOnce) {
+    MemoryFolder tmp;
+    const fs::path data = tmp.path / "played";
+    Play(data);
+    const Outcome before = Start(data);
+    ASSERT_EQ(before.earned.waiting.size(), 1u);
+    nlohmann::json legacy = {{"owed", nlohmann::json::array()},
+                             {"deferred", {{{"product_id", WAITING}, {"payload", ""}}}},
+                             {"subscriptions", nlohmann::json::object()}};
+    fs::remove(data / "store_state.json.prev");
+    Overwrite(data / "store_state.json", legacy.dump(2));
+    WriteSettings(data, false);
+    if (!SetImmutable(data / "store_state.json", true)) GTEST_SKIP() << "no immutable files here";
+    std::vector<Outcome> runs;
+    for (int i = 0; i < 3; ++i) runs.push_back(Start(data));
+    (void)SetImmutable(data / "store_state.json", false);
+    ASSERT_GT(runs[0].earned.coins, before.earned.coins);
+    EXPECT_NE(runs[0].earned.ledger, before.earned.ledger);
+    for (const Outcome& run : runs) {
+        EXPECT_EQ(run.earned.coins, runs[0].earned.coins);
+        EXPECT_EQ(run.earned.ledger, runs[0].earned.ledger);
+    }
+    EXPECT_NE(runs[0].err.find("cannot write store_state.json"), std::string::npos) << runs[0].err;
 }
