@@ -176,7 +176,8 @@ fs::path DataFolderFile::SetAside(const fs::path& file) {
         target = WithSuffix(file, ".bad" + std::to_string(i));
     // rename moves a link or a folder itself, never what it points at.
     if (::rename(file.c_str(), target.c_str()) == 0) return target;
-    fs::remove_all(file, ec);
+    // What cannot be moved is removed, unless it is a plain file that may still be recovered.
+    if (!S_ISREG(st.st_mode)) fs::remove_all(file, ec);
     return {};
 }
 
@@ -279,6 +280,9 @@ JsonGenerations::Copy JsonGenerations::Open(const fs::path& file, bool requireSe
     copy.written = read.modified;
     if (read.status == DataFolderFile::Status::Missing) return copy;
     copy.verdict = Verdict::Damaged;
+    // A file that cannot be opened (no permission, an input error) may read again later: it
+    // stays where it is.
+    copy.setAside = read.status != DataFolderFile::Status::Unreadable;
     if (read.status != DataFolderFile::Status::Ok) {
         copy.reason = DataFolderFile::Describe(read.status);
         return copy;
@@ -301,13 +305,14 @@ JsonGenerations::Copy JsonGenerations::Open(const fs::path& file, bool requireSe
         return copy;
     }
     copy.verdict = Verdict::Good;
+    copy.setAside = false;
     return copy;
 }
 
 void JsonGenerations::Discard(const fs::path& file, const std::string& reason) const {
     const fs::path kept = DataFolderFile::SetAside(file);
     std::fprintf(stderr, "%s: %s was damaged (%s); %s\n", options.label.c_str(), Name(file).c_str(),
-                 reason.c_str(), kept.empty() ? "removed" : ("kept as " + kept.filename().string()).c_str());
+                 reason.c_str(), kept.empty() ? "it could not be moved aside" : ("kept as " + kept.filename().string()).c_str());
 }
 
 std::optional<JsonGenerations::Loaded> JsonGenerations::Load() {
@@ -315,7 +320,7 @@ std::optional<JsonGenerations::Loaded> JsonGenerations::Load() {
     const bool hasPrevious = fs::exists(fs::symlink_status(Previous(), ec));
     Copy newest = Open(options.file, hasPrevious);
     if (newest.verdict == Verdict::Good) return Loaded{std::move(newest.root), false, newest.written};
-    if (newest.verdict == Verdict::Damaged) Discard(options.file, newest.reason);
+    if (newest.setAside) Discard(options.file, newest.reason);
     if (!hasPrevious) {
         if (newest.verdict == Verdict::Damaged)
             RestoreNotices::Add(options.dataFolder, {Name(options.file), std::nullopt});
@@ -323,7 +328,7 @@ std::optional<JsonGenerations::Loaded> JsonGenerations::Load() {
     }
     Copy previous = Open(Previous(), false);
     if (previous.verdict != Verdict::Good) {
-        if (previous.verdict == Verdict::Damaged) Discard(Previous(), previous.reason);
+        if (previous.setAside) Discard(Previous(), previous.reason);
         RestoreNotices::Add(options.dataFolder, {Name(options.file), std::nullopt});
         return std::nullopt;
     }
@@ -341,7 +346,7 @@ bool JsonGenerations::Write(const std::string& objectText) {
     std::error_code ec;
     const bool hasPrevious = fs::exists(fs::symlink_status(Previous(), ec));
     const Copy newest = Open(options.file, hasPrevious);
-    if (newest.verdict == Verdict::Damaged) Discard(options.file, newest.reason);
+    if (newest.setAside) Discard(options.file, newest.reason);
     if (newest.verdict == Verdict::Good) {
         const fs::path link = WithSuffix(Previous(), ".tmp");
         ::unlink(link.c_str());

@@ -100,6 +100,8 @@ private:
     enum class Verdict { Good, Missing, Damaged };
     struct Copy {
         Verdict verdict = Verdict::Missing;
+        // Damaged by what it holds or what it is (not merely unreadable): moved aside.
+        bool setAside = false;
         std::string reason;
         Json root;
         std::time_t written = 0;
