@@ -31,6 +31,8 @@
 #include "platform/DesktopTestStore.h"
 #include "platform/Settings.h"
 #include "progression/GameManager.h"
+#include "shell/PopupManager.h"
+#include "shell/PopupType.h"
 #include "shell/SaveManager.h"
 #include "shell/ScreenManager.h"
 #include "shell/Utilities.h"
@@ -208,6 +210,7 @@ Earned Read(engine::App& app) {
 struct Outcome {
     Earned earned;
     std::string notice;  // the message shown to the player
+    bool messageOpen = false;
     std::string err;
 };
 
@@ -232,6 +235,7 @@ Outcome Start(const fs::path& data) {
         if (home) {
             out.earned = Read(*app);
             if (SaveManager* saves = SaveManager::Instance()) out.notice = saves->ShownNotice();
+            out.messageOpen = Plover::PopupManager::Instance().IsOpendPopupObject(PopupType::PopupCommonInfo);
         }
     }
     out.err = testing::internal::GetCapturedStderr();
@@ -392,6 +396,7 @@ TEST(DamageLoop, EveryStoredFileDamagedEveryWayKeepsWhatThePlayerEarned) {
     ASSERT_EQ(control.earned.waiting.size(), 1u);
     ASSERT_TRUE(control.earned.subscribed);
     EXPECT_EQ(control.notice, "");
+    EXPECT_FALSE(control.messageOpen);
 
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(played))
@@ -416,6 +421,7 @@ TEST(DamageLoop, EveryStoredFileDamagedEveryWayKeepsWhatThePlayerEarned) {
                 ++restores;
                 EXPECT_NE(run.notice.find("Your progress was restored from a backup of "), std::string::npos)
                     << run.notice << "\n" << run.err;
+                EXPECT_TRUE(run.messageOpen);
                 EXPECT_NE(run.err.find(fs::path(name).filename().string()), std::string::npos) << run.err;
             }
             if (fs::exists(outside)) EXPECT_EQ(ReadAll(outside), ReadAll(played / name)) << "written through a link";
