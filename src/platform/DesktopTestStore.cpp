@@ -47,6 +47,9 @@ void SetAside(const std::filesystem::path& file) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return;
     std::filesystem::rename(file, file.string() + ".damaged", ec);
     if (ec) std::filesystem::remove_all(file, ec);
+    std::fprintf(stderr, "store: %s could not be read; %s, the defaults are used\n",
+                 file.filename().string().c_str(),
+                 ec ? "removed" : ("kept as " + file.filename().string() + ".damaged").c_str());
 }
 
 // The store's state in two generations, each with its digest.
