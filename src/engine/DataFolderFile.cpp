@@ -166,14 +166,19 @@ bool DataFolderFile::AppendLine(const fs::path& file, const fs::path& rotated, c
     return ok;
 }
 
-fs::path DataFolderFile::SetAside(const fs::path& file) {
-    struct stat st{};
-    if (::lstat(file.c_str(), &st) != 0) return {};
+fs::path DataFolderFile::AsideName(const fs::path& file) {
     fs::path target = WithSuffix(file, ".bad");
-    std::error_code ec;
     struct stat taken{};
     for (int i = 1; ::lstat(target.c_str(), &taken) == 0 && i < 1000; ++i)
         target = WithSuffix(file, ".bad" + std::to_string(i));
+    return target;
+}
+
+fs::path DataFolderFile::SetAside(const fs::path& file) {
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0) return {};
+    const fs::path target = AsideName(file);
+    std::error_code ec;
     // rename moves a link or a folder itself, never what it points at.
     if (::rename(file.c_str(), target.c_str()) == 0) return target;
     // What cannot be moved is removed, unless it is a plain file that may still be recovered.
@@ -287,6 +292,7 @@ JsonGenerations::Copy JsonGenerations::Open(const fs::path& file, bool requireSe
         copy.reason = DataFolderFile::Describe(read.status);
         return copy;
     }
+    copy.bytes = read.bytes;
     std::string text = options.transform ? options.transform(read.bytes) : std::move(read.bytes);
     const std::optional<bool> sealed = Unseal(text);
     if (sealed && !*sealed) {
@@ -348,11 +354,15 @@ bool JsonGenerations::Write(const std::string& objectText) {
     const Copy newest = Open(options.file, hasPrevious);
     if (newest.setAside) Discard(options.file, newest.reason);
     if (newest.verdict == Verdict::Good) {
+        // A hard link, so the newest name never goes missing on the way; a copy where the file
+        // system has no links.
         const fs::path link = WithSuffix(Previous(), ".tmp");
         ::unlink(link.c_str());
-        // A hard link first, so the newest name never goes missing on the way.
-        if (::link(options.file.c_str(), link.c_str()) == 0 && ::rename(link.c_str(), Previous().c_str()) != 0)
-            ::unlink(link.c_str());
+        if (::link(options.file.c_str(), link.c_str()) == 0) {
+            if (::rename(link.c_str(), Previous().c_str()) != 0) ::unlink(link.c_str());
+        } else {
+            (void)DataFolderFile::WriteAtomically(Previous(), newest.bytes);
+        }
     }
     return DataFolderFile::WriteAtomically(options.file, bytes);
 }

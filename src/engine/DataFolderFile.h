@@ -36,6 +36,8 @@ public:
     // Moves the file, link or folder at path aside; answers where it went (empty when it could not
     // be moved and was removed, or when nothing was there).
     static std::filesystem::path SetAside(const std::filesystem::path& file);
+    // The name SetAside would give the file now.
+    [[nodiscard]] static std::filesystem::path AsideName(const std::filesystem::path& file);
     [[nodiscard]] static const char* Describe(Status status);
 };
 
@@ -104,6 +106,7 @@ private:
         bool setAside = false;
         std::string reason;
         Json root;
+        std::string bytes;  // as on disk
         std::time_t written = 0;
     };
     [[nodiscard]] Copy Open(const std::filesystem::path& file, bool requireSeal) const;

@@ -213,10 +213,8 @@ void SaveManager::RebuildPrefs() {
     engine::Prefs& plain = app->GetPrefs();
     if (plain.FoundWithoutRows()) {
         // Kept like any damaged store, for whoever wants to look at it.
-        std::filesystem::path kept = plain.File();
-        kept += ".bad";
         std::error_code ec;
-        std::filesystem::copy_file(plain.File(), kept, std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::copy_file(plain.File(), engine::DataFolderFile::AsideName(plain.File()), ec);
     }
     plain.RestoreStoredRows(rowsOf("prefs"));
     app->GetObscuredPrefs().RestoreStoredRows(rowsOf("obscured"));
@@ -232,12 +230,11 @@ void SaveManager::RebuildPrefs() {
 // --- telling the player ---------------------------------------------------------------------------
 
 void SaveManager::TellPlayer() {
-    if (noticeShown) return;
     auto* screens = ServiceRegistry::Get<ScreenManager>();
     auto* popups = ServiceRegistry::Get<Plover::PopupManager>();
-    // Once the game shows a screen, so the message sits over what the player sees.
+    // Once the game shows a screen, so the message sits over what the player sees; a file
+    // restored later in the run is told when it is.
     if (!screens || !popups || screens->CurrentScreenId().empty()) return;
-    noticeShown = true;
     auto notices = engine::RestoreNotices::Take(ServiceRegistry::DataFolder());
     if (notices.empty()) return;
     shownNotice = engine::RestoreNotices::PlayerText(notices, std::time(nullptr));

@@ -92,7 +92,6 @@ private:
 
     std::vector<ISaveable*> saveables;
     std::string shownNotice;
-    bool noticeShown = false;
     std::optional<std::int64_t> nextSaveTicks;
     bool anyLoaded = false;
     bool writeFailureReported = false;
