@@ -460,3 +460,29 @@ TEST(DamageLoop, AWaitingPurchaseInAnUnwritableStoreFileIsCreditedOnce) {
     }
     EXPECT_NE(runs[0].err.find("cannot write store_state.json"), std::string::npos) << runs[0].err;
 }
+
+// A purchase the store cannot record could never be delivered again after a crash: it is refused,
+// and nothing is paid or credited, now or at a later start.
+TEST(DamageLoop, APurchaseTheStoreCannotRecordIsNotMade) {
+    MemoryFolder tmp;
+    const fs::path data = tmp.path / "played";
+    Play(data);
+    WriteSettings(data, false);
+    const Outcome settled = Start(data);  // the waiting purchase is delivered here
+    if (!SetImmutable(data / "store_state.json", true)) GTEST_SKIP() << "no immutable files here";
+    auto o = HeadlessGame(data);
+    o.offline = true;
+    o.autoplay = 1;
+    o.buy = "qz_coin_01";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_NE(Game::Run(o), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    (void)SetImmutable(data / "store_state.json", false);
+    EXPECT_EQ(out.find("bought"), std::string::npos) << out;
+    EXPECT_NE(err.find("the purchase did not complete"), std::string::npos) << err;
+    const Outcome after = Start(data);
+    EXPECT_EQ(after.earned.ledger, settled.earned.ledger);
+    EXPECT_TRUE(after.earned.waiting.empty());
+}
