@@ -404,33 +404,46 @@ TEST(DamageLoop, EveryStoredFileDamagedEveryWayKeepsWhatThePlayerEarned) {
             files.push_back(e.path().lexically_relative(played).generic_string());
     ASSERT_GE(files.size(), 10u);
 
-    int restores = 0;
-    for (const std::string& name : files) {
-        for (const Damage& damage : Damages()) {
-            SCOPED_TRACE(name + ": " + damage.name);
+    // Each kind of damage is done to every newest copy at once, then to every previous copy at
+    // once: one start each keeps the loop to a few seconds, and a newest copy's restore never
+    // leans on another file's newest copy (the preferences come back from their copy's previous
+    // generation).
+    std::vector<std::string> newest, previous;
+    for (const auto& name : files) (name.ends_with(".prev") ? previous : newest).push_back(name);
+    ASSERT_FALSE(previous.empty());
+    for (const Damage& damage : Damages()) {
+        for (const auto* group : {&newest, &previous}) {
+            const bool newestCopies = group == &newest;
+            SCOPED_TRACE(std::string(damage.name) + (newestCopies ? ", newest copies" : ", previous copies"));
             const fs::path data = tmp.path / "case";
             const fs::path outside = tmp.path / "outside";
             fs::remove_all(data);
             fs::remove_all(outside);
+            fs::create_directories(outside);
             fs::copy(played, data, fs::copy_options::recursive);
-            damage.apply(data / name, outside);
+            for (std::size_t i = 0; i < group->size(); ++i)
+                damage.apply(data / (*group)[i], outside / std::to_string(i));
 
             const Outcome run = Start(data);
             EXPECT_EQ(run.earned, control.earned) << run.err;
-            if (HoldsEarnings(name) && !damage.harmless) {
-                ++restores;
+            if (newestCopies && !damage.harmless) {
                 EXPECT_NE(run.notice.find("Your progress was restored from a backup of "), std::string::npos)
                     << run.notice << "\n" << run.err;
                 EXPECT_TRUE(run.messageOpen);
-                EXPECT_NE(run.err.find(fs::path(name).filename().string()), std::string::npos) << run.err;
+                for (const auto& name : *group)
+                    if (HoldsEarnings(name))
+                        EXPECT_NE(run.err.find(fs::path(name).filename().string()), std::string::npos)
+                            << name << "\n" << run.err;
             }
-            if (fs::exists(outside)) EXPECT_EQ(ReadAll(outside), ReadAll(played / name)) << "written through a link";
-            (void)SetImmutable(data / name, false);
-            std::error_code ec;
-            fs::permissions(data / name, fs::perms::owner_all, ec);
+            for (std::size_t i = 0; i < group->size(); ++i) {
+                const fs::path copy = outside / std::to_string(i);
+                if (fs::exists(copy)) EXPECT_EQ(ReadAll(copy), ReadAll(played / (*group)[i])) << "written through a link";
+                (void)SetImmutable(data / (*group)[i], false);
+                std::error_code ec;
+                fs::permissions(data / (*group)[i], fs::perms::owner_all, ec);
+            }
         }
     }
-    EXPECT_EQ(restores, 3 * 8);
 }
 
 // A purchase waiting for approval in a store file that cannot be written (immutable), stored as
