@@ -86,13 +86,13 @@ DataFolderFile::Read DataFolderFile::ReadBounded(const fs::path& file, std::uint
             out.status = Status::WrongKind;
         } else {
             // A dangling link that is not ours also ends here; say what is there.
-            struct stat st{};
+            struct stat st {};
             out.status = ::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? Status::WrongKind
-                                                                                  : Status::Unreadable;
+                                                                                 : Status::Unreadable;
         }
         return out;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         out.status = Status::Unreadable;
@@ -132,7 +132,8 @@ DataFolderFile::Read DataFolderFile::ReadBounded(const fs::path& file, std::uint
 
 bool DataFolderFile::WriteAtomically(const fs::path& file, const std::string& text) {
     static std::atomic<unsigned> counter{0};
-    const fs::path temp = WithSuffix(file, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    const fs::path temp =
+        WithSuffix(file, ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
@@ -150,7 +151,7 @@ bool DataFolderFile::WriteAtomically(const fs::path& file, const std::string& te
 bool DataFolderFile::AppendLine(const fs::path& file, const fs::path& rotated, const std::string& line,
                                 std::uintmax_t maxBytes) {
     if (line.size() > maxBytes) return false;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(file.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             SetAside(file);
@@ -168,14 +169,14 @@ bool DataFolderFile::AppendLine(const fs::path& file, const fs::path& rotated, c
 
 fs::path DataFolderFile::AsideName(const fs::path& file) {
     fs::path target = WithSuffix(file, ".bad");
-    struct stat taken{};
+    struct stat taken {};
     for (int i = 1; ::lstat(target.c_str(), &taken) == 0 && i < 1000; ++i)
         target = WithSuffix(file, ".bad" + std::to_string(i));
     return target;
 }
 
 fs::path DataFolderFile::SetAside(const fs::path& file) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) return {};
     const fs::path target = AsideName(file);
     std::error_code ec;
@@ -317,8 +318,9 @@ JsonGenerations::Copy JsonGenerations::Open(const fs::path& file, bool requireSe
 
 void JsonGenerations::Discard(const fs::path& file, const std::string& reason) const {
     const fs::path kept = DataFolderFile::SetAside(file);
-    std::fprintf(stderr, "%s: %s was damaged (%s); %s\n", options.label.c_str(), Name(file).c_str(),
-                 reason.c_str(), kept.empty() ? "it could not be moved aside" : ("kept as " + kept.filename().string()).c_str());
+    std::fprintf(
+        stderr, "%s: %s was damaged (%s); %s\n", options.label.c_str(), Name(file).c_str(), reason.c_str(),
+        kept.empty() ? "it could not be moved aside" : ("kept as " + kept.filename().string()).c_str());
 }
 
 std::optional<JsonGenerations::Loaded> JsonGenerations::Load() {
@@ -339,7 +341,8 @@ std::optional<JsonGenerations::Loaded> JsonGenerations::Load() {
         return std::nullopt;
     }
     std::fprintf(stderr, "%s: %s restored from its backup of %s\n", options.label.c_str(),
-                 Name(options.file).c_str(), RestoreNotices::TimeText(previous.written, std::time(nullptr)).c_str());
+                 Name(options.file).c_str(),
+                 RestoreNotices::TimeText(previous.written, std::time(nullptr)).c_str());
     RestoreNotices::Add(options.dataFolder, {Name(options.file), previous.written});
     return Loaded{std::move(previous.root), true, previous.written};
 }

@@ -46,8 +46,8 @@ public:
 class RestoreNotices {
 public:
     struct Notice {
-        std::string file;                  // name in the data folder, as "SaveFiles/game.json"
-        std::optional<std::time_t> backup; // when the copy that was taken was written
+        std::string file;                   // name in the data folder, as "SaveFiles/game.json"
+        std::optional<std::time_t> backup;  // when the copy that was taken was written
     };
     static void Add(const std::filesystem::path& dataFolder, Notice notice);
     [[nodiscard]] static std::vector<Notice> Take(const std::filesystem::path& dataFolder);

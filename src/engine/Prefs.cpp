@@ -209,8 +209,8 @@ void Prefs::SetFileAside(const char* why) {
     }
     if (!moved) fs::remove_all(file, ec);
     setAside = true;
-    std::fprintf(stderr, "preferences: %s %s; kept as %s, starting a fresh one\n", file.filename().string().c_str(),
-                 why, target.filename().string().c_str());
+    std::fprintf(stderr, "preferences: %s %s; kept as %s, starting a fresh one\n",
+                 file.filename().string().c_str(), why, target.filename().string().c_str());
 }
 
 void Prefs::ReportWriteFailure() {

@@ -224,7 +224,8 @@ void SaveManager::RebuildPrefs() {
                  "the save files' copy of %s\n",
                  plain.File().filename().string().c_str(),
                  engine::RestoreNotices::TimeText(copy->written, now).c_str());
-    engine::RestoreNotices::Add(ServiceRegistry::DataFolder(), {plain.File().filename().string(), copy->written});
+    engine::RestoreNotices::Add(ServiceRegistry::DataFolder(),
+                                {plain.File().filename().string(), copy->written});
 }
 
 // --- telling the player ---------------------------------------------------------------------------

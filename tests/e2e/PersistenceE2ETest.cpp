@@ -227,7 +227,8 @@ Outcome Start(const fs::path& data) {
             [] {
                 auto* screens = ScreenManager::Instance();
                 return screens && screens->CurrentScreenId() == "main" &&
-                       (IAPManager::Instance().IsStoreInitialized || IAPManager::Instance().IsStoreInitFailed);
+                       (IAPManager::Instance().IsStoreInitialized ||
+                        IAPManager::Instance().IsStoreInitFailed);
             },
             600);
         runner.Step(5);
@@ -248,14 +249,17 @@ void Subscribe(const fs::path& data) {
         platform::IStore* store = nullptr;
         void OnInitialized() override {}
         void OnInitializeFailed(platform::StoreInitFailure) override {}
-        void ProcessPurchase(const platform::StorePurchase& p) override { store->ConfirmPendingPurchase(p.orderId); }
+        void ProcessPurchase(const platform::StorePurchase& p) override {
+            store->ConfirmPendingPurchase(p.orderId);
+        }
         void OnPurchaseFailed(const std::string&, platform::PurchaseFailureReason) override {}
     } listener;
     std::vector<platform::StoreProductDefinition> products;
     auto catalogue = nlohmann::json::parse(ReadAll(data / platform::DesktopTestStore::PRODUCTS_FILE));
     for (const auto& p : catalogue["products"])
-        products.push_back({p["id"], p["type"] == "subscription" ? platform::StoreProductType::Subscription
-                                                                 : platform::StoreProductType::Consumable,
+        products.push_back({p["id"],
+                            p["type"] == "subscription" ? platform::StoreProductType::Subscription
+                                                        : platform::StoreProductType::Consumable,
                             "", "0.99"});
     platform::Settings::Install(platform::Settings());
     platform::DesktopTestStore store({data, {}, {}});
@@ -305,7 +309,8 @@ struct Damage {
 
 const std::vector<Damage>& Damages() {
     static const std::vector<Damage> all = {
-        {"truncated", [](const fs::path& f, const fs::path&) { Overwrite(f, ReadAll(f).substr(0, 7)); }, false},
+        {"truncated", [](const fs::path& f, const fs::path&) { Overwrite(f, ReadAll(f).substr(0, 7)); },
+         false},
         {"half",
          [](const fs::path& f, const fs::path&) {
              const std::string b = ReadAll(f);
@@ -370,7 +375,8 @@ struct MemoryFolder {
     MemoryFolder() {
         std::error_code ec;
         fs::path base = "/dev/shm";
-        if (!fs::is_directory(base, ec) || ::access(base.c_str(), W_OK) != 0) base = fs::temp_directory_path();
+        if (!fs::is_directory(base, ec) || ::access(base.c_str(), W_OK) != 0)
+            base = fs::temp_directory_path();
         std::random_device rd;
         path = base / ("tessara-test-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(path);
@@ -428,16 +434,19 @@ TEST(DamageLoop, EveryStoredFileDamagedEveryWayKeepsWhatThePlayerEarned) {
             EXPECT_EQ(run.earned, control.earned) << run.err;
             if (newestCopies && !damage.harmless) {
                 EXPECT_NE(run.notice.find("Your progress was restored from a backup of "), std::string::npos)
-                    << run.notice << "\n" << run.err;
+                    << run.notice << "\n"
+                    << run.err;
                 EXPECT_TRUE(run.messageOpen);
                 for (const auto& name : *group)
                     if (HoldsEarnings(name))
                         EXPECT_NE(run.err.find(fs::path(name).filename().string()), std::string::npos)
-                            << name << "\n" << run.err;
+                            << name << "\n"
+                            << run.err;
             }
             for (std::size_t i = 0; i < group->size(); ++i) {
                 const fs::path copy = outside / std::to_string(i);
-                if (fs::exists(copy)) EXPECT_EQ(ReadAll(copy), ReadAll(played / (*group)[i])) << "written through a link";
+                if (fs::exists(copy))
+                    EXPECT_EQ(ReadAll(copy), ReadAll(played / (*group)[i])) << "written through a link";
                 (void)SetImmutable(data / (*group)[i], false);
                 std::error_code ec;
                 fs::permissions(data / (*group)[i], fs::perms::owner_all, ec);

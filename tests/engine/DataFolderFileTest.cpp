@@ -35,7 +35,8 @@ TEST(DataFolderFileTest, ABoundedReadTakesOnlyAPlainFileWithinItsBound) {
     };
     const Case cases[] = {
         {"plain", [](const fs::path& f) { std::ofstream(f) << "12345"; }, DataFolderFile::Status::Ok},
-        {"at the bound", [](const fs::path& f) { std::ofstream(f) << "12345678"; }, DataFolderFile::Status::Ok},
+        {"at the bound", [](const fs::path& f) { std::ofstream(f) << "12345678"; },
+         DataFolderFile::Status::Ok},
         {"over the bound", [](const fs::path& f) { std::ofstream(f) << "123456789"; },
          DataFolderFile::Status::TooLarge},
         {"missing", [](const fs::path&) {}, DataFolderFile::Status::Missing},
@@ -61,7 +62,8 @@ TEST(DataFolderFileTest, ABoundedReadTakesOnlyAPlainFileWithinItsBound) {
 TEST(DataFolderFileTest, AnAppendedLogKeepsItsCapAndFollowsNoLink) {
     TempFolder t;
     const fs::path log = t.path / "events.jsonl", rotated = t.path / "events.1.jsonl";
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(DataFolderFile::AppendLine(log, rotated, "line" + std::to_string(i) + "\n", 12));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(DataFolderFile::AppendLine(log, rotated, "line" + std::to_string(i) + "\n", 12));
     EXPECT_EQ(ReadAll(log), "line4\n");
     EXPECT_EQ(ReadAll(rotated), "line2\nline3\n");
 
@@ -78,8 +80,8 @@ TEST(DataFolderFileTest, AnAppendedLogKeepsItsCapAndFollowsNoLink) {
 // A sealed text reads back as it was written; any change of a byte, or a cut, is found; a text
 // never sealed is told apart from a broken one.
 TEST(DataFolderFileTest, ASealedTextFindsEveryChangedByte) {
-    for (const std::string original : {std::string(R"({"a":1,"b":[true,"x"]})"), std::string("{}"),
-                                       std::string("{\n  \"a\": 1\n}\n")}) {
+    for (const std::string original :
+         {std::string(R"({"a":1,"b":[true,"x"]})"), std::string("{}"), std::string("{\n  \"a\": 1\n}\n")}) {
         SCOPED_TRACE(original);
         const std::string sealed = JsonGenerations::Seal(original);
         std::string back = sealed;

@@ -173,7 +173,8 @@ TEST_F(SaveTest, AtomicWriteLeavesNoTemporaryAndKeepsTheOldFileOnFailure) {
     const std::string good = ReadNotes();
     auto noTemporaries = [&] {
         for (const auto& e : std::filesystem::directory_iterator(dir / "SaveFiles"))
-            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "stray file " << e.path();
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
+                << "stray file " << e.path();
     };
     noTemporaries();
 
@@ -218,17 +219,26 @@ TEST_F(SaveTest, ADamagedNewestCopyGivesWayToThePreviousOne) {
     };
     const std::pair<const char*, Damage> cases[] = {
         {"truncated", [&](const fs::path& f) { rewrite(f, [](std::string b) { return b.substr(0, 5); }); }},
-        {"half", [&](const fs::path& f) { rewrite(f, [](std::string b) { return b.substr(0, b.size() / 2); }); }},
-        {"flipped bit", [&](const fs::path& f) {
-             rewrite(f, [](std::string b) { b[b.find("\"count\":2") + 8] ^= 0x01; return b; });  // 2 -> 3
+        {"half",
+         [&](const fs::path& f) { rewrite(f, [](std::string b) { return b.substr(0, b.size() / 2); }); }},
+        {"flipped bit",
+         [&](const fs::path& f) {
+             rewrite(f, [](std::string b) {
+                 b[b.find("\"count\":2") + 8] ^= 0x01;
+                 return b;
+             });  // 2 -> 3
          }},
-        {"valid JSON of the wrong shape", [&](const fs::path& f) { rewrite(f, [](std::string) { return "{\"count\":99}"; }); }},
-        {"oversized", [&](const fs::path& f) { rewrite(f, [](std::string b) { return b + std::string(600, ' '); }); }},
-        {"symlink", [](const fs::path& f) {
+        {"valid JSON of the wrong shape",
+         [&](const fs::path& f) { rewrite(f, [](std::string) { return "{\"count\":99}"; }); }},
+        {"oversized",
+         [&](const fs::path& f) { rewrite(f, [](std::string b) { return b + std::string(600, ' '); }); }},
+        {"symlink",
+         [](const fs::path& f) {
              fs::remove(f);
              fs::create_symlink(f.parent_path() / "elsewhere.json", f);
          }},
-        {"folder in its place", [](const fs::path& f) {
+        {"folder in its place",
+         [](const fs::path& f) {
              fs::remove(f);
              fs::create_directories(f / "inner");
          }},
@@ -304,15 +314,18 @@ TEST_F(SaveTest, BothCopiesLostStartFromDefaultsWithOneNotice) {
 TEST_F(SaveTest, AnEmptyPreferencesStoreIsRebuiltFromTheSaveFilesCopy) {
     namespace fs = std::filesystem;
     const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
-        {"emptied", [](const fs::path& f) {
+        {"emptied",
+         [](const fs::path& f) {
              fs::remove(fs::path(f.string() + "-wal"));
              fs::remove(fs::path(f.string() + "-shm"));
              std::ofstream(f, std::ios::trunc);
          }},
-        {"removed", [](const fs::path& f) {
+        {"removed",
+         [](const fs::path& f) {
              for (const char* s : {"", "-wal", "-shm"}) fs::remove(fs::path(f.string() + s));
          }},
-        {"random bytes", [](const fs::path& f) {
+        {"random bytes",
+         [](const fs::path& f) {
              for (const char* s : {"-wal", "-shm"}) fs::remove(fs::path(f.string() + s));
              std::ofstream(f, std::ios::trunc) << std::string(8192, '\x5c');
          }},
