@@ -323,7 +323,20 @@ void JsonGenerations::Discard(const fs::path& file, const std::string& reason) c
         kept.empty() ? "it could not be moved aside" : ("kept as " + kept.filename().string()).c_str());
 }
 
+void JsonGenerations::RemoveTemporaries() const {
+    // Left by a write that was killed half way; never a copy of anything still needed.
+    const std::string stem = options.file.filename().string();
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(options.file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(stem + ".tmp") || name.starts_with(stem + ".prev.tmp")) stale.push_back(it->path());
+    }
+    for (const auto& p : stale) fs::remove(p, ec);
+}
+
 std::optional<JsonGenerations::Loaded> JsonGenerations::Load() {
+    RemoveTemporaries();
     std::error_code ec;
     const bool hasPrevious = fs::exists(fs::symlink_status(Previous(), ec));
     Copy newest = Open(options.file, hasPrevious);

@@ -62,7 +62,8 @@ public:
 // still parses is found. A write keeps the newest good copy as the previous one; a load that
 // finds the newest copy damaged, missing or of the wrong kind sets it aside, takes the previous
 // one, says so once on stderr and leaves a notice for the player. A file written before digests
-// (no previous copy beside it) is taken as it is.
+// (no previous copy beside it) is taken as it is. Temporary files of a killed write are removed
+// when loading.
 class JsonGenerations {
 public:
     using Json = nlohmann::ordered_json;
@@ -112,6 +113,7 @@ private:
     [[nodiscard]] Copy Open(const std::filesystem::path& file, bool requireSeal) const;
     [[nodiscard]] std::string Name(const std::filesystem::path& file) const;
     void Discard(const std::filesystem::path& file, const std::string& reason) const;
+    void RemoveTemporaries() const;
 
     Options options;
 };
