@@ -437,16 +437,18 @@ TEST(DamageLoop, EveryStoredFileDamagedEveryWayKeepsWhatThePlayerEarned) {
                     << run.notice << "\n"
                     << run.err;
                 EXPECT_TRUE(run.messageOpen);
-                for (const auto& name : *group)
-                    if (HoldsEarnings(name))
-                        EXPECT_NE(run.err.find(fs::path(name).filename().string()), std::string::npos)
-                            << name << "\n"
-                            << run.err;
+                for (const auto& name : *group) {
+                    if (!HoldsEarnings(name)) continue;
+                    EXPECT_NE(run.err.find(fs::path(name).filename().string()), std::string::npos)
+                        << name << "\n"
+                        << run.err;
+                }
             }
             for (std::size_t i = 0; i < group->size(); ++i) {
                 const fs::path copy = outside / std::to_string(i);
-                if (fs::exists(copy))
+                if (fs::exists(copy)) {
                     EXPECT_EQ(ReadAll(copy), ReadAll(played / (*group)[i])) << "written through a link";
+                }
                 (void)SetImmutable(data / (*group)[i], false);
                 std::error_code ec;
                 fs::permissions(data / (*group)[i], fs::perms::owner_all, ec);

@@ -53,7 +53,9 @@ TEST(DataFolderFileTest, ABoundedReadTakesOnlyAPlainFileWithinItsBound) {
         c.make(file);
         const auto read = DataFolderFile::ReadBounded(file, 8);
         EXPECT_EQ(read.status, c.status);
-        if (c.status != DataFolderFile::Status::Ok) EXPECT_TRUE(read.bytes.empty());
+        if (c.status != DataFolderFile::Status::Ok) {
+            EXPECT_TRUE(read.bytes.empty());
+        }
     }
 }
 
@@ -80,7 +82,7 @@ TEST(DataFolderFileTest, AnAppendedLogKeepsItsCapAndFollowsNoLink) {
 // A sealed text reads back as it was written; any change of a byte, or a cut, is found; a text
 // never sealed is told apart from a broken one.
 TEST(DataFolderFileTest, ASealedTextFindsEveryChangedByte) {
-    for (const std::string original :
+    for (const std::string& original :
          {std::string(R"({"a":1,"b":[true,"x"]})"), std::string("{}"), std::string("{\n  \"a\": 1\n}\n")}) {
         SCOPED_TRACE(original);
         const std::string sealed = JsonGenerations::Seal(original);
