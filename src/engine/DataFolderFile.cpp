@@ -300,12 +300,13 @@ JsonGenerations::Copy JsonGenerations::Open(const fs::path& file, bool requireSe
         copy.reason = "its digest does not match";
         return copy;
     }
+    copy.root = Json::parse(text, nullptr, false);
     if (!sealed && requireSeal) {
         // Written after digests came in, so a copy without one was not written by the game.
-        copy.reason = "it carries no digest";
+        copy.reason = copy.root.is_discarded() ? "it is not a whole JSON text" : "it carries no digest";
+        copy.root = Json();
         return copy;
     }
-    copy.root = Json::parse(text, nullptr, false);
     if (copy.root.is_discarded() || !copy.root.is_object() || (options.shape && !options.shape(copy.root))) {
         copy.reason = "it is not a save of the right shape";
         copy.root = Json();
@@ -316,11 +317,11 @@ JsonGenerations::Copy JsonGenerations::Open(const fs::path& file, bool requireSe
     return copy;
 }
 
-void JsonGenerations::Discard(const fs::path& file, const std::string& reason) const {
+std::string JsonGenerations::Discard(const fs::path& file, const Copy& copy) const {
+    if (!copy.setAside) return copy.reason + "; left where it is";
     const fs::path kept = DataFolderFile::SetAside(file);
-    std::fprintf(
-        stderr, "%s: %s was damaged (%s); %s\n", options.label.c_str(), Name(file).c_str(), reason.c_str(),
-        kept.empty() ? "it could not be moved aside" : ("kept as " + kept.filename().string()).c_str());
+    return copy.reason + "; " +
+           (kept.empty() ? "it could not be moved aside" : "kept as " + kept.filename().string());
 }
 
 void JsonGenerations::RemoveTemporaries() const {
@@ -330,7 +331,8 @@ void JsonGenerations::RemoveTemporaries() const {
     std::vector<fs::path> stale;
     for (fs::directory_iterator it(options.file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.starts_with(stem + ".tmp") || name.starts_with(stem + ".prev.tmp")) stale.push_back(it->path());
+        if (name.starts_with(stem + ".tmp") || name.starts_with(stem + ".prev.tmp"))
+            stale.push_back(it->path());
     }
     for (const auto& p : stale) fs::remove(p, ec);
 }
@@ -341,22 +343,30 @@ std::optional<JsonGenerations::Loaded> JsonGenerations::Load() {
     const bool hasPrevious = fs::exists(fs::symlink_status(Previous(), ec));
     Copy newest = Open(options.file, hasPrevious);
     if (newest.verdict == Verdict::Good) return Loaded{std::move(newest.root), false, newest.written};
-    if (newest.setAside) Discard(options.file, newest.reason);
+    const std::string label = options.label, name = Name(options.file);
+    // One line on stderr and one notice for the player, whatever was found.
+    const std::string what = newest.verdict == Verdict::Missing
+                                 ? "was missing"
+                                 : "was damaged (" + Discard(options.file, newest) + ")";
     if (!hasPrevious) {
-        if (newest.verdict == Verdict::Damaged)
-            RestoreNotices::Add(options.dataFolder, {Name(options.file), std::nullopt});
+        if (newest.verdict == Verdict::Missing) return std::nullopt;
+        std::fprintf(stderr, "%s: %s %s; starting without it\n", label.c_str(), name.c_str(), what.c_str());
+        RestoreNotices::Add(options.dataFolder, {name, std::nullopt});
         return std::nullopt;
     }
     Copy previous = Open(Previous(), false);
     if (previous.verdict != Verdict::Good) {
-        if (previous.setAside) Discard(Previous(), previous.reason);
-        RestoreNotices::Add(options.dataFolder, {Name(options.file), std::nullopt});
+        const std::string backup = previous.verdict == Verdict::Missing
+                                       ? "missing"
+                                       : "damaged (" + Discard(Previous(), previous) + ")";
+        std::fprintf(stderr, "%s: %s %s, and its backup was %s; starting without them\n", label.c_str(),
+                     name.c_str(), what.c_str(), backup.c_str());
+        RestoreNotices::Add(options.dataFolder, {name, std::nullopt});
         return std::nullopt;
     }
-    std::fprintf(stderr, "%s: %s restored from its backup of %s\n", options.label.c_str(),
-                 Name(options.file).c_str(),
-                 RestoreNotices::TimeText(previous.written, std::time(nullptr)).c_str());
-    RestoreNotices::Add(options.dataFolder, {Name(options.file), previous.written});
+    std::fprintf(stderr, "%s: %s %s; restored from its backup of %s\n", label.c_str(), name.c_str(),
+                 what.c_str(), RestoreNotices::TimeText(previous.written, std::time(nullptr)).c_str());
+    RestoreNotices::Add(options.dataFolder, {name, previous.written});
     return Loaded{std::move(previous.root), true, previous.written};
 }
 
@@ -368,7 +378,9 @@ bool JsonGenerations::Write(const std::string& objectText) {
     std::error_code ec;
     const bool hasPrevious = fs::exists(fs::symlink_status(Previous(), ec));
     const Copy newest = Open(options.file, hasPrevious);
-    if (newest.setAside) Discard(options.file, newest.reason);
+    if (newest.setAside)
+        std::fprintf(stderr, "%s: %s was damaged (%s); writing a fresh copy\n", options.label.c_str(),
+                     Name(options.file).c_str(), Discard(options.file, newest).c_str());
     if (newest.verdict == Verdict::Good) {
         // A hard link, so the newest name never goes missing on the way; a copy where the file
         // system has no links.

@@ -112,7 +112,8 @@ private:
     };
     [[nodiscard]] Copy Open(const std::filesystem::path& file, bool requireSeal) const;
     [[nodiscard]] std::string Name(const std::filesystem::path& file) const;
-    void Discard(const std::filesystem::path& file, const std::string& reason) const;
+    // Sets a damaged copy aside (when it is of the kind that is moved); answers what happened.
+    [[nodiscard]] std::string Discard(const std::filesystem::path& file, const Copy& copy) const;
     void RemoveTemporaries() const;
 
     Options options;

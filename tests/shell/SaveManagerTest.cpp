@@ -271,7 +271,10 @@ TEST_F(SaveTest, ADamagedNewestCopyGivesWayToThePreviousOne) {
         EXPECT_TRUE(again.loadedFromFile);
         // The exit save wrote the same state twice, so the previous copy is as new as the lost one.
         EXPECT_EQ(again.count, 2);
-        EXPECT_NE(err.find("SaveFiles/notes.json restored from its backup of"), std::string::npos) << err;
+        // One line says what was found, where it went and what was taken instead.
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("save files: SaveFiles/notes.json ", 0), 0u) << err;
+        EXPECT_NE(err.find("; restored from its backup of "), std::string::npos) << err;
         const auto notices = engine::RestoreNotices::Take(dir);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].file, "SaveFiles/notes.json");
