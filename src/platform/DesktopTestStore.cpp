@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include "engine/DataFolderFile.h"
+#include "engine/DataFolderGenerations.h"
 #include "platform/Settings.h"
 
 namespace platform {

@@ -7,6 +7,7 @@
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/DataFolderFile.h"
+#include "engine/DataFolderNotices.h"
 #include "platform/Settings.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/DataFolderFile.h"
+#include "engine/DataFolderGenerations.h"
 #include "shell/ISaveable.h"
 #include "shell/SingletonComponent.h"
 

@@ -7,8 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "TempFolder.h"
 #include "engine/DataFolderFile.h"
+#include "engine/DataFolderGenerations.h"
 
 using engine::DataFolderFile;
 using engine::JsonGenerations;

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "ShellFixture.h"
-#include "engine/DataFolderFile.h"
+#include "engine/DataFolderNotices.h"
 #include "engine/Prefs.h"
 #include "platform/Settings.h"
 #include "shell/CurrencyManager.h"
