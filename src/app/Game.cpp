@@ -99,6 +99,7 @@ std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options
     config.openAudio = !options.headless;
     const auto& settings = tables::Settings::Instance();
     config.obscuredPrefsSecret = settings.Get("obscured_prefs_secret", config.obscuredPrefsSecret);
+    config.prefsMaxBytes = settings.GetSize("prefs_file_max_bytes", config.prefsMaxBytes);
     auto app = std::make_unique<engine::App>(config);
     tables::Settings::Lend(&app->Emplace<tables::Settings>(loaded));
     app->Emplace<CommandLine::Options>(options);

@@ -16,9 +16,9 @@ App::App(AppConfig cfg) : config(std::move(cfg)) {
     if (config.randomSeed) random.Seed(*config.randomSeed);
     if (config.virtualWallClock) clock.UseVirtualWallClock(std::chrono::system_clock::now());
     resources = std::make_unique<Resources>(Resources::Locate(config.resourcesDir));
-    prefs = std::make_unique<Prefs>(dataDir / config.prefsFileName);
-    obscuredPrefs =
-        std::make_unique<ObscuredPrefs>(dataDir / config.prefsFileName, config.obscuredPrefsSecret);
+    prefs = std::make_unique<Prefs>(dataDir / config.prefsFileName, "prefs", config.prefsMaxBytes);
+    obscuredPrefs = std::make_unique<ObscuredPrefs>(dataDir / config.prefsFileName, config.obscuredPrefsSecret,
+                                                    config.prefsMaxBytes);
     audio = std::make_unique<Audio>();
     if (config.openAudio) audio->Open();
     fonts = std::make_unique<Fonts>(resources->Folder());

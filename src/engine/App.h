@@ -31,6 +31,8 @@ struct AppConfig {
     // Secret for the obscured preferences (a build setting; this is the default).
     std::string obscuredPrefsSecret = "tessara-obscured-prefs";
     std::string prefsFileName = "prefs.sqlite";
+    // A preferences file larger than this is set aside unread.
+    std::uintmax_t prefsMaxBytes = Prefs::DEFAULT_MAX_BYTES;
     bool openAudio = true;
     std::optional<std::uint64_t> randomSeed;
     int windowWidth = 450;

@@ -12,7 +12,8 @@ namespace engine {
 // its check (edited by hand) reads as missing. Same API as Prefs; its own table in the same file.
 class ObscuredPrefs : public Prefs {
 public:
-    ObscuredPrefs(const std::filesystem::path& file, std::string secret);
+    ObscuredPrefs(const std::filesystem::path& file, std::string secret,
+                  std::uintmax_t maxBytes = DEFAULT_MAX_BYTES);
 
 protected:
     [[nodiscard]] std::string EncodeKey(const std::string& key) const override;

@@ -61,11 +61,14 @@ std::string UriPath(const std::filesystem::path& p) {
 
 }  // namespace
 
-Prefs::Prefs(const std::filesystem::path& f, std::string t) : file(f), table(std::move(t)) {
+Prefs::Prefs(const std::filesystem::path& f, std::string t, std::uintmax_t maxBytes)
+    : file(f), table(std::move(t)) {
     if (!ValidTableName(table)) table = "prefs";
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    const int readWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    existedAtOpen = std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+    if (const char* wrong = CheckFileKind(maxBytes)) SetFileAside(wrong);
+    const int readWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
     Verdict verdict = Open(readWrite, file.string());
     if (verdict == Verdict::Damaged) {
         // Its values are lost to this run, but kept for whoever wants to look at them.
@@ -78,12 +81,12 @@ Prefs::Prefs(const std::filesystem::path& f, std::string t) : file(f), table(std
     } else {
         // Cannot be opened for writing (read-only folder, full disk): read what is there.
         Close();
-        verdict = Open(SQLITE_OPEN_READONLY, file.string());
+        verdict = Open(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, file.string());
         if (verdict != Verdict::Ok) {
             Close();
             // A WAL file whose index cannot be made in a read-only folder opens as a snapshot.
             std::string uri = "file:" + UriPath(file) + "?immutable=1";
-            verdict = Open(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, uri);
+            verdict = Open(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, uri);
         }
         if (verdict != Verdict::Ok) Close();
         writable = false;
@@ -94,6 +97,18 @@ Prefs::Prefs(const std::filesystem::path& f, std::string t) : file(f), table(std
         writeFailureReported = true;
     }
     Load();
+    startedEmpty = rows.empty();
+}
+
+const char* Prefs::CheckFileKind(std::uintmax_t maxBytes) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (ec || !fs::exists(status)) return nullptr;
+    if (!fs::is_regular_file(status)) return "is not a plain file";
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size > maxBytes) return "is larger than its size bound";
+    return nullptr;
 }
 
 Prefs::~Prefs() {
@@ -175,13 +190,13 @@ Prefs::Verdict Prefs::Vet() {
     return Verdict::Ok;
 }
 
-void Prefs::SetFileAside() {
+void Prefs::SetFileAside(const char* why) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target;
     for (int i = 0; i < 100; ++i) {
         target = WithSuffix(file, i == 0 ? ".bad" : ".bad" + std::to_string(i));
-        if (!fs::exists(target, ec) && !fs::exists(WithSuffix(target, "-wal"), ec)) break;
+        if (!fs::exists(fs::symlink_status(target, ec)) && !fs::exists(WithSuffix(target, "-wal"), ec)) break;
     }
     // The journal files follow the database under their new name, so the copy opens as it was.
     fs::rename(file, target, ec);
@@ -192,10 +207,10 @@ void Prefs::SetFileAside() {
         if (moved) fs::rename(from, WithSuffix(target, companion), ec);
         if (!moved || ec) fs::remove(from, ec);
     }
-    if (!moved) fs::remove(file, ec);
+    if (!moved) fs::remove_all(file, ec);
     setAside = true;
-    std::fprintf(stderr, "preferences: %s was damaged; kept as %s, starting a fresh one\n",
-                 file.filename().string().c_str(), target.filename().string().c_str());
+    std::fprintf(stderr, "preferences: %s %s; kept as %s, starting a fresh one\n",
+                 file.filename().string().c_str(), why, target.filename().string().c_str());
 }
 
 void Prefs::ReportWriteFailure() {
@@ -301,6 +316,10 @@ void Prefs::Write(const std::string& key, const Value& value) {
     std::string v = EncodeValue(key, value);
     auto it = rows.find(k);
     if (it != rows.end() && it->second == v) return;
+    WriteStored(k, v);
+}
+
+void Prefs::WriteStored(const std::string& k, const std::string& v) {
     rows[k] = v;
     if (!db || !writable) return;
     std::string q = "INSERT OR REPLACE INTO \"" + table + "\" (k, v) VALUES (?1, ?2)";
@@ -314,6 +333,19 @@ void Prefs::Write(const std::string& key, const Value& value) {
     sqlite3_bind_text(st, 2, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_DONE) ReportWriteFailure();
     sqlite3_finalize(st);
+}
+
+Prefs::Rows Prefs::StoredRows(std::size_t maxValueBytes) const {
+    Rows out;
+    for (const auto& [k, v] : rows)
+        if (v.size() <= maxValueBytes) out.emplace(k, v);
+    return out;
+}
+
+void Prefs::RestoreStoredRows(const Rows& stored) {
+    RunInTransaction([&] {
+        for (const auto& [k, v] : stored) WriteStored(k, v);
+    });
 }
 
 void Prefs::DeleteKey(const std::string& key) {

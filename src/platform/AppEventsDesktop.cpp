@@ -1,9 +1,8 @@
 #include <deque>
-#include <fstream>
-#include <system_error>
 
 #include "engine/App.h"
 #include "engine/CivilTime.h"
+#include "engine/DataFolderFile.h"
 #include "platform/AppEvents.h"
 #include "platform/HttpClient.h"
 
@@ -42,7 +41,6 @@ std::string Dump(const nlohmann::ordered_json& j) {
 }  // namespace
 
 struct AppEvents::Impl {
-    std::uintmax_t fileBytes = 0;
     std::deque<std::string> queue;  // request bodies waiting for upload
     double firstQueuedAt = 0.0;
     double now = 0.0;
@@ -65,11 +63,6 @@ AppEvents* AppEvents::Instance() {
 
 AppEvents::AppEvents(Options opts) : options(std::move(opts)), impl(std::make_unique<Impl>()) {
     if (options.batchSize == 0) options.batchSize = 1;
-    if (!options.folder.empty()) {
-        std::error_code ec;
-        auto size = std::filesystem::file_size(options.folder / FILE_NAME, ec);
-        impl->fileBytes = ec ? 0 : size;
-    }
 }
 
 AppEvents::~AppEvents() {
@@ -99,18 +92,10 @@ void AppEvents::LogAppEvent(const std::string& eventName, double valueToSum, con
         line["params"] = params;
         const std::string text = Dump(line) + "\n";
 
-        if (!options.folder.empty()) {
-            const auto file = options.folder / FILE_NAME;
-            std::error_code ec;
-            if (impl->fileBytes > 0 && impl->fileBytes + text.size() > options.maxFileBytes) {
-                std::filesystem::rename(file, options.folder / ROTATED_FILE_NAME, ec);
-                impl->fileBytes = 0;
-                if (ec) std::filesystem::remove(file, ec);
-            }
-            std::ofstream out(file, std::ios::binary | std::ios::app);
-            if (out.write(text.data(), static_cast<std::streamsize>(text.size())) && out.flush())
-                impl->fileBytes += text.size();
-        }
+        // Appended without following a link in the log's place; rotated before it passes its cap.
+        if (!options.folder.empty())
+            engine::DataFolderFile::AppendLine(options.folder / FILE_NAME, options.folder / ROTATED_FILE_NAME,
+                                               text, options.maxFileBytes);
 
         if (options.uploadUrl.empty()) return;
         nlohmann::ordered_json body;

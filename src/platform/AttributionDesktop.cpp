@@ -2,14 +2,15 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
 #include "engine/App.h"
+#include "engine/DataFolderFile.h"
 #include "engine/Prefs.h"
 #include "platform/AppEvents.h"
+#include "tables/Settings.h"
 
 namespace platform {
 
@@ -41,9 +42,9 @@ void AttributionDesktop::Record(const char* event) {
     nlohmann::ordered_json line = {{"event", event}, {"user_id", userId}, {"at", at}};
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    // One whole line per write, appended.
-    std::ofstream out(EventsFile(), std::ios::app | std::ios::binary);
-    if (out) out << line.dump() << "\n" << std::flush;
+    // One whole line per write, appended; the log is rotated before it passes its cap.
+    const std::uintmax_t cap = tables::Settings::Instance().GetSize(MAX_FILE_BYTES_SETTING, DEFAULT_MAX_FILE_BYTES);
+    engine::DataFolderFile::AppendLine(EventsFile(), dir / ROTATED_FILE_NAME, line.dump() + "\n", cap);
 }
 
 void AttributionDesktop::Init() {

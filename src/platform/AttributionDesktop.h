@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -18,11 +19,15 @@ namespace platform {
 //   {"event":"install","user_id":"<hashed id>","at":"2026-12-24T09:30:00Z"}
 // The preference "attribution_installed" remembers the install, so a damaged or removed events
 // file never makes a second one. Writing is best effort: a folder that cannot be written loses the
-// line and the game carries on.
+// line and the game carries on. The file is never written through a link, and it is moved to
+// "attribution-events.1.jsonl" before it would pass "attribution_events_max_bytes".
 class AttributionDesktop : public Attribution {
 public:
     static constexpr const char* FILE_NAME = "attribution-events.jsonl";
     static constexpr const char* PREF_INSTALLED = "attribution_installed";
+    static constexpr const char* ROTATED_FILE_NAME = "attribution-events.1.jsonl";
+    static constexpr const char* MAX_FILE_BYTES_SETTING = "attribution_events_max_bytes";
+    static constexpr std::uintmax_t DEFAULT_MAX_FILE_BYTES = 256 * 1024;
 
     AttributionDesktop(std::filesystem::path dataDir, engine::Prefs* prefs) : dir(std::move(dataDir)), prefs(prefs) {}
 

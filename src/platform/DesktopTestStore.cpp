@@ -9,7 +9,10 @@
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
+#include "engine/DataFolderFile.h"
+#include "engine/DataFolderGenerations.h"
 #include "tables/BoundedJson.h"
 #include "tables/Settings.h"
 
@@ -19,16 +22,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A JSON object from a file, or none when it is missing, huge or not a JSON object.
+std::uintmax_t MaxFileBytes() {
+    return tables::Settings::Instance().GetSize(DesktopTestStore::MAX_FILE_BYTES_SETTING, DesktopTestStore::MAX_FILE_BYTES);
+}
+
+// A JSON object from a file, or none when it is missing, over its bound, not a plain file (a
+// link is not followed) or not a JSON object.
 std::optional<Json> ReadJsonFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > DesktopTestStore::MAX_FILE_BYTES) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    Json j = tables::ParseBoundedJson<Json>(text.str());
+    engine::DataFolderFile::Read read = engine::DataFolderFile::ReadBounded(file, MaxFileBytes());
+    if (read.status != engine::DataFolderFile::Status::Ok) return std::nullopt;
+    Json j = tables::ParseBoundedJson<Json>(read.bytes);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
 }
@@ -37,23 +40,29 @@ std::optional<Json> ReadJsonFile(const std::filesystem::path& file) {
 bool WriteJsonFile(const std::filesystem::path& file, const Json& j) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << j.dump(2) << '\n';
-        out.flush();
-        if (!out) return false;
-    }
-    std::filesystem::rename(temp, file, ec);
-    return !ec;
+    return engine::DataFolderFile::WriteAtomically(file, j.dump(2) + "\n");
 }
 
-// Moves a damaged file aside so that it is not read again (and stays for inspection).
+// Moves a damaged file (or a link or folder in its place) aside so that it is not read again
+// (and stays for inspection).
 void SetAside(const std::filesystem::path& file) {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return;
     std::filesystem::rename(file, file.string() + ".damaged", ec);
+    if (ec) std::filesystem::remove_all(file, ec);
+    std::fprintf(stderr, "store: %s could not be read; %s, the defaults are used\n",
+                 file.filename().string().c_str(),
+                 ec ? "removed" : ("kept as " + file.filename().string() + ".damaged").c_str());
+}
+
+// The store's state in two generations, each with its digest.
+engine::JsonGenerations StateFile(const std::filesystem::path& dataDir) {
+    engine::JsonGenerations::Options o;
+    o.file = dataDir / DesktopTestStore::STATE_FILE;
+    o.dataFolder = dataDir;
+    o.maxBytes = MaxFileBytes();
+    o.label = "store";
+    return engine::JsonGenerations(std::move(o));
 }
 
 std::string Text(const Json& j, const char* key) {
@@ -97,6 +106,19 @@ std::string NewOrderId() {
     std::uniform_int_distribution<unsigned long long> dist;
     char buf[32];
     std::snprintf(buf, sizeof buf, "DTS.%016llx", dist(rd));
+    return buf;
+}
+
+// The id of a waiting purchase stored before waiting purchases carried one: made from what is
+// stored, so every start that reads the same file owes the same order.
+std::string StoredOrderId(const std::string& productId, const std::string& payload, std::size_t position) {
+    const std::string text = productId + '\x1f' + payload + '\x1f' + std::to_string(position);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return NewOrderId();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "DTS.%02x%02x%02x%02x%02x%02x%02x%02x", digest[0], digest[1], digest[2],
+                  digest[3], digest[4], digest[5], digest[6], digest[7]);
     return buf;
 }
 
@@ -178,7 +200,10 @@ void DesktopTestStore::Initialize(const std::vector<StoreProductDefinition>& def
     if (!deferred.empty() && FailMode() != "pending") {
         std::vector<Deferred> approved;
         approved.swap(deferred);
-        for (const auto& d : approved) (void)Complete(d.productId, d.payload);
+        // Owed under the id each had while waiting. Delivered even when that cannot be written:
+        // the file still lists it under the same id, so a later start owes the same order, and
+        // the game credits an order once.
+        for (const auto& d : approved) (void)Complete(d.productId, d.payload, d.orderId, false);
     }
     listener->OnInitialized();
     // Everything the game never confirmed is delivered again.
@@ -230,14 +255,9 @@ void DesktopTestStore::LoadState() {
     owed.clear();
     deferred.clear();
     subscriptions.clear();
-    const std::filesystem::path file = env.dataDir / STATE_FILE;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return;
-    std::optional<Json> state = ReadJsonFile(file);
-    if (!state) {
-        SetAside(file);
-        return;
-    }
+    auto loaded = StateFile(env.dataDir).Load();
+    if (!loaded) return;
+    const Json* state = &loaded->root;
     if (auto it = state->find("owed"); it != state->end() && it->is_array())
         for (const auto& e : *it) {
             if (!e.is_object() || owed.size() >= MAX_OWED) continue;
@@ -246,9 +266,13 @@ void DesktopTestStore::LoadState() {
             owed.push_back(std::move(p));
         }
     if (auto it = state->find("deferred"); it != state->end() && it->is_array())
-        for (const auto& e : *it)
-            if (e.is_object() && Product(Text(e, "product_id")) && deferred.size() < MAX_OWED)
-                deferred.push_back({Text(e, "product_id"), Text(e, "payload")});
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const Json& e = (*it)[i];
+            if (!e.is_object() || !Product(Text(e, "product_id")) || deferred.size() >= MAX_OWED) continue;
+            std::string orderId = Text(e, "order_id");
+            if (orderId.empty()) orderId = StoredOrderId(Text(e, "product_id"), Text(e, "payload"), i);
+            deferred.push_back({Text(e, "product_id"), Text(e, "payload"), std::move(orderId)});
+        }
     if (auto it = state->find("subscriptions"); it != state->end() && it->is_object())
         for (const auto& [id, e] : it->items())
             if (e.is_object() && Product(id)) {
@@ -258,9 +282,12 @@ void DesktopTestStore::LoadState() {
                 const std::int64_t expires = std::clamp<std::int64_t>(Int(e, "expires"), 0, LATEST);
                 subscriptions[id] = {purchased, expires};
             }
+    // Written back at once, so both copies hold what this start owes: a damage to the newest copy
+    // before the next change then costs nothing.
+    (void)SaveState();
 }
 
-void DesktopTestStore::SaveState() const {
+bool DesktopTestStore::SaveState() const {
     Json state = Json::object();
     Json list = Json::array();
     for (const auto& p : owed)
@@ -268,12 +295,21 @@ void DesktopTestStore::SaveState() const {
                             {"payload", p.payload}});
     state["owed"] = std::move(list);
     Json waiting = Json::array();
-    for (const auto& d : deferred) waiting.push_back(Json{{"product_id", d.productId}, {"payload", d.payload}});
+    for (const auto& d : deferred)
+        waiting.push_back(Json{{"order_id", d.orderId}, {"product_id", d.productId}, {"payload", d.payload}});
     state["deferred"] = std::move(waiting);
     Json subs = Json::object();
     for (const auto& [id, s] : subscriptions) subs[id] = Json{{"purchased", s.purchased}, {"expires", s.expires}};
     state["subscriptions"] = std::move(subs);
-    (void)WriteJsonFile(env.dataDir / STATE_FILE, state);
+    std::error_code ec;
+    std::filesystem::create_directories(env.dataDir, ec);
+    const bool written = StateFile(env.dataDir).Write(state.dump(2) + "\n");
+    if (!written && !writeFailureReported) {
+        writeFailureReported = true;
+        std::fprintf(stderr, "store: cannot write %s; purchases that cannot be recorded are not made\n",
+                     STATE_FILE);
+    }
+    return written;
 }
 
 std::vector<StoreProduct> DesktopTestStore::Products() const {
@@ -353,21 +389,31 @@ void DesktopTestStore::Finish(const std::string& productId, const std::string& p
         return;
     }
     if (mode == "pending") {
-        // Waits for approval; delivered at a later start.
-        deferred.push_back({productId, payload});
-        SaveState();
+        // Waits for approval; delivered at a later start, under the id it is owed by from now.
+        deferred.push_back({productId, payload, NewOrderId()});
+        if (!SaveState()) {
+            deferred.pop_back();
+            listener->OnPurchaseFailed(productId, PurchaseFailureReason::Unknown);
+        }
         return;
     }
-    const StorePurchase purchase = Complete(productId, payload);
-    listener->ProcessPurchase(purchase);
+    // A purchase the store cannot record could never be delivered again: it is not made.
+    const std::optional<StorePurchase> purchase = Complete(productId, payload, NewOrderId(), true);
+    if (!purchase) {
+        listener->OnPurchaseFailed(productId, PurchaseFailureReason::Unknown);
+        return;
+    }
+    listener->ProcessPurchase(*purchase);
 }
 
-StorePurchase DesktopTestStore::Complete(const std::string& productId, const std::string& payload) {
+std::optional<StorePurchase> DesktopTestStore::Complete(const std::string& productId, const std::string& payload,
+                                                        const std::string& orderId, bool mustRecord) {
     StorePurchase p;
     p.productId = productId;
-    p.orderId = NewOrderId();
+    p.orderId = orderId;
     p.payload = payload;
     const std::int64_t now = NowSeconds();
+    const auto subscriptionsBefore = subscriptions;
     const std::optional<StoreProduct> product = Product(productId);
     const bool subscription = product && product->type == StoreProductType::Subscription;
     if (subscription) StartSubscription(p, now);
@@ -380,7 +426,11 @@ StorePurchase DesktopTestStore::Complete(const std::string& productId, const std
     if (subscription) accountSubscriptions[productId].order = p;
     if (product && product->type == StoreProductType::NonConsumable) accountOwned.push_back(p);
     owed.push_back(p);
-    SaveState();
+    if (!SaveState() && mustRecord) {
+        owed.pop_back();
+        subscriptions = subscriptionsBefore;
+        return std::nullopt;
+    }
     SaveAccount();
     return p;
 }

@@ -24,6 +24,10 @@ namespace platform {
 // non-consumables back on a fresh data folder. An owned subscription or non-consumable is not sold
 // twice. The setting "store_fail" = init | purchase | network | pending | cancel makes the store
 // fail in that way.
+//
+// The state file is kept in two generations with digests (a damaged one gives way to the one
+// before, with a word to the player). An order keeps one id from the moment it is owed, waiting
+// purchases included; a purchase whose record cannot be written is refused rather than made.
 class DesktopTestStore : public IStore {
 public:
     static constexpr const char* PRODUCTS_FILE = "store_products.json";
@@ -31,8 +35,9 @@ public:
     static constexpr const char* DEFAULT_RECEIPT_KEY = "tessara-desktop-test-store";
     static constexpr int DEFAULT_SUBSCRIPTION_SECONDS = 30 * 24 * 3600;
     static constexpr int FREE_TRIAL_DAYS = 3;
-    // Files larger than this are treated as damaged.
+    // Files larger than this (setting "store_file_max_bytes") are treated as damaged.
     static constexpr std::uintmax_t MAX_FILE_BYTES = 1 << 20;
+    static constexpr const char* MAX_FILE_BYTES_SETTING = "store_file_max_bytes";
     // Owed purchases kept at most (older ones beyond this are dropped when loading).
     static constexpr std::size_t MAX_OWED = 256;
 
@@ -64,6 +69,8 @@ private:
     struct Deferred {
         std::string productId;
         std::string payload;
+        // Given when the purchase is first owed and kept until it is delivered.
+        std::string orderId;
     };
     // What the store account holds of a subscription: its order, the free days and the periods
     // charged.
@@ -79,8 +86,12 @@ private:
     [[nodiscard]] std::int64_t NowSeconds() const;
     void LoadCatalogue(const std::vector<StoreProductDefinition>& definitions);
     void LoadState();
-    void SaveState() const;
-    StorePurchase Complete(const std::string& productId, const std::string& payload);
+    // False when the state could not be written (said once on stderr).
+    bool SaveState() const;
+    // Makes the purchase owed under orderId. With mustRecord, a purchase whose record cannot be
+    // written is undone and none is answered.
+    std::optional<StorePurchase> Complete(const std::string& productId, const std::string& payload,
+                                          const std::string& orderId, bool mustRecord);
     void Finish(const std::string& productId, const std::string& payload, bool buy);
     [[nodiscard]] static std::string FailMode();
     [[nodiscard]] std::filesystem::path AccountFile() const;
@@ -103,6 +114,7 @@ private:
     std::vector<StorePurchase> accountOwned;  // non-consumables
     // Raised on every start so a stale sheet answer from before a restart is ignored.
     int generation = 0;
+    mutable bool writeFailureReported = false;
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/DataFolderGenerations.h"
 #include "shell/ISaveable.h"
 #include "shell/SingletonComponent.h"
 
@@ -18,17 +19,27 @@
 // crash mid-write keeps the previous save; temporary files left by a killed write are removed
 // when the service starts.
 //
-// Save files are read whether or not the preferences survived: an empty "LastLoginDateTime"
-// next to a readable save is a player whose preferences were lost, not a new player. A file that
-// cannot be parsed is set aside as "<name>.json.bad" and its service starts from its defaults; a
-// service that finds parts of its file damaged keeps a copy (KeepDamagedCopy) before the next
-// save replaces it. A folder that cannot be written is said once on stderr; play goes on with the
-// progress kept in memory.
+// Every file is kept in two generations ("<name>.json" and "<name>.json.prev", each with its
+// digest): a newest copy found damaged, missing, over the size bound or of the wrong kind is set
+// aside as "<name>.json.bad" and the previous copy is taken; only when both are lost does the
+// service start from its defaults. Save files are read whether or not the preferences survived:
+// an empty "LastLoginDateTime" next to a readable save is a player whose preferences were lost,
+// not a new player. A service that finds parts of its file damaged keeps a copy
+// (KeepDamagedCopy) before the next save replaces it. A folder that cannot be written is said
+// once on stderr; play goes on with the progress kept in memory.
+//
+// The preferences' rows (coins, items, the purchase ledger, claims, the subscription) are copied
+// into "prefs_copy.json" at each save; a start whose preferences store holds nothing while that
+// copy exists (the store was damaged, emptied or removed) writes them back. What a start
+// restored or set aside is told to the player once, in a message popup over the first screen.
 class SaveManager : public SingletonComponent<SaveManager> {
 public:
     static constexpr const char* LAST_LOGIN_PREF = "LastLoginDateTime";
     static constexpr const char* SCRAMBLE_KEY_SETTING = "save_scramble_key";
     static constexpr int DEFAULT_SCRAMBLE_KEY = 0x5A3C;
+    static constexpr const char* PREFS_COPY_ID = "prefs_copy";
+    // Larger values (the stored tables) are fetched again, not copied.
+    static constexpr std::size_t PREFS_COPY_MAX_VALUE_BYTES = 32 * 1024;
 
     float saveInterval = 10.0f;
     bool enableEncryption = false;
@@ -59,8 +70,10 @@ public:
     [[nodiscard]] std::filesystem::path GetSaveFilePath(const std::string& saveId) const;
     [[nodiscard]] std::filesystem::path SaveFolderPath() const;
     [[nodiscard]] const std::vector<ISaveable*>& Saveables() const { return saveables; }
+    // The message shown to the player this run about restored or set-aside files (empty: none).
+    [[nodiscard]] const std::string& ShownNotice() const { return shownNotice; }
 
-    void OnInitialize() override { RemoveStaleTemporaries(); }
+    void OnInitialize() override;
     void Start() override;
     void Update() override;
     void OnAppPause() override { Save(); }
@@ -71,8 +84,14 @@ private:
     [[nodiscard]] std::int64_t NowTicks() const;
     [[nodiscard]] int ScrambleKey() const;
     void ScheduleNext();
+    [[nodiscard]] engine::JsonGenerations Generations(const std::string& saveId) const;
+    bool WriteSaveFile(const std::string& saveId, const std::string& text);
+    void SavePrefsCopy();
+    void RebuildPrefs();
+    void TellPlayer();
 
     std::vector<ISaveable*> saveables;
+    std::string shownNotice;
     std::optional<std::int64_t> nextSaveTicks;
     bool anyLoaded = false;
     bool writeFailureReported = false;

@@ -1,13 +1,10 @@
 #include "shell/Utilities.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+
+#include "engine/DataFolderFile.h"
+#include "tables/Settings.h"
 
 double Utilities::SystemTimeInMilliseconds() {
     using namespace std::chrono;
@@ -32,61 +29,24 @@ std::string Utilities::EncryptDecrypt(const std::string& text, int key) {
     return out;
 }
 
+std::uintmax_t Utilities::MaxFileBytes() {
+    return tables::Settings::Instance().GetSize(MAX_FILE_BYTES_SETTING, DEFAULT_MAX_FILE_BYTES);
+}
+
 std::optional<std::string> Utilities::ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    engine::DataFolderFile::Read read = engine::DataFolderFile::ReadBounded(file, MaxFileBytes());
+    using Status = engine::DataFolderFile::Status;
+    if (read.status == Status::TooLarge || read.status == Status::WrongKind)
+        std::fprintf(stderr, "files: %s is %s; it is not read\n", file.filename().string().c_str(),
+                     engine::DataFolderFile::Describe(read.status));
+    if (read.status != Status::Ok) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 bool Utilities::WriteFileAtomically(const std::filesystem::path& file, const std::string& text) {
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = file;
-    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, file, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    // Make the rename itself durable.
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return engine::DataFolderFile::WriteAtomically(file, text);
 }
 
 void Utilities::SetAside(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::filesystem::path target = file;
-    target += ".bad";
-    for (int i = 1; std::filesystem::exists(target, ec) && i < 1000; ++i) {
-        target = file;
-        target += ".bad" + std::to_string(i);
-    }
-    std::filesystem::rename(file, target, ec);
-    if (ec) std::filesystem::remove(file, ec);
+    (void)engine::DataFolderFile::SetAside(file);
 }

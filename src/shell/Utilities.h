@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,13 +26,20 @@ public:
     // works on the bytes, never on decoded characters, so nothing can be lost on the way to disk.
     [[nodiscard]] static std::string EncryptDecrypt(const std::string& text, int key);
 
-    // The whole file, or none when it cannot be opened.
+    static constexpr const char* MAX_FILE_BYTES_SETTING = "data_file_max_bytes";
+    static constexpr std::uintmax_t DEFAULT_MAX_FILE_BYTES = 16u << 20;
+    // The size bound of a file of the data folder (setting "data_file_max_bytes").
+    [[nodiscard]] static std::uintmax_t MaxFileBytes();
+
+    // The whole file, or none when it is missing, unreadable, over the size bound or not a plain
+    // file (a link is never followed); the last two are said on stderr.
     [[nodiscard]] static std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
     // Replaces the file as one step: writes a temporary file in the same folder, flushes and
     // syncs it, then renames it over the target. On failure the old file is untouched and no
     // temporary file is left behind.
     [[nodiscard]] static bool WriteFileAtomically(const std::filesystem::path& file, const std::string& text);
-    // Moves an unreadable file out of the way ("<name>.bad", numbered when that exists), so a
-    // fresh start does not overwrite what might still be recovered by hand.
+    // Moves an unreadable file (or a link or folder in its place) out of the way ("<name>.bad",
+    // numbered when that exists), so a fresh start does not overwrite what might still be
+    // recovered by hand.
     static void SetAside(const std::filesystem::path& file);
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -40,6 +41,14 @@ void Settings::Lend(Settings* set) {
 }
 
 bool Settings::LoadFile(const std::filesystem::path& file) {
+    // A settings file is a few lines; anything far bigger is not one and is not read.
+    constexpr std::uintmax_t MAX_BYTES = 1u << 20;
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > MAX_BYTES) {
+        std::fprintf(stderr, "settings: %s is larger than %ju bytes; it is not read\n",
+                     file.filename().string().c_str(), MAX_BYTES);
+        return false;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

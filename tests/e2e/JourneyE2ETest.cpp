@@ -47,6 +47,8 @@ protected:
             left += n;
         }
         std::ofstream(file, std::ios::trunc) << root.dump();
+        // Written by hand, without the save service's digest: the copy before it would win.
+        fs::remove(fs::path(file.string() + ".prev"));
         return left;
     }
 

@@ -275,3 +275,70 @@ TEST(PrefsTest, AGroupOfWritesReachesTheFileTogetherOrNotAtAll) {
     EXPECT_EQ(p.GetInt("coins"), 60);
     EXPECT_EQ(p.GetString("gift_paid"), "20");
 }
+
+// What stands in the store's place is never opened through: a link is moved aside (its target
+// untouched), as are a folder and a file over the size bound; each is said in one line.
+TEST(PrefsTest, ALinkAFolderOrAnOversizedFileInTheStoresPlaceIsSetAside) {
+    namespace fs = std::filesystem;
+    const DamageCase cases[] = {
+        {"link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "target.sqlite", f); }},
+        {"folder", [](const fs::path& f) { fs::create_directories(f / "inner"); }},
+        {"over the bound", [](const fs::path& f) { WriteMany(f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile t;
+        fs::create_directories(t.dir);
+        WriteSample<Prefs>(t.dir / "target.sqlite");
+        const std::string target = ReadAll(t.dir / "target.sqlite");
+        c.damage(t.file);
+        testing::internal::CaptureStderr();
+        {
+            Prefs plain(t.file, "prefs", 64 * 1024);
+            EXPECT_TRUE(plain.WasSetAside());
+            EXPECT_TRUE(plain.StartedEmpty());
+            EXPECT_FALSE(plain.HasKey("coins"));
+            plain.SetInt("coins", 5);
+            EXPECT_TRUE(plain.Persistent());
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(t.dir / "prefs.sqlite.bad")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(t.file)));
+        EXPECT_EQ(ReadAll(t.dir / "target.sqlite"), target);
+        EXPECT_EQ(Prefs(t.file).GetInt("coins"), 5);
+    }
+}
+
+// The rows copied out of a store and put back into an empty one read as before, obscured ones
+// included; rows over the size asked for are left out of the copy.
+TEST(PrefsTest, StoredRowsPutBackIntoAnEmptyStoreReadAsBefore) {
+    TempFile t;
+    Prefs::Rows plainRows, obscuredRows;
+    {
+        WriteSample<Prefs>(t.file);
+        WriteSample<ObscuredPrefs>(t.file, std::string("s"));
+        Prefs plain(t.file);
+        plain.SetString("big", std::string(5000, 'b'));
+        EXPECT_FALSE(plain.StartedEmpty());
+        plainRows = plain.StoredRows(4096);
+        obscuredRows = ObscuredPrefs(t.file, "s").StoredRows(4096);
+    }
+    EXPECT_EQ(plainRows.count("big"), 0u);
+    TempFile fresh;
+    {
+        Prefs plain(fresh.file);
+        ObscuredPrefs obscured(fresh.file, "s");
+        EXPECT_TRUE(plain.StartedEmpty());
+        EXPECT_FALSE(plain.FoundWithoutRows());  // nothing was there: a new store
+        plain.RestoreStoredRows(plainRows);
+        obscured.RestoreStoredRows(obscuredRows);
+    }
+    ExpectSample<Prefs>(fresh.file);
+    ExpectSample<ObscuredPrefs>(fresh.file, std::string("s"));
+    // An existing file without the store's rows (emptied) is told apart from a new one.
+    std::filesystem::remove(fresh.file.string() + "-wal");
+    std::filesystem::remove(fresh.file.string() + "-shm");
+    Overwrite(fresh.file, "");
+    EXPECT_TRUE(Prefs(fresh.file).FoundWithoutRows());
+}

@@ -144,6 +144,8 @@ TEST(ProgressSave, DamagedFilesLoadWhatCanBeRead) {
         SCOPED_TRACE(c.name);
         TempFolder tmp;
         { SessionWorld first(tmp.path); }  // a completed start, so the file is read next time
+        // A file as written before copies carried a digest: alone, with no previous copy beside it.
+        std::filesystem::remove(tmp.path / "SaveFiles" / "game.json.prev");
         WriteFile(tmp.path / "SaveFiles" / "game.json", c.file);
         SessionWorld w(tmp.path);
         auto it = w.game->levelSaveDatas.find("1_0");

@@ -48,7 +48,7 @@ const std::vector<std::pair<std::string, std::set<std::string>>> MAY_INCLUDE = {
     {"level", {"level"}},
     {"generator", {"level", "generator"}},
     {"tables", {"tables"}},
-    {"engine", {"engine"}},
+    {"engine", {"engine", "tables"}},
     {"platform", {"engine", "tables", "platform"}},
     {"shell", {"engine", "tables", "platform", "shell"}},
     {"board", {"engine", "tables", "platform", "shell", "level", "board"}},

@@ -6,9 +6,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "ShellFixture.h"
+#include "engine/DataFolderNotices.h"
 #include "engine/Prefs.h"
+#include "tables/Settings.h"
 #include "shell/CurrencyManager.h"
 #include "shell/SaveManager.h"
 #include "shell/SaveableManager.h"
@@ -125,7 +128,8 @@ TEST_F(SaveTest, TemporariesOfKilledWritesAreRemovedAtStart) {
     EXPECT_EQ(MakeNotes().count, 4);
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        left.push_back(e.path().filename().string());
+        if (!e.path().filename().string().starts_with(SaveManager::PREFS_COPY_ID))
+            left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"keep.txt", "notes.json"}));
 }
@@ -167,8 +171,12 @@ TEST_F(SaveTest, AtomicWriteLeavesNoTemporaryAndKeepsTheOldFileOnFailure) {
     notes.count = 1;
     saves->Save();
     const std::string good = ReadNotes();
-    for (const auto& e : std::filesystem::directory_iterator(dir / "SaveFiles"))
-        EXPECT_EQ(e.path().filename(), "notes.json") << "stray file " << e.path();
+    auto noTemporaries = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(dir / "SaveFiles"))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
+                << "stray file " << e.path();
+    };
+    noTemporaries();
 
     // A write that runs out of room part way (a file size limit stands in for a full disk): the
     // old save stays as it was and the half-written temporary file is removed.
@@ -184,8 +192,7 @@ TEST_F(SaveTest, AtomicWriteLeavesNoTemporaryAndKeepsTheOldFileOnFailure) {
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadNotes(), good);
-    for (const auto& e : std::filesystem::directory_iterator(dir / "SaveFiles"))
-        EXPECT_EQ(e.path().filename(), "notes.json");
+    noTemporaries();
 }
 
 TEST_F(SaveTest, UnreadableFileIsSetAsideAndTheServiceStartsFresh) {
@@ -198,6 +205,164 @@ TEST_F(SaveTest, UnreadableFileIsSetAsideAndTheServiceStartsFresh) {
     EXPECT_TRUE(std::filesystem::exists(dir / "SaveFiles" / "notes.json.bad"));
     saves->Save();
     EXPECT_TRUE(std::filesystem::exists(NotesFile()));
+}
+
+// Each kind of damage to the newest copy, found at the next start: the previous copy (the write
+// before) is taken, the damaged one is set aside, and the restore is said once on stderr and left
+// for the player's message.
+TEST_F(SaveTest, ADamagedNewestCopyGivesWayToThePreviousOne) {
+    namespace fs = std::filesystem;
+    using Damage = std::function<void(const fs::path&)>;
+    auto rewrite = [](const fs::path& f, const std::function<std::string(std::string)>& change) {
+        std::string bytes = Utilities::ReadWholeFile(f).value();
+        std::ofstream(f, std::ios::binary | std::ios::trunc) << change(bytes);
+    };
+    const std::pair<const char*, Damage> cases[] = {
+        {"truncated", [&](const fs::path& f) { rewrite(f, [](std::string b) { return b.substr(0, 5); }); }},
+        {"half",
+         [&](const fs::path& f) { rewrite(f, [](std::string b) { return b.substr(0, b.size() / 2); }); }},
+        {"flipped bit",
+         [&](const fs::path& f) {
+             rewrite(f, [](std::string b) {
+                 b[b.find("\"count\":2") + 8] ^= 0x01;
+                 return b;
+             });  // 2 -> 3
+         }},
+        {"valid JSON of the wrong shape",
+         [&](const fs::path& f) { rewrite(f, [](std::string) { return "{\"count\":99}"; }); }},
+        {"oversized",
+         [&](const fs::path& f) { rewrite(f, [](std::string b) { return b + std::string(600, ' '); }); }},
+        {"symlink",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_symlink(f.parent_path() / "elsewhere.json", f);
+         }},
+        {"folder in its place",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directories(f / "inner");
+         }},
+        {"deleted", [](const fs::path& f) { fs::remove(f); }},
+    };
+    // A small bound stands in for a huge file.
+    const tables::Settings before = tables::Settings::Instance();
+    tables::Settings small = before;
+    small.Set(Utilities::MAX_FILE_BYTES_SETTING, "512");
+    tables::Settings::Install(small);
+    struct Restore {
+        const tables::Settings& s;
+        ~Restore() { tables::Settings::Install(s); }
+    } restore{before};
+    for (const auto& [name, damage] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir / "SaveFiles");
+        auto& notes = MakeNotes();
+        notes.count = 1;
+        saves->Save();
+        notes.count = 2;
+        app.reset();  // saves once more on the way out
+        std::ofstream(dir / "SaveFiles" / "elsewhere.json") << "{\"count\":77}";
+        damage(NotesFile());
+        testing::internal::CaptureStderr();
+        StartApp();
+        MakeServices();
+        auto& again = MakeNotes();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(again.loadedFromFile);
+        // The exit save wrote the same state twice, so the previous copy is as new as the lost one.
+        EXPECT_EQ(again.count, 2);
+        // One line says what was found, where it went and what was taken instead.
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("save files: SaveFiles/notes.json ", 0), 0u) << err;
+        EXPECT_NE(err.find("; restored from its backup of "), std::string::npos) << err;
+        const auto notices = engine::RestoreNotices::Take(dir);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].file, "SaveFiles/notes.json");
+        EXPECT_TRUE(notices[0].backup.has_value());
+        // Nothing was followed or written through the link.
+        EXPECT_EQ(Utilities::ReadWholeFile(dir / "SaveFiles" / "elsewhere.json").value(), "{\"count\":77}");
+        // The next save keeps the restored copy as the previous one and plays on.
+        again.count = 3;
+        saves->Save();
+        again.count = 4;
+        saves->Save();
+        RestartApp();
+        MakeServices();
+        EXPECT_EQ(MakeNotes().count, 4);
+        EXPECT_TRUE(engine::RestoreNotices::Take(dir).empty());
+        app->GetWorld().FindRoot("Services")->GetComponent<NotesManager>()->Destroy();
+        Frame();
+    }
+}
+
+TEST_F(SaveTest, BothCopiesLostStartFromDefaultsWithOneNotice) {
+    auto& notes = MakeNotes();
+    notes.count = 5;
+    saves->Save();
+    app.reset();
+    for (const char* name : {"notes.json", "notes.json.prev"})
+        std::ofstream(dir / "SaveFiles" / name, std::ios::trunc) << "{\"count\":";
+    StartApp();
+    MakeServices();
+    EXPECT_FALSE(MakeNotes().loadedFromFile);
+    const auto notices = engine::RestoreNotices::Take(dir);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(notices[0].backup.has_value());
+    EXPECT_TRUE(std::filesystem::exists(dir / "SaveFiles" / "notes.json.bad"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "SaveFiles" / "notes.json.prev.bad"));
+}
+
+// The preferences store opened empty (emptied, removed, set aside) while the save files hold
+// its copy: every row comes back, plain and obscured; a new player's empty store stays empty.
+TEST_F(SaveTest, AnEmptyPreferencesStoreIsRebuiltFromTheSaveFilesCopy) {
+    namespace fs = std::filesystem;
+    const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
+        {"emptied",
+         [](const fs::path& f) {
+             fs::remove(fs::path(f.string() + "-wal"));
+             fs::remove(fs::path(f.string() + "-shm"));
+             std::ofstream(f, std::ios::trunc);
+         }},
+        {"removed",
+         [](const fs::path& f) {
+             for (const char* s : {"", "-wal", "-shm"}) fs::remove(fs::path(f.string() + s));
+         }},
+        {"random bytes",
+         [](const fs::path& f) {
+             for (const char* s : {"-wal", "-shm"}) fs::remove(fs::path(f.string() + s));
+             std::ofstream(f, std::ios::trunc) << std::string(8192, '\x5c');
+         }},
+    };
+    for (const auto& [name, damage] : cases) {
+        SCOPED_TRACE(name);
+        app->GetPrefs().SetInt("Coin", 830);
+        app->GetObscuredPrefs().SetInt("ItemCollectionKey_Hint", 12);
+        saves->Save();
+        app->GetPrefs().SetInt("Coin", 840);  // saved with the rest on the way out
+        const fs::path file = app->GetPrefs().File();
+        app.reset();
+        damage(file);
+        testing::internal::CaptureStderr();
+        StartApp();
+        EXPECT_TRUE(app->GetPrefs().StartedEmpty());
+        MakeServices();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(app->GetPrefs().GetInt("Coin"), 840);
+        EXPECT_EQ(app->GetObscuredPrefs().GetInt("ItemCollectionKey_Hint"), 12);
+        EXPECT_EQ(app->GetPrefs().GetString(SaveManager::LAST_LOGIN_PREF), "2026-12-22 10:00:00");
+        EXPECT_NE(err.find("restored from the save files' copy"), std::string::npos) << err;
+        EXPECT_EQ(engine::RestoreNotices::Take(dir).size(), 1u);
+        EXPECT_TRUE(fs::exists(fs::path(file.string() + ".bad")) || std::string(name) == "removed");
+        fs::remove(fs::path(file.string() + ".bad"));
+    }
+    // A new player: no copy, nothing restored, nothing said.
+    app.reset();
+    fs::remove_all(dir / "SaveFiles");
+    for (const char* s : {"", "-wal", "-shm"}) fs::remove(fs::path((dir / "prefs.sqlite").string() + s));
+    StartApp();
+    MakeServices();
+    EXPECT_FALSE(app->GetPrefs().HasKey("Coin"));
+    EXPECT_TRUE(engine::RestoreNotices::Take(dir).empty());
 }
 
 TEST_F(SaveTest, IntervalPauseAndDestroySave) {
