@@ -41,7 +41,9 @@ engine::art::ArtRequest Request() {
                 {"put", SoundRecipe::Thud},
                 {"level-completed", SoundRecipe::Arpeggio},
                 {"complete", SoundRecipe::Chime},
-                {"bgm", SoundRecipe::Pad}};
+                {"snap", SoundRecipe::Snap},
+                {"fly-home", SoundRecipe::Swoosh},
+                {"coin", SoundRecipe::Coin}};
     return r;
 }
 

@@ -56,6 +56,9 @@ enum class SoundRecipe : std::uint8_t {
     Arpeggio,  // 0.8 s rising arpeggio C - E - G - C with bell tones
     Chime,     // 0.5 s two-note chime
     Pad,       // 12 s quiet looping pad, bass and plucked arpeggio (loops)
+    Snap,      // 0.18 s bright click that rises into a small chime: a piece clicks into place
+    Swoosh,    // 0.26 s falling glide: a piece flies back home
+    Coin,      // 0.32 s two quick high bell notes: a coin lands
 };
 
 struct SoundRequest {
