@@ -24,6 +24,8 @@
 //   --keyboard            with --autoplay and --level: play by key events only
 //   --buy PRODUCT         after --autoplay: buy a shop product through the store's sheet
 //   --seed N              seed of the random generator
+//   --lang en|ko          the language of this run (setting "lang")
+//   --record-audio FILE   headless: write what the player would hear to a WAV file
 class CommandLine {
 public:
     struct Options {
@@ -43,6 +45,8 @@ public:
         bool keyboard = false;
         std::optional<std::string> buy;
         std::optional<std::uint64_t> seed;
+        std::optional<std::string> lang;
+        std::optional<std::filesystem::path> recordAudio;
         bool help = false;
     };
 

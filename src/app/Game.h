@@ -17,6 +17,9 @@
 //   runner.Step(10);                       // "FirstLoad" is loaded and the home screen shown
 class Game {
 public:
+    // The longest --record-audio keeps (about 100 MB of samples).
+    static constexpr double MAX_RECORDING_SECONDS = 600.0;
+
     // The packaged settings, then "<data dir>/settings.json", then the flags.
     [[nodiscard]] static platform::Settings LoadSettings(const CommandLine::Options& options,
                                                          const std::filesystem::path& resourcesDir,
@@ -31,6 +34,9 @@ public:
     static void BuildStartScene(engine::App& app);
     // The "FirstLoad" scene.
     static void BuildFirstLoad(engine::App& app);
+    // Headless with --record-audio: writes the mix recorded since the start; answers false when the
+    // file could not be written.
+    static bool SaveRecording(engine::App& app, const CommandLine::Options& options);
     // main(): runs the program with these options and answers its exit code.
     static int Run(const CommandLine::Options& options);
 };

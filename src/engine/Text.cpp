@@ -7,6 +7,16 @@
 
 namespace engine {
 
+void Text::SetText(std::string value) {
+    source = std::move(value);
+    Retranslate();
+}
+
+void Text::Retranslate() {
+    App* app = App::CurrentOrNull();
+    text = app ? app->GetFonts().Translate(source) : source;
+}
+
 Vec2 Text::PreferredSize() const {
     App* app = App::CurrentOrNull();
     if (!app || text.empty()) return {};
