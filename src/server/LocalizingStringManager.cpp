@@ -103,6 +103,14 @@ std::string LocalizingStringManager::LanguageChoice() const {
     return KnownLanguage(stored) ? stored : "";
 }
 
+std::string LocalizingStringManager::PreferredLanguage(const std::string& systemCode) {
+    const std::string given = platform::Settings::Instance().Get(LANGUAGE_SETTING, std::string());
+    if (KnownLanguage(given)) return given;
+    engine::App* app = engine::App::CurrentOrNull();
+    const std::string stored = app ? app->GetPrefs().GetString(LANGUAGE_PREF, "") : "";
+    return KnownLanguage(stored) ? stored : systemCode;
+}
+
 std::string LocalizingStringManager::DecideLanguage() const {
     const std::string given = platform::Settings::Instance().Get(LANGUAGE_SETTING, std::string());
     if (KnownLanguage(given)) return given;

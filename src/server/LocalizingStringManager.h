@@ -61,6 +61,9 @@ public:
     // The language spoken now: "ko" or "en" (decided again by ApplyLanguage).
     [[nodiscard]] const std::string& LanguageCode() const { return language; }
     [[nodiscard]] bool IsKorean() const { return language == "ko"; }
+    // The language a player is to be addressed in before the table is there (the age gate): the
+    // command line's, else the stored choice, else the system's two-letter code as it is.
+    [[nodiscard]] static std::string PreferredLanguage(const std::string& systemCode);
     // The player's stored choice: "en", "ko", or empty for the system's language.
     [[nodiscard]] std::string LanguageChoice() const;
     // Stores the choice and shows every label in the language it gives.
