@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "board/EffectsPiece.h"
 #include "board/GameArea.h"
 #include "board/Tile.h"
 #include "engine/Clock.h"
@@ -194,10 +195,14 @@ void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
             const int turns = so->shape->RotateCount();
             RecordMove({so->shape->index, activeFrom, cell, turns, turns});
         }
+        SoundManager::PlayEffect("put");
+        if (cell)
+            PieceFeedback::Snap(*so);
+        else
+            PieceFeedback::FlyHome();
         // The report may complete the level (and scatter the board) before it returns.
         shapePlaced.Invoke(*so->shape, cell);
         ReleasePlacement();
-        SoundManager::PlayEffect("put");
     }
     isPointerActive = false;
     activeShapeObject = nullptr;

@@ -37,7 +37,11 @@
 // | put             | Thud     | a piece is dropped          |
 // | level-completed | Arpeggio | a level is solved           |
 // | complete        | Chime    | a reward or goal is reached |
-// | bgm             | Pad      | music (loops)               |
+// | snap            | Snap     | a dropped piece fits        |
+// | fly-home        | Swoosh   | a dropped piece flies home  |
+// | coin            | Coin     | a coin reaches the counter  |
+//
+// The music is not a sound of this table: SoundManager registers its pieces, made as they play.
 namespace GameArt {
 
 // The request above: what the game asks the engine's art code to make.
