@@ -84,11 +84,11 @@ TEST(Quests, ALevelCountQuestCompletesOnItsTenthLevelAndIsClaimedOnce) {
     ASSERT_NE(collect, nullptr);
     EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::QuestReward);
     EXPECT_EQ(PlayerDataManager::Instance().Coin(), coins + 50);
-    EXPECT_EQ(bar->coinText->GetText(), std::to_string(coins + 50));
     TapNode(*w, *FindNamed(collect->GetNode(), "ButtonClose"), 1);
     EXPECT_EQ(bar->FlyingCoins(), PopupItemCollect::CoinFlightCount(50));  // into the balance
     w->runner->StepSeconds(1.0);
     EXPECT_EQ(bar->FlyingCoins(), 0);
+    EXPECT_EQ(bar->coinText->GetText(), std::to_string(coins + 50)) << "counted up as they landed";
     popup = Current<PopupQuest>();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Titles(*popup).back(), "First Steps");

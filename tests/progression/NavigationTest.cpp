@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "board/EffectsCoinCounter.h"
+
 #include "GameSprites.h"
 #include "HeadlessApp.h"
 #include "MenuScene.h"
@@ -413,9 +415,27 @@ TEST(Navigation, TopBarCountsCoinsAndStarsAndFliesCoins) {
     w.game->packLastCompletedLevel["1"] = 6;
     PlayerDataManager::Instance().AddCoin(140);
     GameEventManager::Send("GetCoin");
-    w.runner->Step(1);
+    w.runner->Step(2);
+    const int rising = std::stoi(top.coinText->GetText());
+    EXPECT_GT(rising, 0);
+    EXPECT_LT(rising, 140) << "a rising balance counts up";
+    w.runner->StepSeconds(CoinCounter::COUNT_SECONDS);
     EXPECT_EQ(top.coinText->GetText(), "140");
     EXPECT_EQ(top.starText->GetText(), "7");
+    PlayerDataManager::Instance().AddCoin(-40);
+    GameEventManager::Send("GetCoin");
+    w.runner->Step(1);
+    EXPECT_EQ(top.coinText->GetText(), "100") << "a falling one shows at once";
+
+    // Coins collected from a reward hold the count until the first of them lands.
+    PlayerDataManager::Instance().AddCoin(30);
+    GameEventManager::Send("GetCoin");
+    top.OnCollectCoins(3, engine::Vec2{225, 700});
+    w.runner->Step(6);
+    EXPECT_EQ(top.coinText->GetText(), "100");
+    w.runner->StepSeconds(TopUI::COIN_FIRST_LANDING + CoinCounter::COUNT_SECONDS);
+    EXPECT_EQ(top.coinText->GetText(), "130");
+    EXPECT_EQ(top.FlyingCoins(), 0);
     GameEventManager::Send("CoinEffectEventId", {3, engine::Vec2{225, 700}});
     w.runner->Step(1);
     EXPECT_EQ(top.FlyingCoins(), 3);
