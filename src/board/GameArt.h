@@ -30,6 +30,7 @@
 // | icon_quest               | Clipboard                                                           |
 // | icon_calendar            | Calendar                                                            |
 // | icon_no_ads              | PlayCrossed (advert-free item)                                      |
+// | icon_hand                | Hand (the first levels' guide)                                      |
 //
 // | sound id        | recipe   | played when                 |
 // |-----------------|----------|-----------------------------|

@@ -13,11 +13,13 @@
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
+#include "board/TutorialHand.h"
 
 GameScreen& GameScreen::Build(engine::Node& parent) {
     engine::Node& node = parent.CreateChild("game");
     node.Stretch();
     GameArea& area = GameArea::Create(node);
+    TutorialHand::Attach(area);
     engine::Text& title = UiBuild::Label(node, "", 44, {600, 64}, {0, 480}, UiBuild::TEXT_LIGHT, true);
     auto& screen = node.AddComponent<GameScreen>();
     screen.id = "game";

@@ -41,8 +41,9 @@ enum class IconKind : std::uint8_t {
     Clipboard,     // clipboard with ticked lines
     Calendar,      // calendar page
     PlayCrossed,   // play sign crossed out in a ring
+    Hand,          // pointing hand, white with a dark rim (in colour)
 };
-inline constexpr int ICON_KIND_COUNT = static_cast<int>(IconKind::PlayCrossed) + 1;
+inline constexpr int ICON_KIND_COUNT = static_cast<int>(IconKind::Hand) + 1;
 
 struct IconRequest {
     std::string name;
