@@ -78,8 +78,8 @@ engine::Node& DailyMissionListItem::Build(engine::Node& parent, int itemIndex, i
     item.title->SetAlignment(engine::TextAlign::Left);
     item.desc = &UiBuild::Label(root, "", 23, {380, 56}, {-22, -24}, UiBuild::SECONDARY);
     item.desc->SetAlignment(engine::TextAlign::Left);
-    item.state = &UiBuild::Label(root, "", 27, {120, 60}, {232, 0}, UiBuild::TEXT_DARK, true);
-    item.state->SetWrap(false);
+    item.state = &UiBuild::Label(root, "", 24, {130, 70}, {228, 0}, UiBuild::TEXT_DARK, true);
+    item.state->SetBestFit(16.0f);
     engine::Weak<DailyMissionListItem> weak(&item);
     UiBuild::MakeButton(root, [weak] {
         if (DailyMissionListItem* i = weak.Get()) i->OnClickItem();
@@ -113,7 +113,8 @@ void DailyMissionListItem::UpdateItem() {
     engine::Color bg = colorLocked;
     switch (CurrentState) {
         case State::LOCKED:
-            if (s) s->SetText("Locked");
+            // Why, on the row itself: the stars are the completed levels of the top bar.
+            if (s) s->SetText(Quest::FormatText(NavigationScreens::Text(NEEDS_STARS, "needs {0} stars"), {std::to_string(needStar)}));
             break;
         case State::PLAYABLE:
             bg = colorPlayable;

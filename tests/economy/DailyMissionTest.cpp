@@ -114,7 +114,8 @@ TEST(DailyMissions, LockedBelowItsLevelCountAndAClearMessageWithoutALevelOfItsSi
     DailyMissionListItem::OnMissionCleared(1);
     OpenMissions(m.w);
     EXPECT_EQ(Mission(1).CurrentState, DailyMissionListItem::State::LOCKED);
-    EXPECT_EQ(Mission(1).state->GetText(), "Locked");
+    EXPECT_EQ(Mission(1).state->GetText(), "needs 5 stars") << "why, on the row itself";
+    EXPECT_TRUE(Mission(1).lockedIcon->ActiveSelf());
     TapNode(m.w, Mission(1).GetNode());
     auto* info = Current<PopupCommon>();
     ASSERT_NE(info, nullptr);

@@ -4,6 +4,8 @@
 // stored flags across a restart; and the texts of a quest's description.
 #include <gtest/gtest.h>
 
+#include "engine/Image.h"
+
 #include "MetaGameWorld.h"
 #include "economy/PopupItemCollect.h"
 #include "economy/PopupQuest.h"
@@ -73,6 +75,10 @@ TEST(Quests, ALevelCountQuestCompletesOnItsTenthLevelAndIsClaimedOnce) {
     EXPECT_EQ(Row(*popup, 1)->CurrentState, QuestListItem::State::COMPLETED);
     EXPECT_EQ(Row(*popup, 1)->desc->GetText(), "Complete 10 levels");
     EXPECT_EQ(Row(*popup, 2)->state->GetText(), "0/1");
+    // A quest under way is not locked, and does not look it.
+    const auto* mark = Row(*popup, 2)->lockedIcon->GetComponentInChildren<engine::Image>(true);
+    ASSERT_TRUE(mark && mark->GetSprite());
+    EXPECT_NE(mark->GetSprite()->name, "icon_lock");
     EXPECT_EQ(Row(*popup, 3)->state->GetText(), "0/200");
     EXPECT_EQ(Row(*popup, 5)->desc->GetText(), "Complete the 20th level of First Light");
     Picture(*w, "screen-quest.png");
