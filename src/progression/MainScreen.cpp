@@ -2,6 +2,7 @@
 
 #include "economy/PlayerDataManager.h"
 #include "economy/QuestManager.h"
+#include "progression/HomeBadges.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -119,6 +120,7 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
         button->onClick.RemoveAllListeners();
         button->onClick.AddListener([&screen] { screen.OnSubscribeButtonClicked(); });
     }
+    HomeBadges::Attach(screen);
     return screen;
 }
 

@@ -16,6 +16,11 @@
 #include "HeadlessApp.h"
 #include "MenuScene.h"
 #include "ShotPath.h"
+#include "economy/QuestManager.h"
+#include "economy/PopupDailyReward.h"
+#include "economy/DateTimeText.h"
+#include "economy/DailyMissionListItem.h"
+#include "shell/CountBadge.h"
 #include "TempFolder.h"
 #include "analytics/FBAppEvent.h"
 #include "board/LevelData.h"
@@ -407,6 +412,43 @@ TEST(Navigation, ANewPlayersHomeScreenShowsNothingNotEarned) {
     EXPECT_EQ(w.built.topUI->coinText->GetText(), "0");
     EXPECT_EQ(w.built.topUI->starText->GetText(), "0");
     w.Shot("screen-home.png");
+}
+
+// A badge with a count sits on a home button while something behind it waits, and goes once it is
+// taken: quests done but not claimed, daily missions open today, today's gift.
+TEST(Navigation, HomeButtonsCarryABadgeWhileSomethingWaits) {
+    NavWorld w;
+    w.popups->CloseAllPopup(false);  // the daily gift may have opened by itself
+    engine::Node& home = w.built.main->GetNode();
+    auto badge = [&](const char* button) {
+        engine::Node* node = home.Find(std::string(button) + "/Button/Badge");
+        return node ? node->GetComponent<CountBadge>() : nullptr;
+    };
+    auto settle = [&] { w.runner->StepSeconds(CountBadge::POLL_SECONDS + 0.05); };
+    for (const char* button : {"Quest", "DailyMission", "DailyReward"}) ASSERT_NE(badge(button), nullptr) << button;
+    settle();
+    EXPECT_TRUE(badge("DailyReward")->Visible()) << "today's gift is waiting";
+    EXPECT_FALSE(badge("Quest")->Visible());
+    EXPECT_FALSE(badge("DailyMission")->Visible()) << "no mission is open without stars";
+
+    std::vector<Quest> quests;
+    for (int i = 1; i <= 3; ++i) quests.emplace_back(i, "Quest", Quest::Condition::UsedHintCount, 99, ItemType::Coin, 10);
+    quests[0].completed = quests[1].completed = true;
+    QuestManager::Instance().SetQuests(quests);
+    w.game->packLastCompletedLevel["1"] = 19;  // 20 stars: missions 1 and 2 are open
+    settle();
+    EXPECT_EQ(badge("Quest")->Count(), 2);
+    EXPECT_EQ(badge("DailyMission")->Count(), 2);
+    w.Shot("screen-home-badges.png");
+
+    QuestManager::Instance().Find(1)->rewarded = true;
+    DailyMissionListItem::OnMissionCleared(1);
+    w.app->GetPrefs().SetInt(PopupDailyReward::KEY_LAST_INDEX, 0);
+    w.app->GetPrefs().SetString(PopupDailyReward::KEY_LAST_TIME, DateTimeText::Format(w.app->GetClock().LocalNow()));
+    settle();
+    EXPECT_EQ(badge("Quest")->Count(), 1);
+    EXPECT_EQ(badge("DailyMission")->Count(), 1);
+    EXPECT_FALSE(badge("DailyReward")->Visible()) << "claimed: gone";
 }
 
 TEST(Navigation, TopBarCountsCoinsAndStarsAndFliesCoins) {
