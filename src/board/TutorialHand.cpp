@@ -1,5 +1,7 @@
 #include "board/TutorialHand.h"
 
+#include <algorithm>
+
 #include "board/GameArea.h"
 #include "board/ShapeObject.h"
 #include "board/Tile.h"
@@ -141,10 +143,15 @@ engine::Routine TutorialHand::DragLoop() {
         const engine::Node& from = piece->FirstTile()->GetNode();
         const engine::Vec2 start = GetNode().WorldToLocal(from.Position());
         const engine::Vec2 end = GetNode().WorldToLocal(target->tile->Position());
-        ghostNode->SetSize(target->tile->Size() * target->tile->LocalScale().x);
+        // The tile grows from its size at home to its size on the board on the way, as a real drag does.
+        const float own = GetNode().LossyScale().x;
+        const engine::Vec2 homeSize = from.Size() * (from.LossyScale().x / own);
+        const engine::Vec2 boardSize = target->tile->Size() * (target->tile->LossyScale().x / own);
+        ghostNode->SetSize(homeSize);
         if (auto* image = ghostNode->GetComponent<engine::Image>(); image && piece->FirstTile()->tileBkg)
             image->SetSprite(piece->FirstTile()->tileBkg->GetSprite());
         ghostNode->SetLocalPosition(start);
+        ghostNode->SetLocalScale(1.0f);
         handNode->SetLocalPosition(start + FINGERTIP_TO_CENTRE);
         handNode->SetLocalScale(1.0f);
         handNode->SetActive(true);
@@ -154,6 +161,8 @@ engine::Routine TutorialHand::DragLoop() {
         ghostNode->SetActive(true);
         engine::TweenLocalPosition(*handNode, end + FINGERTIP_TO_CENTRE, MOVE_SECONDS).SetEase(engine::Ease::InOutQuad);
         engine::TweenLocalPosition(*ghostNode, end, MOVE_SECONDS).SetEase(engine::Ease::InOutQuad);
+        engine::TweenScale(*ghostNode, boardSize.x / std::max(1.0f, homeSize.x), MOVE_SECONDS * 0.6f)
+            .SetEase(engine::Ease::OutQuad);
         co_await engine::Seconds(MOVE_SECONDS + 0.1);
         engine::TweenScale(*handNode, 1.0f, 0.15f);
         co_await engine::Seconds(0.25);

@@ -4,6 +4,7 @@
 
 #include "HeadlessGame.h"
 #include "NodeSearch.h"
+#include "ShotPath.h"
 #include "TempFolder.h"
 #include "app/Game.h"
 #include "engine/Node.h"
@@ -43,6 +44,7 @@ TEST(KoreanGameTest, TheHomeScreenSpeaksKoreanWithLangKo) {
     engine::HeadlessRunner runner(*app);
     ASSERT_TRUE(runner.StepUntil([] { return ScreenManager::Instance() && ScreenManager::Instance()->CurrentScreenId() == "main"; }, 900));
     runner.Step(60);  // the loading screen has faded
+    EXPECT_TRUE(runner.Screenshot(ShotPath(data.path, "screen-home-korean.png")));
     std::vector<std::string> texts;
     engine::World& world = app->GetWorld();
     for (std::size_t i = 0; i < world.RootCount(); ++i) CollectTexts(world.Root(i), texts);
@@ -52,6 +54,7 @@ TEST(KoreanGameTest, TheHomeScreenSpeaksKoreanWithLangKo) {
     runner.Tap(runner.ScreenPointOf(*play).x, runner.ScreenPointOf(*play).y);
     ASSERT_TRUE(runner.StepUntil([] { return ScreenManager::Instance()->CurrentScreenId() == "game"; }, 300));
     runner.Step(30);
+    EXPECT_TRUE(runner.Screenshot(ShotPath(data.path, "screen-game-korean.png")));
     for (std::size_t i = 0; i < world.RootCount(); ++i) CollectTexts(world.Root(i), texts);
     int korean = 0;
     for (const auto& t : texts) {
