@@ -11,6 +11,8 @@
 #include "engine/Text.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "shell/ScreenManager.h"
+#include "shell/PopupManager.h"
+#include "progression/GamePopups.h"
 
 namespace {
 
@@ -56,6 +58,16 @@ TEST(KoreanGameTest, TheHomeScreenSpeaksKoreanWithLangKo) {
     runner.Step(30);
     EXPECT_TRUE(runner.Screenshot(ShotPath(data.path, "screen-game-korean.png")));
     for (std::size_t i = 0; i < world.RootCount(); ++i) CollectTexts(world.Root(i), texts);
+    // And the popups a first session meets.
+    for (PopupType type : {GamePopup::PopupSettings, GamePopup::PopupQuest, GamePopup::PopupDailyMission,
+                           GamePopup::PopupDailyReward, GamePopup::PopupShop, GamePopup::PopupCrossPromotion,
+                           GamePopup::PopupRating, GamePopup::PopupStarterPack, GamePopup::PopupTutorialRotateMode}) {
+        Plover::PopupManager::Instance().CloseAllPopup(false);
+        runner.Step(2);
+        Plover::PopupManager::Instance().Show(type, {}, {});
+        runner.Step(40);
+        if (auto* popup = Plover::PopupManager::Instance().CurrentPopup.Get()) CollectTexts(popup->GetNode(), texts);
+    }
     int korean = 0;
     for (const auto& t : texts) {
         if (HasHangul(t))
