@@ -45,6 +45,28 @@ std::string NumbersIn(const std::string& shape, const std::vector<std::string>& 
     return out;
 }
 
+// English ordinals ("5th") as Korean writes them ("5번째").
+std::string KoreanOrdinals(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        out.append(text, i, end - i);
+        i = end;
+        const std::string suffix = text.substr(end, 2);
+        const bool ordinal = suffix == "st" || suffix == "nd" || suffix == "rd" || suffix == "th";
+        if (ordinal && (end + 2 >= text.size() || !std::isalpha(static_cast<unsigned char>(text[end + 2])))) {
+            out += "번째";
+            i = end + 2;
+        }
+    }
+    return out;
+}
+
 void RetranslateTree(engine::Node& node) {
     if (auto* label = node.GetComponent<engine::Text>()) label->Retranslate();
     for (std::size_t i = 0; i < node.ChildCount(); ++i) RetranslateTree(node.Child(i));
@@ -141,7 +163,7 @@ std::optional<std::string> LocalizingStringManager::TranslateLine(const std::str
 std::string LocalizingStringManager::Translate(const std::string& text) const {
     if (text.empty() || !IsKorean()) return text;
     if (auto whole = TranslateLine(text)) return *whole;
-    if (text.find('\n') == std::string::npos) return text;
+    if (text.find('\n') == std::string::npos) return KoreanOrdinals(text);
     std::string out;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -152,7 +174,7 @@ std::string LocalizingStringManager::Translate(const std::string& text) const {
         out += '\n';
         start = end + 1;
     }
-    return out;
+    return KoreanOrdinals(out);
 }
 
 void LocalizingStringManager::ApplyLanguage() {

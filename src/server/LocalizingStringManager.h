@@ -24,7 +24,8 @@ struct PacketDataSpecLocalizedText;
 // Texts written in the code rather than looked up by key are translated too: the table's rows
 // are also a phrase book from English to Korean, through which every label's text passes
 // (engine::Fonts' translator). A phrase with numbers in it is found with its numbers put back
-// ("Level 12" by the row "Level #"), and a text of several lines line by line.
+// ("Level 12" by the row "Level #"), a text of several lines line by line, and an English ordinal
+// left in a Korean text ("the 5th") reads as Korean writes it ("5번째").
 class LocalizingStringManager : public MonoSingleton<LocalizingStringManager> {
 public:
     // System language numbers that need a font of their own.

@@ -64,6 +64,8 @@ TEST_F(LocalisationTest, KoreanShowsEveryTextInKoreanAndFallsBackToEnglish) {
     EXPECT_EQ(play->GetText(), "레벨 7");
     play->SetText("Something new");
     EXPECT_EQ(play->GetText(), "Something new");
+    play->SetText("첫 빛의 5th 레벨, 22nd, 5 things, 3rdly");
+    EXPECT_EQ(play->GetText(), "첫 빛의 5번째 레벨, 22번째, 5 things, 3rdly") << "ordinals as Korean writes them";
 }
 
 TEST_F(LocalisationTest, TheLanguageComesFromTheCommandLineThenTheChoiceThenTheSystem) {
