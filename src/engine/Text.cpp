@@ -14,7 +14,12 @@ void Text::SetText(std::string value) {
 
 void Text::Retranslate() {
     App* app = App::CurrentOrNull();
-    text = app ? app->GetFonts().Translate(source) : source;
+    text = app && translatable ? app->GetFonts().Translate(source) : source;
+}
+
+void Text::SetTranslatable(bool value) {
+    translatable = value;
+    Retranslate();
 }
 
 Vec2 Text::PreferredSize() const {

@@ -43,6 +43,9 @@ public:
     void SetText(std::string value);
     // Translates the text as set again (after a change of language).
     void Retranslate();
+    // A text that is not the game's own (a name a player typed) is shown as it is.
+    [[nodiscard]] bool Translatable() const { return translatable; }
+    void SetTranslatable(bool value);
     [[nodiscard]] float FontSize() const { return fontSize; }
     void SetFontSize(float value) { fontSize = value; }
     [[nodiscard]] bool Bold() const { return bold; }
@@ -66,6 +69,7 @@ public:
 private:
     std::string source;
     std::string text;
+    bool translatable = true;
     float fontSize = 32.0f;
     bool bold = false;
     bool wrap = true;

@@ -64,6 +64,12 @@ TEST_F(LocalisationTest, KoreanShowsEveryTextInKoreanAndFallsBackToEnglish) {
     EXPECT_EQ(play->GetText(), "레벨 7");
     play->SetText("Something new");
     EXPECT_EQ(play->GetText(), "Something new");
+    // A player's own text (a typed name) stays as it is, whatever it says.
+    play->SetTranslatable(false);
+    play->SetText("PLAY");
+    EXPECT_EQ(play->GetText(), "PLAY");
+    play->SetTranslatable(true);
+    EXPECT_EQ(play->GetText(), "플레이");
     play->SetText("첫 빛의 5th 레벨, 22nd, 5 things, 3rdly");
     EXPECT_EQ(play->GetText(), "첫 빛의 5번째 레벨, 22번째, 5 things, 3rdly") << "ordinals as Korean writes them";
 }
