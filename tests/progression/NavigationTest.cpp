@@ -16,6 +16,8 @@
 #include "HeadlessApp.h"
 #include "MenuScene.h"
 #include "ShotPath.h"
+#include <algorithm>
+#include "economy/PopupItemCollect.h"
 #include "economy/QuestManager.h"
 #include "economy/PopupDailyReward.h"
 #include "economy/DateTimeText.h"
@@ -449,6 +451,26 @@ TEST(Navigation, HomeButtonsCarryABadgeWhileSomethingWaits) {
     EXPECT_EQ(badge("Quest")->Count(), 1);
     EXPECT_EQ(badge("DailyMission")->Count(), 1);
     EXPECT_FALSE(badge("DailyReward")->Visible()) << "claimed: gone";
+}
+
+// A completed level's gift: its coins fly from the popup's gift row into the balance, which counts
+// up as they land.
+TEST(Navigation, ALevelsGiftCoinsFlyIntoTheBalance) {
+    NavWorld w;
+    w.popups->CloseAllPopup(false);
+    TopUI& top = *w.built.topUI;
+    w.runner->StepSeconds(CoinCounter::COUNT_SECONDS);
+    ASSERT_EQ(top.coinText->GetText(), "0");
+    PlayerDataManager::Instance().AddCoin(20);  // the level session credits the gift first
+    w.popups->Show(GamePopup::PopupLevelComplete, {false, true, true, 19, 20, 20, 20}, {});
+    w.runner->Step(1);
+    EXPECT_EQ(top.FlyingCoins(), PopupItemCollect::CoinFlightCount(20));
+    EXPECT_EQ(top.coinText->GetText(), "0") << "held until the first coin lands";
+    w.runner->StepSeconds(TopUI::COIN_FIRST_LANDING + CoinCounter::COUNT_SECONDS + 0.1);
+    EXPECT_EQ(top.FlyingCoins(), 0);
+    EXPECT_EQ(top.coinText->GetText(), "20");
+    const auto& played = w.app->GetAudio().PlayedLog();
+    EXPECT_GE(std::count(played.begin(), played.end(), "coin"), 1) << "each coin rings as it lands";
 }
 
 TEST(Navigation, TopBarCountsCoinsAndStarsAndFliesCoins) {
