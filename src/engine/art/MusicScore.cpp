@@ -89,8 +89,8 @@ private:
 
     void Pad(const Section& s, const std::array<int, 3>& chord, double start, std::vector<ScoreNote>& out) {
         for (int k = 0; k < 3; ++k) {
-            // The inversion lifts the lower tones an octave; the pad sits around middle C.
-            const int note = chord[k] + 12 + (k < s.voicing % 3 ? 12 : 0);
+            // The inversion lifts the lower tones an octave; the pad sits just below middle C.
+            const int note = chord[k] + (k < s.voicing % 3 ? 12 : 0);
             out.push_back({start + Jitter(0.01), bar * 0.98, note, Velocity(1.0f), Instrument::Pad});
         }
     }
@@ -116,7 +116,7 @@ private:
                 std::vector<ScoreNote>& out) {
         for (int e = 0; e < 8; ++e) {
             if (figure[e] < 0) continue;
-            const int note = (figure[e] == 3 ? chord[0] + 12 : chord[figure[e]]) + 24;
+            const int note = (figure[e] == 3 ? chord[0] + 12 : chord[figure[e]]) + 12;
             out.push_back({start + e * beat / 2 + Jitter(0.006), beat / 2, note,
                            Velocity(e % 2 == 0 ? 1.0f : 0.75f), Instrument::Pluck});
         }
@@ -128,7 +128,7 @@ private:
                 std::vector<ScoreNote>& out) {
         const bool phraseEnd = index % 4 == 3;
         std::vector<int> rhythm = phraseEnd ? std::vector<int>{2, 6} : RHYTHMS[Pick(RHYTHMS.size())];
-        const int base = 7 * (s.octave + 1);  // scale steps above the key's tonic
+        const int base = 7 * (s.octave + 1) + 2;  // scale steps above the key's tonic: from its third
         if (pitch < 0) pitch = base + 4;
         int eighth = 0;
         for (std::size_t n = 0; n < rhythm.size(); ++n) {
@@ -141,7 +141,7 @@ private:
             // Now and then a rest, never on a phrase's last note.
             const bool rest = !phraseEnd && n > 0 && Pick(9) == 0;
             if (!rest)
-                out.push_back({start + eighth * beat / 2 + Jitter(0.008), rhythm[n] * beat / 2, Degree(pitch) + 12,
+                out.push_back({start + eighth * beat / 2 + Jitter(0.008), rhythm[n] * beat / 2, Degree(pitch),
                                Velocity(strong ? 1.0f : 0.8f), plan.lead});
             eighth += rhythm[n];
         }
