@@ -13,6 +13,7 @@ const std::string SMALL = "3,4,2,2,1,3,-1,-1,-1,3,0,-1,-1,-1";
 class TutorialHandTest : public ::testing::Test {
 protected:
     void Open(const std::filesystem::path& dir, bool rotate, bool realArt = false) {
+        w.reset();  // one app at a time: the last one made is the current one until it goes
         w = std::make_unique<BoardWorld>(dir, realArt);
         hand = &TutorialHand::Attach(*w->area);
         w->runner->Step(1);
