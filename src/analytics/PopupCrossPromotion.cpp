@@ -14,7 +14,8 @@ namespace {
 // The game's own picture for the place of the promotion: its hexagons around a heart of gold.
 engine::Node& Farewell(engine::Node& card) {
     engine::Node& group = UiBuild::Place(card.CreateChild("Farewell"), {540, 480}, {0, 60});
-    const engine::Vec2 cells[] = {{0, 0}, {0, 116}, {0, -116}, {-102, 58}, {102, 58}, {-102, -58}, {102, -58}};
+    const engine::Vec2 cells[] = {{0, 0},    {0, 116},    {0, -116}, {-102, 58},
+                                  {102, 58}, {-102, -58}, {102, -58}};
     for (int i = 0; i < 7; ++i) {
         engine::Node& hex = UiBuild::Place(group.CreateChild("Hex"), {132, 114}, cells[i]);
         auto& img = hex.AddComponent<engine::Image>();

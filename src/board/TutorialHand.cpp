@@ -32,7 +32,8 @@ bool Done(const char* pref) {
 // The first piece still resting in the holding area.
 ShapeObject* RestingPiece(GameArea& area) {
     for (auto& so : area.shapeObjects)
-        if (so && so->shape && !so->isOnGrid && !so->flying && so->Container() && so->FirstTile()) return so.get();
+        if (so && so->shape && !so->isOnGrid && !so->flying && so->Container() && so->FirstTile())
+            return so.get();
     return nullptr;
 }
 
@@ -63,13 +64,15 @@ TutorialHand& TutorialHand::Attach(GameArea& area) {
 }
 
 void TutorialHand::Start() {
-    for (const char* id : EVENTS) GameEventManager::Listen(id, EventHandler::Bind(this, &TutorialHand::OnEvent));
+    for (const char* id : EVENTS)
+        GameEventManager::Listen(id, EventHandler::Bind(this, &TutorialHand::OnEvent));
 }
 
 void TutorialHand::OnDestroy() {
     Stop();
     if (GameEventManager* bus = GameEventManager::Instance())
-        for (const char* id : EVENTS) bus->UnRegisterEventHandler(id, EventHandler::Bind(this, &TutorialHand::OnEvent));
+        for (const char* id : EVENTS)
+            bus->UnRegisterEventHandler(id, EventHandler::Bind(this, &TutorialHand::OnEvent));
 }
 
 void TutorialHand::OnEvent(const std::string& eventId, const EventData&) {
@@ -85,9 +88,10 @@ void TutorialHand::Begin() {
     lesson = rotate ? Lesson::Turn : Lesson::Drag;
     GetNode().SetAsLastSibling();  // above every layer of the board
     engine::Weak<TutorialHand> self(this);
-    placedListener = board->shapePlaced.AddListener([self](const LevelData::Shape&, const std::optional<CellPos>& cell) {
-        if (TutorialHand* t = self.Get()) t->OnPlaced(cell.has_value());
-    });
+    placedListener =
+        board->shapePlaced.AddListener([self](const LevelData::Shape&, const std::optional<CellPos>& cell) {
+            if (TutorialHand* t = self.Get()) t->OnPlaced(cell.has_value());
+        });
     movesListener = board->movesChanged.AddListener([self](const std::vector<BoardMove>& moves) {
         if (TutorialHand* t = self.Get()) t->OnMoves(moves);
     });
@@ -159,7 +163,8 @@ engine::Routine TutorialHand::DragLoop() {
         engine::TweenScale(*handNode, PRESSED, 0.15f);
         co_await engine::Seconds(0.2);
         ghostNode->SetActive(true);
-        engine::TweenLocalPosition(*handNode, end + FINGERTIP_TO_CENTRE, MOVE_SECONDS).SetEase(engine::Ease::InOutQuad);
+        engine::TweenLocalPosition(*handNode, end + FINGERTIP_TO_CENTRE, MOVE_SECONDS)
+            .SetEase(engine::Ease::InOutQuad);
         engine::TweenLocalPosition(*ghostNode, end, MOVE_SECONDS).SetEase(engine::Ease::InOutQuad);
         engine::TweenScale(*ghostNode, boardSize.x / std::max(1.0f, homeSize.x), MOVE_SECONDS * 0.6f)
             .SetEase(engine::Ease::OutQuad);

@@ -61,7 +61,8 @@ TTF_Font* Fonts::Get(int pixelSize, bool bold, Face face) {
     if (it != fonts.end()) return it->second;
     const bool hangul = face == Face::Hangul;
     const char* regular = hangul ? "NanumGothic.ttf" : "DejaVuSans.ttf";
-    TTF_Font* font = Open(bold ? (hangul ? "NanumGothicBold.ttf" : "DejaVuSans-Bold.ttf") : regular, pixelSize);
+    TTF_Font* font =
+        Open(bold ? (hangul ? "NanumGothicBold.ttf" : "DejaVuSans-Bold.ttf") : regular, pixelSize);
     if (!font && bold) font = Open(regular, pixelSize);
     if (!font && face == Face::Latin && fonts.empty()) {
         std::fprintf(stderr, "fonts: cannot open the packaged fonts\n");

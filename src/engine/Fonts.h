@@ -13,9 +13,8 @@ struct SDL_Surface;
 namespace engine {
 
 // The packaged faces opened per pixel size on demand: DejaVu Sans (DejaVuSans.ttf, -Bold) for the
-// Latin texts and Nanum Gothic (NanumGothic.ttf, NanumGothicBold.ttf) for a text with a letter the first does not
-// have, Hangul above all. Text textures are cached by the renderers; this class measures and
-// rasterises.
+// Latin texts and Nanum Gothic (NanumGothic.ttf, NanumGothicBold.ttf) for a text with a letter the first does
+// not have, Hangul above all. Text textures are cached by the renderers; this class measures and rasterises.
 //
 // It also holds the app's translator of shown texts: every label's text passes through it when set
 // (engine::Text), so a game in another language shows that language without each screen asking.

@@ -29,7 +29,8 @@ int PlayableMissions() {
     int n = 0;
     for (int i = 1; i <= DailyMissionListItem::MISSION_COUNT; ++i) {
         if (stars < PopupDailyMission::NEED_STARS[i - 1]) continue;
-        const auto cleared = DateTimeText::Parse(app->GetPrefs().GetString(DailyMissionListItem::StoredKey(i), ""));
+        const auto cleared =
+            DateTimeText::Parse(app->GetPrefs().GetString(DailyMissionListItem::StoredKey(i), ""));
         n += !DailyMissionListItem::IsClearedOn(cleared, now);
     }
     return n;
@@ -40,8 +41,9 @@ int GiftWaiting() {
 }
 
 void Attach(MainScreen& screen) {
-    const std::pair<const char*, int (*)()> buttons[] = {
-        {"Quest/Button", &ClaimableQuests}, {"DailyMission/Button", &PlayableMissions}, {"DailyReward/Button", &GiftWaiting}};
+    const std::pair<const char*, int (*)()> buttons[] = {{"Quest/Button", &ClaimableQuests},
+                                                         {"DailyMission/Button", &PlayableMissions},
+                                                         {"DailyReward/Button", &GiftWaiting}};
     for (const auto& [path, count] : buttons)
         if (engine::Node* button = screen.GetNode().Find(path)) CountBadge::Attach(*button, count);
 }

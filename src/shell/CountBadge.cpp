@@ -4,9 +4,9 @@
 
 #include "engine/Clock.h"
 #include "engine/Image.h"
-#include "engine/World.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "engine/World.h"
 #include "shell/UiBuild.h"
 
 CountBadge& CountBadge::Attach(engine::Node& button, std::function<int()> count) {
@@ -14,7 +14,8 @@ CountBadge& CountBadge::Attach(engine::Node& button, std::function<int()> count)
     engine::Node& holder = button.CreateChild("Badge");
     auto& badge = holder.AddComponent<CountBadge>();
     badge.counter = std::move(count);
-    engine::Node& dot = UiBuild::Place(holder.CreateChild("Dot"), SIZE, {half.x - SIZE.x * 0.3f, half.y - SIZE.y * 0.3f});
+    engine::Node& dot =
+        UiBuild::Place(holder.CreateChild("Dot"), SIZE, {half.x - SIZE.x * 0.3f, half.y - SIZE.y * 0.3f});
     auto& image = dot.AddComponent<engine::Image>();
     image.SetSprite("dot");
     image.SetColor(UiBuild::DANGER);
@@ -44,5 +45,6 @@ void CountBadge::Refresh() {
     if (count == shown) return;
     shown = count;
     if (engine::Node* d = dot.Get()) d->SetActive(count > 0);
-    if (engine::Text* t = label.Get()) t->SetText(count > MAX_SHOWN ? std::to_string(MAX_SHOWN) + "+" : std::to_string(count));
+    if (engine::Text* t = label.Get())
+        t->SetText(count > MAX_SHOWN ? std::to_string(MAX_SHOWN) + "+" : std::to_string(count));
 }

@@ -10,9 +10,9 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/headless/HeadlessRunner.h"
-#include "shell/ScreenManager.h"
-#include "shell/PopupManager.h"
 #include "progression/GamePopups.h"
+#include "shell/PopupManager.h"
+#include "shell/ScreenManager.h"
 
 namespace {
 
@@ -44,7 +44,9 @@ TEST(KoreanGameTest, TheHomeScreenSpeaksKoreanWithLangKo) {
     o.lang = "ko";
     auto app = Game::CreateApp(o);
     engine::HeadlessRunner runner(*app);
-    ASSERT_TRUE(runner.StepUntil([] { return ScreenManager::Instance() && ScreenManager::Instance()->CurrentScreenId() == "main"; }, 900));
+    ASSERT_TRUE(runner.StepUntil(
+        [] { return ScreenManager::Instance() && ScreenManager::Instance()->CurrentScreenId() == "main"; },
+        900));
     runner.Step(60);  // the loading screen has faded
     EXPECT_TRUE(runner.Screenshot(ShotPath(data.path, "screen-home-korean.png")));
     std::vector<std::string> texts;
@@ -59,14 +61,16 @@ TEST(KoreanGameTest, TheHomeScreenSpeaksKoreanWithLangKo) {
     EXPECT_TRUE(runner.Screenshot(ShotPath(data.path, "screen-game-korean.png")));
     for (std::size_t i = 0; i < world.RootCount(); ++i) CollectTexts(world.Root(i), texts);
     // And the popups a first session meets.
-    for (PopupType type : {GamePopup::PopupSettings, GamePopup::PopupQuest, GamePopup::PopupDailyMission,
-                           GamePopup::PopupDailyReward, GamePopup::PopupShop, GamePopup::PopupCrossPromotion,
-                           GamePopup::PopupRating, GamePopup::PopupStarterPack, GamePopup::PopupTutorialRotateMode}) {
+    for (PopupType type :
+         {GamePopup::PopupSettings, GamePopup::PopupQuest, GamePopup::PopupDailyMission,
+          GamePopup::PopupDailyReward, GamePopup::PopupShop, GamePopup::PopupCrossPromotion,
+          GamePopup::PopupRating, GamePopup::PopupStarterPack, GamePopup::PopupTutorialRotateMode}) {
         Plover::PopupManager::Instance().CloseAllPopup(false);
         runner.Step(2);
         Plover::PopupManager::Instance().Show(type, {}, {});
         runner.Step(40);
-        if (auto* popup = Plover::PopupManager::Instance().CurrentPopup.Get()) CollectTexts(popup->GetNode(), texts);
+        if (auto* popup = Plover::PopupManager::Instance().CurrentPopup.Get())
+            CollectTexts(popup->GetNode(), texts);
     }
     int korean = 0;
     for (const auto& t : texts) {

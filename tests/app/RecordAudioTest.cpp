@@ -17,14 +17,15 @@ TEST(CommandLineTest, LanguageAndAudioRecordingFlags) {
     ASSERT_TRUE(r.Ok()) << r.error;
     EXPECT_EQ(r.options.lang, "ko");
     EXPECT_EQ(r.options.recordAudio, std::filesystem::path("mix.wav"));
-    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--lang", "fr"}, {"--lang"}, {"--record-audio"}})
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--lang", "fr"}, {"--lang"}, {"--record-audio"}})
         EXPECT_FALSE(CommandLine::Parse(bad).Ok()) << bad[0];
 }
 
 std::uint32_t U32(const std::vector<char>& b, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
-                                      static_cast<unsigned char>(b[at + 2]) << 16 |
-                                      static_cast<unsigned char>(b[at + 3]) << 24);
+    return static_cast<std::uint32_t>(
+        static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+        static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
 }
 
 TEST(RecordAudioTest, AHeadlessRunWritesTheMixOfItsOwnSeconds) {
@@ -49,8 +50,9 @@ TEST(RecordAudioTest, AHeadlessRunWritesTheMixOfItsOwnSeconds) {
     // The music is there in the last seconds, and below the effects' headroom.
     int peak = 0;
     for (std::size_t i = bytes.size() - 44100 * 4 * 2; i + 1 < bytes.size(); i += 2)
-        peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(
-                                  static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8))));
+        peak = std::max(peak, std::abs(static_cast<int>(
+                                  static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                            static_cast<unsigned char>(bytes[i + 1]) << 8))));
     EXPECT_GT(peak, 32768 / 20);
     EXPECT_LT(peak, 32768 / 3);
 }

@@ -50,7 +50,8 @@ TEST_F(TutorialHandTest, TheFirstLevelShowsTheDragUntilTheFirstDropAndNeverAgain
     // Again and again while the player has not dropped a piece, a refused drop included.
     w->runner->StepSeconds(0.5);
     EXPECT_FALSE(HandShown()) << "a pause between showings";
-    EXPECT_TRUE(w->runner->StepUntil([&] { return HandShown(); }, 60 * static_cast<int>(TutorialHand::LOOP_SECONDS)));
+    EXPECT_TRUE(
+        w->runner->StepUntil([&] { return HandShown(); }, 60 * static_cast<int>(TutorialHand::LOOP_SECONDS)));
     ShapeObject& p0 = w->Piece(0);
     ASSERT_TRUE(w->DragHomeTo(p0, {0, 2}));  // no cell there: it flies home
     EXPECT_EQ(hand->Showing(), TutorialHand::Lesson::Drag);

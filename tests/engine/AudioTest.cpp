@@ -29,10 +29,12 @@ void RegisterEverything(engine::Audio& audio) {
     for (auto& sound : engine::art::SynthesiseSounds(EveryRecipe(), RATE))
         audio.Register(sound.id, engine::SoundClip{sound.sampleRate, 1, std::move(sound.samples)});
     audio.RegisterMusic("home", [](int rate) {
-        return std::make_unique<engine::art::ScorePlayer>(engine::art::Compose(engine::art::MusicMood::Home), rate);
+        return std::make_unique<engine::art::ScorePlayer>(engine::art::Compose(engine::art::MusicMood::Home),
+                                                          rate);
     });
     audio.RegisterMusic("play", [](int rate) {
-        return std::make_unique<engine::art::ScorePlayer>(engine::art::Compose(engine::art::MusicMood::Play), rate);
+        return std::make_unique<engine::art::ScorePlayer>(engine::art::Compose(engine::art::MusicMood::Play),
+                                                          rate);
     });
 }
 
@@ -73,8 +75,12 @@ TEST_F(AudioTest, TheMixKeepsHeadroomWhenSoundsOverlap) {
         {"one click", {"btn-click"}, nullptr},
         {"two clicks at once", {"btn-click", "btn-click"}, nullptr},
         {"a fit over the board's music", {"snap", "put"}, "play"},
-        {"every effect at once over a looped clip", {"btn-click", "put", "level-completed", "complete", "coin"}, "bgm"},
-        {"every effect at once over a piece", {"btn-click", "snap", "fly-home", "level-completed", "coin"}, "home"},
+        {"every effect at once over a looped clip",
+         {"btn-click", "put", "level-completed", "complete", "coin"},
+         "bgm"},
+        {"every effect at once over a piece",
+         {"btn-click", "snap", "fly-home", "level-completed", "coin"},
+         "home"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -93,7 +93,8 @@ std::vector<float> RecordMusic(engine::Audio& audio, const std::string& id, doub
     const auto stereo = audio.StopRecording();
     std::vector<float> out;
     out.reserve(stereo.size() / 2);
-    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) out.push_back((stereo[i] + stereo[i + 1]) / (2.0f * 32768.0f));
+    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2)
+        out.push_back((stereo[i] + stereo[i + 1]) / (2.0f * 32768.0f));
     return out;
 }
 
@@ -125,7 +126,8 @@ TEST(MusicTest, ARecordingOfTheHomeMusicDoesNotRepeatWithinAMinute) {
     // Heard all through, its restart (before 150 s) included, and below the effects' headroom.
     const engine::art::Score score = engine::art::Compose(MusicMood::Home);
     ASSERT_LT(score.seconds, 147.0);
-    EXPECT_GT(PeakOf(home, static_cast<std::size_t>(score.seconds * RATE)), 0.01f) << "silent after the restart";
+    EXPECT_GT(PeakOf(home, static_cast<std::size_t>(score.seconds * RATE)), 0.01f)
+        << "silent after the restart";
     EXPECT_GT(PeakOf(home), engine::art::ScorePlayer::PEAK * 0.5f) << "too quiet";
     EXPECT_LE(PeakOf(home), engine::art::ScorePlayer::PEAK + 1.0f / 32768);
 }

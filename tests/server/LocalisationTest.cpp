@@ -71,7 +71,8 @@ TEST_F(LocalisationTest, KoreanShowsEveryTextInKoreanAndFallsBackToEnglish) {
     play->SetTranslatable(true);
     EXPECT_EQ(play->GetText(), "플레이");
     play->SetText("첫 빛의 5th 레벨, 22nd, 5 things, 3rdly");
-    EXPECT_EQ(play->GetText(), "첫 빛의 5번째 레벨, 22번째, 5 things, 3rdly") << "ordinals as Korean writes them";
+    EXPECT_EQ(play->GetText(), "첫 빛의 5번째 레벨, 22번째, 5 things, 3rdly")
+        << "ordinals as Korean writes them";
 }
 
 TEST_F(LocalisationTest, TheLanguageComesFromTheCommandLineThenTheChoiceThenTheSystem) {

@@ -15,9 +15,9 @@ struct Section {
     std::array<int, 8> chords;  // scale degree (0 = the key's own chord) per bar, repeated past 8
     int figure;                 // broken-chord figure: -1 none, else an index into FIGURES
     bool melody;
-    int octave;    // the melody's register, in octaves above middle C's
-    int voicing;   // which inversion the pad holds
-    int bass;      // -1 none, 0 whole notes, 1 root and fifth, 2 on the beats with a step
+    int octave;   // the melody's register, in octaves above middle C's
+    int voicing;  // which inversion the pad holds
+    int bass;     // -1 none, 0 whole notes, 1 root and fifth, 2 on the beats with a step
 };
 
 struct Plan {
@@ -34,11 +34,11 @@ constexpr int MINOR[7] = {0, 2, 3, 5, 7, 8, 10};
 // Broken-chord figures in eighth notes: each value names a chord tone (0 root, 1 third, 2 fifth,
 // 3 the root an octave up), -1 a rest.
 const std::vector<std::array<int, 8>> FIGURES = {
-    {0, 1, 2, 3, 2, 1, 2, 1},    // rising and falling
-    {0, 2, 1, 2, 0, 2, 1, 2},    // alberti
-    {3, 2, 1, 2, 3, 2, 1, 0},    // falling
-    {0, -1, 2, 3, -1, 2, 1, -1}, // broken with rests
-    {0, 2, 3, 2, 1, 2, 3, 2},    // rocking
+    {0, 1, 2, 3, 2, 1, 2, 1},     // rising and falling
+    {0, 2, 1, 2, 0, 2, 1, 2},     // alberti
+    {3, 2, 1, 2, 3, 2, 1, 0},     // falling
+    {0, -1, 2, 3, -1, 2, 1, -1},  // broken with rests
+    {0, 2, 3, 2, 1, 2, 3, 2},     // rocking
 };
 
 // Melody rhythms within a bar, in eighths.
@@ -99,7 +99,9 @@ private:
               std::vector<ScoreNote>& out) {
         const int root = chord[0] - 12;
         switch (s.bass) {
-            case 0: out.push_back({start, bar, root, Velocity(1.0f), Instrument::Bass}); break;
+            case 0:
+                out.push_back({start, bar, root, Velocity(1.0f), Instrument::Bass});
+                break;
             case 1:
                 out.push_back({start, 2 * beat, root, Velocity(1.0f), Instrument::Bass});
                 out.push_back({start + 2 * beat, 2 * beat, chord[2] - 24, Velocity(0.8f), Instrument::Bass});
@@ -107,7 +109,8 @@ private:
             default:
                 for (int q = 0; q < 4; ++q) {
                     const int note = q == 3 ? Degree(degree + 1) - 12 : (q == 2 ? chord[2] - 24 : root);
-                    out.push_back({start + q * beat, beat, note, Velocity(q == 0 ? 1.0f : 0.7f), Instrument::Bass});
+                    out.push_back(
+                        {start + q * beat, beat, note, Velocity(q == 0 ? 1.0f : 0.7f), Instrument::Bass});
                 }
         }
     }
@@ -163,7 +166,9 @@ private:
         return best;
     }
 
-    std::size_t Pick(std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(rng); }
+    std::size_t Pick(std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(rng);
+    }
 
     const Plan& plan;
     std::mt19937 rng;
@@ -182,7 +187,10 @@ constexpr std::array<int, 8> OPEN = {0, 3, 0, 4, 0, 3, 0, 4};
 constexpr std::array<int, 8> CLOSE = {3, 4, 0, 0, 3, 4, 0, 0};
 
 Plan HomePlan() {
-    return {92, 53, false, Instrument::Bell,  // F major
+    return {92,
+            53,
+            false,
+            Instrument::Bell,  // F major
             {{4, OPEN, 3, false, 0, 0, 0},
              {8, P1, 0, true, 0, 0, 0},
              {8, P2, 1, true, 1, 1, 1},
@@ -194,7 +202,10 @@ Plan HomePlan() {
 }
 
 Plan PlayPlan() {
-    return {104, 48, false, Instrument::Bell,  // C major
+    return {104,
+            48,
+            false,
+            Instrument::Bell,  // C major
             {{4, OPEN, 1, false, 0, 1, 1},
              {8, P3, 0, true, 0, 0, 2},
              {8, P1, 4, true, 1, 2, 1},
@@ -207,7 +218,10 @@ Plan PlayPlan() {
 }
 
 Plan CalmPlan() {
-    return {72, 50, false, Instrument::Keys,  // D major
+    return {72,
+            50,
+            false,
+            Instrument::Keys,  // D major
             {{4, OPEN, -1, false, 0, 0, 0},
              {8, P2, 3, true, 0, 1, 0},
              {8, P4, -1, true, 0, 2, 0},
@@ -220,9 +234,12 @@ Plan CalmPlan() {
 
 Score Compose(MusicMood mood, std::uint32_t seed) {
     switch (mood) {
-        case MusicMood::Play: return Composer(PlayPlan(), seed).Run();
-        case MusicMood::Calm: return Composer(CalmPlan(), seed).Run();
-        case MusicMood::Home: break;
+        case MusicMood::Play:
+            return Composer(PlayPlan(), seed).Run();
+        case MusicMood::Calm:
+            return Composer(CalmPlan(), seed).Run();
+        case MusicMood::Home:
+            break;
     }
     return Composer(HomePlan(), seed).Run();
 }

@@ -34,11 +34,16 @@ struct Timbre {
 
 Timbre TimbreOf(Instrument instrument) {
     switch (instrument) {
-        case Instrument::Pad: return {{{{1.0, 1.0f}, {1.004, 0.6f}, {2.0, 0.22f}, {3.0, 0.06f}}}, 4, 0.7, 0.0, 0.9, 0.05f};
-        case Instrument::Bass: return {{{{1.0, 1.0f}, {2.0, 0.35f}, {3.0, 0.12f}}}, 3, 0.01, 1.1, 0.12, 0.30f};
-        case Instrument::Pluck: return {{{{1.0, 1.0f}, {2.0, 0.22f}, {3.0, 0.05f}}}, 3, 0.005, 0.32, 0.08, 0.11f};
-        case Instrument::Bell: return {{{{1.0, 1.0f}, {2.0, 0.32f}, {3.0, 0.10f}, {4.2, 0.05f}}}, 4, 0.004, 0.75, 0.25, 0.17f};
-        case Instrument::Keys: return {{{{1.0, 1.0f}, {2.0, 0.45f}, {3.0, 0.10f}}}, 3, 0.012, 1.3, 0.35, 0.16f};
+        case Instrument::Pad:
+            return {{{{1.0, 1.0f}, {1.004, 0.6f}, {2.0, 0.22f}, {3.0, 0.06f}}}, 4, 0.7, 0.0, 0.9, 0.05f};
+        case Instrument::Bass:
+            return {{{{1.0, 1.0f}, {2.0, 0.35f}, {3.0, 0.12f}}}, 3, 0.01, 1.1, 0.12, 0.30f};
+        case Instrument::Pluck:
+            return {{{{1.0, 1.0f}, {2.0, 0.22f}, {3.0, 0.05f}}}, 3, 0.005, 0.32, 0.08, 0.11f};
+        case Instrument::Bell:
+            return {{{{1.0, 1.0f}, {2.0, 0.32f}, {3.0, 0.10f}, {4.2, 0.05f}}}, 4, 0.004, 0.75, 0.25, 0.17f};
+        case Instrument::Keys:
+            return {{{{1.0, 1.0f}, {2.0, 0.45f}, {3.0, 0.10f}}}, 3, 0.012, 1.3, 0.35, 0.16f};
     }
     return {{{{1.0, 1.0f}}}, 1, 0.01, 0.5, 0.1, 0.1f};
 }
@@ -95,11 +100,14 @@ struct ScorePlayer::Voice {
 };
 
 ScorePlayer::ScorePlayer(Score s, int sampleRate)
-    : score(std::move(s)), rate(std::max(sampleRate, 1000)), loopFrames(std::max(1L, std::lround(score.seconds * rate))) {
+    : score(std::move(s)),
+      rate(std::max(sampleRate, 1000)),
+      loopFrames(std::max(1L, std::lround(score.seconds * rate))) {
     std::stable_sort(score.notes.begin(), score.notes.end(),
                      [](const ScoreNote& a, const ScoreNote& b) { return a.start < b.start; });
     startFrames.reserve(score.notes.size());
-    for (const ScoreNote& n : score.notes) startFrames.push_back(std::clamp(std::lround(n.start * rate), 0L, loopFrames - 1));
+    for (const ScoreNote& n : score.notes)
+        startFrames.push_back(std::clamp(std::lround(n.start * rate), 0L, loopFrames - 1));
 }
 
 ScorePlayer::~ScorePlayer() = default;
