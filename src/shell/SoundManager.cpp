@@ -22,9 +22,10 @@ void SoundManager::RegisterMusic(engine::Audio& audio) {
     using engine::art::MusicMood;
     const std::pair<const char*, MusicMood> pieces[] = {
         {HOME_MUSIC, MusicMood::Home}, {PLAY_MUSIC, MusicMood::Play}, {CALM_MUSIC, MusicMood::Calm}};
-    for (const auto& [id, mood] : pieces) {
-        if (audio.Has(id)) continue;
-        audio.RegisterMusic(id, [mood](int rate) {
+    for (const auto& piece : pieces) {
+        if (audio.Has(piece.first)) continue;
+        const MusicMood mood = piece.second;
+        audio.RegisterMusic(piece.first, [mood](int rate) {
             return std::make_unique<engine::art::ScorePlayer>(engine::art::Compose(mood), rate);
         });
     }
