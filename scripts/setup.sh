@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev libsqlite3-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpq-dev postgresql nginx chromium
-  fonts-dejavu-core openssl time
+  fonts-dejavu-core fonts-nanum openssl time
 )
 
 missing=()

@@ -11,6 +11,9 @@ inline const std::vector<engine::art::SoundRequest>& EveryRecipe() {
                                                                   {"put", SoundRecipe::Thud},
                                                                   {"level-completed", SoundRecipe::Arpeggio},
                                                                   {"complete", SoundRecipe::Chime},
-                                                                  {"bgm", SoundRecipe::Pad}};
+                                                                  {"bgm", SoundRecipe::Pad},
+                                                                  {"snap", SoundRecipe::Snap},
+                                                                  {"fly-home", SoundRecipe::Swoosh},
+                                                                  {"coin", SoundRecipe::Coin}};
     return sounds;
 }

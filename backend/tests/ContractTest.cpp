@@ -144,7 +144,7 @@ TEST(ContractTest, SpecTables) {
         names.push_back(v["table_name"]);
         EXPECT_GT(v["seq"].get<int>(), lastSeq);
         lastSeq = v["seq"];
-        EXPECT_EQ(v["table_version"], 1);
+        EXPECT_EQ(v["table_version"], ShippedVersion(v["table_name"]));
         EXPECT_EQ(v["m_date"].get<std::string>().size(), 19u);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"bundle", "game", "lang", "option", "pack", "shop", "quest"}));

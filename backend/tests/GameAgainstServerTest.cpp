@@ -93,8 +93,8 @@ TEST_F(GameAgainstServerTest, StartUpFetchesTheTablePublishRaised) {
 
     StartApp();
     ASSERT_TRUE(RunFirstLoad());
-    EXPECT_EQ(StoredVersion("lang"), 2);
-    EXPECT_EQ(StoredVersion("pack"), 1);
+    EXPECT_EQ(StoredVersion("lang"), ShippedVersion("lang") + 1);
+    EXPECT_EQ(StoredVersion("pack"), ShippedVersion("pack"));
     EXPECT_EQ(LocalizingStringManager::Instance().GetLangValue("BUTTON_OK"), "Right you are");
 }
 
@@ -138,12 +138,12 @@ TEST_F(GameAgainstServerTest, ReportsPurchasesAndUploadsLand) {
     NetRequestSaveGameTable::Request([&](const ResPacketSaveGameTable* res) { saved = res && res->network_result == 0; },
                                      GameTableData{9001, 1, 99, "3,3,1,1,1,1,1,1,1,1,1"}, "insert");
     ASSERT_TRUE(PumpUntil([&] { return saved; }));
-    EXPECT_EQ(StoredVersion("game"), 1);
+    EXPECT_EQ(StoredVersion("game"), ShippedVersion("game"));
 
     GameDataLoader::Clear();
     StartApp();
     ASSERT_TRUE(RunFirstLoad());
-    EXPECT_EQ(StoredVersion("game"), 2);
+    EXPECT_EQ(StoredVersion("game"), ShippedVersion("game") + 1);
     bool found = false;
     for (const auto& row : GameDataLoader::specGame()) found = found || (row.gid == 9001 && row.lid == 99);
     EXPECT_TRUE(found);

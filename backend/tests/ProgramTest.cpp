@@ -59,7 +59,8 @@ TEST(ProgramTest, PublishThenReportTheFunnel) {
     auto content = CopyContent(folder.path / "content");
     auto first = RunProgram("publish " + content.string() + " --db " + db);
     EXPECT_EQ(first.status, 0) << first.out;
-    EXPECT_NE(first.out.find("lang: version 1 (changed)"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("lang: version " + std::to_string(ShippedVersion("lang")) + " (changed)"), std::string::npos)
+        << first.out;
     auto again = RunProgram("publish " + content.string() + " --db " + db);
     EXPECT_EQ(again.out.find("changed"), std::string::npos) << again.out;
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,6 +45,14 @@ struct TempFolder {
 inline fs::path CopyContent(const fs::path& to) {
     fs::copy(fs::path(TESSARA_SOURCE_DIR) / "content", to, fs::copy_options::recursive);
     return to;
+}
+
+// The version the repository's content gives a table.
+inline int ShippedVersion(const std::string& table) {
+    std::ifstream in(fs::path(TESSARA_SOURCE_DIR) / "content" / "tables" / "versions.json");
+    for (const auto& row : nlohmann::json::parse(in))
+        if (row["table_name"] == table) return row["table_version"].get<int>();
+    return 0;
 }
 
 // A store with the repository's content published and a server on 127.0.0.1 in front of it. On

@@ -91,7 +91,7 @@ TEST(SharedStoreTest, TwoInstancesBehindOneClientRun) {
     int game = 0;
     for (const auto& v : versions["data"]["spec_data_version"])
         if (v["table_name"] == "game") game = v["table_version"];
-    EXPECT_EQ(game, 2);
+    EXPECT_EQ(game, ShippedVersion("game") + 1);
     auto rows = post(1, "/tessara/spec/get_spec_data", WireFields("dev-1", {{"data", "game"}}));
     EXPECT_EQ(rows["data"].back()["gid"], 7001);
     b.Stop();

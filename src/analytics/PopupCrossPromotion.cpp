@@ -9,6 +9,25 @@
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
+namespace {
+
+// The game's own picture for the place of the promotion: its hexagons around a heart of gold.
+engine::Node& Farewell(engine::Node& card) {
+    engine::Node& group = UiBuild::Place(card.CreateChild("Farewell"), {540, 480}, {0, 60});
+    const engine::Vec2 cells[] = {{0, 0},    {0, 116},    {0, -116}, {-102, 58},
+                                  {102, 58}, {-102, -58}, {102, -58}};
+    for (int i = 0; i < 7; ++i) {
+        engine::Node& hex = UiBuild::Place(group.CreateChild("Hex"), {132, 114}, cells[i]);
+        auto& img = hex.AddComponent<engine::Image>();
+        img.SetSprite("hex_tile_" + std::to_string(i % 6));
+        img.SetRaycastTarget(false);
+    }
+    UiBuild::Icon(group, "icon_star", {70, 70}, {0, 0}, UiBuild::TEXT_LIGHT);
+    return group;
+}
+
+}  // namespace
+
 void PopupCrossPromotion::Register(Plover::PopupManager& manager) {
     manager.m_PopupList.AddPopup(GamePopup::PopupCrossPromotion,
                                  [](engine::Node& parent) -> engine::Node& { return Build(parent); });
@@ -40,11 +59,18 @@ engine::Node& PopupCrossPromotion::Build(engine::Node& parent) {
         if (auto* e = weakElement.Get()) e->OnPressDownloadButton();
     });
     pictureNode.SetActive(false);
+    popup.farewell = &Farewell(card);
 
-    popup.message = &UiBuild::Label(card, "Thanks for playing. See you soon!", 30, {540, 80}, {0, -280},
+    popup.message = &UiBuild::Label(card, "Thanks for playing. See you soon!", 30, {540, 80}, {0, -250},
                                     UiBuild::SECONDARY);
     engine::Weak<PopupCrossPromotion> weak(&popup);
-    UiBuild::ButtonWithLabel(card, "EXIT", {260, 96}, {0, -376}, UiBuild::DANGER,
+    UiBuild::ButtonWithLabel(card, "Keep playing", {320, 96}, {-122, -360}, UiBuild::PRIMARY,
+                             [weak] {
+                                 if (PopupCrossPromotion* p = weak.Get()) p->OnEventClose();
+                             })
+        .GetNode()
+        .SetName("ButtonStay");
+    UiBuild::ButtonWithLabel(card, "Exit", {200, 96}, {172, -360}, UiBuild::DANGER,
                              [weak] {
                                  if (PopupCrossPromotion* p = weak.Get()) p->OnEventOK();
                              })
@@ -66,17 +92,24 @@ void PopupCrossPromotion::OpenOrQuit() {
 }
 
 void PopupCrossPromotion::OnEventOK() {
-    CloseAndQuit();
+    CloseThen(true);
 }
 
 void PopupCrossPromotion::OnEventClose() {
-    CloseAndQuit();
+    CloseThen(false);
 }
 
-void PopupCrossPromotion::CloseAndQuit() {
+void PopupCrossPromotion::Update() {
+    // The promotion's picture, once served, takes the place of the game's own.
+    const engine::Node* picture = promotion.Get();
+    if (engine::Node* own = farewell.Get()) own->SetActive(!(picture && picture->ActiveSelf()));
+}
+
+void PopupCrossPromotion::CloseThen(bool quit) {
     PopupClosed callback = onCloseCallback;
     onCloseCallback = {};
     Plover::PopupManager::Instance().Close();
-    if (callback) callback(false, {});
+    if (callback) callback(!quit, {});
+    if (!quit) return;
     if (engine::App* app = engine::App::CurrentOrNull()) app->Quit();
 }

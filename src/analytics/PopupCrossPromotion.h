@@ -11,9 +11,12 @@ class Node;
 class Text;
 }  // namespace engine
 
-// The exit popup: it shows the promotion picture (when a promotion runs) and closes the app when
-// it is closed, by its button, its close button or the back key. A tap beside it does nothing, so
-// the app never ends by accident.
+// The exit popup, opened by the back key on the home screen. It asks before the app ends: its
+// clearly labelled Exit button quits; Keep playing, its close button and the back key again close
+// it and keep the player in the game (a dialog that cannot be cancelled would lose what the player
+// meant). It shows the promotion picture when a promotion runs, and otherwise, offline included,
+// the game's own hexagons with a farewell, so it always reads as a finished dialog. A tap beside it
+// does nothing.
 class PopupCrossPromotion : public Popup {
 public:
     static void Register(Plover::PopupManager& manager);
@@ -22,12 +25,16 @@ public:
     static void OpenOrQuit();
 
     engine::Weak<engine::Node> promotion;  // the picture's frame, shown only with a promotion
+    engine::Weak<engine::Node> farewell;   // the game's own picture, shown without one
     engine::Weak<engine::Text> message;
 
+    // Exit: closes the popup and the app.
     void OnEventOK() override;
+    // Keep playing, the close button, the back key: closes the popup only.
     void OnEventClose() override;
-    void OnBackKey() override { OnEventOK(); }
+    void OnBackKey() override { OnEventClose(); }
+    void Update() override;
 
 private:
-    void CloseAndQuit();
+    void CloseThen(bool quit);
 };

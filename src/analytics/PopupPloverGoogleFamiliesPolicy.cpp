@@ -1,4 +1,5 @@
 #include "analytics/PopupPloverGoogleFamiliesPolicy.h"
+#include "server/LocalizingStringManager.h"
 
 
 #include <nlohmann/json.hpp>
@@ -92,7 +93,7 @@ int PopupPloverGoogleFamiliesPolicy::AgeNow(int storedAge, std::optional<int> st
 }
 
 PopupPloverGoogleFamiliesPolicy::PopupPloverGoogleFamiliesPolicy()
-    : language(engine::SystemLanguage()), client(std::make_unique<platform::HttpClient>()) {
+    : language(LocalizingStringManager::PreferredLanguage(engine::SystemLanguage())), client(std::make_unique<platform::HttpClient>()) {
     const auto& s = tables::Settings::Instance();
     StudioID = s.Get("families_studio_id");
     std::string project = s.Get("families_project_id");
@@ -225,8 +226,8 @@ void PopupPloverGoogleFamiliesPolicy::ShowGate(const POPUP_SHOWN_STATUS& status)
     if (auto* t = TextInputAge.Get()) t->SetText(texts.inputAge);
     if (auto* t = TextDesc.Get()) t->SetText(texts.desc);
     if (auto* t = TextButtonAccept.Get()) t->SetText(texts.buttonAccept);
-    // The engine draws every text in its one font family, so a chosen font name changes nothing
-    // here; a build with per-language fonts applies FontFor(language) to these texts.
+    // Every text draws with the packaged face that has its letters (engine::Fonts): the Korean
+    // texts with the Hangul face, the others with the Latin one.
     age = 0;
     if (auto* field = InputAge.Get()) field->SetTextWithoutNotify("");
     if (auto* button = ButtonAccept.Get()) button->SetInteractable(false);

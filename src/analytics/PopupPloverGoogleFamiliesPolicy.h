@@ -68,7 +68,9 @@ public:
     std::string CustomFont;
     std::string CustomKoreanFont;
     std::string CustomJapaneseFont;
-    std::string language;  // the system language (two letters)
+    // The language the gate speaks (two letters): the game's chosen one (--lang, the settings'
+    // Language choice), else the system's.
+    std::string language;
     engine::Weak<engine::Node> ObjView;
     engine::Weak<engine::Text> TextInputAge;
     engine::Weak<engine::Text> TextDesc;

@@ -115,6 +115,16 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
         } else if (a == "--layout-report") {
             if (!value(v)) break;
             o.layoutReport = v;
+        } else if (a == "--lang") {
+            if (!value(v)) break;
+            if (v != "en" && v != "ko") {
+                r.error = "option --lang takes en or ko, not '" + v + "'";
+                break;
+            }
+            o.lang = v;
+        } else if (a == "--record-audio") {
+            if (!value(v)) break;
+            o.recordAudio = v;
         } else if (a == "--buy") {
             if (!value(v)) break;
             o.buy = v;
@@ -136,5 +146,6 @@ std::string CommandLine::Usage() {
     return "usage: tessara [--headless] [--frames N] [--screenshot FILE] [--data-dir DIR] [--fast]\n"
            "               [--resources DIR] [--server URL] [--offline] [--editor] [--level TEXT]\n"
            "               [--obstacle TEXT] [--rotate] [--autoplay [N]] [--keyboard]\n"
-           "               [--buy PRODUCT] [--seed N] [--window WxH] [--layout-report FILE] [--upload-pack ID]\n";
+           "               [--buy PRODUCT] [--seed N] [--window WxH] [--layout-report FILE] [--upload-pack ID]\n"
+           "               [--lang en|ko] [--record-audio FILE]\n";
 }

@@ -29,6 +29,8 @@
 //   --layout-report FILE  headless: write where every screen, popup and level draws its items
 //   --upload-pack ID      editor, headless: upload that pack of the editor's packs to the server,
 //                         print the result and exit (0 when every level was accepted)
+//   --lang en|ko          the language of this run (setting "lang")
+//   --record-audio FILE   headless: write what the player would hear to a WAV file
 class CommandLine {
 public:
     struct Options {
@@ -51,6 +53,8 @@ public:
         std::optional<std::pair<int, int>> window;
         std::optional<std::filesystem::path> layoutReport;
         std::optional<std::string> uploadPack;
+        std::optional<std::string> lang;
+        std::optional<std::filesystem::path> recordAudio;
         bool help = false;
     };
 

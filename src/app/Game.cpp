@@ -21,6 +21,7 @@
 #include "editor/EditorConfiguration.h"
 #include "editor/LevelCreator.h"
 #include "editor/PackUploadCommand.h"
+#include "engine/AudioWav.h"
 #include "engine/DataFolder.h"
 #include "engine/Resources.h"
 #include "engine/art/ArtLoader.h"
@@ -72,6 +73,7 @@ tables::Settings Game::LoadSettings(const CommandLine::Options& options,
     if (options.editor) settings.Set("editor", "1");
     // The autoplayer's trace names every popup the game opens by itself.
     if (options.autoplay) settings.Set("report_popups", "1");
+    if (options.lang) settings.Set("lang", *options.lang);
     return settings;
 }
 
@@ -104,6 +106,11 @@ std::unique_ptr<engine::App> Game::CreateApp(const CommandLine::Options& options
     tables::Settings::Lend(&app->Emplace<tables::Settings>(loaded));
     app->Emplace<CommandLine::Options>(options);
     engine::art::LoadInto(*app, GameArt::Request());
+    if (options.headless && options.recordAudio) {
+        // Mixed as the frames pass, so a fast run records the seconds of its own clock.
+        app->GetAudio().OpenOffline();
+        app->GetAudio().StartRecording(MAX_RECORDING_SECONDS);
+    }
     // The editor's "open all" setting unlocks every pack.
     EditorConfiguration::InstallPackLockSwitch();
     BuildStartScene(*app);
@@ -238,6 +245,7 @@ void Game::BuildFirstLoad(engine::App& app) {
         LevelCreator::Build(scene);
         hooks.levelCreatorInit = [] {
             if (LevelCreator* editor = LevelCreator::Instance()) editor->Init();
+            if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayMusicFor("editor");
         };
     }
     FirstLoadObject& firstLoad = FirstLoadObject::Build(scene, std::move(hooks));
@@ -245,6 +253,16 @@ void Game::BuildFirstLoad(engine::App& app) {
 
     // The fade overlay stays on top.
     if (engine::Node* overlay = world.FindRoot("SceneLoading")) overlay->SetAsLastSibling();
+}
+
+bool Game::SaveRecording(engine::App& app, const CommandLine::Options& options) {
+    if (!options.headless || !options.recordAudio) return true;
+    engine::Audio& audio = app.GetAudio();
+    const int channels = audio.DeviceChannels();
+    const int rate = audio.DeviceRate();
+    if (engine::WriteWav(*options.recordAudio, audio.StopRecording(), channels, rate)) return true;
+    std::fprintf(stderr, "tessara: could not write the audio recording\n");
+    return false;
 }
 
 int Game::Run(const CommandLine::Options& options) {
@@ -277,6 +295,7 @@ int Game::Run(const CommandLine::Options& options) {
     if (options.autoplay) {
         int rc = RunJourneyAutoplay(*app, *options.autoplay);
         if (rc == 0 && options.buy) rc = RunHeadlessPurchase(*app, *options.buy);
+        if (!SaveRecording(*app, options) && rc == 0) rc = 1;
         return rc;
     }
     if (options.headless) {
@@ -294,7 +313,7 @@ int Game::Run(const CommandLine::Options& options) {
             std::fprintf(stderr, "tessara: could not write the screenshot\n");
             return 1;
         }
-        return 0;
+        return SaveRecording(*app, options) ? 0 : 1;
     }
     engine::WindowOptions wo;
     wo.framesPerSecond = TargetFrameRate::Get();

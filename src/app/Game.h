@@ -22,6 +22,9 @@ class Node;
 
 class Game {
 public:
+    // The longest --record-audio keeps (about 100 MB of samples).
+    static constexpr double MAX_RECORDING_SECONDS = 600.0;
+
     // The packaged settings, then "<data dir>/settings.json", then the flags.
     [[nodiscard]] static tables::Settings LoadSettings(const CommandLine::Options& options,
                                                          const std::filesystem::path& resourcesDir,
@@ -38,6 +41,9 @@ public:
     static void BuildFirstLoad(engine::App& app);
     // The game's screens, bars and popups under the scene (not in editor mode).
     static void BuildGameScreens(engine::Node& scene, ScreenManager& screenManager);
+    // Headless with --record-audio: writes the mix recorded since the start; answers false when the
+    // file could not be written.
+    static bool SaveRecording(engine::App& app, const CommandLine::Options& options);
     // main(): runs the program with these options and answers its exit code.
     static int Run(const CommandLine::Options& options);
     // --layout-report: writes the layout report of a new player's game at the --window size

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "board/EffectsPiece.h"
 #include "board/GameArea.h"
 #include "board/Tile.h"
 #include "engine/Clock.h"
@@ -125,7 +126,8 @@ void GameArea::SetShapeObjectAsActive(ShapeObject& so, engine::Vec2 screen, bool
     activeShapeObject = &so;
     engine::Node* container = so.Container();
     if (!container) return;
-    engine::KillTweens(*container);
+    // Finished, not frozen: a drop's bounce must not leave the lifted piece at a bounced size.
+    engine::KillTweens(*container, true);
     container->SetParent(&GetNode(), true);
     for (auto& row : gridTiles) {
         auto it = std::find_if(row.begin(), row.end(), [](const auto& c) { return c && c->tile.Get(); });
@@ -204,10 +206,14 @@ void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
             const int turns = so->shape->RotateCount();
             RecordMove({so->shape->index, activeFrom, cell, turns, turns});
         }
+        SoundManager::PlayEffect("put");
+        if (cell)
+            PieceFeedback::Snap(*so);
+        else
+            PieceFeedback::FlyHome();
         // The report may complete the level (and scatter the board) before it returns.
         shapePlaced.Invoke(*so->shape, cell);
         ReleasePlacement();
-        SoundManager::PlayEffect("put");
     }
     isPointerActive = false;
     activeShapeObject = nullptr;

@@ -36,12 +36,15 @@ engine::art::ArtRequest Request() {
                {"icon_video", IconKind::Play},
                {"icon_quest", IconKind::Clipboard},
                {"icon_calendar", IconKind::Calendar},
-               {"icon_no_ads", IconKind::PlayCrossed}};
+               {"icon_no_ads", IconKind::PlayCrossed},
+               {"icon_hand", IconKind::Hand}};
     r.sounds = {{"btn-click", SoundRecipe::Tick},
                 {"put", SoundRecipe::Thud},
                 {"level-completed", SoundRecipe::Arpeggio},
                 {"complete", SoundRecipe::Chime},
-                {"bgm", SoundRecipe::Pad}};
+                {"snap", SoundRecipe::Snap},
+                {"fly-home", SoundRecipe::Swoosh},
+                {"coin", SoundRecipe::Coin}};
     return r;
 }
 

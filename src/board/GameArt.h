@@ -30,6 +30,7 @@
 // | icon_quest               | Clipboard                                                           |
 // | icon_calendar            | Calendar                                                            |
 // | icon_no_ads              | PlayCrossed (advert-free item)                                      |
+// | icon_hand                | Hand (the first levels' guide)                                      |
 //
 // | sound id        | recipe   | played when                 |
 // |-----------------|----------|-----------------------------|
@@ -37,7 +38,11 @@
 // | put             | Thud     | a piece is dropped          |
 // | level-completed | Arpeggio | a level is solved           |
 // | complete        | Chime    | a reward or goal is reached |
-// | bgm             | Pad      | music (loops)               |
+// | snap            | Snap     | a dropped piece fits        |
+// | fly-home        | Swoosh   | a dropped piece flies home  |
+// | coin            | Coin     | a coin reaches the counter  |
+//
+// The music is not a sound of this table: SoundManager registers its pieces, made as they play.
 namespace GameArt {
 
 // The request above: what the game asks the engine's art code to make.

@@ -14,11 +14,13 @@
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
+#include "board/TutorialHand.h"
 
 GameScreen& GameScreen::Build(engine::Node& parent) {
     engine::Node& node = parent.CreateChild("game");
     node.Stretch();
     GameArea& area = GameArea::Create(node);
+    TutorialHand::Attach(area);
     // The title row under the top bar: the title in the middle, the undo button on the right.
     using Bands = UiBuild::Bands;
     engine::Text& title = UiBuild::Label(node, "", 44, {400, 64}, {0, 0}, UiBuild::TEXT_LIGHT, true);

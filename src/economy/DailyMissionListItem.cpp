@@ -76,12 +76,12 @@ engine::Node& DailyMissionListItem::Build(engine::Node& parent, int itemIndex, i
     item.lockedIcon = &UiBuild::Icon(root, "icon_lock", {56, 56}, {-250, 0}, UiBuild::SECONDARY).GetNode();
     item.rewardIcon = &UiBuild::Icon(root, "icon_calendar", {60, 60}, {-250, 0}, UiBuild::TEXT_LIGHT).GetNode();
     item.clearedIcon = &UiBuild::Icon(root, "icon_check", {60, 60}, {-250, 0}, UiBuild::TEXT_LIGHT).GetNode();
-    item.title = &UiBuild::Label(root, "", 32, {380, 44}, {-22, 28}, UiBuild::TEXT_DARK, true);
+    item.title = &UiBuild::Label(root, "", 32, {370, 44}, {-27, 28}, UiBuild::TEXT_DARK, true);
     item.title->SetAlignment(engine::TextAlign::Left);
-    item.desc = &UiBuild::Label(root, "", 23, {380, 56}, {-22, -24}, UiBuild::SECONDARY);
+    item.desc = &UiBuild::Label(root, "", 23, {370, 56}, {-27, -24}, UiBuild::SECONDARY);
     item.desc->SetAlignment(engine::TextAlign::Left);
-    item.state = &UiBuild::Label(root, "", 27, {120, 60}, {232, 0}, UiBuild::TEXT_DARK, true);
-    item.state->SetWrap(false);
+    item.state = &UiBuild::Label(root, "", 24, {130, 70}, {228, 0}, UiBuild::TEXT_DARK, true);
+    item.state->SetBestFit(16.0f);
     engine::Weak<DailyMissionListItem> weak(&item);
     UiBuild::MakeButton(root, [weak] {
         if (DailyMissionListItem* i = weak.Get()) i->OnClickItem();
@@ -115,7 +115,8 @@ void DailyMissionListItem::UpdateItem() {
     engine::Color bg = colorLocked;
     switch (CurrentState) {
         case State::LOCKED:
-            if (s) s->SetText("Locked");
+            // Why, on the row itself: the stars are the completed levels of the top bar.
+            if (s) s->SetText(Quest::FormatText(NavigationScreens::Text(NEEDS_STARS, "needs {0} stars"), {std::to_string(needStar)}));
             break;
         case State::PLAYABLE:
             bg = colorPlayable;

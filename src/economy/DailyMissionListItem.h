@@ -47,6 +47,8 @@ public:
     // What the player sees when no level fits the range.
     static constexpr const char* NO_LEVEL_TITLE = "MISSION_POPUP_UNAVAILABLE_TITLE";
     static constexpr const char* NO_LEVEL_DESC = "MISSION_POPUP_UNAVAILABLE_DESC";
+    // A locked row's state: "needs {0} stars".
+    static constexpr const char* NEEDS_STARS = "MISSION_NEEDS_STARS";
 
 private:
     static void ShowInfo(const std::string& titleKey, const std::string& titleFallback, const std::string& descKey,

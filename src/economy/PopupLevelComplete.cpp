@@ -1,4 +1,7 @@
 #include "economy/PopupLevelComplete.h"
+#include "shell/SingletonComponent.h"
+#include "economy/PopupItemCollect.h"
+#include "progression/TopUI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -289,7 +292,11 @@ void PopupLevelComplete::Layout(bool giftShown) {
 
 void PopupLevelComplete::GiveCoin(int giftAmount) {
     GameEventManager::Send(GameEvents::GET_COIN);
-    if (auto* t = giftAmountText.Get()) t->SetText("X" + std::to_string(giftAmount));
+    engine::Text* amount = giftAmountText.Get();
+    if (amount) amount->SetText("X" + std::to_string(giftAmount));
+    // The gift's coins fly from the gift row into the balance, which counts up as they land.
+    if (TopUI* bar = FindLiveComponent<TopUI>(); bar && amount && giftAmount > 0)
+        bar->OnCollectCoins(PopupItemCollect::CoinFlightCount(giftAmount), amount->GetNode().LocalToScreen({0, 0}));
 }
 
 void PopupLevelComplete::UpdateProgress(int from, int to, bool giftProgressed, bool /*giftAwarded*/,

@@ -12,6 +12,7 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "progression/NavigationScreens.h"
+#include "server/LocalizingStringManager.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/SoundManager.h"
@@ -53,35 +54,44 @@ engine::Node& PopupSettings::Build(engine::Node& parent) {
     engine::Node& root = UiBuild::FullScreen(parent, "PopupSettings");
     PopupSettings& popup = root.AddComponent<PopupSettings>();
     popup.ShowOpenCloseTweenEffect = false;  // it slides in instead
-    engine::Node& card = UiBuild::Panel(root, {600, 640});
+    engine::Node& card = UiBuild::Panel(root, {600, 760});
     card.SetName("Card");
-    UiBuild::Icon(card, "icon_settings", {80, 80}, {0, 250}, UiBuild::SECONDARY);
-    UiBuild::Label(card, "Settings", 48, {500, 64}, {0, 175}, UiBuild::TEXT_DARK, true);
+    UiBuild::Icon(card, "icon_settings", {80, 80}, {0, 310}, UiBuild::SECONDARY);
+    UiBuild::Label(card, "Settings", 48, {500, 64}, {0, 235}, UiBuild::TEXT_DARK, true);
     engine::Weak<PopupSettings> weak(&popup);
-    popup.toggleButtons.emplace_back(&SwitchRow(card, "Music", "icon_music", "Music", 70, [weak] {
+    popup.toggleButtons.emplace_back(&SwitchRow(card, "Music", "icon_music", "Music", 130, [weak] {
         if (PopupSettings* p = weak.Get()) p->OnPressBGMButton();
     }));
-    popup.toggleButtons.emplace_back(&SwitchRow(card, "Effects", "icon_sound", "Sound", -50, [weak] {
+    popup.toggleButtons.emplace_back(&SwitchRow(card, "Effects", "icon_sound", "Sound", 10, [weak] {
         if (PopupSettings* p = weak.Get()) p->OnPressSFXButton();
     }));
     // Symbols on the piece colours, for players who tell some colours apart poorly.
-    popup.toggleButtons.emplace_back(&SwitchRow(card, "Marks", "icon_star", "Marks", -170, [weak] {
+    popup.toggleButtons.emplace_back(&SwitchRow(card, "Marks", "icon_star", "Marks", -110, [weak] {
         if (PopupSettings* p = weak.Get()) p->OnPressMarksButton();
     }));
-    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 282}, UiBuild::DANGER,
+    engine::Node& language = UiBuild::Place(card.CreateChild("Language"), {520, 110}, {0, -225});
+    UiBuild::Label(language, "Language", 36, {220, 60}, {-150, 0}, UiBuild::TEXT_DARK, true)
+        .SetAlignment(engine::TextAlign::Left);
+    engine::Button& languageButton =
+        UiBuild::ButtonWithLabel(language, "English", {230, 80}, {140, 0}, UiBuild::SECONDARY, [weak] {
+            if (PopupSettings* p = weak.Get()) p->OnPressLanguageButton();
+        });
+    languageButton.GetNode().SetName("ButtonLanguage");
+    popup.languageLabel = UiBuild::ButtonLabel(languageButton);
+    UiBuild::IconButton(card, "icon_close", {84, 84}, {262, 342}, UiBuild::DANGER,
                         [weak] {
                             if (PopupSettings* p = weak.Get()) p->OnEventClose();
                         })
         .GetNode()
         .SetName("ButtonClose");
     // The leaderboard name, editable here as well as from the board itself.
-    UiBuild::ButtonWithLabel(card, "Name", {220, 90}, {-125, -265}, UiBuild::SECONDARY, [] {
+    UiBuild::ButtonWithLabel(card, "Name", {220, 90}, {-125, -325}, UiBuild::SECONDARY, [] {
         GameManager* game = GameManager::Instance();
         if (auto* layer = game ? game->gameServices.Layer() : nullptr) (void)PopupSignIn::Open(*layer, {});
     })
         .GetNode()
         .SetName("ButtonName");
-    UiBuild::ButtonWithLabel(card, "OK", {220, 90}, {125, -265}, UiBuild::PRIMARY,
+    UiBuild::ButtonWithLabel(card, "OK", {220, 90}, {125, -325}, UiBuild::PRIMARY,
                              [weak] {
                                  if (PopupSettings* p = weak.Get()) p->OnEventClose();
                              })
@@ -111,6 +121,7 @@ void PopupSettings::OnShow(const EventData& inData, PopupClosed onClose) {
     SetSwitch(0, player.IsOnSoundBGM);
     SetSwitch(1, player.IsOnSoundEffect);
     SetSwitch(2, PieceMarks::Enabled());
+    ShowLanguage();
     PopupUtils::SlideInFromRandomSide(GetNode(), 0.4f);
 }
 
@@ -140,6 +151,19 @@ void PopupSettings::OnPressMarksButton() {
     const bool on = !PieceMarks::Enabled();
     PieceMarks::SetEnabled(on);
     SetSwitch(2, on);
+}
+
+void PopupSettings::ShowLanguage() {
+    // Each language by its own name, as a player looking for theirs would read it.
+    if (engine::Text* label = languageLabel.Get())
+        label->SetText(LocalizingStringManager::Instance().IsKorean() ? "한국어" : "English");
+}
+
+void PopupSettings::OnPressLanguageButton() {
+    SoundManager::PlayEffect("btn-click");
+    LocalizingStringManager& strings = LocalizingStringManager::Instance();
+    strings.SetLanguageChoice(strings.IsKorean() ? "en" : "ko");
+    ShowLanguage();
 }
 
 void PopupSettings::OnEventClose() {

@@ -10,11 +10,14 @@ class PopupManager;
 }
 namespace engine {
 class Node;
+class Text;
 }
 class ToggleButton;
 
-// The music, sound-effect and colour-blind mark switches. Each press flips the player's option and
-// stores it at once; the sound switches switch their channel, the marks switch redraws the board.
+// The music, sound-effect and colour-blind mark switches, and the Language choice. Each press flips
+// the player's option and stores it at once; the sound switches switch their channel, the marks
+// switch redraws the board, the language button turns between English and Korean and every text
+// on screen follows.
 class PopupSettings : public Popup {
 public:
     // [music switch, effects switch, marks switch]
@@ -27,8 +30,11 @@ public:
     void OnPressBGMButton();
     void OnPressSFXButton();
     void OnPressMarksButton();
+    void OnPressLanguageButton();
     void OnEventClose() override;
 
 private:
     void SetSwitch(std::size_t index, bool on);
+    void ShowLanguage();
+    engine::Weak<engine::Text> languageLabel;
 };

@@ -33,7 +33,8 @@ engine::Node& QuestListItem::Build(engine::Node& parent) {
     bg.SetColor(ROW_IN_PROGRESS);
     item.background = &bg;
 
-    item.lockedIcon = &UiBuild::Icon(root, "icon_lock", {56, 56}, {-250, 0}, UiBuild::SECONDARY).GetNode();
+    // A quest under way is open to play for, not locked: its mark is the quest board's own.
+    item.lockedIcon = &UiBuild::Icon(root, "icon_quest", {56, 56}, {-250, 0}, UiBuild::SECONDARY).GetNode();
     item.clearedIcon = &UiBuild::Icon(root, "icon_gift", {60, 60}, {-250, 0}, UiBuild::TEXT_LIGHT).GetNode();
     item.rewardIcon = &UiBuild::Icon(root, "icon_check", {56, 56}, {-250, 0}, UiBuild::SUCCESS).GetNode();
 

@@ -52,6 +52,7 @@ App* App::CurrentOrNull() {
 
 void App::Frame(std::int64_t deltaTicks) {
     clock.BeginFrame(deltaTicks);
+    audio->Advance(static_cast<double>(deltaTicks) / 1e6);  // a mix without a device follows the frames
     mainThread.Drain();
     world->Frame();
 }

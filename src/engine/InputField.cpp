@@ -25,6 +25,8 @@ void InputField::SetTextWithoutNotify(std::string value) {
 
 void InputField::SetTextComponent(Text* value) {
     textComponent = value;
+    // What the player types is theirs: never translated.
+    if (value) value->SetTranslatable(false);
 }
 void InputField::SetPlaceholder(Text* value) {
     placeholder = value;
@@ -39,6 +41,7 @@ Text* InputField::TextComponent() {
         t.SetColor(Color(0.1f, 0.1f, 0.1f, 1));
         t.SetAlignment(TextAlign::Left);
         t.SetWrap(false);
+        t.SetTranslatable(false);
         textComponent = &t;
         Refresh();
     }

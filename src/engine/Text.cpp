@@ -43,6 +43,21 @@ std::string Cut(const std::string& text, std::size_t bytes) {
 
 }  // namespace
 
+void Text::SetText(std::string value) {
+    source = std::move(value);
+    Retranslate();
+}
+
+void Text::Retranslate() {
+    App* app = App::CurrentOrNull();
+    text = app && translatable ? app->GetFonts().Translate(source) : source;
+}
+
+void Text::SetTranslatable(bool value) {
+    translatable = value;
+    Retranslate();
+}
+
 Vec2 Text::PreferredSize() const {
     App* app = App::CurrentOrNull();
     if (!app || text.empty()) return {};

@@ -34,11 +34,20 @@ public:
     };
 
     Text() : Graphic(false, true) {}
-    explicit Text(std::string value, float size = 32.0f)
-        : Graphic(false, true), text(std::move(value)), fontSize(size) {}
+    explicit Text(std::string value, float size = 32.0f) : Graphic(false, true), fontSize(size) {
+        SetText(std::move(value));
+    }
 
+    // The text shown: the text as set, through the app's translator (Fonts::Translate).
     [[nodiscard]] const std::string& GetText() const { return text; }
-    void SetText(std::string value) { text = std::move(value); }
+    // The text as set, before translation.
+    [[nodiscard]] const std::string& SourceText() const { return source; }
+    void SetText(std::string value);
+    // Translates the text as set again (after a change of language).
+    void Retranslate();
+    // A text that is not the game's own (a name a player typed) is shown as it is.
+    [[nodiscard]] bool Translatable() const { return translatable; }
+    void SetTranslatable(bool value);
     [[nodiscard]] float FontSize() const { return fontSize; }
     void SetFontSize(float value) { fontSize = value; }
     [[nodiscard]] bool Bold() const { return bold; }
@@ -71,7 +80,9 @@ public:
     [[nodiscard]] const Fitted& Fit(float pixelsPerUnit) const;
 
 private:
+    std::string source;
     std::string text;
+    bool translatable = true;
     float fontSize = 32.0f;
     bool bold = false;
     bool wrap = true;

@@ -3,6 +3,7 @@
 #include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/QuestManager.h"
+#include "progression/HomeBadges.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -121,6 +122,7 @@ MainScreen& MainScreen::Build(engine::Node& parent) {
         button->onClick.RemoveAllListeners();
         button->onClick.AddListener([&screen] { screen.OnSubscribeButtonClicked(); });
     }
+    HomeBadges::Attach(screen);
     return screen;
 }
 

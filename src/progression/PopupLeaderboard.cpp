@@ -29,7 +29,9 @@ void FillRow(engine::Node& row, const platform::LeaderboardLine& line, bool own)
          own ? UiBuild::PRIMARY : UiBuild::SECONDARY)
         .GetNode()
         .SetName("Rank");
-    Cell(row, line.name, 320, -20, own).GetNode().SetName("Name");
+    engine::Text& name = Cell(row, line.name, 320, -20, own);
+    name.SetTranslatable(false);  // a player's name, shown as they chose it
+    name.GetNode().SetName("Name");
     Cell(row, std::to_string(line.score), 120, 215, true, UiBuild::ACCENT_TEXT).GetNode().SetName("Score");
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "progression/TopUI.h"
 
+#include "board/EffectsCoinCounter.h"
+
 #include "board/EffectManager.h"
 #include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
@@ -128,7 +130,8 @@ void TopUI::OnEvent(const std::string& eventId, const EventData& data) {
 }
 
 void TopUI::UpdateUI() {
-    if (auto* t = coinText.Get()) t->SetText(std::to_string(PlayerDataManager::Instance().Coin()));
+    // A rising balance counts up as the coins land; a falling one shows at once.
+    if (auto* t = coinText.Get()) CoinCounter::On(*t).CountTo(PlayerDataManager::Instance().Coin());
     GameManager* game = GameManager::Instance();
     if (auto* t = starText.Get()) t->SetText(std::to_string(game ? game->GetNumTotalCompletedLevels() : 0));
 }
@@ -179,10 +182,11 @@ void TopUI::OnCollectCoins(int count, engine::Vec2 screenPoint) {
     engine::Node* layer = coinLayer.Get();
     engine::Node* spawn = coinSpawnPoint.Get();
     if (count <= 0 || !layer || !spawn) return;
-    FlyCoins(count, layer->ScreenToLocal(screenPoint), layer->WorldToLocal(spawn->Position()));
+    FlyCoins(count, layer->ScreenToLocal(screenPoint), layer->WorldToLocal(spawn->Position()), true);
+    if (auto* t = coinText.Get()) CoinCounter::On(*t).HoldFor(COIN_FIRST_LANDING);
 }
 
-void TopUI::FlyCoins(int count, engine::Vec2 start, engine::Vec2 target) {
+void TopUI::FlyCoins(int count, engine::Vec2 start, engine::Vec2 target, bool intoBalance) {
     engine::Node* layer = coinLayer.Get();
     if (!layer) return;
     engine::Random& random = engine::App::Current().GetRandom();
@@ -208,7 +212,8 @@ void TopUI::FlyCoins(int count, engine::Vec2 start, engine::Vec2 target) {
         engine::TweenAnchoredPosition(coin, target, time)
             .SetEase(engine::Ease::OutQuad)
             .SetDelay(delay)
-            .OnComplete([weak, pooled] {
+            .OnComplete([weak, pooled, intoBalance] {
+                if (intoBalance) SoundManager::PlayEffect("coin");
                 engine::Node* n = weak.Get();
                 if (!n) return;
                 if (EffectManager* fx = EffectManager::Instance(); pooled && fx)

@@ -19,6 +19,9 @@ class Text;
 // reacts to bus events; the item-collect popup hands it the coins it credited.
 class TopUI : public engine::Behaviour {
 public:
+    // When the first coin of a flight reaches the balance at the latest.
+    static constexpr float COIN_FIRST_LANDING = 0.26f;
+
     engine::Weak<engine::Text> coinText;
     engine::Weak<engine::Text> starText;
     engine::Weak<engine::Node> questNoticeRect;
@@ -50,7 +53,9 @@ public:
 private:
     void OnEvent(const std::string& eventId, const EventData& data);
     engine::Routine QuestNotice();
-    void FlyCoins(int count, engine::Vec2 start, engine::Vec2 target);
+    // The flight of coins; into the balance, each one rings as it lands.
+    void FlyCoins(int count, engine::Vec2 start, engine::Vec2 target, bool intoBalance = false);
+
     void OpenRotateTutorial();
 
     engine::RoutineHandle noticeRoutine;

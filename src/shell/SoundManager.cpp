@@ -5,15 +5,41 @@
 #include "engine/App.h"
 #include "engine/Audio.h"
 #include "engine/Clock.h"
+#include "engine/art/MusicScore.h"
+#include "engine/art/ScorePlayer.h"
 #include "shell/GameEventManager.h"
 #include "shell/ScreenManager.h"
 
 std::vector<SoundManager::SoundInfo> SoundManager::DefaultSoundInfos() {
     std::vector<SoundInfo> infos;
-    for (const char* id : {"btn-click", "put", "level-completed", "complete"})
+    for (const char* id : {"btn-click", "put", "level-completed", "complete", "snap", "fly-home", "coin"})
         infos.push_back({id, "", SoundType::SoundEffect, false, false, 1.0f});
-    infos.push_back({MUSIC_ID, "", SoundType::Music, false, false, 1.0f});
+    for (const char* id : {HOME_MUSIC, PLAY_MUSIC, CALM_MUSIC})
+        infos.push_back({id, "", SoundType::Music, false, false, 1.0f});
     return infos;
+}
+
+void SoundManager::RegisterMusic(engine::Audio& audio) {
+    using engine::art::MusicMood;
+    const std::pair<const char*, MusicMood> pieces[] = {
+        {HOME_MUSIC, MusicMood::Home}, {PLAY_MUSIC, MusicMood::Play}, {CALM_MUSIC, MusicMood::Calm}};
+    for (const auto& piece : pieces) {
+        if (audio.Has(piece.first)) continue;
+        const MusicMood mood = piece.second;
+        audio.RegisterMusic(piece.first, [mood](int rate) {
+            return std::make_unique<engine::art::ScorePlayer>(engine::art::Compose(mood), rate);
+        });
+    }
+}
+
+const char* SoundManager::MusicFor(const std::string& screen) {
+    if (screen == "game") return PLAY_MUSIC;
+    if (screen == "editor") return CALM_MUSIC;
+    return HOME_MUSIC;
+}
+
+void SoundManager::PlayMusicFor(const std::string& screen) {
+    Play(MusicFor(screen), true, 0.0f);
 }
 
 nlohmann::ordered_json SoundManager::Save() {
@@ -73,7 +99,7 @@ void SoundManager::PlayNow(const SoundInfo& info, bool loop) {
     if (!audio) return;
     const std::string clip = info.audioClip.empty() ? info.id : info.audioClip;
     if (info.type == SoundType::Music) {
-        audio->PlayMusic(clip, true);
+        audio->PlayMusic(clip);
         return;
     }
     if (info.preventDuplicate || loop) {
@@ -114,6 +140,7 @@ void SoundManager::SetSoundTypeOnOff(SoundType type, bool isOn) {
 
 void SoundManager::Start() {
     if (soundInfos.empty()) soundInfos = DefaultSoundInfos();
+    if (engine::Audio* audio = ServiceRegistry::Audio()) RegisterMusic(*audio);
     GameEventManager::Listen(ScreenManager::SCREEN_SHOW, EventHandler::Bind(this, &SoundManager::OnScreenShow));
     ApplySwitches();
     for (const auto& info : soundInfos)
@@ -129,11 +156,11 @@ void SoundManager::OnDestroy() {
 void SoundManager::OnScreenShow(const std::string&, const EventData& data) {
     if (data.empty()) return;
     const std::string screen = data[0].Get<std::string>();
-    if (screen != "main" && screen != "game") return;
     engine::Audio* audio = ServiceRegistry::Audio();
-    // Already chosen (playing, or waiting for the switch): leave the loop where it is.
-    if (!audio || !audio->CurrentMusic().empty()) return;
-    Play(MUSIC_ID, true, 0.0f);
+    if (!audio) return;
+    // Nothing under the loading screen and the first lists: the music begins with home or the board.
+    if (audio->CurrentMusic().empty() && screen != "main" && screen != "game") return;
+    PlayMusicFor(screen);
 }
 
 void SoundManager::Update() {

@@ -6,10 +6,17 @@
 #include "shell/EventArg.h"
 #include "shell/SaveableManager.h"
 
+namespace engine {
+class Audio;
+}
+
 // Sound by id over the engine's audio, with music and effects switched on and off (saved as
-// "sound_manager"). Ids the game plays: "btn-click", "put", "level-completed", "complete", and the
-// music loop "bgm", which starts when the home or the game screen is first shown (not under the
-// loading screen) and then loops for the rest of the run, heard while the music switch is on.
+// "sound_manager"). Effect ids the game plays: "btn-click", "put", "level-completed", "complete",
+// "snap" (a piece that fits), "fly-home" (a piece sent back) and "coin". Music: three pieces made
+// as they play (HOME_MUSIC, PLAY_MUSIC, CALM_MUSIC); the music starts when the home or the game
+// screen is first shown (not under the loading screen), and from then on every screen change
+// cross-fades to that screen's piece: the board has PLAY_MUSIC, the editor CALM_MUSIC, every
+// other screen HOME_MUSIC. It is heard while the music switch is on.
 class SoundManager : public SaveableManager<SoundManager> {
 public:
     enum class SoundType { SoundEffect = 0, Music = 1 };
@@ -27,7 +34,18 @@ public:
         double endTime = 0;  // unscaled game time when a delayed play is due
     };
 
-    static constexpr const char* MUSIC_ID = "bgm";
+    static constexpr const char* HOME_MUSIC = "bgm-home";
+    static constexpr const char* PLAY_MUSIC = "bgm-play";
+    static constexpr const char* CALM_MUSIC = "bgm-calm";
+    // The piece of the home screen (the first one heard).
+    static constexpr const char* MUSIC_ID = HOME_MUSIC;
+
+    // Registers the three pieces with an audio that does not have them yet.
+    static void RegisterMusic(engine::Audio& audio);
+    // The piece a screen has.
+    [[nodiscard]] static const char* MusicFor(const std::string& screen);
+    // Cross-fades to a screen's piece ("editor" for the level editor).
+    void PlayMusicFor(const std::string& screen);
 
     // The game's sounds; a manager made with an empty list gets these when it starts.
     [[nodiscard]] static std::vector<SoundInfo> DefaultSoundInfos();

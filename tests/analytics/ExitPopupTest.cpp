@@ -115,8 +115,8 @@ protected:
 }  // namespace
 
 // The back key on the home screen opens the exit popup with the promotion; pressing the picture
-// opens the promoted app's page, and the back key (the popup's OK) closes the popup and the app.
-TEST_F(ExitPopupTest, BackOnTheHomeScreenOpensTheExitPopupWhichClosesTheApp) {
+// opens the promoted app's page; the back key again keeps the player, and Exit ends the app.
+TEST_F(ExitPopupTest, BackOnTheHomeScreenAsksAndOnlyExitEndsTheApp) {
     LoadPromotion(true);
     Back();
     PopupCrossPromotion* exit = Exit();
@@ -126,6 +126,7 @@ TEST_F(ExitPopupTest, BackOnTheHomeScreenOpensTheExitPopupWhichClosesTheApp) {
     engine::Node* picture = exit->promotion.Get();
     ASSERT_NE(picture, nullptr);
     EXPECT_TRUE(picture->ActiveInHierarchy());
+    EXPECT_FALSE(exit->farewell->ActiveInHierarchy()) << "the promotion takes the game's own picture's place";
     EXPECT_EQ(picture->GetComponent<engine::Image>()->GetSprite(),
               PloverCrossPromotion::Instance()->GetTexture(PloverXPMSource::Popup));
     ExpectReadable(exit->GetNode());
@@ -138,26 +139,49 @@ TEST_F(ExitPopupTest, BackOnTheHomeScreenOpensTheExitPopupWhichClosesTheApp) {
 
     Back();
     EXPECT_FALSE(popups->IsOpenPopupNow());
+    EXPECT_FALSE(app->QuitRequested()) << "Back again keeps the player";
+    Back();
+    ASSERT_NE(Exit(), nullptr) << "and asks again next time";
+    engine::Node* exitButton = Exit()->GetNode().Find("Card/ButtonOK");
+    ASSERT_NE(exitButton, nullptr);
+    runner->Step(30);
+    Tap(*exitButton);
+    EXPECT_FALSE(popups->IsOpenPopupNow());
     EXPECT_TRUE(app->QuitRequested());
 }
 
-// Without a promotion the popup shows no picture; its close button also ends the app, and a tap
-// beside the card does not.
-TEST_F(ExitPopupTest, EveryWayOfClosingTheExitPopupEndsTheApp) {
+// Offline (no promotion) it is still a finished dialog: the game's own picture and a farewell.
+// Each way of cancelling keeps the player; a tap beside the card does nothing.
+TEST_F(ExitPopupTest, OfflineTheExitPopupIsAFinishedDialogThatCanBeCancelled) {
     LoadPromotion(false);
+    struct Way {
+        const char* name;
+        const char* button;  // none: the back key
+    };
+    for (const Way& way : {Way{"back key", nullptr}, Way{"close button", "Card/ButtonClose"}, Way{"keep playing", "Card/ButtonStay"}}) {
+        SCOPED_TRACE(way.name);
+        Back();
+        ASSERT_NE(Exit(), nullptr);
+        runner->Step(30);
+        EXPECT_FALSE(Exit()->promotion->ActiveInHierarchy());
+        EXPECT_TRUE(Exit()->farewell->ActiveInHierarchy());
+        runner->Tap(5, 5);
+        runner->Step(2);
+        ASSERT_NE(Exit(), nullptr) << "a tap beside it";
+        if (!way.button) {
+            Back();
+        } else {
+            engine::Node* button = Exit()->GetNode().Find(way.button);
+            ASSERT_NE(button, nullptr);
+            Tap(*button);
+        }
+        EXPECT_FALSE(popups->IsOpenPopupNow());
+        EXPECT_FALSE(app->QuitRequested());
+    }
     Back();
-    ASSERT_NE(Exit(), nullptr);
     runner->Step(30);
-    EXPECT_FALSE(Exit()->promotion->ActiveInHierarchy());
-    runner->Tap(5, 5);
-    runner->Step(2);
-    EXPECT_NE(Exit(), nullptr);
-    EXPECT_FALSE(app->QuitRequested());
-    engine::Node* close = Exit()->GetNode().Find("Card/ButtonClose");
-    ASSERT_NE(close, nullptr);
-    Tap(*close);
-    EXPECT_FALSE(popups->IsOpenPopupNow());
-    EXPECT_TRUE(app->QuitRequested());
+    ExpectReadable(Exit()->GetNode());
+    Shot(*runner, tmp.path, "screen-exit-popup.png");
 }
 
 TEST(ExitPopupAbsent, WithoutTheExitPopupTheBackKeyQuitsAtOnce) {

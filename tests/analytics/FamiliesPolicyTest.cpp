@@ -19,7 +19,9 @@ namespace {
 
 // One start of the app: the start scene waits, inactive, until the gate lets it go on.
 struct GateRun {
-    explicit GateRun(const std::filesystem::path& dir, const std::string& lastLogin = "") {
+    // language: the one the gate is told to speak; none leaves the gate's own choice.
+    explicit GateRun(const std::filesystem::path& dir, const std::string& lastLogin = "",
+                     std::optional<std::string> language = "en") {
         app = HeadlessApp(dir, std::nullopt);
         engine::art::LoadInto(*app, GameArt::Request());
         runner = std::make_unique<engine::HeadlessRunner>(*app);
@@ -28,7 +30,7 @@ struct GateRun {
         start.SetActive(false);
         startScene = &start;
         gate = &Gate::Build(app->GetWorld().CreateRoot("FamiliesPolicy"));
-        gate->language = "en";
+        if (language) gate->language = *language;
         engine::Weak<engine::Node> weak(&start);
         gate->acceptEvent = [weak] {
             if (auto* s = weak.Get()) s->SetActive(true);
@@ -142,6 +144,22 @@ TEST_F(FamiliesPolicyTest, TheServerDecidesWhoSeesTheGate) {
     GateRun run(tmp.path);
     run.runner->Step(1);
     EXPECT_TRUE(run.Started());
+}
+
+// A game set to Korean (the command line's --lang, or the settings' choice) asks in Korean, and the
+// texts draw with the Hangul face.
+TEST_F(FamiliesPolicyTest, TheGateSpeaksTheGamesLanguage) {
+    Answer(R"({"popup_on_android":1,"string_en":"","string_kr":""})");
+    settings->Set("lang", "ko");
+    GateRun run(tmp.path, "", std::nullopt);
+    ASSERT_TRUE(PumpUntil(*run.runner, [&] { return run.gate->Shown(); }));
+    EXPECT_EQ(run.gate->language, "ko");
+    const std::string prompt = run.gate->TextInputAge->GetText();
+    EXPECT_EQ(prompt, "당신의 나이를 입력해주세요.");
+    EXPECT_EQ(run.gate->TextButtonAccept->GetText(), "확인");
+    EXPECT_EQ(run.app->GetFonts().FaceFor(prompt, 38, true), engine::Fonts::Face::Hangul);
+    ExpectReadable(run.gate->GetNode());
+    Shot(*run.runner, tmp.path, "screen-age-gate-ko.png");
 }
 
 // The gate's texts follow the system language; the server's texts replace the English and the

@@ -8,6 +8,7 @@
 #include "BoardWorld.h"
 #include "board/BackgroundPattern.h"
 #include "board/GameBackground.h"
+#include "board/GameEvents.h"
 #include "board/PieceColors.h"
 #include "engine/DrawList.h"
 #include "engine/Image.h"
@@ -64,12 +65,12 @@ TEST_F(BackgroundTest, ShapesAreFaintUnsaturatedOutlinesNeverPieceColours) {
 
 TEST_F(BackgroundTest, NothingDriftsBesideThePiecesDuringALevel) {
     ASSERT_FALSE(DrawnPatterns().empty());
-    GameEventManager::Send("LevelStarted");
+    GameEventManager::Send(GameEvents::LEVEL_STARTED);
     w->runner->StepSeconds(1.1);
     EXPECT_TRUE(DrawnPatterns().empty()) << "patterns drawn over the play backdrop";
     w->runner->StepSeconds(5.0);
     EXPECT_TRUE(DrawnPatterns().empty());
-    GameEventManager::Send("LevelExit");
+    GameEventManager::Send(GameEvents::LEVEL_EXIT);
     w->runner->StepSeconds(1.1);
     EXPECT_FALSE(DrawnPatterns().empty()) << "the home screens keep their background";
 }

@@ -3,6 +3,10 @@
 // of rotate packs, hints, the completion scatter and rebuilding the board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "board/EffectsPiece.h"
+
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -149,8 +153,23 @@ TEST_F(GameAreaTest, ValidDropsSnapAndAreRecorded) {
     w->Play(pack, 0);
     GameArea& a = Area();
     ShapeObject& p1 = w->Piece(1);
+    w->app->GetAudio().ClearPlayedLog();
     ASSERT_TRUE(w->DragHomeTo(p1, {3, 0}));
     EXPECT_TRUE(p1.isOnGrid);
+    // The fit is felt: its sound, a bounce of the piece and sparks that fade away.
+    const auto& played = w->app->GetAudio().PlayedLog();
+    EXPECT_NE(std::find(played.begin(), played.end(), "snap"), played.end());
+    EXPECT_EQ(std::count(played.begin(), played.end(), "fly-home"), 0);
+    auto sparks = [&] {
+        int n = 0;
+        engine::Node* layer = a.PlacedShapesContainer();
+        for (std::size_t i = 0; i < layer->ChildCount(); ++i) n += layer->Child(i).Name() == "Spark";
+        return n;
+    };
+    EXPECT_EQ(sparks(), PieceFeedback::SPARK_COUNT);
+    EXPECT_GT(p1.Container()->LocalScale().x, a.GridTileAt({0, 0})->tile->LocalScale().x) << "bouncing";
+    w->runner->StepSeconds(PieceFeedback::SPARK_SECONDS + 0.1);
+    EXPECT_EQ(sparks(), 0);
     EXPECT_EQ(w->Recorded(1), CellPos(3, 0));
     EXPECT_EQ(a.Board().OccupantAt({3, 0}), 1);
     EXPECT_EQ(a.Board().OccupantAt({3, 1}), 1);
@@ -183,8 +202,10 @@ TEST_F(GameAreaTest, InvalidDropsFlyHome) {
     };
     // A block under the piece, past the edge, another piece.
     for (const Case& c : {Case{"block", {2, 0}}, Case{"edge", {3, 2}}, Case{"overlap", {2, 1}}}) {
+        w->app->GetAudio().ClearPlayedLog();
         ASSERT_TRUE(w->DragHomeTo(p0, c.target)) << c.what;
         EXPECT_FALSE(p0.isOnGrid) << c.what;
+        EXPECT_EQ(w->app->GetAudio().PlayedLog().back(), "fly-home") << c.what;
         EXPECT_EQ(w->Recorded(0), std::nullopt) << c.what;
         EXPECT_TRUE(a.animating) << c.what;
         // A press during the flight is ignored.
@@ -360,6 +381,7 @@ TEST_F(GameAreaTest, APieceLiftedOffTheBoardStaysUnderTheFinger) {
     ShapeObject& p1 = w->Piece(1);
     ASSERT_TRUE(w->DragHomeTo(p1, {3, 0}));
     for (CellPos pressed : {CellPos{3, 0}, CellPos{3, 1}}) {
+        w->runner->Step(30);  // the last drop's bounce is over: the piece rests
         const engine::Vec2 before = w->Screen(p1.FirstTile()->GetNode());
         const engine::Vec2 at = w->CellScreen(pressed);
         w->runner->PointerDown(0, at.x, at.y);

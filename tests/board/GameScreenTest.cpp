@@ -9,6 +9,7 @@
 #include "board/BackgroundPattern.h"
 #include "board/EffectManager.h"
 #include "board/GameBackground.h"
+#include "board/GameEvents.h"
 #include "board/GameScreen.h"
 #include "progression/GameScreenWiring.h"
 #include "engine/Image.h"
@@ -90,7 +91,7 @@ TEST_F(GameScreenTest, ADamagedLevelLeavesTheBoardAsItWasAndSaysWhyOnce) {
     PackInfo& pack = w->AddPack({THREE});
     Start(&pack, 0);
     int finished = 0;
-    GameEventManager::Listen("SetupGameAreaFinished",
+    GameEventManager::Listen(GameEvents::SETUP_GAME_AREA_FINISHED,
                              EventHandler::Of(this, "finished", [&finished](const std::string&, const EventData&) {
                                  finished += 1;
                              }));
@@ -217,14 +218,14 @@ TEST_F(GameScreenTest, BackgroundPatternsAndPlayBackdrop) {
 
     engine::Image& backdrop = *background->inGameActiveBackground.Get();
     EXPECT_FLOAT_EQ(backdrop.Alpha(), 0.0f);
-    GameEventManager::Send("LevelStarted");
+    GameEventManager::Send(GameEvents::LEVEL_STARTED);
     w->runner->StepSeconds(1.1);
     EXPECT_FLOAT_EQ(backdrop.Alpha(), 1.0f);
     // Leaving and starting again within a second ends at full opacity.
-    GameEventManager::Send("LevelExit");
+    GameEventManager::Send(GameEvents::LEVEL_EXIT);
     w->runner->StepSeconds(0.3);
     EXPECT_LT(backdrop.Alpha(), 1.0f);
-    GameEventManager::Send("LevelStarted");
+    GameEventManager::Send(GameEvents::LEVEL_STARTED);
     w->runner->StepSeconds(1.5);
     EXPECT_FLOAT_EQ(backdrop.Alpha(), 1.0f);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BoardWorld.h"
+#include "board/GameEvents.h"
 #include "board/GameScreen.h"
 #include "progression/GameScreenWiring.h"
 #include "board/RewardHintUI.h"
@@ -65,7 +66,7 @@ TEST_F(RewardHintTest, SlidesInRunsItsGaugeDownOnceAndSlidesOut) {
     EXPECT_FALSE(Card().ActiveSelf());
     EXPECT_FALSE(RewardHintUI::State);
 
-    GameEventManager::Send("ShowRewardHint");
+    GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
     EXPECT_TRUE(RewardHintUI::State);
     EXPECT_TRUE(Card().ActiveInHierarchy());
     EXPECT_EQ(Offer().UIDuration, 3);
@@ -75,7 +76,7 @@ TEST_F(RewardHintTest, SlidesInRunsItsGaugeDownOnceAndSlidesOut) {
 
     // Asked again while it shows: the same gauge keeps running.
     w->runner->StepSeconds(0.9);
-    GameEventManager::Send("ShowRewardHint");
+    GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
     w->runner->Step(1);
     EXPECT_NEAR(Gauge(), 0.5f, 0.05f);
 
@@ -88,19 +89,19 @@ TEST_F(RewardHintTest, SlidesInRunsItsGaugeDownOnceAndSlidesOut) {
 
     // Shown again later with a full gauge; leaving the screen takes it away at once, and the next
     // request shows it again.
-    GameEventManager::Send("ShowRewardHint");
+    GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
     w->runner->StepSeconds(0.6);
     EXPECT_TRUE(RewardHintUI::State);
     EXPECT_NEAR(Gauge(), 0.8f, 0.05f);
     screen->OnHiding();
     EXPECT_FALSE(RewardHintUI::State);
     EXPECT_FALSE(Card().ActiveSelf());
-    GameEventManager::Send("ShowRewardHint");
+    GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
     EXPECT_TRUE(RewardHintUI::State);
 }
 
 TEST_F(RewardHintTest, TapAsksForAnAdvertAndAWatchedAdvertPlacesOneHint) {
-    GameEventManager::Send("ShowRewardHint");
+    GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
     w->runner->StepSeconds(0.6);
     TapOffer();
     ASSERT_EQ(adverts.size(), 1u);
@@ -125,7 +126,7 @@ TEST_F(RewardHintTest, TapAsksForAnAdvertAndAWatchedAdvertPlacesOneHint) {
 }
 
 TEST_F(RewardHintTest, AnAdvertNotWatchedThroughGivesNothing) {
-    GameEventManager::Send("ShowRewardHint");
+    GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
     w->runner->StepSeconds(0.6);
     TapOffer();
     ASSERT_EQ(adverts.size(), 1u);
@@ -153,7 +154,7 @@ TEST(RewardHintDuration, FallsBackToFiveSecondsWithoutAUsableOption) {
 TEST_F(RewardHintTest, Screenshot) {
     const char* dir = std::getenv("TESSARA_SCREENSHOT_DIR");
     if (!dir) GTEST_SKIP() << "TESSARA_SCREENSHOT_DIR not set";
-    GameEventManager::Send("ShowRewardHint");
+    GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
     w->runner->StepSeconds(1.2);
     EXPECT_TRUE(w->runner->Screenshot(std::filesystem::path(dir) / "screen-reward-hint.png"));
 }

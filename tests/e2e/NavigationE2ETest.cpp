@@ -88,7 +88,13 @@ TEST_F(NavigationE2E, ANewPlayerIsTakenIntoTheFirstLevelAndBacksOutThroughTheBun
     PressBack();  // on the home screen the back key offers the exit popup
     EXPECT_FALSE(app->QuitRequested());
     EXPECT_TRUE(Plover::PopupManager::Instance().IsOpenPopupNow());
-    PressBack();  // and closing it leaves the app
+    PressBack();  // back again keeps the player
+    EXPECT_FALSE(Plover::PopupManager::Instance().IsOpenPopupNow());
+    EXPECT_FALSE(app->QuitRequested());
+    PressBack();
+    engine::Node* exit = Plover::PopupManager::Instance().CurrentPopup->GetNode().Find("Card/ButtonOK");
+    ASSERT_NE(exit, nullptr);
+    TapNode(*exit);  // Exit leaves the app
     EXPECT_TRUE(app->QuitRequested());
 }
 

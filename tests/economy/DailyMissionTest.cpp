@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "MetaGameWorld.h"
+#include "board/GameEvents.h"
 #include "economy/DailyMissionListItem.h"
 #include "economy/PopupDailyMission.h"
 #include "progression/GamePopups.h"
@@ -48,7 +49,7 @@ TEST(DailyMissions, AClearedMissionOpensAgainAtTheNextMidnightAlsoAcrossTheYear)
     MissionWorld m(At(2026, 12, 30, 23, 58, 30));
     m.CompletedLevels(6);
     int events = 0;
-    GameEventManager::Listen("DailyPuzzleCompleteCount",
+    GameEventManager::Listen(GameEvents::QuestCondition(QuestCondition::DailyPuzzleCompleteCount),
                              EventHandler::Of(&events, "n", [&](const std::string&, const EventData&) { ++events; }));
     OpenMissions(m.w);
     ASSERT_EQ(Mission(1).CurrentState, DailyMissionListItem::State::PLAYABLE);
@@ -114,7 +115,8 @@ TEST(DailyMissions, LockedBelowItsLevelCountAndAClearMessageWithoutALevelOfItsSi
     DailyMissionListItem::OnMissionCleared(1);
     OpenMissions(m.w);
     EXPECT_EQ(Mission(1).CurrentState, DailyMissionListItem::State::LOCKED);
-    EXPECT_EQ(Mission(1).state->GetText(), "Locked");
+    EXPECT_EQ(Mission(1).state->GetText(), "needs 5 stars") << "why, on the row itself";
+    EXPECT_TRUE(Mission(1).lockedIcon->ActiveSelf());
     TapNode(m.w, Mission(1).GetNode());
     auto* info = Current<PopupCommon>();
     ASSERT_NE(info, nullptr);

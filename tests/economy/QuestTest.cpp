@@ -4,6 +4,8 @@
 // stored flags across a restart; and the texts of a quest's description.
 #include <gtest/gtest.h>
 
+#include "engine/Image.h"
+
 #include "MetaGameWorld.h"
 #include "board/GameEvents.h"
 #include "economy/PopupItemCollect.h"
@@ -45,7 +47,7 @@ TEST(Quests, ALevelCountQuestCompletesOnItsTenthLevelAndIsClaimedOnce) {
     Equip(*w);
     QuestManager::Instance().SetQuests(Table());
     std::vector<int> cleared;
-    GameEventManager::Listen("QuestClear", EventHandler::Of(&cleared, "log", [&](const std::string&, const EventData& d) {
+    GameEventManager::Listen(GameEvents::QUEST_CLEAR, EventHandler::Of(&cleared, "log", [&](const std::string&, const EventData& d) {
                                  cleared.push_back(d[0].Get<int>());
                              }));
     PackInfo& pack = w->AddPack("1", std::vector<std::string>(12, Level(2)));
@@ -74,6 +76,10 @@ TEST(Quests, ALevelCountQuestCompletesOnItsTenthLevelAndIsClaimedOnce) {
     EXPECT_EQ(Row(*popup, 1)->CurrentState, QuestListItem::State::COMPLETED);
     EXPECT_EQ(Row(*popup, 1)->desc->GetText(), "Complete 10 levels");
     EXPECT_EQ(Row(*popup, 2)->state->GetText(), "0/1");
+    // A quest under way is not locked, and does not look it.
+    const auto* mark = Row(*popup, 2)->lockedIcon->GetComponentInChildren<engine::Image>(true);
+    ASSERT_TRUE(mark && mark->GetSprite());
+    EXPECT_NE(mark->GetSprite()->name, "icon_lock");
     EXPECT_EQ(Row(*popup, 3)->state->GetText(), "0/200");
     EXPECT_EQ(Row(*popup, 5)->desc->GetText(), "Complete the 20th level of First Light");
     Picture(*w, "screen-quest.png");
@@ -85,11 +91,11 @@ TEST(Quests, ALevelCountQuestCompletesOnItsTenthLevelAndIsClaimedOnce) {
     ASSERT_NE(collect, nullptr);
     EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::QuestReward);
     EXPECT_EQ(PlayerDataManager::Instance().Coin(), coins + 50);
-    EXPECT_EQ(bar->coinText->GetText(), std::to_string(coins + 50));
     TapNode(*w, *FindNamed(collect->GetNode(), "ButtonClose"), 1);
     EXPECT_EQ(bar->FlyingCoins(), PopupItemCollect::CoinFlightCount(50));  // into the balance
     w->runner->StepSeconds(1.0);
     EXPECT_EQ(bar->FlyingCoins(), 0);
+    EXPECT_EQ(bar->coinText->GetText(), std::to_string(coins + 50)) << "counted up as they landed";
     popup = Current<PopupQuest>();
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Titles(*popup).back(), "First Steps");

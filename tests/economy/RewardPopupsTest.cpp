@@ -19,6 +19,7 @@
 #include "economy/PopupLevelComplete.h"
 #include "economy/PopupSettings.h"
 #include "engine/App.h"
+#include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -31,6 +32,7 @@
 #include "shell/ToggleButton.h"
 #include "tables/GameSpec.h"
 #include "tables/Settings.h"
+#include "shell/UiBuild.h"
 
 namespace {
 
@@ -276,6 +278,28 @@ TEST_F(RewardPopups, SettingsSwitchesAreStoredAtOnce) {
     ASSERT_NE(popup, nullptr);
     EXPECT_FALSE(popup->toggleButtons[0]->value);
     EXPECT_TRUE(popup->toggleButtons[1]->value);
+}
+
+TEST_F(RewardPopups, TheLanguageChoiceTurnsTheWholeGameAndIsKept) {
+    LocalizingStringManager::Instance().Init({{0, "TEXT_1", "설정", "Settings"}, {0, "TEXT_2", "음악", "Music"}});
+    auto* popup = Open<PopupSettings>(GamePopup::PopupSettings, {});
+    ASSERT_NE(popup, nullptr);
+    auto* title = FindNamed(popup->GetNode(), "Music")->GetComponentInChildren<engine::Text>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetText(), "Music");
+    TapNamed("ButtonLanguage");
+    EXPECT_EQ(title->GetText(), "음악") << "the open popup follows at once";
+    EXPECT_EQ(UiBuild::ButtonLabel(*FindNamed(popup->GetNode(), "ButtonLanguage")->GetComponent<engine::Button>())->GetText(),
+              "한국어");
+    EXPECT_EQ(app->GetPrefs().GetString(LocalizingStringManager::LANGUAGE_PREF), "ko");
+    TapNamed("ButtonClose");
+
+    Stop();
+    Start();
+    EXPECT_TRUE(LocalizingStringManager::Instance().IsKorean()) << "kept for the next run";
+    ASSERT_NE(Open<PopupSettings>(GamePopup::PopupSettings, {}), nullptr);
+    TapNamed("ButtonLanguage");
+    EXPECT_FALSE(LocalizingStringManager::Instance().IsKorean());
 }
 
 TEST_F(RewardPopups, RatingOkOpensTheStorePageAfterClosing) {

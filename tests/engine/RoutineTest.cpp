@@ -126,6 +126,8 @@ Routine WaitsUntilItStopsItself(std::shared_ptr<int> token) {
 }  // namespace
 
 TEST_F(RoutineTest, AConditionThatStopsItsOwnRoutineFinishesFirst) {
+    SelfStop::calls = 0;  // a repeated run starts from nothing
+    SelfStop::captureGoneWhileRunning = false;
     Host& h = world().CreateRoot("host").AddComponent<Host>();
     auto token = std::make_shared<int>(1);
     SelfStop::calls = 0;  // class-wide, so a repeated run starts from nothing

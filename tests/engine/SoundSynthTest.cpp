@@ -38,7 +38,10 @@ TEST(SoundSynthTest, MakesEverySoundOnceWithItsLengthAndLevel) {
                                                     {"put", {0.090, 0.3, 0.9, false}},
                                                     {"level-completed", {0.80, 0.3, 0.9, false}},
                                                     {"complete", {0.50, 0.3, 0.9, false}},
-                                                    {"bgm", {12.0, 0.1, 0.4, true}}};
+                                                    {"bgm", {12.0, 0.1, 0.4, true}},
+                                                    {"snap", {0.18, 0.3, 0.9, false}},
+                                                    {"fly-home", {0.26, 0.3, 0.9, false}},
+                                                    {"coin", {0.32, 0.3, 0.9, false}}};
     std::map<std::string, int> seen;
     for (const Sound& s : sounds) {
         SCOPED_TRACE(s.id);

@@ -10,10 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include "board/EffectsCoinCounter.h"
+
 #include "GameSprites.h"
 #include "HeadlessApp.h"
 #include "MenuScene.h"
 #include "ShotPath.h"
+#include <algorithm>
+#include "board/GameEvents.h"
+#include "economy/PopupItemCollect.h"
+#include "economy/QuestManager.h"
+#include "economy/PopupDailyReward.h"
+#include "economy/DateTimeText.h"
+#include "economy/DailyMissionListItem.h"
+#include "shell/CountBadge.h"
 #include "TempFolder.h"
 #include "analytics/FBAppEvent.h"
 #include "economy/PlayerDataManager.h"
@@ -178,7 +188,7 @@ TEST(Navigation, LevelListOpensOnThePageOfTheFirstUnfinishedLevel) {
             w.game->packLastCompletedLevel.erase("1");
         else
             w.game->packLastCompletedLevel["1"] = completed - 1;
-        GameEventManager::Send("PackSelected", {pack});
+        GameEventManager::Send(GameEvents::PACK_SELECTED, {pack});
         w.runner->Step(1);
         EXPECT_EQ(w.built.levels->page, page) << completed;
         EXPECT_FLOAT_EQ(w.built.levels->levelListScrollRect->AnchoredPosition().x,
@@ -305,7 +315,7 @@ TEST(Navigation, StarPackIsAnnouncedOnceThenOpensStraightAway) {
 TEST(Navigation, LevelListSwipesAtTwoHundredUnitsAndGlides) {
     NavWorld w;
     PackInfo* pack = w.game->GetPackDataById("1");
-    GameEventManager::Send("PackSelected", {pack});
+    GameEventManager::Send(GameEvents::PACK_SELECTED, {pack});
     w.Show("pack_levels");
     LevelListScreen& l = *w.built.levels;
     ASSERT_EQ(l.page, 0);
@@ -335,7 +345,7 @@ TEST(Navigation, LevelItemsShowTheirStateAndOnlyOpenOnesStart) {
     NavWorld w;
     PackInfo* pack = w.game->GetPackDataById("2");
     w.game->packLastCompletedLevel["2"] = 2;
-    GameEventManager::Send("PackSelected", {pack});
+    GameEventManager::Send(GameEvents::PACK_SELECTED, {pack});
     w.Show("pack_levels");
     LevelListScreen& l = *w.built.levels;
     EXPECT_EQ(l.ItemAt(0)->CurrentLook(), LevelListItem::Look::Completed);
@@ -374,7 +384,7 @@ TEST(Navigation, BottomBarFollowsTheScreenTable) {
                          Row{"bundle", true, false, true, false, false, false, false, 0},
                          Row{"pack_levels", true, false, true, false, false, false, false, 0},
                          Row{"game", true, true, false, true, true, false, false, -90}}) {
-        GameEventManager::Send("ScreenShow", {std::string(r.screen)});
+        GameEventManager::Send(ScreenManager::SCREEN_SHOW, {std::string(r.screen)});
         w.runner->Step(1);
         EXPECT_EQ(bar.backButton->ActiveSelf(), r.back) << r.screen;
         EXPECT_EQ(bar.settingsButton->ActiveSelf(), r.settings) << r.screen;
@@ -392,7 +402,7 @@ TEST(Navigation, BottomBarFollowsTheScreenTable) {
     EXPECT_FALSE(bar.hintAmountRect->ActiveSelf());
     EXPECT_EQ(bar.hintCointText->GetText(), "x25");
     PlayerDataManager::Instance().AddItem(ItemType::Hint, 2);
-    GameEventManager::Send("GetCoin");
+    GameEventManager::Send(GameEvents::GET_COIN);
     w.runner->Step(1);
     EXPECT_FALSE(bar.hintCoinRect->ActiveSelf());
     EXPECT_EQ(bar.hintAmountText->GetText(), "2");
@@ -407,21 +417,96 @@ TEST(Navigation, ANewPlayersHomeScreenShowsNothingNotEarned) {
     w.Shot("screen-home.png");
 }
 
+// A badge with a count sits on a home button while something behind it waits, and goes once it is
+// taken: quests done but not claimed, daily missions open today, today's gift.
+TEST(Navigation, HomeButtonsCarryABadgeWhileSomethingWaits) {
+    NavWorld w;
+    w.popups->CloseAllPopup(false);  // the daily gift may have opened by itself
+    engine::Node& home = w.built.main->GetNode();
+    auto badge = [&](const char* button) {
+        engine::Node* node = home.Find(std::string(button) + "/Button/Badge");
+        return node ? node->GetComponent<CountBadge>() : nullptr;
+    };
+    auto settle = [&] { w.runner->StepSeconds(CountBadge::POLL_SECONDS + 0.05); };
+    for (const char* button : {"Quest", "DailyMission", "DailyReward"}) ASSERT_NE(badge(button), nullptr) << button;
+    settle();
+    EXPECT_TRUE(badge("DailyReward")->Visible()) << "today's gift is waiting";
+    EXPECT_FALSE(badge("Quest")->Visible());
+    EXPECT_FALSE(badge("DailyMission")->Visible()) << "no mission is open without stars";
+
+    std::vector<Quest> quests;
+    for (int i = 1; i <= 3; ++i) quests.emplace_back(i, "Quest", Quest::Condition::UsedHintCount, 99, ItemType::Coin, 10);
+    quests[0].completed = quests[1].completed = true;
+    QuestManager::Instance().SetQuests(quests);
+    w.game->packLastCompletedLevel["1"] = 19;  // 20 stars: missions 1 and 2 are open
+    settle();
+    EXPECT_EQ(badge("Quest")->Count(), 2);
+    EXPECT_EQ(badge("DailyMission")->Count(), 2);
+    w.Shot("screen-home-badges.png");
+
+    QuestManager::Instance().Find(1)->rewarded = true;
+    DailyMissionListItem::OnMissionCleared(1);
+    w.app->GetPrefs().SetInt(PopupDailyReward::KEY_LAST_INDEX, 0);
+    w.app->GetPrefs().SetString(PopupDailyReward::KEY_LAST_TIME, DateTimeText::Format(w.app->GetClock().LocalNow()));
+    settle();
+    EXPECT_EQ(badge("Quest")->Count(), 1);
+    EXPECT_EQ(badge("DailyMission")->Count(), 1);
+    EXPECT_FALSE(badge("DailyReward")->Visible()) << "claimed: gone";
+}
+
+// A completed level's gift: its coins fly from the popup's gift row into the balance, which counts
+// up as they land.
+TEST(Navigation, ALevelsGiftCoinsFlyIntoTheBalance) {
+    NavWorld w;
+    w.popups->CloseAllPopup(false);
+    TopUI& top = *w.built.topUI;
+    w.runner->StepSeconds(CoinCounter::COUNT_SECONDS);
+    ASSERT_EQ(top.coinText->GetText(), "0");
+    PlayerDataManager::Instance().AddCoin(20);  // the level session credits the gift first
+    w.popups->Show(GamePopup::PopupLevelComplete, {false, true, true, 19, 20, 20, 20}, {});
+    w.runner->Step(1);
+    EXPECT_EQ(top.FlyingCoins(), PopupItemCollect::CoinFlightCount(20));
+    EXPECT_EQ(top.coinText->GetText(), "0") << "held until the first coin lands";
+    w.runner->StepSeconds(TopUI::COIN_FIRST_LANDING + CoinCounter::COUNT_SECONDS + 0.1);
+    EXPECT_EQ(top.FlyingCoins(), 0);
+    EXPECT_EQ(top.coinText->GetText(), "20");
+    const auto& played = w.app->GetAudio().PlayedLog();
+    EXPECT_GE(std::count(played.begin(), played.end(), "coin"), 1) << "each coin rings as it lands";
+}
+
 TEST(Navigation, TopBarCountsCoinsAndStarsAndFliesCoins) {
     NavWorld w;
     TopUI& top = *w.built.topUI;
     w.game->packLastCompletedLevel["1"] = 6;
     PlayerDataManager::Instance().AddCoin(140);
-    GameEventManager::Send("GetCoin");
-    w.runner->Step(1);
+    GameEventManager::Send(GameEvents::GET_COIN);
+    w.runner->Step(2);
+    const int rising = std::stoi(top.coinText->GetText());
+    EXPECT_GT(rising, 0);
+    EXPECT_LT(rising, 140) << "a rising balance counts up";
+    w.runner->StepSeconds(CoinCounter::COUNT_SECONDS);
     EXPECT_EQ(top.coinText->GetText(), "140");
     EXPECT_EQ(top.starText->GetText(), "7");
-    GameEventManager::Send("CoinEffectEventId", {3, engine::Vec2{225, 700}});
+    PlayerDataManager::Instance().AddCoin(-40);
+    GameEventManager::Send(GameEvents::GET_COIN);
+    w.runner->Step(1);
+    EXPECT_EQ(top.coinText->GetText(), "100") << "a falling one shows at once";
+
+    // Coins collected from a reward hold the count until the first of them lands.
+    PlayerDataManager::Instance().AddCoin(30);
+    GameEventManager::Send(GameEvents::GET_COIN);
+    top.OnCollectCoins(3, engine::Vec2{225, 700});
+    w.runner->Step(6);
+    EXPECT_EQ(top.coinText->GetText(), "100");
+    w.runner->StepSeconds(TopUI::COIN_FIRST_LANDING + CoinCounter::COUNT_SECONDS);
+    EXPECT_EQ(top.coinText->GetText(), "130");
+    EXPECT_EQ(top.FlyingCoins(), 0);
+    GameEventManager::Send(GameEvents::COIN_EFFECT, {3, engine::Vec2{225, 700}});
     w.runner->Step(1);
     EXPECT_EQ(top.FlyingCoins(), 3);
     w.runner->StepSeconds(0.5);
     EXPECT_EQ(top.FlyingCoins(), 0);
-    GameEventManager::Send("CoinEffectEventId", {0, engine::Vec2{225, 700}});
+    GameEventManager::Send(GameEvents::COIN_EFFECT, {0, engine::Vec2{225, 700}});
     w.runner->Step(1);
     EXPECT_EQ(top.FlyingCoins(), 0);
 }
@@ -491,9 +576,9 @@ TEST(Navigation, ClearedQuestsAreAnnouncedOneAfterAnotherEachOnce) {
                        {8, "Hint Hunter", "UsedHintCount", 2, "coin", 20}};
     GameDataLoader::ParseGameSpec(spec);
     TopUI& top = *w.built.topUI;
-    GameEventManager::Send("QuestClear", {7});
+    GameEventManager::Send(GameEvents::QUEST_CLEAR, {7});
     w.runner->Step(1);
-    GameEventManager::Send("QuestClear", {8});
+    GameEventManager::Send(GameEvents::QUEST_CLEAR, {8});
     std::vector<std::string> shown;
     for (int frame = 0; frame < 60 * 14; ++frame) {
         w.runner->Step(1);
@@ -513,13 +598,13 @@ TEST(Navigation, RotateTutorialOpensByItselfOnlyTheFirstTime) {
     TopUI& top = *w.built.topUI;
     PlayerDataManager::Instance().SetRotateModeEnabled();
     w.game->ActivePackInfo = w.game->GetPackDataById("1");
-    GameEventManager::Send("SetupGameAreaFinished");
+    GameEventManager::Send(GameEvents::SETUP_GAME_AREA_FINISHED);
     w.runner->Step(2);
     EXPECT_FALSE(top.rotateModeTutorialButton->ActiveSelf());  // not a rotate-mode pack
     EXPECT_FALSE(w.popups->IsOpenPopupNow());
 
     w.game->ActivePackInfo = w.game->GetPackDataById("11");
-    GameEventManager::Send("SetupGameAreaFinished");
+    GameEventManager::Send(GameEvents::SETUP_GAME_AREA_FINISHED);
     w.runner->Step(2);
     ASSERT_EQ(w.popups->CurrentPopupType, GamePopup::PopupTutorialRotateMode);
     EXPECT_EQ(w.app->GetPrefs().GetInt("rotate_mode_first", 0), 1);
@@ -527,11 +612,11 @@ TEST(Navigation, RotateTutorialOpensByItselfOnlyTheFirstTime) {
     w.Tap(w.popups->CurrentPopup->GetNode().Find("Card/ButtonClose"));
     EXPECT_TRUE(top.rotateModeTutorialButton->ActiveSelf());
 
-    GameEventManager::Send("SetupGameAreaFinished");
+    GameEventManager::Send(GameEvents::SETUP_GAME_AREA_FINISHED);
     w.runner->Step(2);
     EXPECT_FALSE(w.popups->IsOpenPopupNow());
     EXPECT_TRUE(top.rotateModeTutorialButton->ActiveSelf());
-    GameEventManager::Send("LevelExit");
+    GameEventManager::Send(GameEvents::LEVEL_EXIT);
     w.runner->Step(2);
     EXPECT_FALSE(top.rotateModeTutorialButton->ActiveSelf());
 }
@@ -709,14 +794,14 @@ TEST(Navigation, EveryPackCardTextReadsOnItsCard) {
         }
     EXPECT_EQ(cards, 3 + 9 + 1 + 1);
     // The level numbers on their hexagons: a completed and a playable one.
-    GameEventManager::Send("PackSelected", {w.game->GetPackDataById("2")});
+    GameEventManager::Send(GameEvents::PACK_SELECTED, {w.game->GetPackDataById("2")});
     w.Show("pack_levels");
     for (int level : {0, 5}) {
         LevelListItem* item = w.built.levels->ItemAt(level);
         EXPECT_GE(UiBuild::ContrastRatio(item->levelNumberText->GetColor(), item->bkg->GetColor()), 4.5f) << level;
     }
     w.Show("bundle");
-    GameEventManager::Send("GetCoin");  // the top bar counts the completed levels too
+    GameEventManager::Send(GameEvents::GET_COIN);  // the top bar counts the completed levels too
     w.runner->Step(2);
     w.Shot("screen-bundle-list.png");
 }

@@ -90,10 +90,12 @@ TEST_F(PopupKeys, TypingInTheExitPopupNeverQuits) {
     Type("see you again soon, maybe");
     EXPECT_FALSE(w->app->QuitRequested());
     EXPECT_NE(Top<PopupCrossPromotion>(), nullptr);
-    // A press of the focused button still closes it and the game, as asked.
+    // Enter takes the focus to the first choice, and again presses it: the player stays.
     Key(engine::Key::Enter);
     Key(engine::Key::Enter);
-    EXPECT_TRUE(w->app->QuitRequested());
+    w->runner->Step(30);
+    EXPECT_FALSE(w->app->QuitRequested());
+    EXPECT_EQ(Top<PopupCrossPromotion>(), nullptr);
 }
 
 TEST_F(PopupKeys, TheLevelCompleteFocusStartsOnTheNextStep) {

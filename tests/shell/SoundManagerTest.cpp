@@ -12,13 +12,13 @@
 
 namespace {
 
-// The sound service over a real mixer on SDL's silent "dummy" device.
+// The sound service over the real mixer, mixing as the frames pass (no device: nothing here races
+// the wall clock).
 class SoundManagerTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ASSERT_TRUE(app->GetAudio().Open());
+        ASSERT_TRUE(app->GetAudio().OpenOffline(8000));
         for (auto& sound : engine::art::SynthesiseSounds(EveryRecipe()))
             app->GetAudio().Register(sound.id, engine::SoundClip{sound.sampleRate, 1, std::move(sound.samples)});
         engine::Node& services = Root("Services");
@@ -29,7 +29,6 @@ protected:
     }
     void TearDown() override {
         app->GetAudio().Close();
-        unsetenv("SDL_AUDIODRIVER");
         ShellTest::TearDown();
     }
     void Show(const std::string& screen) {
@@ -64,12 +63,32 @@ TEST_F(SoundManagerTest, MusicStartsWithTheHomeOrGameScreenAndFollowsItsSwitch) 
     EXPECT_TRUE(audio.MusicPlaying()) << "the music has its own switch";
 }
 
+TEST_F(SoundManagerTest, EachScreenHasItsPieceAndAChangeCrossFades) {
+    engine::Audio& audio = app->GetAudio();
+    struct Step {
+        const char* screen;
+        const char* music;
+    };
+    for (const Step& step : {Step{"main", SoundManager::HOME_MUSIC}, Step{"game", SoundManager::PLAY_MUSIC},
+                             Step{"bundle", SoundManager::HOME_MUSIC}, Step{"editor", SoundManager::CALM_MUSIC}}) {
+        SCOPED_TRACE(step.screen);
+        Show(step.screen);
+        EXPECT_EQ(audio.CurrentMusic(), step.music);
+        EXPECT_TRUE(audio.MusicPlaying());
+        EXPECT_TRUE(audio.MusicFading() || step.music == SoundManager::HOME_MUSIC);
+        Frame(static_cast<int>(engine::Audio::CROSS_FADE_SECONDS * 60) + 2);
+        EXPECT_FALSE(audio.MusicFading()) << "the old piece is gone once the fade is over";
+    }
+    Show("editor");
+    EXPECT_EQ(audio.CurrentMusic(), SoundManager::CALM_MUSIC) << "the same screen again: the piece plays on";
+}
+
 TEST_F(SoundManagerTest, TheMusicSwitchIsKeptAcrossARun) {
     app->GetPrefs().SetString(SaveManager::LAST_LOGIN_PREF, "2026-12-22 09:00:00");  // a completed start
     sound->SetSoundTypeOnOff(SoundManager::SoundType::Music, false);
     app->GetAudio().Close();
     RestartApp();
-    ASSERT_TRUE(app->GetAudio().Open());
+    ASSERT_TRUE(app->GetAudio().OpenOffline(8000));
     for (auto& s : engine::art::SynthesiseSounds(EveryRecipe()))
         app->GetAudio().Register(s.id, engine::SoundClip{s.sampleRate, 1, std::move(s.samples)});
     engine::Node& services = Root("Services");

@@ -41,8 +41,9 @@ enum class IconKind : std::uint8_t {
     Clipboard,     // clipboard with ticked lines
     Calendar,      // calendar page
     PlayCrossed,   // play sign crossed out in a ring
+    Hand,          // pointing hand, white with a dark rim (in colour)
 };
-inline constexpr int ICON_KIND_COUNT = static_cast<int>(IconKind::PlayCrossed) + 1;
+inline constexpr int ICON_KIND_COUNT = static_cast<int>(IconKind::Hand) + 1;
 
 struct IconRequest {
     std::string name;
@@ -56,6 +57,9 @@ enum class SoundRecipe : std::uint8_t {
     Arpeggio,  // 0.8 s rising arpeggio C - E - G - C with bell tones
     Chime,     // 0.5 s two-note chime
     Pad,       // 12 s quiet looping pad, bass and plucked arpeggio (loops)
+    Snap,      // 0.18 s bright click that rises into a small chime: a piece clicks into place
+    Swoosh,    // 0.26 s falling glide: a piece flies back home
+    Coin,      // 0.32 s two quick high bell notes: a coin lands
 };
 
 struct SoundRequest {

@@ -273,6 +273,22 @@ Bitmap PlayCrossed() {
     return r.ToBitmap();
 }
 
+// A pointing hand, white with a dark rim so it reads on any background: the index finger up, the
+// other fingers folded over the palm, the thumb out to the left.
+Bitmap Hand() {
+    Raster r(S, S);
+    auto hand = [](Vec2 p) {
+        const float finger = SdSegment(p, {40, 12}, {40, 52}, 8.0f);
+        const float palm = SdRoundBox(p, {52, 68}, {20, 18}, 10);
+        const float folded = std::min({SdCircle(p, {55, 48}, 7.5f), SdCircle(p, {64, 50}, 7.0f), SdCircle(p, {71, 55}, 6.5f)});
+        const float thumb = SdSegment(p, {34, 70}, {22, 56}, 7.0f);
+        return std::min({finger, palm, folded, thumb});
+    };
+    r.Fill([&](Vec2 p) { return hand(p) - 3.5f; }, Rgba{0.10f, 0.12f, 0.22f, 1});
+    r.Fill(hand, WHITE);
+    return r.ToBitmap();
+}
+
 }  // namespace
 
 Bitmap CoinPicture(int size) {
@@ -333,6 +349,7 @@ Bitmap Icon(IconKind kind) {
         case IconKind::Clipboard: return Clipboard();
         case IconKind::Calendar: return Calendar();
         case IconKind::PlayCrossed: return PlayCrossed();
+        case IconKind::Hand: return Hand();
     }
     // A value outside the enumeration draws nothing rather than anything undefined.
     return Raster(S, S).ToBitmap();

@@ -1,5 +1,6 @@
 #include "engine/art/SoundSynth.h"
 #include "engine/art/ArtStamps.h"
+#include "engine/AudioWav.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +229,30 @@ Sound Music(int rate) {
     return {"bgm", rate, t.ToPcm(0.30), true};
 }
 
+Sound Snap(int rate) {
+    Track t(rate, 0.18, false);
+    t.AddSweep(0.0, 700.0, 1250.0, 0.9, 0.0008, 0.012, 0.050);
+    t.AddBell(0.025, NoteHz(91), 0.45, 0.002, 0.05, 0.155, CHIME);  // G6
+    t.FadeOut(0.03);
+    return {"snap", rate, t.ToPcm(0.65), false};
+}
+
+Sound Swoosh(int rate) {
+    Track t(rate, 0.26, false);
+    t.AddSweep(0.0, 820.0, 240.0, 1.0, 0.03, 0.09, 0.26);
+    t.AddSweep(0.0, 1640.0, 480.0, 0.25, 0.03, 0.05, 0.20);
+    t.FadeOut(0.06);
+    return {"fly-home", rate, t.ToPcm(0.55), false};
+}
+
+Sound CoinDrop(int rate) {
+    Track t(rate, 0.32, false);
+    t.AddBell(0.00, NoteHz(95), 0.7, 0.001, 0.05, 0.10, CHIME);   // B6
+    t.AddBell(0.07, NoteHz(100), 0.8, 0.001, 0.09, 0.25, CHIME);  // E7
+    t.FadeOut(0.05);
+    return {"coin", rate, t.ToPcm(0.55), false};
+}
+
 }  // namespace
 
 Sound Synthesise(SoundRecipe recipe, std::string id, int sampleRate) {
@@ -239,6 +264,9 @@ Sound Synthesise(SoundRecipe recipe, std::string id, int sampleRate) {
         case SoundRecipe::Arpeggio: out = LevelCompleted(rate); break;
         case SoundRecipe::Chime: out = Complete(rate); break;
         case SoundRecipe::Pad: out = Music(rate); break;
+        case SoundRecipe::Snap: out = Snap(rate); break;
+        case SoundRecipe::Swoosh: out = Swoosh(rate); break;
+        case SoundRecipe::Coin: out = CoinDrop(rate); break;
         default: out.sampleRate = rate; break;  // outside the enumeration: silence
     }
     out.id = std::move(id);
@@ -259,36 +287,7 @@ std::vector<Sound> SynthesiseSounds(const std::vector<SoundRequest>& sounds, int
 }
 
 std::vector<std::uint8_t> ToWav(const Sound& sound) {
-    std::vector<std::uint8_t> out;
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(sound.samples.size() * 2);
-    out.reserve(44 + dataBytes);
-    auto text = [&out](const char* s) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(s[i]));
-    };
-    auto u16 = [&out](std::uint32_t v) {
-        out.push_back(static_cast<std::uint8_t>(v & 0xff));
-        out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
-    };
-    auto u32 = [&u16](std::uint32_t v) {
-        u16(v & 0xffff);
-        u16(v >> 16);
-    };
-    const std::uint32_t rate = static_cast<std::uint32_t>(std::max(sound.sampleRate, 1));
-    text("RIFF");
-    u32(36 + dataBytes);
-    text("WAVE");
-    text("fmt ");
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(rate);
-    u32(rate * 2);  // bytes per second
-    u16(2);         // bytes per frame
-    u16(16);        // bits per sample
-    text("data");
-    u32(dataBytes);
-    for (std::int16_t v : sound.samples) u16(static_cast<std::uint16_t>(v));
-    return out;
+    return engine::EncodeWav(sound.samples.data(), sound.samples.size(), 1, sound.sampleRate);
 }
 
 }  // namespace engine::art
