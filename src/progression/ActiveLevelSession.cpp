@@ -322,16 +322,14 @@ ActiveLevelSession::Outcome ActiveLevelSession::RecordPackCompletion(PackInfo& p
     const bool lastOfPack = static_cast<int>(pack.LevelDatas().size()) == outcome.to;
     if (outcome.progressed && (outcome.to % GameOptions::ITEMS_PER_PAGE == 0 || lastOfPack)) {
         LevelGifts::Gift earned{pack.packId, outcome.to, numCoinsPerGift};
-        if (!LevelGifts::IsPaid(earned)) outcome.gift = earned;
+        if (!links.gifts.IsPaid(earned)) outcome.gift = earned;
     }
 
     if (outcome.progressed) NetRequestLevelComplete::Request([](const ResPacketBase*) {}, LevelGid(pack, level));
     links.progress.SetLevelComplete(level);
     // The mark reaches the save file now, before anything is paid for it; the gift is noted as
     // due first, so a stop between the file and the payment is settled at the next start.
-    if (outcome.gift)
-        if (engine::App* app = engine::App::CurrentOrNull())
-            app->GetPrefs().SetString(LevelGifts::DUE_PREF, LevelGifts::Text(*outcome.gift));
+    if (outcome.gift) links.gifts.NoteDue(*outcome.gift);
     if (outcome.progressed && links.saveNow) links.saveNow();
 
     SendCompletionQuestEvents(level, record, outcome.progressed);
@@ -364,7 +362,7 @@ void ActiveLevelSession::OpenCompletionPopup(PackInfo* pack, LevelData* level, c
         bool isLastLevelOfPack = static_cast<int>(pack->LevelDatas().size()) == level->LevelIndex() + 1;
         lastLevelFinishedWasLastOfPack = isLastLevelOfPack;
         // Paid as the popup shows it; the popup only displays what was credited.
-        const bool awarded = outcome.gift && LevelGifts::Pay(*outcome.gift);
+        const bool awarded = outcome.gift && links.gifts.Pay(*outcome.gift);
         EventData data{isLastLevelOfPack, outcome.progressed, awarded, outcome.from, outcome.to,
                        numLevelsForGift, numCoinsPerGift};
         links.openPopup(GamePopup::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
@@ -384,7 +382,7 @@ void ActiveLevelSession::StopCompletionSequence() {
     // the solved level is paid all the same.
     links.routines.StopRoutine(completionRoutine);
     completionRoutine.Reset();
-    LevelGifts::SettleDue(links.progress.packLastCompletedLevel);
+    links.gifts.SettleDue(links.progress.packLastCompletedLevel);
 }
 
 void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const EventData& data) {

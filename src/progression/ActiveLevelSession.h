@@ -51,6 +51,7 @@ public:
     struct Links {
         SessionProgress& progress;
         SessionPacing& pacing;
+        LevelGifts& gifts;
         const SessionPackList& packs;
         // Runs the session's routines (the clear-time counter, the completion sequence).
         engine::Behaviour& routines;

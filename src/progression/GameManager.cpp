@@ -35,6 +35,11 @@ GameManager::TimePoint LocalNow() {
     return std::chrono::system_clock::now();
 }
 
+engine::Prefs* AppPrefs() {
+    engine::App* app = engine::App::CurrentOrNull();
+    return app ? &app->GetPrefs() : nullptr;
+}
+
 }  // namespace
 
 // The session's view of the packs: the bundles' lists and their lock rules.
@@ -64,9 +69,10 @@ GameManager::GameManager()
     : progressPart(std::make_unique<SessionProgress>()),
       pacingPart(std::make_unique<SessionPacing>(
           LocalNow, [&progress = *progressPart] { return progress.GetNumTotalCompletedLevels(); })),
+      giftsPart(std::make_unique<LevelGifts>(AppPrefs(), LevelGifts::ShowCreditedCoins)),
       packList(std::make_unique<PackList>(*this)),
       session(std::make_unique<ActiveLevelSession>(ActiveLevelSession::Links{
-          *progressPart, *pacingPart, *packList, *this, LocalNow, [this] { SaveProgressNow(); },
+          *progressPart, *pacingPart, *giftsPart, *packList, *this, LocalNow, [this] { SaveProgressNow(); },
           [this](PopupType type, const EventData& data, PopupClosed onClosed) {
               return OpenPopup(type, data, std::move(onClosed));
           }})),
@@ -218,7 +224,7 @@ void GameManager::SaveProgressNow() {
 }
 
 void GameManager::SettleDueLevelGift() {
-    LevelGifts::SettleDue(packLastCompletedLevel);
+    giftsPart->SettleDue(packLastCompletedLevel);
 }
 
 void GameManager::CheckInterstitial() {

@@ -52,6 +52,7 @@ class GameManager : public SaveableManager<GameManager> {
     // The parts come first: the references below are bound to them.
     std::unique_ptr<SessionProgress> progressPart;
     std::unique_ptr<SessionPacing> pacingPart;
+    std::unique_ptr<LevelGifts> giftsPart;
     class PackList;
     std::unique_ptr<PackList> packList;
     std::unique_ptr<ActiveLevelSession> session;

@@ -638,9 +638,10 @@ TEST(LevelSessionAlone, SavesOnlyNewProgressAndRefusesLockedLevelsUntouched) {
     SessionProgress progress;
     SessionPacing pacing([&app] { return app->GetClock().LocalNow(); },
                          [&progress] { return progress.GetNumTotalCompletedLevels(); });
+    LevelGifts gifts(&app->GetPrefs(), {});
     int saves = 0;
     std::vector<std::pair<PopupType, EventData>> popups;
-    ActiveLevelSession session({progress, pacing, packs, owner, [&app] { return app->GetClock().LocalNow(); },
+    ActiveLevelSession session({progress, pacing, gifts, packs, owner, [&app] { return app->GetClock().LocalNow(); },
                                 [&saves] { ++saves; },
                                 [&popups](PopupType type, const EventData& data, PopupClosed) {
                                     popups.emplace_back(type, data);
