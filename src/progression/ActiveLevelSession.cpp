@@ -2,6 +2,8 @@
 
 #include "board/GameEvents.h"
 #include "progression/GameManager.h"
+#include "progression/SessionPacing.h"
+#include "progression/SessionProgress.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,12 +17,13 @@
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
+#include "engine/Behaviour.h"
+#include "engine/Number.h"
 #include "level/BoardState.h"
 #include "monetisation/AdViewController.h"
 #include "progression/GamePopups.h"
 #include "progression/LevelGifts.h"
 #include "progression/LevelPack.h"
-#include "progression/PackLocks.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 #include "server/NetRequests.h"
@@ -69,9 +72,15 @@ std::optional<int> ProgressStepForPlayCount(int count) {
     }
 }
 
+// The global level id the server knows the level by.
+int LevelGid(const PackInfo& pack, const LevelData& level) {
+    int pid = engine::ParseNumber(pack.packId).value_or(0);
+    return GameDataLoader::GetGID(pid, level.LevelIndex() + 1);
+}
+
 }  // namespace
 
-ActiveLevelSession::ActiveLevelSession(GameManager& front_) : front(front_) {}
+ActiveLevelSession::ActiveLevelSession(Links links_) : links(std::move(links_)) {}
 
 bool ActiveLevelSession::CanStartLevel(const PackInfo* packInfo, const LevelData& levelData,
                                        const LevelData* obstacleData) const {
@@ -90,10 +99,8 @@ bool ActiveLevelSession::CanStartLevel(const PackInfo* packInfo, const LevelData
     }
     // The locks hold on every way in (the level list, the next level, a replay); a pack the
     // session does not list (a single level run) has none, and the editor opens everything.
-    if (!packInfo || GameManager::IsEditMode() || front.GetPackDataById(packInfo->packId) != packInfo) return true;
-    const char* lock = PackLocks::IsPackLocked(front, *packInfo)       ? "its pack is locked"
-                       : PackLocks::IsLevelLocked(front, levelData) ? "the level before it is not completed"
-                                                                      : nullptr;
+    if (!packInfo || GameManager::IsEditMode() || links.packs.FindPack(packInfo->packId) != packInfo) return true;
+    const char* lock = links.packs.LockReason(*packInfo, levelData);
     if (lock) std::fprintf(stderr, "tessara: level %s not started: %s\n", levelData.Id().c_str(), lock);
     return lock == nullptr;
 }
@@ -132,7 +139,7 @@ BoardConfig ActiveLevelSession::ActiveBoardConfig(bool afterReset) const {
     config.colorIndex = ActiveLevelData ? ActiveLevelData->LevelIndex() : 0;
     // A completed level of a pack opens read-only, showing its solution, until it is reset.
     config.inputLock = !afterReset && ActiveLevelData && ActiveLevelObstacleData &&
-                       front.IsLevelCompleted(*ActiveLevelData);
+                       links.progress.IsLevelCompleted(*ActiveLevelData);
     return config;
 }
 
@@ -149,9 +156,9 @@ bool ActiveLevelSession::BeginLevel(PackInfo* packInfo, LevelData& levelData, Le
     ConnectGameScreenBoard();
     activeLevelSolved = false;
     HintUsed = false;
-    LevelStartDateTime = front.LocalNow();
+    LevelStartDateTime = links.now();
 
-    front.pacing.CountLevelStart();
+    links.pacing.CountLevelStart();
     sessionLevelPlayCount[levelData.Id()] += 1;
 
     ActivePackInfo = packInfo;
@@ -159,15 +166,15 @@ bool ActiveLevelSession::BeginLevel(PackInfo* packInfo, LevelData& levelData, Le
     ActiveLevelObstacleData = obstacleData;
 
     const bool isRotateLevel = packInfo && packInfo->IsRotateModePack;
-    ActiveLevelSaveData = front.GetLevelSaveData(levelData, obstacleData, isRotateLevel);
-    const bool completed = front.IsLevelCompleted(levelData);
+    ActiveLevelSaveData = links.progress.GetLevelSaveData(levelData, obstacleData, isRotateLevel);
+    const bool completed = links.progress.IsLevelCompleted(levelData);
     // Time counted for the previous level stops with any new start.
     StopClearTimeCounter();
     if (completed) {
         // Replays of a completed level never change its stored record.
         ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
     } else if (packInfo) {
-        NetRequestLevelStart::Request([](const ResPacketBase*) {}, front.LevelGid(*packInfo, levelData));
+        NetRequestLevelStart::Request([](const ResPacketBase*) {}, LevelGid(*packInfo, levelData));
     }
     GameEventManager::Send(GameEvents::LEVEL_STARTED);
     return completed;
@@ -182,16 +189,16 @@ void ActiveLevelSession::StartLevel(PackInfo* packInfo, LevelData* levelData, Le
     if (GameManager::IsEditMode()) return;
 
     if (ScreenManager* screens = ScreenManager::Instance()) screens->Show("game");
-    if (!completed) timeCheckCoroutine = front.StartRoutine(ClearTimeCounter());
+    if (!completed) timeCheckCoroutine = links.routines.StartRoutine(ClearTimeCounter());
 
-    front.progress.NumLevelsTillAd -= 1;
+    links.progress.NumLevelsTillAd -= 1;
     FBAppEvent::SendLevelStart();
 }
 
 void ActiveLevelSession::StartFirstLevel() {
     QAppEvent::ReportProgress(2);
-    if (front.bundleInfos.empty() || front.bundleInfos.front().packInfos.empty()) return;
-    PackInfo* pack = front.bundleInfos.front().packInfos.front().get();
+    PackInfo* pack = links.packs.FirstPack();
+    if (!pack) return;
     const auto& levels = pack->LevelDatas();
     const auto& obstacles = pack->ObstacleDatas();
     if (levels.empty()) return;
@@ -200,7 +207,7 @@ void ActiveLevelSession::StartFirstLevel() {
     if (!CanStartLevel(pack, *level, obstacle)) return;
     // The navigator that asks for the first level shows the game screen itself.
     (void)BeginLevel(pack, *level, obstacle);
-    front.progress.NumLevelsTillAd -= 1;
+    links.progress.NumLevelsTillAd -= 1;
     FBAppEvent::SendLevelStart();
 }
 
@@ -239,7 +246,7 @@ void ActiveLevelSession::SetShapePlaced(const LevelData::Shape& shape,
                 once();
             }
             activeLevelSolved = true;
-            completionRoutine = front.StartRoutine(CompletionSequence());
+            completionRoutine = links.routines.StartRoutine(CompletionSequence());
         } else {
             // The rewarded-hint offer comes every adRewardHintMissCount moves beyond the piece
             // count; without a usable count (missing or below 1) it is not offered at all.
@@ -264,7 +271,7 @@ bool ActiveLevelSession::CheckActiveLevelCompleted() const {
 }
 
 void ActiveLevelSession::StopClearTimeCounter() {
-    if (timeCheckCoroutine.IsRunning()) front.StopRoutine(timeCheckCoroutine);
+    if (timeCheckCoroutine.IsRunning()) links.routines.StopRoutine(timeCheckCoroutine);
     timeCheckCoroutine.Reset();
 }
 
@@ -281,78 +288,89 @@ engine::Routine ActiveLevelSession::ClearTimeCounter() {
 
 engine::Routine ActiveLevelSession::CompletionSequence() {
     StopClearTimeCounter();
-    bool progressed = false;
-    int from = -1;
-    int to = -1;
-    std::optional<LevelGifts::Gift> gift;
-
     FBAppEvent::SendLevelClear();
     GamePlayCount += 1;
 
     LevelData* level = ActiveLevelData;
     PackInfo* pack = ActivePackInfo;
     std::shared_ptr<LevelSaveData> record = ActiveLevelSaveData;
-    if (pack && level) {
-        sessionLevelClearCount[level->Id()] += 1;
-        if (auto step = ProgressStepForPlayCount(GamePlayCount)) QAppEvent::ReportProgress(*step);
-
-        auto mark = front.packLastCompletedLevel.find(pack->packId);
-        int c = mark == front.packLastCompletedLevel.end() ? -1 : mark->second;
-        from = c + 1;
-        progressed = c < level->LevelIndex();
-        to = level->LevelIndex() + 1;
-        // A gift every ITEMS_PER_PAGE levels of a pack and one for its last level, each paid once:
-        // replaying a level, or reaching the same progress again after a lost save, pays nothing.
-        const bool lastOfPack = static_cast<int>(pack->LevelDatas().size()) == to;
-        if (progressed && (to % GameOptions::ITEMS_PER_PAGE == 0 || lastOfPack)) {
-            LevelGifts::Gift earned{pack->packId, to, numCoinsPerGift};
-            if (!LevelGifts::IsPaid(earned)) gift = earned;
-        }
-
-        if (progressed)
-            NetRequestLevelComplete::Request([](const ResPacketBase*) {}, front.LevelGid(*pack, *level));
-        front.SetLevelComplete(*level);
-        // The mark reaches the save file now, before anything is paid for it; the gift is noted as
-        // due first, so a stop between the file and the payment is settled at the next start.
-        if (gift)
-            if (engine::App* app = engine::App::CurrentOrNull())
-                app->GetPrefs().SetString(LevelGifts::DUE_PREF, LevelGifts::Text(*gift));
-        if (progressed) front.SaveProgressNow();
-
-        GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCount));
-        GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::TargetLevelComplete));
-        // This part runs inside the final drop, before that drop is counted; the final drop
-        // belongs to the moves of the solve.
-        int moves = record->moveCount + 1;
-        if (moves == record->minMoveCount) GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::TargetLevelCompleteInMinimumMoveCount));
-        if (level->LevelIndex() == SessionProgress::LEVELS_PER_PACK - 1) {
-            GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::TargetPackComplete));
-            GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::PackCompleteCount));
-        }
-        if (record->timeToSolve <= 60.0f) {
-            GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCountInTime60));
-            if (record->timeToSolve <= 30.0f) GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCountInTime30));
-        }
-        if (progressed) GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCount));
-    }
+    Outcome outcome;
+    if (pack && level) outcome = RecordPackCompletion(*pack, *level, *record);
 
     SoundManager::PlayEffect("level-completed");
     GameEventManager::Send(GameEvents::ACTIVE_LEVEL_COMPLETED);
 
     co_await engine::Seconds(1.0);
 
+    OpenCompletionPopup(pack, level, outcome);
+}
+
+ActiveLevelSession::Outcome ActiveLevelSession::RecordPackCompletion(PackInfo& pack, LevelData& level,
+                                                                     const LevelSaveData& record) {
+    Outcome outcome;
+    sessionLevelClearCount[level.Id()] += 1;
+    if (auto step = ProgressStepForPlayCount(GamePlayCount)) QAppEvent::ReportProgress(*step);
+
+    const auto& marks = links.progress.packLastCompletedLevel;
+    auto mark = marks.find(pack.packId);
+    int c = mark == marks.end() ? -1 : mark->second;
+    outcome.from = c + 1;
+    outcome.progressed = c < level.LevelIndex();
+    outcome.to = level.LevelIndex() + 1;
+    // A gift every ITEMS_PER_PAGE levels of a pack and one for its last level, each paid once:
+    // replaying a level, or reaching the same progress again after a lost save, pays nothing.
+    const bool lastOfPack = static_cast<int>(pack.LevelDatas().size()) == outcome.to;
+    if (outcome.progressed && (outcome.to % GameOptions::ITEMS_PER_PAGE == 0 || lastOfPack)) {
+        LevelGifts::Gift earned{pack.packId, outcome.to, numCoinsPerGift};
+        if (!links.gifts.IsPaid(earned)) outcome.gift = earned;
+    }
+
+    if (outcome.progressed) NetRequestLevelComplete::Request([](const ResPacketBase*) {}, LevelGid(pack, level));
+    links.progress.SetLevelComplete(level);
+    // The mark reaches the save file now, before anything is paid for it; the gift is noted as
+    // due first, so a stop between the file and the payment is settled at the next start.
+    if (outcome.gift) links.gifts.NoteDue(*outcome.gift);
+    if (outcome.progressed && links.saveNow) links.saveNow();
+
+    SendCompletionQuestEvents(level, record, outcome.progressed);
+    return outcome;
+}
+
+void ActiveLevelSession::SendCompletionQuestEvents(const LevelData& level, const LevelSaveData& record,
+                                                   bool progressed) {
+    GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCount));
+    GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::TargetLevelComplete));
+    // This part runs inside the final drop, before that drop is counted; the final drop belongs
+    // to the moves of the solve.
+    int moves = record.moveCount + 1;
+    if (moves == record.minMoveCount)
+        GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::TargetLevelCompleteInMinimumMoveCount));
+    if (level.LevelIndex() == SessionProgress::LEVELS_PER_PACK - 1) {
+        GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::TargetPackComplete));
+        GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::PackCompleteCount));
+    }
+    if (record.timeToSolve <= 60.0f) {
+        GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCountInTime60));
+        if (record.timeToSolve <= 30.0f)
+            GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCountInTime30));
+    }
+    if (progressed) GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::LevelCompleteCount));
+}
+
+void ActiveLevelSession::OpenCompletionPopup(PackInfo* pack, LevelData* level, const Outcome& outcome) {
     if (pack && level) {
         bool isLastLevelOfPack = static_cast<int>(pack->LevelDatas().size()) == level->LevelIndex() + 1;
         lastLevelFinishedWasLastOfPack = isLastLevelOfPack;
         // Paid as the popup shows it; the popup only displays what was credited.
-        const bool awarded = gift && LevelGifts::Pay(*gift);
-        EventData data{isLastLevelOfPack, progressed, awarded, from, to, numLevelsForGift, numCoinsPerGift};
-        front.OpenPopup(GamePopup::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
+        const bool awarded = outcome.gift && links.gifts.Pay(*outcome.gift);
+        EventData data{isLastLevelOfPack, outcome.progressed, awarded, outcome.from, outcome.to,
+                       numLevelsForGift, numCoinsPerGift};
+        links.openPopup(GamePopup::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
             OnLevelCompletePopupClosed(cancelled, out);
         });
     } else {
         PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
-        front.OpenPopup(GamePopup::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
+        links.openPopup(GamePopup::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
             if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
         });
     }
@@ -362,9 +380,9 @@ void ActiveLevelSession::StopCompletionSequence() {
     if (!completionRoutine.IsRunning()) return;
     // Another level (or a rebuild of the packs) ends the wait for the popup; the gift earned by
     // the solved level is paid all the same.
-    front.StopRoutine(completionRoutine);
+    links.routines.StopRoutine(completionRoutine);
     completionRoutine.Reset();
-    front.SettleDueLevelGift();
+    links.gifts.SettleDue(links.progress.packLastCompletedLevel);
 }
 
 void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const EventData& data) {
@@ -375,8 +393,8 @@ void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const Ev
         if (!ActiveLevelData) return;
         bool isRotateLevel = ActivePackInfo && ActivePackInfo->IsRotateModePack;
         ActiveLevelSaveData =
-            front.GetLevelSaveData(*ActiveLevelData, ActiveLevelObstacleData, isRotateLevel);
-        if (front.IsLevelCompleted(*ActiveLevelData))
+            links.progress.GetLevelSaveData(*ActiveLevelData, ActiveLevelObstacleData, isRotateLevel);
+        if (links.progress.IsLevelCompleted(*ActiveLevelData))
             ActiveLevelSaveData = ActiveLevelSaveData->Clone(ActiveLevelSaveData);
         StartLevel(ActivePackInfo, ActiveLevelData, ActiveLevelObstacleData);
         GameEventManager::Send(GameEvents::LEVEL_RESET);
@@ -386,36 +404,39 @@ void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const Ev
         // The bundle list's screen id is "bundle".
         if (screens) screens->BackTo("bundle");
     } else if (action == "next_level") {
-        engine::App* app = engine::App::CurrentOrNull();
-        if (app && front.GetNumTotalCompletedLevels() >= 20 &&
-            app->GetPrefs().GetString("pue_5", "").empty()) {
-            app->GetPrefs().SetString("pue_5", "true");
-            front.OpenPopup(GamePopup::PopupUnlockPack, {}, {});
-            PackInfo* pack5 = front.GetPackDataById("5");
-            if (pack5) GameEventManager::Send(GameEvents::PACK_SELECTED, {pack5});
-            if (screens) {
-                screens->BackTo("pack_levels");
-                if (PlayerDataManager::Instance().IsFirstAppInstall) {
-                    screens->Show("bundle");
-                    screens->Show("pack_levels");
-                }
-            }
-            FBAppEvent::SendUnlockPack(5, pack5 ? pack5->unlockCoinsAmount : 0, "Star");
-            return;
-        }
+        if (AnnounceFifthPack()) return;
         auto proceed = [this](bool, const EventData&) { ContinueAfterLevelComplete(); };
         if (starterPackShownOnSession || !PlayerDataManager::Instance().IsStarterPackValidate()) {
-            if (front.GetNumTotalCompletedLevels() ==
+            if (links.progress.GetNumTotalCompletedLevels() ==
                 GameOptions::GetOptionValue(GameOptions::SHOW_RATING_POPUP_LEVEL, 40)) {
-                if (!front.OpenPopup(GamePopup::PopupRating, {}, proceed)) ContinueAfterLevelComplete();
+                if (!links.openPopup(GamePopup::PopupRating, {}, proceed)) ContinueAfterLevelComplete();
             } else {
                 ContinueAfterLevelComplete();
             }
         } else {
             starterPackShownOnSession = true;
-            if (!front.OpenPopup(GamePopup::PopupStarterPack, {}, proceed)) ContinueAfterLevelComplete();
+            if (!links.openPopup(GamePopup::PopupStarterPack, {}, proceed)) ContinueAfterLevelComplete();
         }
     }
+}
+
+bool ActiveLevelSession::AnnounceFifthPack() {
+    engine::App* app = engine::App::CurrentOrNull();
+    if (!app || links.progress.GetNumTotalCompletedLevels() < 20 || !app->GetPrefs().GetString("pue_5", "").empty())
+        return false;
+    app->GetPrefs().SetString("pue_5", "true");
+    links.openPopup(GamePopup::PopupUnlockPack, {}, {});
+    PackInfo* pack5 = links.packs.FindPack("5");
+    if (pack5) GameEventManager::Send(GameEvents::PACK_SELECTED, {pack5});
+    if (ScreenManager* screens = ScreenManager::Instance()) {
+        screens->BackTo("pack_levels");
+        if (PlayerDataManager::Instance().IsFirstAppInstall) {
+            screens->Show("bundle");
+            screens->Show("pack_levels");
+        }
+    }
+    FBAppEvent::SendUnlockPack(5, pack5 ? pack5->unlockCoinsAmount : 0, "Star");
+    return true;
 }
 
 void ActiveLevelSession::ContinueAfterLevelComplete() {
@@ -428,7 +449,7 @@ void ActiveLevelSession::ContinueAfterLevelComplete() {
 
 void ActiveLevelSession::ResetActiveLevel() {
     if (!IsLevelDataAvailable() || IsCompletionRunning()) return;
-    front.pacing.CountReset();
+    links.pacing.CountReset();
     for (auto& p : ActiveLevelSaveData->placedCellPositions) p = std::nullopt;
     if (ActivePackInfo && ActivePackInfo->IsRotateModePack)
         ActiveLevelSaveData->SetDefaultRotate(*ActiveLevelData, ActiveLevelObstacleData);

@@ -9,8 +9,13 @@
 #include "engine/App.h"
 #include "engine/Number.h"
 #include "monetisation/AdViewController.h"
+#include "progression/ActiveLevelSession.h"
 #include "progression/GamePopups.h"
 #include "progression/LevelPack.h"
+#include "progression/PackInfo.h"
+#include "progression/PackLocks.h"
+#include "progression/SessionPacing.h"
+#include "progression/SessionProgress.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
@@ -23,7 +28,81 @@
 
 using Quillmor::Analytics::QAppEvent;
 
-GameManager::GameManager() = default;
+namespace {
+
+GameManager::TimePoint LocalNow() {
+    if (engine::App* app = engine::App::CurrentOrNull()) return app->GetClock().LocalNow();
+    return std::chrono::system_clock::now();
+}
+
+engine::Prefs* AppPrefs() {
+    engine::App* app = engine::App::CurrentOrNull();
+    return app ? &app->GetPrefs() : nullptr;
+}
+
+}  // namespace
+
+// The session's view of the packs: the bundles' lists and their lock rules.
+class GameManager::PackList final : public SessionPackList {
+public:
+    explicit PackList(const GameManager& game_) : game(game_) {}
+
+    [[nodiscard]] PackInfo* FindPack(const std::string& packId) const override {
+        return game.GetPackDataById(packId);
+    }
+    [[nodiscard]] PackInfo* FirstPack() const override {
+        const auto& bundles = game.bundleInfos;
+        if (bundles.empty() || bundles.front().packInfos.empty()) return nullptr;
+        return bundles.front().packInfos.front().get();
+    }
+    [[nodiscard]] const char* LockReason(const PackInfo& pack, const LevelData& level) const override {
+        if (PackLocks::IsPackLocked(game, pack)) return "its pack is locked";
+        if (PackLocks::IsLevelLocked(game, level)) return "the level before it is not completed";
+        return nullptr;
+    }
+
+private:
+    const GameManager& game;
+};
+
+GameManager::GameManager()
+    : progressPart(std::make_unique<SessionProgress>()),
+      pacingPart(std::make_unique<SessionPacing>(
+          LocalNow, [&progress = *progressPart] { return progress.GetNumTotalCompletedLevels(); })),
+      giftsPart(std::make_unique<LevelGifts>(AppPrefs(), LevelGifts::ShowCreditedCoins)),
+      packList(std::make_unique<PackList>(*this)),
+      session(std::make_unique<ActiveLevelSession>(ActiveLevelSession::Links{
+          *progressPart, *pacingPart, *giftsPart, *packList, *this, LocalNow, [this] { SaveProgressNow(); },
+          [this](PopupType type, const EventData& data, PopupClosed onClosed) {
+              return OpenPopup(type, data, std::move(onClosed));
+          }})),
+      playerMovedShape(session->playerMovedShape),
+      sessionLevelPlayCount(session->sessionLevelPlayCount),
+      sessionLevelClearCount(session->sessionLevelClearCount),
+      sessionLevelFailCount(session->sessionLevelFailCount),
+      adViewController(pacingPart->adViewController),
+      numLevelsForGift(session->numLevelsForGift),
+      numCoinsPerGift(session->numCoinsPerGift),
+      GamePlayCount(session->GamePlayCount),
+      ActivePackInfo(session->ActivePackInfo),
+      ActiveLevelData(session->ActiveLevelData),
+      ActiveLevelObstacleData(session->ActiveLevelObstacleData),
+      ActiveLevelSaveData(session->ActiveLevelSaveData),
+      LevelStartDateTime(session->LevelStartDateTime),
+      HintUsed(session->HintUsed),
+      onLevelComplete(session->onLevelComplete),
+      timeCheckCoroutine(session->timeCheckCoroutine),
+      countryCode(pacingPart->countryCode),
+      adRewardHintMissCount(session->adRewardHintMissCount),
+      lastSessionTime(pacingPart->lastSessionTime),
+      packLastCompletedLevel(progressPart->packLastCompletedLevel),
+      levelSaveDatas(progressPart->levelSaveDatas),
+      unlockedPacks(progressPart->unlockedPacks),
+      NumLevelsTillAd(progressPart->NumLevelsTillAd),
+      LastAdTimestamp(progressPart->LastAdTimestamp),
+      numLevelsBetweenAds(progressPart->numLevelsBetweenAds),
+      starterPackShownOnSession(session->starterPackShownOnSession) {}
+
 GameManager::~GameManager() = default;
 
 bool GameManager::IsEditMode() {
@@ -31,7 +110,7 @@ bool GameManager::IsEditMode() {
 }
 
 void GameManager::OnInitialize() {
-    pacing.OnAppPause();  // the session starts now
+    pacingPart->OnAppPause();  // the session starts now
     // The level editor keeps its own levels: no progress is loaded or saved for it.
     if (IsEditMode()) return;
     SaveableManager<GameManager>::OnInitialize();
@@ -44,7 +123,7 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
-    session.DisconnectBoard();
+    session->DisconnectBoard();
     if (GameEventManager* bus = GameEventManager::Instance())
         bus->UnRegisterEventHandler(GameEvents::QuestCondition(QuestCondition::UsedHintCount), EventHandler::Bind(this, &GameManager::OnHintUsed));
     SaveableManager<GameManager>::OnDestroy();
@@ -54,16 +133,6 @@ void GameManager::OnHintUsed(const std::string& /*eventId*/, const EventData& /*
     // The coins or the hint item are spent already; the hint they paid for must not wait for the
     // next interval save.
     SaveProgressNow();
-}
-
-GameManager::TimePoint GameManager::LocalNow() const {
-    if (engine::App* app = engine::App::CurrentOrNull()) return app->GetClock().LocalNow();
-    return std::chrono::system_clock::now();
-}
-
-int GameManager::LevelGid(const PackInfo& pack, const LevelData& level) const {
-    int pid = engine::ParseNumber(pack.packId).value_or(0);
-    return GameDataLoader::GetGID(pid, level.LevelIndex() + 1);
 }
 
 bool GameManager::OpenPopup(PopupType popupType, const EventData& data, PopupClosed onClosed) {
@@ -76,21 +145,77 @@ void GameManager::Init() {
     QAppEvent::ReportProgress(1);
     InitBundleInfos();
 
-    pacing.Init();
+    pacingPart->Init();
 
     GameEventManager::Send(GameEvents::INIT_SCREENS);
 
-    if (pacing.NeedsCountryLookup()) countryRoutine = StartRoutine(pacing.CountryRequest());
+    if (pacingPart->NeedsCountryLookup()) countryRoutine = StartRoutine(pacingPart->CountryRequest());
 
     adRewardHintMissCount = GameOptions::GetOptionValue(GameOptions::AD_HINT_MISS_COUNT);
-    subscriptionRoutine = StartRoutine(pacing.SubscriptionCheck());
+    subscriptionRoutine = StartRoutine(pacingPart->SubscriptionCheck());
 }
 
 void GameManager::ShowDailyRewardPopup() {
-    pacing.ShowDailyRewardPopup();
+    pacingPart->ShowDailyRewardPopup();
 }
 
 // --- level session ------------------------------------------------------------------------------
+
+bool GameManager::IsLevelDataAvailable() const {
+    return session->IsLevelDataAvailable();
+}
+
+void GameManager::StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
+    session->StartLevel(packInfo, levelData, obstacleData);
+}
+
+void GameManager::StartFirstLevel() {
+    session->StartFirstLevel();
+}
+
+void GameManager::NextLevel() {
+    session->NextLevel();
+}
+
+void GameManager::ConnectBoard(GameArea& area) {
+    session->ConnectBoard(area);
+}
+
+BoardConfig GameManager::ActiveBoardConfig(bool afterReset) const {
+    return session->ActiveBoardConfig(afterReset);
+}
+
+void GameManager::SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos) {
+    session->SetShapePlaced(shape, gridCellPos);
+}
+
+bool GameManager::CheckActiveLevelCompleted() const {
+    return session->CheckActiveLevelCompleted();
+}
+
+void GameManager::ResetActiveLevel() {
+    session->ResetActiveLevel();
+}
+
+bool GameManager::TryUseHint(int& shapeIndex) {
+    return session->TryUseHint(shapeIndex);
+}
+
+void GameManager::OnExitLevel() {
+    session->OnExitLevel();
+}
+
+void GameManager::OnLevelCompletePopupClosed(bool cancelled, const EventData& data) {
+    session->OnLevelCompletePopupClosed(cancelled, data);
+}
+
+bool GameManager::IsCompletionRunning() const {
+    return session->IsCompletionRunning();
+}
+
+bool GameManager::IsActiveLevelSolved() const {
+    return session->IsActiveLevelSolved();
+}
 
 void GameManager::SaveProgressNow() {
     // Only the registered instance owns the file.
@@ -99,11 +224,11 @@ void GameManager::SaveProgressNow() {
 }
 
 void GameManager::SettleDueLevelGift() {
-    LevelGifts::SettleDue(packLastCompletedLevel);
+    giftsPart->SettleDue(packLastCompletedLevel);
 }
 
 void GameManager::CheckInterstitial() {
-    pacing.CheckInterstitial();
+    pacingPart->CheckInterstitial();
 }
 
 const engine::Sprite* GameManager::GetItemSprite(ItemType type) const {
@@ -147,11 +272,11 @@ void GameManager::OnPressPopupShopButton() {
 }
 
 void GameManager::OnAppPause() {
-    pacing.OnAppPause();
+    pacingPart->OnAppPause();
 }
 
 void GameManager::OnAppResume() {
-    pacing.OnAppResume();
+    pacingPart->OnAppResume();
 }
 
 // --- packs and bundles -------------------------------------------------------------------------
@@ -161,7 +286,7 @@ void GameManager::InitBundleInfos() {
     bool activeFromBundles = false;
     for (const auto& bundle : bundleInfos)
         for (const auto& pack : bundle.packInfos) activeFromBundles |= pack.get() == ActivePackInfo;
-    if (ActivePackInfo && activeFromBundles) session.DropActiveLevel();
+    if (ActivePackInfo && activeFromBundles) session->DropActiveLevel();
     bundleInfos.clear();
     const auto& packs = GameDataLoader::GetPackTable();
     for (const LevelBundle& bundle : GameDataLoader::GetBundleTable()) {
@@ -188,5 +313,9 @@ PackInfo* GameManager::GetPackDataById(const std::string& pid) const {
 }
 
 int GameManager::GetNumCompletedLevels(const PackInfo& packInfo) const {
-    return progress.GetNumCompletedLevels(packInfo.packId);
+    return progressPart->GetNumCompletedLevels(packInfo.packId);
+}
+
+int GameManager::GetNumTotalCompletedLevels() const {
+    return progressPart->GetNumTotalCompletedLevels();
 }

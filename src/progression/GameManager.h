@@ -14,22 +14,24 @@
 #include "economy/ItemType.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "level/BoardConfig.h"
 #include "level/CellPos.h"
 #include "level/LevelData.h"
-#include "progression/ActiveLevelSession.h"
 #include "progression/BundleInfo.h"
 #include "progression/LevelGifts.h"
 #include "progression/LevelSaveData.h"
 #include "progression/LocalGameServices.h"
-#include "progression/SessionPacing.h"
-#include "progression/SessionProgress.h"
+#include "server/GameOptions.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"
 #include "shell/SaveableManager.h"
 
+class ActiveLevelSession;
 class AdViewController;
 class GameArea;
 class PackInfo;
+class SessionPacing;
+class SessionProgress;
 namespace engine {
 struct Sprite;
 }
@@ -45,11 +47,20 @@ struct ItemData {
 // (ActiveLevelSession), the player's progress and its save file "game" (SessionProgress), the
 // run's pacing of adverts and daily checks (SessionPacing, LevelGifts), the packs and bundles, the
 // leaderboard and the popup openers. The parts' values keep their older names here as references.
+// The parts are held behind pointers, so a change to one of them rebuilds only its own users.
 class GameManager : public SaveableManager<GameManager> {
+    // The parts come first: the references below are bound to them.
+    std::unique_ptr<SessionProgress> progressPart;
+    std::unique_ptr<SessionPacing> pacingPart;
+    std::unique_ptr<LevelGifts> giftsPart;
+    class PackList;
+    std::unique_ptr<PackList> packList;
+    std::unique_ptr<ActiveLevelSession> session;
+
 public:
     using TimePoint = std::chrono::system_clock::time_point;
-    static constexpr int LEVELS_PER_PACK = SessionProgress::LEVELS_PER_PACK;
-    static constexpr int GIFT_PERIOD = 20;
+    static constexpr int LEVELS_PER_PACK = GameOptions::LEVELS_PER_PACK;
+    static constexpr int GIFT_PERIOD = GameOptions::ITEMS_PER_PAGE;
     // Preferences of the level gifts: per pack, the highest gift paid (in completed levels of that
     // pack), and the gift of a completion whose payment may still be due.
     static constexpr const char* GIFT_PAID_PREF_PREFIX = LevelGifts::PAID_PREF_PREFIX;
@@ -60,29 +71,27 @@ public:
 
     // --- level session --------------------------------------------------------------------------
     std::vector<ItemData> itemDatas;
-    // The level being played, by its older names below.
-    ActiveLevelSession session{*this};
-    bool& playerMovedShape = session.playerMovedShape;
-    std::map<std::string, int>& sessionLevelPlayCount = session.sessionLevelPlayCount;
-    std::map<std::string, int>& sessionLevelClearCount = session.sessionLevelClearCount;
-    std::map<std::string, int>& sessionLevelFailCount = session.sessionLevelFailCount;
-    // The pacing of the run (adverts, country, daily checks), by its older names below.
-    SessionPacing pacing{[this] { return LocalNow(); }, [this] { return GetNumTotalCompletedLevels(); }};
-    std::unique_ptr<AdViewController>& adViewController = pacing.adViewController;
-    int& numLevelsForGift = session.numLevelsForGift;
-    int& numCoinsPerGift = session.numCoinsPerGift;
-    int& GamePlayCount = session.GamePlayCount;
-    PackInfo*& ActivePackInfo = session.ActivePackInfo;
-    LevelData*& ActiveLevelData = session.ActiveLevelData;
-    LevelData*& ActiveLevelObstacleData = session.ActiveLevelObstacleData;
-    std::shared_ptr<LevelSaveData>& ActiveLevelSaveData = session.ActiveLevelSaveData;
-    TimePoint& LevelStartDateTime = session.LevelStartDateTime;
-    bool& HintUsed = session.HintUsed;
-    std::function<void()>& onLevelComplete = session.onLevelComplete;
-    engine::RoutineHandle& timeCheckCoroutine = session.timeCheckCoroutine;
-    std::string& countryCode = pacing.countryCode;
-    int& adRewardHintMissCount = session.adRewardHintMissCount;
-    TimePoint& lastSessionTime = pacing.lastSessionTime;
+    // The level being played, by its older names.
+    bool& playerMovedShape;
+    std::map<std::string, int>& sessionLevelPlayCount;
+    std::map<std::string, int>& sessionLevelClearCount;
+    std::map<std::string, int>& sessionLevelFailCount;
+    // The pacing of the run (adverts, country, daily checks).
+    std::unique_ptr<AdViewController>& adViewController;
+    int& numLevelsForGift;
+    int& numCoinsPerGift;
+    int& GamePlayCount;
+    PackInfo*& ActivePackInfo;
+    LevelData*& ActiveLevelData;
+    LevelData*& ActiveLevelObstacleData;
+    std::shared_ptr<LevelSaveData>& ActiveLevelSaveData;
+    TimePoint& LevelStartDateTime;
+    bool& HintUsed;
+    std::function<void()>& onLevelComplete;
+    engine::RoutineHandle& timeCheckCoroutine;
+    std::string& countryCode;
+    int& adRewardHintMissCount;
+    TimePoint& lastSessionTime;
     // Unused by the game; kept with their defaults.
     int hintCoinCost = 50;
     int freeHints = 0;
@@ -91,36 +100,30 @@ public:
 
     // The app runs as the level editor (setting "editor").
     [[nodiscard]] static bool IsEditMode();
-    [[nodiscard]] bool IsLevelDataAvailable() const { return session.IsLevelDataAvailable(); }
+    [[nodiscard]] bool IsLevelDataAvailable() const;
 
     // Once the game tables are ready: bundles and packs, the ad pacing, the country code, the
     // hint-offer option and the subscription check.
     void Init();
     // Starts a level unless its text (or its obstacle layout) does not parse, or its pack or the
     // level itself is locked; a refused level leaves the active one as it was.
-    void StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData) {
-        session.StartLevel(packInfo, levelData, obstacleData);
-    }
-    void StartFirstLevel() { session.StartFirstLevel(); }
-    void NextLevel() { session.NextLevel(); }
+    void StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData);
+    void StartFirstLevel();
+    void NextLevel();
     // The board reports its placements to this session (the game screen's board is connected at
     // every level start).
-    void ConnectBoard(GameArea& area) { session.ConnectBoard(area); }
+    void ConnectBoard(GameArea& area);
     // The board settings of the active level; afterReset opens even a completed level for play.
-    [[nodiscard]] BoardConfig ActiveBoardConfig(bool afterReset) const { return session.ActiveBoardConfig(afterReset); }
+    [[nodiscard]] BoardConfig ActiveBoardConfig(bool afterReset) const;
     // A drop (cell set) or a removal (none) reported by the board.
-    void SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos) {
-        session.SetShapePlaced(shape, gridCellPos);
-    }
-    [[nodiscard]] bool CheckActiveLevelCompleted() const { return session.CheckActiveLevelCompleted(); }
-    void ResetActiveLevel() { session.ResetActiveLevel(); }
+    void SetShapePlaced(const LevelData::Shape& shape, const std::optional<CellPos>& gridCellPos);
+    [[nodiscard]] bool CheckActiveLevelCompleted() const;
+    void ResetActiveLevel();
     // A piece of the level that is neither at its solution place nor hinted yet, picked at random.
-    [[nodiscard]] bool TryUseHint(int& shapeIndex) { return session.TryUseHint(shapeIndex); }
-    void OnExitLevel() { session.OnExitLevel(); }
+    [[nodiscard]] bool TryUseHint(int& shapeIndex);
+    void OnExitLevel();
     void CheckInterstitial();
-    void OnLevelCompletePopupClosed(bool cancelled, const EventData& data) {
-        session.OnLevelCompletePopupClosed(cancelled, data);
-    }
+    void OnLevelCompletePopupClosed(bool cancelled, const EventData& data);
     void ShowDailyRewardPopup();
     [[nodiscard]] const engine::Sprite* GetItemSprite(ItemType type) const;
     [[nodiscard]] std::string GetItemKey(ItemType type) const;
@@ -133,10 +136,10 @@ public:
     void OnPressPopupShopButton();
     // True from the final drop until the level-complete popup is open: the level takes no more
     // placements, resets or hints, and the bars take no input.
-    [[nodiscard]] bool IsCompletionRunning() const { return session.IsCompletionRunning(); }
+    [[nodiscard]] bool IsCompletionRunning() const;
     // The active level was solved in this play (its completion may still be running): leaving it
     // is no failure.
-    [[nodiscard]] bool IsActiveLevelSolved() const { return session.IsActiveLevelSolved(); }
+    [[nodiscard]] bool IsActiveLevelSolved() const;
 
     void OnAppPause() override;
     void OnAppResume() override;
@@ -144,41 +147,30 @@ public:
     void OnDestroy() override;
 
     // --- progress (saved) -----------------------------------------------------------------------
-    SessionProgress progress;
     // The progress by its older names.
-    std::map<std::string, int>& packLastCompletedLevel = progress.packLastCompletedLevel;
-    std::map<std::string, std::shared_ptr<LevelSaveData>>& levelSaveDatas = progress.levelSaveDatas;
-    std::set<std::string>& unlockedPacks = progress.unlockedPacks;
-    int& NumLevelsTillAd = progress.NumLevelsTillAd;
-    double& LastAdTimestamp = progress.LastAdTimestamp;
-    int& numLevelsBetweenAds = progress.numLevelsBetweenAds;
+    std::map<std::string, int>& packLastCompletedLevel;
+    std::map<std::string, std::shared_ptr<LevelSaveData>>& levelSaveDatas;
+    std::set<std::string>& unlockedPacks;
+    int& NumLevelsTillAd;
+    double& LastAdTimestamp;
+    int& numLevelsBetweenAds;
 
     [[nodiscard]] std::string SaveId() const override { return "game"; }
     [[nodiscard]] nlohmann::ordered_json Save() override;
     [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(LevelData& levelData,
                                                                   LevelData* obstacleData,
-                                                                  bool isRotateLevel) {
-        return progress.GetLevelSaveData(levelData, obstacleData, isRotateLevel);
-    }
+                                                                  bool isRotateLevel);
     // The stored record of a global level id, or null when there is none.
-    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(int gid) const {
-        return progress.GetLevelSaveData(gid);
-    }
+    [[nodiscard]] std::shared_ptr<LevelSaveData> GetLevelSaveData(int gid) const;
     std::shared_ptr<LevelSaveData> CreateLevelSaveData(LevelData& levelData, LevelData* obstacleData,
-                                                       bool isRotateLevel) {
-        return progress.CreateLevelSaveData(levelData, obstacleData, isRotateLevel);
-    }
+                                                       bool isRotateLevel);
     void ClearLevelSaveData() { levelSaveDatas.clear(); }
-    [[nodiscard]] bool IsLevelCompleted(const LevelData& levelData) const {
-        return progress.IsLevelCompleted(levelData);
-    }
-    [[nodiscard]] bool IsLevelCompleted(const std::string& id) const { return progress.IsLevelCompleted(id); }
-    [[nodiscard]] bool IsLevelCompleted(int gid) const { return progress.IsLevelCompleted(gid); }
-    void SetLevelComplete(const LevelData& levelData) { progress.SetLevelComplete(levelData); }
+    [[nodiscard]] bool IsLevelCompleted(const LevelData& levelData) const;
+    [[nodiscard]] bool IsLevelCompleted(const std::string& id) const;
+    [[nodiscard]] bool IsLevelCompleted(int gid) const;
+    void SetLevelComplete(const LevelData& levelData);
     [[nodiscard]] int GetCountOfCrown() const;
-    [[nodiscard]] int GetCountOfLevelCompletedInTime(float time) const {
-        return progress.GetCountOfLevelCompletedInTime(time);
-    }
+    [[nodiscard]] int GetCountOfLevelCompletedInTime(float time) const;
 
     // --- packs and bundles ------------------------------------------------------------------------
     std::vector<BundleInfo> bundleInfos;
@@ -186,19 +178,17 @@ public:
     [[nodiscard]] std::vector<BundleInfo>& BundleInfos() { return bundleInfos; }
     void InitBundleInfos();
     [[nodiscard]] PackInfo* GetPackDataById(const std::string& pid) const;
-    [[nodiscard]] int GetNumTotalCompletedLevels() const { return progress.GetNumTotalCompletedLevels(); }
+    [[nodiscard]] int GetNumTotalCompletedLevels() const;
     [[nodiscard]] int GetNumCompletedLevels(const PackInfo& packInfo) const;
 
     // The starter pack was offered after a level in this run.
-    bool& starterPackShownOnSession = session.starterPackShownOnSession;
+    bool& starterPackShownOnSession;
 
 protected:
     void LoadSaveData(bool exists, const nlohmann::ordered_json& saveData) override;
     void OnInitialize() override;
 
 private:
-    friend class ActiveLevelSession;
-
     // At start: a gift whose completion reached the save file but whose payment did not is paid
     // now; one whose completion was lost is dropped (the level earns it again).
     void SettleDueLevelGift();
@@ -209,8 +199,6 @@ private:
     void OnHintUsed(const std::string& eventId, const EventData& data);
 
     bool OpenPopup(PopupType popupType, const EventData& data, PopupClosed onClosed);
-    [[nodiscard]] TimePoint LocalNow() const;
-    [[nodiscard]] int LevelGid(const PackInfo& pack, const LevelData& level) const;
 
     engine::RoutineHandle subscriptionRoutine;
     engine::RoutineHandle countryRoutine;

@@ -35,41 +35,48 @@ std::optional<LevelGifts::Gift> LevelGifts::Parse(const std::string& text) {
     return Gift{id, static_cast<int>(count), static_cast<int>(amount)};
 }
 
-bool LevelGifts::IsPaid(const Gift& gift) {
-    engine::App* app = engine::App::CurrentOrNull();
-    return app && app->GetPrefs().GetInt(PAID_PREF_PREFIX + gift.packId, 0) >= gift.levels;
+void LevelGifts::ShowCreditedCoins() {
+    if (!PlayerDataManager::Exists() || !PlayerDataManager::Instance().IsLoaded()) return;
+    PlayerDataManager::Instance().LoadCoinAmount();
+    GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::CollectedCoinCount));
+}
+
+LevelGifts::LevelGifts(engine::Prefs* prefs_, std::function<void()> onCoinsPaid_)
+    : prefs(prefs_), onCoinsPaid(std::move(onCoinsPaid_)) {}
+
+bool LevelGifts::IsPaid(const Gift& gift) const {
+    return prefs && prefs->GetInt(PAID_PREF_PREFIX + gift.packId, 0) >= gift.levels;
+}
+
+void LevelGifts::NoteDue(const Gift& gift) {
+    if (prefs) prefs->SetString(DUE_PREF, Text(gift));
 }
 
 bool LevelGifts::Pay(const Gift& gift) {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app) return false;
-    engine::Prefs& prefs = app->GetPrefs();
+    if (!prefs) return false;
+    engine::Prefs& store = *prefs;
     const std::string paidKey = PAID_PREF_PREFIX + gift.packId;
     bool paid = false;
     // The balance is written here rather than through AddCoin, whose event would run listeners
     // (and their own writes) inside the transaction.
-    prefs.RunInTransaction([&] {
-        if (prefs.GetInt(paidKey, 0) < gift.levels) {
+    store.RunInTransaction([&] {
+        if (store.GetInt(paidKey, 0) < gift.levels) {
             const long long balance =
-                static_cast<long long>(prefs.GetInt(PlayerDataManager::KEY_CURRENCY_COIN, 0)) + gift.coins;
-            prefs.SetInt(PlayerDataManager::KEY_CURRENCY_COIN,
+                static_cast<long long>(store.GetInt(PlayerDataManager::KEY_CURRENCY_COIN, 0)) + gift.coins;
+            store.SetInt(PlayerDataManager::KEY_CURRENCY_COIN,
                          static_cast<int>(std::min<long long>(balance, std::numeric_limits<int>::max())));
-            prefs.SetInt(paidKey, gift.levels);
+            store.SetInt(paidKey, gift.levels);
             paid = true;
         }
-        prefs.DeleteKey(DUE_PREF);
+        store.DeleteKey(DUE_PREF);
     });
-    if (paid && PlayerDataManager::Exists() && PlayerDataManager::Instance().IsLoaded()) {
-        PlayerDataManager::Instance().LoadCoinAmount();
-        GameEventManager::Send(GameEvents::QuestCondition(QuestCondition::CollectedCoinCount));
-    }
+    if (paid && onCoinsPaid) onCoinsPaid();
     return paid;
 }
 
 void LevelGifts::SettleDue(const std::map<std::string, int>& packLastCompletedLevel) {
-    engine::App* app = engine::App::CurrentOrNull();
-    if (!app || !app->GetPrefs().HasKey(DUE_PREF)) return;
-    const auto gift = Parse(app->GetPrefs().GetString(DUE_PREF, ""));
+    if (!prefs || !prefs->HasKey(DUE_PREF)) return;
+    const auto gift = Parse(prefs->GetString(DUE_PREF, ""));
     if (gift) {
         auto mark = packLastCompletedLevel.find(gift->packId);
         if (mark != packLastCompletedLevel.end() && mark->second >= gift->levels - 1) {
@@ -77,5 +84,5 @@ void LevelGifts::SettleDue(const std::map<std::string, int>& packLastCompletedLe
             return;
         }
     }
-    app->GetPrefs().DeleteKey(DUE_PREF);
+    prefs->DeleteKey(DUE_PREF);
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "progression/LevelSaveData.h"
+#include "server/GameOptions.h"
 
 class LevelData;
 
@@ -18,7 +19,7 @@ class LevelData;
 // counters, with the "game" save file's text. Nothing here needs a running game.
 class SessionProgress {
 public:
-    static constexpr int LEVELS_PER_PACK = 60;
+    static constexpr int LEVELS_PER_PACK = GameOptions::LEVELS_PER_PACK;
 
     std::map<std::string, int> packLastCompletedLevel;
     std::map<std::string, std::shared_ptr<LevelSaveData>> levelSaveDatas;

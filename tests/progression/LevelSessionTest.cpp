@@ -1,5 +1,6 @@
 // The level session through a running game: completion and its gift values, the popup choices,
-// the server reports, the rewarded-hint cadence, hint picks and the clear-time counter.
+// the server reports, the rewarded-hint cadence, hint picks and the clear-time counter; and the
+// session built alone from what it is given.
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -15,11 +16,15 @@
 #include "board/GameArt.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Image.h"
+#include "engine/Image.h"
 #include "engine/art/ArtLoader.h"
 #include "monetisation/AdViewController.h"
+#include "progression/ActiveLevelSession.h"
 #include "progression/AutoPlayer.h"
 #include "progression/GamePopups.h"
 #include "progression/PackUnlockType.h"
+#include "progression/SessionPacing.h"
+#include "progression/SessionProgress.h"
 #include "server/GameOptions.h"
 #include "shell/UiBuild.h"
 #include "tables/Settings.h"
@@ -593,4 +598,86 @@ TEST(LevelStart, APieceUnderAButtonIsNotPressedAndTheFailureNamesIt) {
     EXPECT_EQ(player.PiecesPlaced(), 0);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(w.game->ActiveLevelSaveData->moveCount, 0);
+}
+
+// --- the session on its own -----------------------------------------------------------------------
+
+namespace {
+
+// One pack, listed, with a lock the test sets.
+class OnePackList final : public SessionPackList {
+public:
+    explicit OnePackList(PackInfo& pack_) : pack(pack_) {}
+    [[nodiscard]] PackInfo* FindPack(const std::string& packId) const override {
+        return pack.packId == packId ? &pack : nullptr;
+    }
+    [[nodiscard]] PackInfo* FirstPack() const override { return &pack; }
+    [[nodiscard]] const char* LockReason(const PackInfo&, const LevelData&) const override { return lock; }
+    PackInfo& pack;
+    const char* lock = nullptr;
+};
+
+struct RoutineOwner : engine::Behaviour {};
+
+}  // namespace
+
+// Built from its links alone, with no front, bus, navigator or popup manager: a locked level
+// touches nothing; the first solve writes the progress at once and opens the level-complete
+// popup; a replay of the solved level opens it again and writes nothing.
+TEST(LevelSessionAlone, SavesOnlyNewProgressAndRefusesLockedLevelsUntouched) {
+    GameOptions::Clear();
+    TempFolder tmp;
+    auto app = HeadlessApp(tmp.path);
+    engine::HeadlessRunner runner(*app);
+    auto& owner = app->GetWorld().CreateRoot("Session").AddComponent<RoutineOwner>();
+    runner.Step(1);
+
+    PackInfo pack;
+    pack.packId = "1";
+    pack.SetLevelTexts(Levels(3, TWO_PIECES), {});
+    OnePackList packs(pack);
+    SessionProgress progress;
+    SessionPacing pacing([&app] { return app->GetClock().LocalNow(); },
+                         [&progress] { return progress.GetNumTotalCompletedLevels(); });
+    LevelGifts gifts(&app->GetPrefs(), {});
+    int saves = 0;
+    std::vector<std::pair<PopupType, EventData>> popups;
+    ActiveLevelSession session({progress, pacing, gifts, packs, owner, [&app] { return app->GetClock().LocalNow(); },
+                                [&saves] { ++saves; },
+                                [&popups](PopupType type, const EventData& data, PopupClosed) {
+                                    popups.emplace_back(type, data);
+                                    return true;
+                                }});
+    auto play = [&](int index) {
+        session.StartLevel(&pack, pack.LevelDatas()[static_cast<std::size_t>(index)].get(),
+                           pack.ObstacleDatas()[static_cast<std::size_t>(index)].get());
+    };
+    auto solve = [&] {
+        const std::size_t before = popups.size();
+        for (const auto& shape : session.ActiveLevelData->Shapes())
+            session.SetShapePlaced(shape, shape.originCellPositions[0]);
+        return runner.StepUntil([&] { return popups.size() > before; }, 600);
+    };
+
+    packs.lock = "its pack is locked";
+    play(0);
+    EXPECT_EQ(session.ActiveLevelData, nullptr);
+    EXPECT_EQ(progress.NumLevelsTillAd, 0);
+    EXPECT_TRUE(session.sessionLevelPlayCount.empty());
+
+    packs.lock = nullptr;
+    play(0);
+    ASSERT_EQ(session.ActiveLevelData, pack.LevelDatas()[0].get());
+    EXPECT_EQ(progress.NumLevelsTillAd, -1);
+    ASSERT_TRUE(solve());
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(progress.IsLevelCompleted(*pack.LevelDatas()[0]));
+    ASSERT_EQ(popups.back().first, GamePopup::PopupLevelComplete);
+    EXPECT_TRUE(popups.back().second[1].Get<bool>());  // progressed
+
+    play(0);
+    ASSERT_TRUE(solve());
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(popups.back().second[1].Get<bool>());
+    EXPECT_EQ(session.GamePlayCount, 2);
 }
