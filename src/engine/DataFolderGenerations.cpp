@@ -1,11 +1,11 @@
 #include "engine/DataFolderGenerations.h"
 
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "engine/DataFolderFile.h"
+#include "engine/Digest.h"
 #include "engine/DataFolderNotices.h"
 #include "tables/BoundedJson.h"
 
@@ -17,18 +17,6 @@ namespace {
 
 constexpr const char* DIGEST_MEMBER = "\"file_digest\":\"";
 
-std::string Sha256Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += HEX[digest[i] >> 4];
-        out += HEX[digest[i] & 15];
-    }
-    return out;
-}
 
 fs::path WithSuffix(const fs::path& p, const std::string& suffix) {
     fs::path out = p;

@@ -4,27 +4,18 @@
 #include <ctime>
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include "engine/App.h"
 #include "engine/DataFolderFile.h"
 #include "engine/Prefs.h"
+#include "engine/Digest.h"
 #include "platform/AppEvents.h"
 #include "tables/Settings.h"
 
 namespace platform {
 
 std::string Attribution::HashedUserId(const std::string& deviceId) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(deviceId.data(), deviceId.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += HEX[digest[i] >> 4];
-        out += HEX[digest[i] & 15];
-    }
-    return out;
+    return engine::Sha256Hex(deviceId);
 }
 
 void AttributionDesktop::Record(const char* event) {

@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include "engine/DataFolderFile.h"
+#include "engine/Digest.h"
 #include "engine/DataFolderGenerations.h"
 #include "tables/BoundedJson.h"
 #include "tables/Settings.h"
@@ -112,14 +112,9 @@ std::string NewOrderId() {
 // The id of a waiting purchase stored before waiting purchases carried one: made from what is
 // stored, so every start that reads the same file owes the same order.
 std::string StoredOrderId(const std::string& productId, const std::string& payload, std::size_t position) {
-    const std::string text = productId + '\x1f' + payload + '\x1f' + std::to_string(position);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return NewOrderId();
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "DTS.%02x%02x%02x%02x%02x%02x%02x%02x", digest[0], digest[1], digest[2],
-                  digest[3], digest[4], digest[5], digest[6], digest[7]);
-    return buf;
+    const std::string digest =
+        engine::Sha256Hex(productId + '\x1f' + payload + '\x1f' + std::to_string(position));
+    return digest.empty() ? NewOrderId() : "DTS." + digest.substr(0, 16);
 }
 
 }  // namespace
