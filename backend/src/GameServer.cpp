@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -347,6 +348,16 @@ void GameServer::Routes() {
         // library from choosing a compressed answer.
         const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
         return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Every answer says when it was made, so that the game keeps its days and cool-downs on the
+    // server's clock once it has heard from it, not on a device clock a player can move.
+    http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char date[40];
+        std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+        res.set_header("Date", date);
     });
     // Refusals made by the library itself (body too large, unknown path) get the same error object.
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {

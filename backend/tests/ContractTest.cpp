@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -130,6 +131,19 @@ TEST(ContractTest, LevelReportsAndResume) {
              "session_event");
     // The request's order comes back in the answer.
     ExpectShape(PostForm(fx, "/tessara/resume", WireFields("dev-1", {}, 41)), 41);
+}
+
+// The game keeps its days on the server's clock: every answer carries an HTTP date.
+TEST(ContractTest, EveryAnswerSaysWhenItWasMade) {
+    ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
+    auto c = fx.Client();
+    auto answer = c.Post("/tessara/resume", UrlEncoded(WireFields("dev-1", {})), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer);
+    const std::string date = answer->get_header_value("Date");
+    std::tm parsed{};
+    EXPECT_NE(strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parsed), nullptr) << date;
+    EXPECT_GE(parsed.tm_year + 1900, 2026) << date;
 }
 
 TEST(ContractTest, SpecTables) {
