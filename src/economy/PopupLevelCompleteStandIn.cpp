@@ -1,12 +1,12 @@
 #include "economy/PopupLevelCompleteStandIn.h"
 
-#include <cstdio>
-
 #include "board/GameEvents.h"
+#include "economy/PopupLevelComplete.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "progression/GamePopups.h"
+#include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SoundManager.h"
@@ -48,10 +48,9 @@ void PopupLevelCompleteStandIn::Layout() {
     engine::Node& card = UiBuild::Panel(root, {600, 640});
     UiBuild::Label(card, isLastLevelOfPack ? "Pack complete!" : "Level complete!", 52, {560, 80}, {0, 230},
                    UiBuild::TEXT_DARK, true);
-    int shown = giftProgressed ? to : from;
-    char progress[32];
-    std::snprintf(progress, sizeof progress, "%.1f%%", shown * 100.0 / 60.0);
-    UiBuild::Label(card, progress, 40, {560, 60}, {0, 140});
+    const int shown = giftProgressed ? to : from;
+    const float percent = static_cast<float>(shown) * 100.0f / static_cast<float>(GameOptions::LEVELS_PER_PACK);
+    UiBuild::Label(card, PopupLevelComplete::FormatPercent(percent), 40, {560, 60}, {0, 140});
     if (giftAwarded)
         UiBuild::Label(card, "X" + std::to_string(giftAmount), 44, {560, 60}, {0, 70}, UiBuild::ACCENT, true);
     nextButton = &UiBuild::ButtonWithLabel(card, isLastLevelOfPack ? "OK" : "Next", {400, 96}, {0, -40},
