@@ -62,8 +62,10 @@ std::optional<std::int64_t> ParseInteger(std::string_view text) {
     return v;
 }
 
+}  // namespace
+
 // The fields of one request, from a form (URL-encoded or multipart) or from a JSON object body.
-class Fields {
+class GameServer::Fields {
 public:
     static Fields Form(const httplib::Request& req) {
         Fields f;
@@ -156,6 +158,8 @@ private:
     const httplib::Request* origin = nullptr;  // the request either way
     SpecJson json;
 };
+
+namespace {
 
 std::string Answer(int order, std::string_view data, int code = OK) {
     std::string out = R"({"crypt_fail":0,"network_result":)";
@@ -256,10 +260,10 @@ std::string BearerToken(const httplib::Request& req) {
 
 }  // namespace
 
-GameServer::GameServer(Store& store, ServerSettings s, std::unique_ptr<ReceiptVerifier> receipts)
-    : store(store),
-      settings(std::move(s)),
-      receipts(std::move(receipts)),
+GameServer::GameServer(Store& sharedStore, ServerSettings given, std::unique_ptr<ReceiptVerifier> verifier)
+    : store(sharedStore),
+      settings(std::move(given)),
+      receipts(std::move(verifier)),
       uploads(settings.uploadBurst, settings.uploadsPerMinute),
       anonymousWrites(settings.writeBurst, settings.writesPerMinute),
       failedSecrets(settings.authFreeFailures, std::chrono::seconds(settings.authFirstWaitSeconds),
@@ -341,7 +345,39 @@ std::int64_t GameServer::LevelCount() {
     return levelCount;
 }
 
+
 void GameServer::Routes() {
+    Hooks();
+    PostForm("/tessara/game/game_start", [this](const Fields& f) { return LevelReport(f, "start"); });
+    PostForm("/tessara/game/game_end", [this](const Fields& f) { return LevelReport(f, "end"); });
+    PostForm("/tessara/resume", [this](const Fields& f) { return Resume(f); });
+    PostForm("/tessara/spec/get_spec_data_version", [this](const Fields& f) { return SpecDataVersion(f); });
+    PostForm("/tessara/spec/get_spec_data", [this](const Fields& f) { return SpecData(f); });
+    PostForm("/tessara/spec/get_spec_all_data", [this](const Fields& f) { return SpecAllData(f); });
+    PostForm("/tessara/shop/set_user_payment", [this](const Fields& f) { return Payment(f, false); });
+    PostForm("/tessara/shop/set_user_subscription", [this](const Fields& f) { return Payment(f, true); });
+    PostJson("/tessara/load_game", [this](const Fields& f) { return LoadGame(f); });
+    PostJson("/tessara/save_game", [this](const Fields& f) { return SaveGame(f); });
+    PostForm("/tessara/leaderboard/sign_in", [this](const Fields& f) { return SignIn(f); });
+    PostForm("/tessara/leaderboard/submit", [this](const Fields& f) { return SubmitScore(f); });
+    PostForm("/tessara/leaderboard/top", [this](const Fields& f) { return TopScores(f); });
+    PostForm("/tessara/", [this](const Fields& f) { return LogChannel(f, "session"); });
+    PostForm("/tessara/payment", [this](const Fields& f) { return LogChannel(f, "payment"); });
+
+    using Handler = void (GameServer::*)(const httplib::Request&, httplib::Response&);
+    auto bound = [this](Handler handler) {
+        return [this, handler](const httplib::Request& req, httplib::Response& res) { (this->*handler)(req, res); };
+    };
+    http.Post("/index.php", bound(&GameServer::Analytics));
+    http.Post("/plover_xpm/get_xpm_info", bound(&GameServer::PromotionInfo));
+    http.Get(R"(/plover_xpm/images/([^/]+))", bound(&GameServer::PromotionPicture));
+    http.Post("/common/gg_family", bound(&GameServer::FamilyGate));
+    http.Get("/json/", bound(&GameServer::Geolocation));
+    http.Get("/admin/funnel", bound(&GameServer::AdminFunnel));
+    http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
+}
+
+void GameServer::Hooks() {
     // Answers are never compressed: the game reads plain text.
     http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
         // The request object is the server's own (non-const) one; dropping the header here keeps the
@@ -379,367 +415,362 @@ void GameServer::Routes() {
             std::fprintf(stderr, "%s %s %d %zu\n", req.method.c_str(), req.path.c_str(), res.status, res.body.size());
         });
     }
+}
 
-    auto form = [this](const char* path, std::function<std::string(const Fields&)> body) {
-        http.Post(path, [body](const httplib::Request& req, httplib::Response& res) {
-            auto fields = Fields::Form(req);
-            Serve(res, fields.Order(), [&] { return body(fields); });
-        });
-    };
-    auto json = [this](const char* path, std::function<std::string(const Fields&)> body) {
-        http.Post(path, [this, body](const httplib::Request& req, httplib::Response& res) {
-            Serve(res, 0, [&] {
-                auto fields = Fields::Json(req, settings.jsonDepthLimit);
-                return Answer(fields.Order(), body(fields));
-            });
-        });
-    };
+void GameServer::PostForm(const char* path, Body body) {
+    http.Post(path, [body = std::move(body)](const httplib::Request& req, httplib::Response& res) {
+        auto fields = Fields::Form(req);
+        Serve(res, fields.Order(), [&] { return body(fields); });
+    });
+}
 
-    // Anonymous writes: refused while the disk is short of its reserve, and limited per client
-    // address (a caller picks its device id freely, not its address).
-    auto admitWrite = [this](const Fields& f) {
-        RefuseWhenDiskLow();
-        if (auto wait = anonymousWrites.Take(ClientKey(f.Request(), settings.trustedProxy)))
-            RefuseForNow(*wait, "too many writes from this address; wait and try again");
-    };
-    // Passwords, tokens and secrets: an address that keeps failing waits longer before each try.
-    auto beforeSecret = [this](const httplib::Request& req) {
-        if (auto wait = failedSecrets.Wait(ClientKey(req, settings.trustedProxy)))
-            RefuseForNow(*wait, "too many failed attempts from this address; wait and try again");
-    };
-    auto secretFailed = [this](const httplib::Request& req) {
-        failedSecrets.Failed(ClientKey(req, settings.trustedProxy));
-    };
-
-    // Level reports.
-    for (auto [path, event] : {std::pair{"/tessara/game/game_start", "start"}, std::pair{"/tessara/game/game_end", "end"}}) {
-        std::string kind = event;
-        form(path, [this, kind](const Fields& f) {
-            RefuseWhenDiskLow();
-            LevelEvent e{f.Required("device_id"), f.Optional("platform"), f.Optional("userversion"), kind,
-                         f.Int("gid", 1, 1'000'000'000)};
-            store.RecordLevelEvent(e);
-            return Answer(f.Order(), SpecJson{{"gid", e.gid}}.dump());
+void GameServer::PostJson(const char* path, Body body) {
+    http.Post(path, [this, body = std::move(body)](const httplib::Request& req, httplib::Response& res) {
+        Serve(res, 0, [&] {
+            auto fields = Fields::Json(req, settings.jsonDepthLimit);
+            return Answer(fields.Order(), body(fields));
         });
+    });
+}
+
+// A caller picks its device id freely, not its address: the write limit counts per address.
+void GameServer::AdmitWrite(const Fields& f) {
+    RefuseWhenDiskLow();
+    if (auto wait = anonymousWrites.Take(ClientKey(f.Request(), settings.trustedProxy)))
+        RefuseForNow(*wait, "too many writes from this address; wait and try again");
+}
+
+void GameServer::BeforeSecret(const httplib::Request& req) {
+    if (auto wait = failedSecrets.Wait(ClientKey(req, settings.trustedProxy)))
+        RefuseForNow(*wait, "too many failed attempts from this address; wait and try again");
+}
+
+void GameServer::SecretFailed(const httplib::Request& req) {
+    failedSecrets.Failed(ClientKey(req, settings.trustedProxy));
+}
+
+// Level reports.
+std::string GameServer::LevelReport(const Fields& f, const char* kind) {
+    RefuseWhenDiskLow();
+    LevelEvent e{f.Required("device_id"), f.Optional("platform"), f.Optional("userversion"), kind,
+                 f.Int("gid", 1, 1'000'000'000)};
+    store.RecordLevelEvent(e);
+    return Answer(f.Order(), SpecJson{{"gid", e.gid}}.dump());
+}
+
+std::string GameServer::Resume(const Fields& f) {
+    RefuseWhenDiskLow();
+    store.RecordSession({f.Required("device_id"), "resume", "resume", "{}"});
+    return Answer(f.Order(), "{}");
+}
+
+std::string GameServer::SpecDataVersion(const Fields& f) {
+    PacketSpecDataVersion versions{store.Versions()};
+    SpecJson data;
+    to_json(data, versions);
+    return Answer(f.Order(), data.dump());
+}
+
+std::string GameServer::SpecData(const Fields& f) {
+    auto name = f.Required("data");
+    if (!GameSpec::IsTableName(name)) Refuse("unknown_table", "field \"data\" names no table");
+    auto rows = store.TableRows(name);
+    if (!rows) Refuse("not_published", "that table has not been published", 404, NOT_FOUND);
+    return Answer(f.Order(), *rows);
+}
+
+std::string GameServer::SpecAllData(const Fields& f) {
+    static constexpr std::pair<const char*, const char*> MEMBERS[] = {
+        {"spec_shop", "shop"},     {"spec_game", "game"},     {"spec_lang", "lang"},  {"spec_option", "option"},
+        {"spec_bundle", "bundle"}, {"spec_pack", "pack"},     {"spec_quest", "quest"}};
+    std::string data = "{";
+    for (const auto& [member, table] : MEMBERS) {
+        if (data.size() > 1) data += ',';
+        data += '"';
+        data += member;
+        data += "\":";
+        data += store.TableRows(table).value_or("[]");
     }
+    data += '}';
+    return Answer(f.Order(), data);
+}
 
-    form("/tessara/resume", [this](const Fields& f) {
-        RefuseWhenDiskLow();
-        store.RecordSession({f.Required("device_id"), "resume", "resume", "{}"});
-        return Answer(f.Order(), "{}");
-    });
+std::string GameServer::Payment(const Fields& f, bool subscription) {
+    PaymentRecord p;
+    p.deviceId = f.Required("device_id");
+    p.productId = f.Required("product_id");
+    p.price = f.Optional("price", 32);
+    p.currencyCode = f.Optional("currency_code", 8);
+    p.currencyPrice = f.Optional("currency_price", 32);
+    auto receipt = f.Required("receipt", RECEIPT_TEXT);
+    if (subscription) p.freeDay = f.Int("free_day", 0, 3650);
+    auto verified = receipts->Verify(receipt);
+    if (!verified) Refuse("bad_receipt", "the receipt does not verify", 403, UNAUTHORIZED);
+    if (verified->productId != p.productId) Refuse("bad_receipt", "the receipt is for another product", 403, UNAUTHORIZED);
+    if (subscription && verified->expiryTime <= verified->purchaseTime)
+        Refuse("bad_receipt", "a subscription receipt needs an expiry after its purchase time", 403, UNAUTHORIZED);
+    p.orderId = verified->orderId;
+    p.kind = subscription ? "subscription" : "payment";
+    p.purchaseTime = verified->purchaseTime;
+    p.expiryTime = subscription ? verified->expiryTime : 0;
+    p.receiptDigest = Sha256Hex(receipt);
+    // A verified first delivery is always recorded; its replays count as anonymous writes.
+    auto wait = anonymousWrites.Take(ClientKey(f.Request(), settings.trustedProxy));
+    auto outcome = store.RecordPayment(p, !wait);
+    if (outcome == PaymentOutcome::ReplayNotKept)
+        RefuseForNow(*wait, "too many repeated deliveries from this address; wait and try again");
+    SpecJson data = {{"order_id", p.orderId},
+                     {"result", outcome == PaymentOutcome::Recorded ? "recorded" : "replayed"}};
+    if (subscription) data["expiry_time"] = p.expiryTime;
+    return Answer(f.Order(), data.dump());
+}
 
-    form("/tessara/spec/get_spec_data_version", [this](const Fields& f) {
-        PacketSpecDataVersion versions{store.Versions()};
-        SpecJson data;
-        to_json(data, versions);
-        return Answer(f.Order(), data.dump());
-    });
+std::string GameServer::LoadGame(const Fields& f) {
+    int gid = f.Int("gid", 0, 1'000'000'000, 0);
+    SpecJson rows = SpecJson::array();
+    for (const auto& row : store.Levels(gid)) {
+        SpecJson one;
+        to_json(one, row);
+        rows.push_back(std::move(one));
+    }
+    return SpecJson{{"loadGame", std::move(rows)}}.dump();
+}
 
-    form("/tessara/spec/get_spec_data", [this](const Fields& f) {
-        auto name = f.Required("data");
-        if (!GameSpec::IsTableName(name)) Refuse("unknown_table", "field \"data\" names no table");
-        auto rows = store.TableRows(name);
-        if (!rows) Refuse("not_published", "that table has not been published", 404, NOT_FOUND);
-        return Answer(f.Order(), *rows);
-    });
+std::string GameServer::SaveGame(const Fields& f) {
+    (void)f.Required("device_id");
+    // The limits come before the password, so guessing it is slow as well; both count per
+    // client address, as the device id is the caller's to choose.
+    if (auto wait = uploads.Take(ClientKey(f.Request(), settings.trustedProxy)))
+        RefuseForNow(*wait, "too many uploads from this address; wait a minute");
+    // No password setting, or the shipped one on a server others can reach: uploads are closed
+    // (an empty password is never let in).
+    if (!uploadsOpen)
+        Refuse("uploads_closed", "uploads are closed until the server has an upload password of its own", 403,
+               UNAUTHORIZED);
+    BeforeSecret(f.Request());
+    auto password = f.Optional("password", 256);
+    if (!SecretsEqual(password, settings.uploadPassword)) {
+        SecretFailed(f.Request());
+        Refuse("bad_password", "the upload password is wrong", 403, UNAUTHORIZED);
+    }
+    auto type = f.Required("type", 16);
+    if (type != "insert" && type != "update") Refuse("bad_field", "field \"type\" must be insert or update");
+    GameTableData row{f.Int("gid", 1, 1'000'000'000), f.Int("pid", 1, 1'000'000), f.Int("lid", 1, 1'000'000),
+                      f.Required("map_data", MAP_TEXT)};
+    if (auto problem = MapDataProblem(row.map_data))
+        Refuse("bad_field", "field \"map_data\" is no level the game can read: " + *problem);
+    if (type == "update") {
+        // An update changes a level's text, never where the level stands in the game.
+        auto stored = store.Levels(row.gid);
+        if (!stored.empty() && (stored.front().pid != row.pid || stored.front().lid != row.lid))
+            Refuse("gid_elsewhere", "the level with this gid is at another pack or position", 409, CONFLICT);
+    }
+    auto outcome = store.SaveLevel(row, type == "insert");
+    if (outcome == SaveOutcome::AlreadyThere)
+        Refuse("gid_exists", "a level with this gid exists; send it as an update", 409, CONFLICT);
+    if (outcome == SaveOutcome::NotThere)
+        Refuse("gid_missing", "no level has this gid; send it as an insert", 409, CONFLICT);
+    return SpecJson{{"gid", row.gid}, {"result", outcome == SaveOutcome::Inserted ? "inserted" : "updated"}}.dump();
+}
 
-    form("/tessara/spec/get_spec_all_data", [this](const Fields& f) {
-        static constexpr std::pair<const char*, const char*> MEMBERS[] = {
-            {"spec_shop", "shop"},     {"spec_game", "game"},     {"spec_lang", "lang"},  {"spec_option", "option"},
-            {"spec_bundle", "bundle"}, {"spec_pack", "pack"},     {"spec_quest", "quest"}};
-        std::string data = "{";
-        for (const auto& [member, table] : MEMBERS) {
-            if (data.size() > 1) data += ',';
-            data += '"';
-            data += member;
-            data += "\":";
-            data += store.TableRows(table).value_or("[]");
-        }
-        data += '}';
-        return Answer(f.Order(), data);
-    });
+// Leaderboard. A device signs in under a display name; its first sign-in issues the secret that
+// its later sign-ins and score submissions must show, so no device can post another's score.
+// Only the secret's digest is stored.
+void GameServer::CheckSecret(const Fields& f, const std::string& device, const std::string& secret) {
+    BeforeSecret(f.Request());
+    auto digest = SecretDigest(device);
+    if (!digest) Refuse("not_signed_in", "this device has not signed in", 403, UNAUTHORIZED);
+    if (secret.empty() || !SecretsEqual(Sha256Hex(secret), *digest)) {
+        SecretFailed(f.Request());
+        Refuse("bad_secret", "the device secret is wrong", 403, UNAUTHORIZED);
+    }
+}
 
-    auto payment = [this](const Fields& f, bool subscription) {
-        PaymentRecord p;
-        p.deviceId = f.Required("device_id");
-        p.productId = f.Required("product_id");
-        p.price = f.Optional("price", 32);
-        p.currencyCode = f.Optional("currency_code", 8);
-        p.currencyPrice = f.Optional("currency_price", 32);
-        auto receipt = f.Required("receipt", RECEIPT_TEXT);
-        if (subscription) p.freeDay = f.Int("free_day", 0, 3650);
-        auto verified = receipts->Verify(receipt);
-        if (!verified) Refuse("bad_receipt", "the receipt does not verify", 403, UNAUTHORIZED);
-        if (verified->productId != p.productId) Refuse("bad_receipt", "the receipt is for another product", 403, UNAUTHORIZED);
-        if (subscription && verified->expiryTime <= verified->purchaseTime)
-            Refuse("bad_receipt", "a subscription receipt needs an expiry after its purchase time", 403, UNAUTHORIZED);
-        p.orderId = verified->orderId;
-        p.kind = subscription ? "subscription" : "payment";
-        p.purchaseTime = verified->purchaseTime;
-        p.expiryTime = subscription ? verified->expiryTime : 0;
-        p.receiptDigest = Sha256Hex(receipt);
-        // A verified first delivery is always recorded; its replays count as anonymous writes.
-        auto wait = anonymousWrites.Take(ClientKey(f.Request(), settings.trustedProxy));
-        auto outcome = store.RecordPayment(p, !wait);
-        if (outcome == PaymentOutcome::ReplayNotKept)
-            RefuseForNow(*wait, "too many repeated deliveries from this address; wait and try again");
-        SpecJson data = {{"order_id", p.orderId},
-                         {"result", outcome == PaymentOutcome::Recorded ? "recorded" : "replayed"}};
-        if (subscription) data["expiry_time"] = p.expiryTime;
-        return Answer(f.Order(), data.dump());
+std::string GameServer::NameField(const Fields& f) {
+    auto name = f.Required("name", Leaderboard::NAME_LONGEST * 4);
+    if (!Leaderboard::IsValidName(name))
+        Refuse("bad_name", "field \"name\" must be 3 to 20 letters, digits, spaces, '_', '-' or '.'");
+    return name;
+}
+
+std::string GameServer::BoardField(const Fields& f) {
+    auto board = f.Required("leaderboard_id", Leaderboard::BOARD_MAX);
+    if (!Leaderboard::IsValidBoard(board)) Refuse("bad_field", "field \"leaderboard_id\" is not a board id");
+    return board;
+}
+
+std::string GameServer::SignIn(const Fields& f) {
+    RefuseWhenDiskLow();
+    auto device = f.Required("device_id");
+    auto name = NameField(f);
+    auto secret = f.Optional("secret", 256);
+    auto taken = [] { Refuse("name_taken", "another player goes by that name", 409, CONFLICT); };
+    if (!store.PlayerSecretDigest(device)) {
+        auto issued = Leaderboard::IssueSecret();
+        auto outcome = store.RegisterPlayer(device, name, Sha256Hex(issued));
+        if (outcome == RegisterOutcome::Registered)
+            return Answer(f.Order(), SpecJson{{"name", name}, {"secret", issued}, {"registered", true}}.dump());
+        if (outcome == RegisterOutcome::NameTaken) taken();
+        // Another sign-in of the same device won the race: this one must show its secret.
+    }
+    CheckSecret(f, device, secret);
+    if (!store.RenamePlayer(device, name)) taken();
+    return Answer(f.Order(), SpecJson{{"name", name}, {"registered", false}}.dump());
+}
+
+std::string GameServer::SubmitScore(const Fields& f) {
+    RefuseWhenDiskLow();
+    auto device = f.Required("device_id");
+    auto secret = f.Required("secret", 256);
+    auto board = BoardField(f);
+    // A score counts completed levels, so it cannot pass the levels that exist.
+    std::int64_t levels = LevelCount();
+    int bound = levels > 0 ? static_cast<int>(std::min<std::int64_t>(levels, 1'000'000'000))
+                           : settings.leaderboardMaxScore;
+    int score = f.Int("score", 0, bound);
+    CheckSecret(f, device, secret);
+    auto day = Leaderboard::DayText(NowSeconds());
+    store.SubmitScore(board, device, day, score);
+    auto best = store.PlayerRank(board, "", device);
+    SpecJson data = {{"score", best ? best->score : score}, {"rank", best ? best->rank : 0}};
+    return Answer(f.Order(), data.dump());
+}
+
+std::string GameServer::TopScores(const Fields& f) {
+    auto board = BoardField(f);
+    auto period = f.Optional("period", 16);
+    if (period.empty()) period = "all";
+    if (period != "all" && period != "today") Refuse("bad_field", "field \"period\" must be all or today");
+    int count = f.Int("count", 1, Leaderboard::TOP_MAX, Leaderboard::TOP_DEFAULT);
+    auto device = f.Optional("device_id");
+    std::string day = period == "today" ? Leaderboard::DayText(NowSeconds()) : std::string();
+    auto line = [](const LeaderboardEntry& e) {
+        return SpecJson{{"rank", e.rank}, {"name", e.name}, {"score", e.score}};
     };
-    form("/tessara/shop/set_user_payment", [payment](const Fields& f) { return payment(f, false); });
-    form("/tessara/shop/set_user_subscription", [payment](const Fields& f) { return payment(f, true); });
+    SpecJson entries = SpecJson::array();
+    for (const auto& e : store.TopScores(board, day, count)) entries.push_back(line(e));
+    SpecJson own = nullptr;
+    if (!device.empty())
+        if (auto mine = store.PlayerRank(board, day, device)) own = line(*mine);
+    SpecJson data = {{"period", period}, {"day", day}, {"entries", std::move(entries)}, {"own", std::move(own)}};
+    return Answer(f.Order(), data.dump());
+}
 
-    json("/tessara/load_game", [this](const Fields& f) {
-        int gid = f.Int("gid", 0, 1'000'000'000, 0);
-        SpecJson rows = SpecJson::array();
-        for (const auto& row : store.Levels(gid)) {
-            SpecJson one;
-            to_json(one, row);
-            rows.push_back(std::move(one));
-        }
-        return SpecJson{{"loadGame", std::move(rows)}}.dump();
-    });
+std::string GameServer::LogChannel(const Fields& f, const char* kind) {
+    AdmitWrite(f);
+    auto body = Fields::ParseJsonField(f.Required("reqData", RECEIPT_TEXT + 4096), settings.jsonDepthLimit,
+                                       "field \"reqData\"");
+    if (!body.is_object()) Refuse("bad_field", "field \"reqData\" must be a JSON object");
+    auto common = body.find("COMMON");
+    if (common == body.end() || !common->is_object()) Refuse("bad_field", "reqData needs a COMMON object");
+    auto device = MemberText(*common, "deviceId");
+    if (device.empty() || device.size() > SHORT_TEXT) Refuse("bad_field", "COMMON.deviceId is required");
+    if (auto data = body.find("DATA"); data != body.end()) DigestReceipt(*data);
+    auto record = body.dump();
+    if (record.size() > settings.storedRecordMax)
+        Refuse("too_large", "the record is larger than " + std::to_string(settings.storedRecordMax) + " bytes", 413,
+               TOO_LARGE);
+    store.RecordSession({device, kind, MemberText(*common, "byEvent").substr(0, SHORT_TEXT), std::move(record)});
+    return Answer(f.Order(), "{}");
+}
 
-    json("/tessara/save_game", [this, beforeSecret, secretFailed](const Fields& f) {
-        (void)f.Required("device_id");
-        // The limits come before the password, so guessing it is slow as well; both count per
-        // client address, as the device id is the caller's to choose.
-        if (auto wait = uploads.Take(ClientKey(f.Request(), settings.trustedProxy)))
-            RefuseForNow(*wait, "too many uploads from this address; wait a minute");
-        // No password setting, or the shipped one on a server others can reach: uploads are closed
-        // (an empty password is never let in).
-        if (!uploadsOpen)
-            Refuse("uploads_closed", "uploads are closed until the server has an upload password of its own", 403,
-                   UNAUTHORIZED);
-        beforeSecret(f.Request());
-        auto password = f.Optional("password", 256);
-        if (!SecretsEqual(password, settings.uploadPassword)) {
-            secretFailed(f.Request());
-            Refuse("bad_password", "the upload password is wrong", 403, UNAUTHORIZED);
-        }
-        auto type = f.Required("type", 16);
-        if (type != "insert" && type != "update") Refuse("bad_field", "field \"type\" must be insert or update");
-        GameTableData row{f.Int("gid", 1, 1'000'000'000), f.Int("pid", 1, 1'000'000), f.Int("lid", 1, 1'000'000),
-                          f.Required("map_data", MAP_TEXT)};
-        if (auto problem = MapDataProblem(row.map_data))
-            Refuse("bad_field", "field \"map_data\" is no level the game can read: " + *problem);
-        if (type == "update") {
-            // An update changes a level's text, never where the level stands in the game.
-            auto stored = store.Levels(row.gid);
-            if (!stored.empty() && (stored.front().pid != row.pid || stored.front().lid != row.lid))
-                Refuse("gid_elsewhere", "the level with this gid is at another pack or position", 409, CONFLICT);
-        }
-        auto outcome = store.SaveLevel(row, type == "insert");
-        if (outcome == SaveOutcome::AlreadyThere)
-            Refuse("gid_exists", "a level with this gid exists; send it as an update", 409, CONFLICT);
-        if (outcome == SaveOutcome::NotThere)
-            Refuse("gid_missing", "no level has this gid; send it as an insert", 409, CONFLICT);
-        return SpecJson{{"gid", row.gid}, {"result", outcome == SaveOutcome::Inserted ? "inserted" : "updated"}}.dump();
-    });
-
-    // Leaderboard. A device signs in under a display name; its first sign-in issues the secret that
-    // its later sign-ins and score submissions must show, so no device can post another's score.
-    // Only the secret's digest is stored.
-    auto checkSecret = [this, beforeSecret, secretFailed](const Fields& f, const std::string& device,
-                                                          const std::string& secret) {
-        beforeSecret(f.Request());
-        auto digest = SecretDigest(device);
-        if (!digest) Refuse("not_signed_in", "this device has not signed in", 403, UNAUTHORIZED);
-        if (secret.empty() || !SecretsEqual(Sha256Hex(secret), *digest)) {
-            secretFailed(f.Request());
-            Refuse("bad_secret", "the device secret is wrong", 403, UNAUTHORIZED);
-        }
-    };
-    auto nameField = [](const Fields& f) {
-        auto name = f.Required("name", Leaderboard::NAME_LONGEST * 4);
-        if (!Leaderboard::IsValidName(name))
-            Refuse("bad_name", "field \"name\" must be 3 to 20 letters, digits, spaces, '_', '-' or '.'");
-        return name;
-    };
-    auto boardField = [](const Fields& f) {
-        auto board = f.Required("leaderboard_id", Leaderboard::BOARD_MAX);
-        if (!Leaderboard::IsValidBoard(board)) Refuse("bad_field", "field \"leaderboard_id\" is not a board id");
-        return board;
-    };
-    form("/tessara/leaderboard/sign_in", [this, checkSecret, nameField](const Fields& f) {
-        RefuseWhenDiskLow();
-        auto device = f.Required("device_id");
-        auto name = nameField(f);
-        auto secret = f.Optional("secret", 256);
-        auto taken = [] { Refuse("name_taken", "another player goes by that name", 409, CONFLICT); };
-        if (!store.PlayerSecretDigest(device)) {
-            auto issued = Leaderboard::IssueSecret();
-            auto outcome = store.RegisterPlayer(device, name, Sha256Hex(issued));
-            if (outcome == RegisterOutcome::Registered)
-                return Answer(f.Order(), SpecJson{{"name", name}, {"secret", issued}, {"registered", true}}.dump());
-            if (outcome == RegisterOutcome::NameTaken) taken();
-            // Another sign-in of the same device won the race: this one must show its secret.
-        }
-        checkSecret(f, device, secret);
-        if (!store.RenamePlayer(device, name)) taken();
-        return Answer(f.Order(), SpecJson{{"name", name}, {"registered", false}}.dump());
-    });
-    form("/tessara/leaderboard/submit", [this, checkSecret, boardField](const Fields& f) {
-        RefuseWhenDiskLow();
-        auto device = f.Required("device_id");
-        auto secret = f.Required("secret", 256);
-        auto board = boardField(f);
-        // A score counts completed levels, so it cannot pass the levels that exist.
-        std::int64_t levels = LevelCount();
-        int bound = levels > 0 ? static_cast<int>(std::min<std::int64_t>(levels, 1'000'000'000))
-                               : settings.leaderboardMaxScore;
-        int score = f.Int("score", 0, bound);
-        checkSecret(f, device, secret);
-        auto day = Leaderboard::DayText(NowSeconds());
-        store.SubmitScore(board, device, day, score);
-        auto best = store.PlayerRank(board, "", device);
-        SpecJson data = {{"score", best ? best->score : score}, {"rank", best ? best->rank : 0}};
-        return Answer(f.Order(), data.dump());
-    });
-    form("/tessara/leaderboard/top", [this, boardField](const Fields& f) {
-        auto board = boardField(f);
-        auto period = f.Optional("period", 16);
-        if (period.empty()) period = "all";
-        if (period != "all" && period != "today") Refuse("bad_field", "field \"period\" must be all or today");
-        int count = f.Int("count", 1, Leaderboard::TOP_MAX, Leaderboard::TOP_DEFAULT);
-        auto device = f.Optional("device_id");
-        std::string day = period == "today" ? Leaderboard::DayText(NowSeconds()) : std::string();
-        auto line = [](const LeaderboardEntry& e) {
-            return SpecJson{{"rank", e.rank}, {"name", e.name}, {"score", e.score}};
-        };
-        SpecJson entries = SpecJson::array();
-        for (const auto& e : store.TopScores(board, day, count)) entries.push_back(line(e));
-        SpecJson own = nullptr;
-        if (!device.empty())
-            if (auto mine = store.PlayerRank(board, day, device)) own = line(*mine);
-        SpecJson data = {{"period", period}, {"day", day}, {"entries", std::move(entries)}, {"own", std::move(own)}};
-        return Answer(f.Order(), data.dump());
-    });
-
-    // The log channel: one form field "reqData" holding the record.
-    auto logChannel = [this, admitWrite](const Fields& f, const char* kind) {
-        admitWrite(f);
-        auto body = Fields::ParseJsonField(f.Required("reqData", RECEIPT_TEXT + 4096), settings.jsonDepthLimit,
-                                           "field \"reqData\"");
-        if (!body.is_object()) Refuse("bad_field", "field \"reqData\" must be a JSON object");
-        auto common = body.find("COMMON");
-        if (common == body.end() || !common->is_object()) Refuse("bad_field", "reqData needs a COMMON object");
-        auto device = MemberText(*common, "deviceId");
-        if (device.empty() || device.size() > SHORT_TEXT) Refuse("bad_field", "COMMON.deviceId is required");
-        if (auto data = body.find("DATA"); data != body.end()) DigestReceipt(*data);
-        auto record = body.dump();
-        if (record.size() > settings.storedRecordMax)
-            Refuse("too_large", "the record is larger than " + std::to_string(settings.storedRecordMax) + " bytes", 413,
-                   TOO_LARGE);
-        store.RecordSession({device, kind, MemberText(*common, "byEvent").substr(0, SHORT_TEXT), std::move(record)});
-        return Answer(f.Order(), "{}");
-    };
-    form("/tessara/", [logChannel](const Fields& f) { return logChannel(f, "session"); });
-    form("/tessara/payment", [logChannel](const Fields& f) { return logChannel(f, "payment"); });
-
-    // Analytics: one JSON object per event.
-    http.Post("/index.php", [this, admitWrite, beforeSecret, secretFailed](const httplib::Request& req,
-                                                                           httplib::Response& res) {
-        Serve(res, 0, [&] {
-            auto f = Fields::Json(req, settings.jsonDepthLimit);
-            if (!settings.analyticsToken.empty()) {
-                beforeSecret(req);
-                if (!SecretsEqual(f.Optional("token", 256), settings.analyticsToken)) {
-                    secretFailed(req);
-                    Refuse("bad_token", "the analytics token is wrong", 403, UNAUTHORIZED);
-                }
+// Analytics: one JSON object per event.
+void GameServer::Analytics(const httplib::Request& req, httplib::Response& res) {
+    Serve(res, 0, [&] {
+        auto f = Fields::Json(req, settings.jsonDepthLimit);
+        if (!settings.analyticsToken.empty()) {
+            BeforeSecret(req);
+            if (!SecretsEqual(f.Optional("token", 256), settings.analyticsToken)) {
+                SecretFailed(req);
+                Refuse("bad_token", "the analytics token is wrong", 403, UNAUTHORIZED);
             }
-            admitWrite(f);
-            AnalyticsEvent e{f.Required("device_id"), f.Required("event_name", 64), "", std::nullopt};
-            const SpecJson* given = f.Member("event_params");
-            SpecJson params = given ? *given : SpecJson("");
-            if (e.eventName == "progress") {
-                auto step = params.is_object() ? params.find("step") : params.end();
-                if (!params.is_object() || step == params.end() || !step->is_number_integer() ||
-                    step->get<std::int64_t>() < 0 || step->get<std::int64_t>() > 10'000)
-                    Refuse("bad_field", "a progress event needs event_params.step, a whole number from 0 to 10000");
-                e.step = step->get<int>();
+        }
+        AdmitWrite(f);
+        AnalyticsEvent e{f.Required("device_id"), f.Required("event_name", 64), "", std::nullopt};
+        const SpecJson* given = f.Member("event_params");
+        SpecJson params = given ? *given : SpecJson("");
+        if (e.eventName == "progress") {
+            auto step = params.is_object() ? params.find("step") : params.end();
+            if (!params.is_object() || step == params.end() || !step->is_number_integer() ||
+                step->get<std::int64_t>() < 0 || step->get<std::int64_t>() > 10'000)
+                Refuse("bad_field", "a progress event needs event_params.step, a whole number from 0 to 10000");
+            e.step = step->get<int>();
+        }
+        DigestReceipt(params);
+        e.params = params.dump();
+        if (e.params.size() > settings.storedRecordMax)
+            Refuse("too_large", "event_params is larger than " + std::to_string(settings.storedRecordMax) + " bytes",
+                   413, TOO_LARGE);
+        store.RecordAnalytics(e);
+        return Answer(0, "{}");
+    });
+}
+
+// Cross-promotion: the promotion on offer (none unless configured) and its pictures.
+void GameServer::PromotionInfo(const httplib::Request& req, httplib::Response& res) {
+    auto f = Fields::Form(req);
+    Serve(res, 0, [&] {
+        (void)f.Required("app_key", 64);
+        if (!settings.promotion.empty()) return settings.promotion;
+        return std::string(R"({"show_on":0,"data_version":{"table_version":0},"xpm_url":"",)"
+                           R"("xpm_image_info":{"app_id":0,"url":"","icon_name":"","front_popup_name":"","banner_name":""}})");
+    });
+}
+
+void GameServer::PromotionPicture(const httplib::Request& req, httplib::Response& res) {
+    std::string name = req.matches[1];
+    Serve(res, 0, [&] {
+        if (!IsPictureName(name)) Refuse("bad_name", "not a picture name");
+        auto bytes = store.Picture(name);
+        if (!bytes) Refuse("not_found", "no such picture", 404, NOT_FOUND);
+        return *bytes;
+    }, name.size() > 4 && name.substr(name.size() - 4) == ".png" ? "image/png" : "image/jpeg");
+}
+
+// The common server's age-gate switch.
+void GameServer::FamilyGate(const httplib::Request& req, httplib::Response& res) {
+    auto f = Fields::Form(req);
+    Serve(res, 0, [&] {
+        (void)f.Optional("studio_id", 64);
+        (void)f.Optional("app_id", 64);
+        return SpecJson{{"popup_on_android", settings.familiesPopup}, {"string_en", ""}, {"string_kr", ""}}.dump();
+    });
+}
+
+// Geolocation: the caller's country from the configured address ranges (loopback callers get
+// the default country). An unknown address answers a failure with an empty code.
+void GameServer::Geolocation(const httplib::Request& req, httplib::Response& res) {
+    auto f = Fields::Form(req);
+    Serve(res, 0, [&] {
+        (void)f.Int("fields", 0, 1 << 30, 0);
+        if (!settings.geoKey.empty()) {
+            BeforeSecret(req);
+            if (!SecretsEqual(f.Optional("key", 256), settings.geoKey)) {
+                SecretFailed(req);
+                Refuse("bad_key", "the access key is wrong", 403, UNAUTHORIZED);
             }
-            DigestReceipt(params);
-            e.params = params.dump();
-            if (e.params.size() > settings.storedRecordMax)
-                Refuse("too_large", "event_params is larger than " + std::to_string(settings.storedRecordMax) + " bytes",
-                       413, TOO_LARGE);
-            store.RecordAnalytics(e);
-            return Answer(0, "{}");
-        });
+        }
+        auto country = geo.Lookup(req.remote_addr);
+        if (!country) return SpecJson{{"status", "fail"}, {"countryCode", ""}}.dump();
+        return SpecJson{{"countryCode", *country}}.dump();
     });
+}
 
-    // Cross-promotion: the promotion on offer (none unless configured) and its pictures.
-    http.Post("/plover_xpm/get_xpm_info", [this](const httplib::Request& req, httplib::Response& res) {
-        auto f = Fields::Form(req);
-        Serve(res, 0, [&] {
-            (void)f.Required("app_key", 64);
-            if (!settings.promotion.empty()) return settings.promotion;
-            return std::string(R"({"show_on":0,"data_version":{"table_version":0},"xpm_url":"",)"
-                               R"("xpm_image_info":{"app_id":0,"url":"","icon_name":"","front_popup_name":"","banner_name":""}})");
-        });
-    });
-    http.Get(R"(/plover_xpm/images/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-        std::string name = req.matches[1];
-        Serve(res, 0, [&] {
-            if (!IsPictureName(name)) Refuse("bad_name", "not a picture name");
-            auto bytes = store.Picture(name);
-            if (!bytes) Refuse("not_found", "no such picture", 404, NOT_FOUND);
-            return *bytes;
-        }, name.size() > 4 && name.substr(name.size() - 4) == ".png" ? "image/png" : "image/jpeg");
-    });
-
-    // The common server's age-gate switch.
-    http.Post("/common/gg_family", [this](const httplib::Request& req, httplib::Response& res) {
-        auto f = Fields::Form(req);
-        Serve(res, 0, [&] {
-            (void)f.Optional("studio_id", 64);
-            (void)f.Optional("app_id", 64);
-            return SpecJson{{"popup_on_android", settings.familiesPopup}, {"string_en", ""}, {"string_kr", ""}}.dump();
-        });
-    });
-
-    // Geolocation: the caller's country from the configured address ranges (loopback callers get
-    // the default country). An unknown address answers a failure with an empty code.
-    http.Get("/json/", [this, beforeSecret, secretFailed](const httplib::Request& req, httplib::Response& res) {
-        auto f = Fields::Form(req);
-        Serve(res, 0, [&] {
-            (void)f.Int("fields", 0, 1 << 30, 0);
-            if (!settings.geoKey.empty()) {
-                beforeSecret(req);
-                if (!SecretsEqual(f.Optional("key", 256), settings.geoKey)) {
-                    secretFailed(req);
-                    Refuse("bad_key", "the access key is wrong", 403, UNAUTHORIZED);
-                }
+// Operators.
+void GameServer::AdminFunnel(const httplib::Request& req, httplib::Response& res) {
+    Serve(
+        res, 0,
+        [&] {
+            // An empty token setting closes the page, as if it were not there.
+            if (settings.adminToken.empty()) Refuse("unauthorized", "an admin token is required", 404, UNAUTHORIZED);
+            BeforeSecret(req);
+            if (!SecretsEqual(BearerToken(req), settings.adminToken)) {
+                SecretFailed(req);
+                Refuse("unauthorized", "an admin token is required", 401, UNAUTHORIZED);
             }
-            auto country = geo.Lookup(req.remote_addr);
-            if (!country) return SpecJson{{"status", "fail"}, {"countryCode", ""}}.dump();
-            return SpecJson{{"countryCode", *country}}.dump();
-        });
-    });
-
-    // Operators.
-    http.Get("/admin/funnel", [this, beforeSecret, secretFailed](const httplib::Request& req, httplib::Response& res) {
-        Serve(
-            res, 0,
-            [&] {
-                // An empty token setting closes the page, as if it were not there.
-                if (settings.adminToken.empty()) Refuse("unauthorized", "an admin token is required", 404, UNAUTHORIZED);
-                beforeSecret(req);
-                if (!SecretsEqual(BearerToken(req), settings.adminToken)) {
-                    secretFailed(req);
-                    Refuse("unauthorized", "an admin token is required", 401, UNAUTHORIZED);
-                }
-                return FunnelHtml(store.Funnel(), store.Days());
-            },
-            "text/html; charset=utf-8");
-    });
-
-    http.Get("/healthz", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
+            return FunnelHtml(store.Funnel(), store.Days());
+        },
+        "text/html; charset=utf-8");
 }
 
 }  // namespace backend
