@@ -72,7 +72,7 @@ Scene& Prepared(bool game) {
 // The same pictures with bare SDL calls: one copy per image into its axis-aligned screen box.
 class BareDraw {
 public:
-    BareDraw(SDL_Renderer* r, bool tinted) : renderer(r), tinted(tinted) {}
+    BareDraw(SDL_Renderer* r, bool tint) : renderer(r), tinted(tint) {}
     ~BareDraw() {
         for (auto& [k, t] : textures) SDL_DestroyTexture(t);
     }

@@ -22,8 +22,8 @@ namespace backend {
 class DiskReserve {
 public:
     // folder empty: the store is not on this machine, and the reserve is never low.
-    DiskReserve(std::string folder, std::uint64_t reserveBytes)
-        : folder(std::move(folder)), reserve(reserveBytes) {}
+    DiskReserve(std::string reserveFolder, std::uint64_t reserveBytes)
+        : folder(std::move(reserveFolder)), reserve(reserveBytes) {}
     [[nodiscard]] bool Low();
 
 private:

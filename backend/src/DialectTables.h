@@ -11,7 +11,7 @@ template <class Db>
 class DialectTables final : public SqlTables {
 public:
     using Conn = Db;
-    explicit DialectTables(Db& conn) : conn(conn) {}
+    explicit DialectTables(Db& connection) : conn(connection) {}
 
     int SchemaVersion() override;
     std::vector<PacketDataTableVersion> Versions() override;

@@ -30,8 +30,8 @@ namespace backend {
 template <class Conn>
 class GroupCommit {
 public:
-    GroupCommit(Conn& conn, const char* begin, std::chrono::microseconds window, std::size_t maxGroup)
-        : conn(conn), begin(begin), window(window), maxGroup(maxGroup), thread([this] { Loop(); }) {}
+    GroupCommit(Conn& db, const char* beginSql, std::chrono::microseconds span, std::size_t groupCap)
+        : conn(db), begin(beginSql), window(span), maxGroup(groupCap), thread([this] { Loop(); }) {}
     ~GroupCommit() {
         {
             std::lock_guard lock(mutex);

@@ -40,8 +40,8 @@ std::uint64_t ContentLength(const httplib::Request& req) {
 }
 }  // namespace
 
-RequestDeadlines::RequestDeadlines(std::chrono::milliseconds deadline)
-    : deadline(deadline), thread([this] { Loop(); }) {}
+RequestDeadlines::RequestDeadlines(std::chrono::milliseconds requestDeadline)
+    : deadline(requestDeadline), thread([this] { Loop(); }) {}
 
 RequestDeadlines::~RequestDeadlines() {
     {
@@ -95,9 +95,9 @@ void RequestDeadlines::Loop() {
     }
 }
 
-GuardedHttpServer::GuardedHttpServer(std::size_t bodyLimit, std::chrono::milliseconds requestDeadline)
-    : bodyLimit(bodyLimit), deadlines(requestDeadline) {
-    set_payload_max_length(bodyLimit);
+GuardedHttpServer::GuardedHttpServer(std::size_t maxBodyBytes, std::chrono::milliseconds requestDeadline)
+    : bodyLimit(maxBodyBytes), deadlines(requestDeadline) {
+    set_payload_max_length(maxBodyBytes);
     httplib::Server::set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return BeforeRouting(req, res); });
     httplib::Server::set_logger(

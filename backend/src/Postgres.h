@@ -55,7 +55,7 @@ private:
 
 class PgResult {
 public:
-    explicit PgResult(PGresult* r) : r(r, PQclear) {}
+    explicit PgResult(PGresult* result) : r(result, PQclear) {}
     [[nodiscard]] int Rows() const { return PQntuples(r.get()); }
     [[nodiscard]] std::string Text(int row, int col) const {
         return std::string(PQgetvalue(r.get(), row, col), static_cast<std::size_t>(PQgetlength(r.get(), row, col)));

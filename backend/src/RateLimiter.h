@@ -16,8 +16,8 @@ class RateLimiter {
 public:
     using Clock = std::chrono::steady_clock;
 
-    RateLimiter(int burst, double perMinute, std::size_t maxKeys = 100'000)
-        : burst(burst > 0 ? burst : 1),
+    RateLimiter(int burstSize, double perMinute, std::size_t maxKeys = 100'000)
+        : burst(burstSize > 0 ? burstSize : 1),
           perSecond(perMinute > 0 ? perMinute / 60.0 : 1.0 / 60.0),
           buckets(maxKeys) {}
 
@@ -50,9 +50,9 @@ class FailureBackoff {
 public:
     using Clock = std::chrono::steady_clock;
 
-    FailureBackoff(int freeFailures, std::chrono::seconds firstWait, std::chrono::seconds longestWait,
+    FailureBackoff(int freeTries, std::chrono::seconds firstDelay, std::chrono::seconds longestDelay,
                    std::size_t maxKeys = 100'000)
-        : freeFailures(freeFailures), firstWait(firstWait), longestWait(longestWait), failures(maxKeys) {}
+        : freeFailures(freeTries), firstWait(firstDelay), longestWait(longestDelay), failures(maxKeys) {}
 
     // None when the key may try now; else the whole seconds it must still wait (at least 1).
     [[nodiscard]] std::optional<int> Wait(std::string_view key, Clock::time_point now = Clock::now());

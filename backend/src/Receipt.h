@@ -30,7 +30,7 @@ public:
 // key configured no receipt verifies.
 class TestStoreReceiptVerifier : public ReceiptVerifier {
 public:
-    explicit TestStoreReceiptVerifier(std::string key) : key(std::move(key)) {}
+    explicit TestStoreReceiptVerifier(std::string secretKey) : key(std::move(secretKey)) {}
     [[nodiscard]] std::optional<VerifiedReceipt> Verify(std::string_view receipt) const override;
 
     // The receipt the test store would issue (tests and tools).

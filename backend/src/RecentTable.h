@@ -15,7 +15,7 @@ namespace backend {
 template <class Value>
 class RecentTable {
 public:
-    explicit RecentTable(std::size_t maxKeys) : maxKeys(maxKeys > 0 ? maxKeys : 1) {}
+    explicit RecentTable(std::size_t keyLimit) : maxKeys(keyLimit > 0 ? keyLimit : 1) {}
 
     // The key's entry, made with make() when it is absent; it becomes the most recent.
     template <class Make>

@@ -85,16 +85,16 @@ public:
 protected:
     // writer: the connection, already migrated, that every write goes through; open: a new read
     // connection for the pool; begin: the statement that starts a group's transaction.
-    SqlStore(std::unique_ptr<Conn> writer, std::function<std::unique_ptr<Conn>()> open, const char* begin,
+    SqlStore(std::unique_ptr<Conn> writerConn, std::function<std::unique_ptr<Conn>()> openConn, const char* begin,
              std::chrono::microseconds commitWindow, std::size_t maxGroup)
-        : open(std::move(open)), writer(std::move(writer)),
+        : open(std::move(openConn)), writer(std::move(writerConn)),
           committer(std::make_unique<GroupCommit<Conn>>(*this->writer, begin, commitWindow, maxGroup)) {}
 
 private:
     // A read connection from the pool, given back when the lease ends, with its tables.
     class Lease {
     public:
-        Lease(SqlStore& store, std::unique_ptr<Conn> conn) : store(store), conn(std::move(conn)), tables(*this->conn) {}
+        Lease(SqlStore& pool, std::unique_ptr<Conn> lent) : store(pool), conn(std::move(lent)), tables(*this->conn) {}
         ~Lease() {
             std::lock_guard lock(store.poolMutex);
             store.pool.push_back(std::move(conn));

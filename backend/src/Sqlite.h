@@ -24,7 +24,7 @@ public:
 // One prepared statement, reset and cleared of bindings each time it is handed out.
 class Statement {
 public:
-    explicit Statement(sqlite3_stmt* stmt) : stmt(stmt) {}
+    explicit Statement(sqlite3_stmt* prepared) : stmt(prepared) {}
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     ~Statement() { sqlite3_finalize(stmt); }

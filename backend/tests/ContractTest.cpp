@@ -364,13 +364,13 @@ TEST(ContractTest, UploadsAreRateLimitedPerAddress) {
 }
 
 TEST(ContractTest, TheGamesOwnUploadPasswordOpensUploadsOnLoopbackOnly) {
-    struct Case {
+    struct UploadCase {
         const char* host;
         std::string password;
         bool open;
     };
     const std::string shipped = backend::ServerSettings().uploadPassword;
-    const Case cases[] = {
+    const UploadCase cases[] = {
         {"127.0.0.1", shipped, true}, {"localhost", shipped, true},    {"::1", shipped, true},
         {"0.0.0.0", shipped, false},  {"192.0.2.7", shipped, false},   {"0.0.0.0", "a-password-of-its-own", true},
         {"127.0.0.1", "", false},     {"0.0.0.0", "", false},

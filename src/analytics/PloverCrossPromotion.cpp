@@ -154,20 +154,20 @@ engine::Routine PloverCrossPromotion::ImageCachingOrDownload() {
     std::array<bool, PLOVER_XPM_SOURCE_COUNT> need{true, true, true, true};
     const PloverXPMSource kinds[] = {PloverXPMSource::Icon, PloverXPMSource::Banner, PloverXPMSource::Popup};
     if (prefs && prefs->GetInt(PREF_VERSION, 0) == version) {
-        for (PloverXPMSource kind : kinds) {
-            const std::string& file = FileNameOf(data, kind);
-            if (!Enabled(kind) || file.empty() || !cache->Exists(file)) continue;
+        for (PloverXPMSource xpm : kinds) {
+            const std::string& file = FileNameOf(data, xpm);
+            if (!Enabled(xpm) || file.empty() || !cache->Exists(file)) continue;
             // A cached file that no longer decodes (damaged, or over the limit) is fetched again.
             if (auto bitmap = cache->Load(file)) {
-                SetPicture(kind, std::move(*bitmap));
-                need[static_cast<int>(kind)] = false;
+                SetPicture(xpm, std::move(*bitmap));
+                need[static_cast<int>(xpm)] = false;
             }
         }
     }
     if (prefs) prefs->SetInt(PREF_VERSION, version);
-    for (PloverXPMSource kind : kinds) {
-        if (!Enabled(kind) || !need[static_cast<int>(kind)]) continue;
-        co_await DownloadImage(data.xpm_image_info.url, FileNameOf(data, kind), kind);
+    for (PloverXPMSource xpm : kinds) {
+        if (!Enabled(xpm) || !need[static_cast<int>(xpm)]) continue;
+        co_await DownloadImage(data.xpm_image_info.url, FileNameOf(data, xpm), xpm);
     }
     completed = true;
 }

@@ -17,7 +17,7 @@ class Node;
 // the data it needs to show itself whole) and the game screen on every shipped level.
 class LayoutViews {
 public:
-    LayoutViews(engine::App& app, engine::HeadlessRunner& runner) : app(app), runner(runner) {}
+    LayoutViews(engine::App& theApp, engine::HeadlessRunner& theRunner) : app(theApp), runner(theRunner) {}
 
     // Calls seen with each view as it is drawn.
     void Visit(const std::function<void(LayoutReport::View)>& seen, bool levels);

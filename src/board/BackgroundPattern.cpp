@@ -24,8 +24,8 @@ void BackgroundPattern::OnCreate() {
     if (updateRoutine) return;
     if (!rect.Get()) Awake();
     engine::Random& random = engine::App::Current().GetRandom();
-    engine::Node& node = GetNode();
-    node.SetLocalScale(random.Range(0.15f, 1.0f));
+    engine::Node& ownNode = GetNode();
+    ownNode.SetLocalScale(random.Range(0.15f, 1.0f));
     speed = random.Range(0.003f, 0.007f);
     if (engine::Image* img = image.Get()) {
         // Pale, unsaturated tints of the backdrop, never a piece colour: nothing in the background
@@ -40,33 +40,33 @@ void BackgroundPattern::OnCreate() {
 
 void BackgroundPattern::SetStartPosition() {
     engine::Random& random = engine::App::Current().GetRandom();
-    engine::Node& node = GetNode();
+    engine::Node& ownNode = GetNode();
     const float x = random.Range(-width / 2, width / 2);
     float y;
     if (firstCount > 0) {
         --firstCount;
         y = static_cast<float>(firstCount * random.Range(-30, 30));
     } else {
-        y = -(height + node.Size().y * node.LocalScale().y) / 2;
+        y = -(height + ownNode.Size().y * ownNode.LocalScale().y) / 2;
     }
-    node.SetLocalPosition({x, y});
+    ownNode.SetLocalPosition({x, y});
 }
 
 void BackgroundPattern::FixedUpdate() {
     if (!updateRoutine) return;
-    engine::Node& node = GetNode();
-    const float top = 200.0f + (height + node.Size().y * node.LocalScale().y) / 2;
-    if (node.LocalPosition().y < top) {
+    engine::Node& ownNode = GetNode();
+    const float top = 200.0f + (height + ownNode.Size().y * ownNode.LocalScale().y) / 2;
+    if (ownNode.LocalPosition().y < top) {
         // Up along its own up axis.
-        const float turn = node.Rotation() * 3.14159265f / 180.0f;
+        const float turn = ownNode.Rotation() * 3.14159265f / 180.0f;
         const float step = speed * WORLD_UNIT;
-        node.SetLocalPosition(node.LocalPosition() +
+        ownNode.SetLocalPosition(ownNode.LocalPosition() +
                               engine::Vec2{-std::sin(turn) * step, std::cos(turn) * step});
         return;
     }
     updateRoutine = false;
     GameBackground::SpawnCount -= 1;
-    if (PoolObject* p = poolObj.Get(); p && p->pool) p->pool->ReturnObjectToPool(node);
+    if (PoolObject* p = poolObj.Get(); p && p->pool) p->pool->ReturnObjectToPool(ownNode);
 }
 
 void BackgroundPattern::OnDisable() {

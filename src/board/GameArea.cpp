@@ -44,8 +44,8 @@ void GameArea::Initialize() {
     hintShapeObjects.clear();
     gridTiles.clear();
 
-    engine::Node& node = GetNode();
-    engine::Node& pools = ObjectPool::CreatePoolContainer(node, "pool_container");
+    engine::Node& ownNode = GetNode();
+    engine::Node& pools = ObjectPool::CreatePoolContainer(ownNode, "pool_container");
     poolContainer = &pools;
     // Each pool keeps its idle objects in its own folder, so that taking one out stays cheap.
     auto makePool = [&pools](const ObjectPool::Template& prefab,
@@ -62,9 +62,9 @@ void GameArea::Initialize() {
     markerGridTilePool = makePool(p.markerPrefab, "marker_grid_tiles");
 
     // Missing scene layers are made here so that a bare board still works.
-    auto ensure = [&node](engine::Weak<engine::Node>& slot, const char* name) {
+    auto ensure = [&ownNode](engine::Weak<engine::Node>& slot, const char* name) {
         if (slot.Get()) return;
-        engine::Node& n = node.CreateChild(name);
+        engine::Node& n = ownNode.CreateChild(name);
         n.Stretch();
         slot = &n;
     };
@@ -262,7 +262,7 @@ void GameArea::CreateShapes(LevelData& levelData, LevelData* /*obstacleData*/) {
     const std::vector<int> order = HoldingLayout::HoldingOrder(n, total - n, levelData.LevelIndex());
     pieceByIndex.assign(static_cast<std::size_t>(total), nullptr);
 
-    engine::Node* holding = shapeMarkerTileContainer.Get();
+    engine::Node* markers = shapeMarkerTileContainer.Get();
     for (int k : order) {
         const BoardState::Piece& model = *board.Find(k);
         if (model.cells.empty()) continue;
@@ -276,7 +276,7 @@ void GameArea::CreateShapes(LevelData& levelData, LevelData* /*obstacleData*/) {
         // Silhouettes never show an outline, so they get none.
         auto silhouette = CreateShape(levelData, s, true, model.obstacle, 0, nullptr, false);
         piece->backGround = silhouette.get();
-        engine::Node& marker = holding->CreateChild("shape_marker");
+        engine::Node& marker = markers->CreateChild("shape_marker");
         marker.SetSize({0.0f, 0.0f});
         silhouette->SetToBackground();
         piece->shapeContainerMarker = &marker;
@@ -336,16 +336,16 @@ void GameArea::ApplyMarks(ShapeObject& so) {
                        : nullptr;
     for (Tile* t : so.tiles) {
         engine::Node& tile = t->GetNode();
-        engine::Node* node = tile.FindChild("mark");
-        if (!node) {
+        engine::Node* markNode = tile.FindChild("mark");
+        if (!markNode) {
             if (!mark) continue;
             // Made once per pooled tile and kept with it.
-            node = &tile.CreateChild("mark");
-            node->SetSize({MARK_SIDE, MARK_SIDE});
-            node->AddComponent<engine::Image>().SetRaycastTarget(false);
+            markNode = &tile.CreateChild("mark");
+            markNode->SetSize({MARK_SIDE, MARK_SIDE});
+            markNode->AddComponent<engine::Image>().SetRaycastTarget(false);
         }
-        node->SetActive(mark != nullptr);
-        if (auto* image = node->GetComponent<engine::Image>()) image->SetSprite(mark);
+        markNode->SetActive(mark != nullptr);
+        if (auto* image = markNode->GetComponent<engine::Image>()) image->SetSprite(mark);
     }
 }
 
@@ -423,12 +423,12 @@ GameArea::GridTile* GameArea::NearestGridTile(engine::Vec2 local) {
     // Tiles sit at their grid positions less the grid's centre: undo that, then round.
     engine::Vec2 offset{};
     const engine::Vec2 size = GetHexagonTileSize(*activeLevelData);
-    const HexGeometry::Layout layout{{size.x, size.y}, false};
+    const HexGeometry::Layout hexLayout{{size.x, size.y}, false};
     bool found = false;
     for (auto& row : gridTiles) {
         for (auto& cell : row)
             if (cell && cell->tile.Get()) {
-                const auto p = HexGeometry::CellPosition(layout, cell->cellPos);
+                const auto p = HexGeometry::CellPosition(hexLayout, cell->cellPos);
                 offset = cell->tile->LocalPosition() - engine::Vec2{p.x, p.y};
                 found = true;
                 break;
@@ -438,7 +438,7 @@ GameArea::GridTile* GameArea::NearestGridTile(engine::Vec2 local) {
     if (!found) return nullptr;
     const int rows = static_cast<int>(gridTiles.size());
     const int cols = static_cast<int>(gridTiles.front().size());
-    const auto cell = HexGeometry::NearestCell(layout, {local.x - offset.x, local.y - offset.y}, cols, rows,
+    const auto cell = HexGeometry::NearestCell(hexLayout, {local.x - offset.x, local.y - offset.y}, cols, rows,
                                                [this](const CellPos& c) {
                                                    const GridTile* g = GridTileAt(c);
                                                    return g && g->tile.Get();

@@ -60,11 +60,11 @@ engine::Routine GameArea::TryStartDrag(engine::PointerEvent eventData, float wai
     // follows the pointer from where it is now.
     const engine::Vec2 pressed = eventData.position;
     engine::Node* grid = gridContainer.Get();
-    engine::Node* holding = shapeMarkerTileContainer.Get();
+    engine::Node* markers = shapeMarkerTileContainer.Get();
     bool picked = false;
     if (grid && grid->ContainsScreenPoint(pressed))
         picked = TryStartDraggingShapeOnGrid(pressed);
-    else if (holding && holding->ContainsScreenPoint(pressed))
+    else if (markers && markers->ContainsScreenPoint(pressed))
         picked = TryStartDraggingShapeInContainer(pressed);
     if (!picked) co_return;
     const engine::Vec2 p = current();
@@ -97,15 +97,15 @@ bool GameArea::TryStartDraggingShapeOnGrid(engine::Vec2 screen) {
 }
 
 ShapeObject* GameArea::NearestRestingHome(engine::Vec2 screen) const {
-    const engine::Node* holding = shapeMarkerTileContainer.Get();
-    if (!holding) return nullptr;
-    const engine::Vec2 p = holding->ScreenToLocal(screen);
+    const engine::Node* markers = shapeMarkerTileContainer.Get();
+    if (!markers) return nullptr;
+    const engine::Vec2 p = markers->ScreenToLocal(screen);
     ShapeObject* best = nullptr;
     float bestDistance = std::numeric_limits<float>::max();
     for (const auto& so : shapeObjects) {
         const engine::Node* marker = so->shapeContainerMarker.Get();
         if (!marker) continue;
-        const float d = engine::Vec2::Distance(marker->OriginIn(*holding), p);
+        const float d = engine::Vec2::Distance(marker->OriginIn(*markers), p);
         if (d < bestDistance) {
             bestDistance = d;
             best = so.get();
@@ -187,8 +187,8 @@ void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
         StopRoutine(dragCoroutine);
         dragCoroutine.Reset();
         pressPending = false;
-        engine::Node* holding = shapeMarkerTileContainer.Get();
-        if (config.rotateMode && holding && holding->ContainsScreenPoint(eventData.position))
+        engine::Node* markers = shapeMarkerTileContainer.Get();
+        if (config.rotateMode && markers && markers->ContainsScreenPoint(eventData.position))
             TapRotate(eventData.position);
     }
     if (!isPointerActive || eventData.pointerId != activePointerId) return;
@@ -236,10 +236,10 @@ void GameArea::ShowTurn(ShapeObject& shapeObject) {
     const BoardState::Piece& model = *board.Find(so->shape->index);
     so->ShowCells(model.cells, model.turns);
     engine::Node* marker = so->shapeContainerMarker.Get();
-    engine::Node* holding = shapeMarkerTileContainer.Get();
-    if (so->markerCellPosition && marker && holding) {
+    engine::Node* markers = shapeMarkerTileContainer.Get();
+    if (so->markerCellPosition && marker && markers) {
         MoveShapeToMarkerGrid(*so, *so->markerCellPosition);
-        if (engine::Node* c = so->Container()) marker->SetLocalPosition(c->OriginIn(*holding));
+        if (engine::Node* c = so->Container()) marker->SetLocalPosition(c->OriginIn(*markers));
         MoveToShapeMarker(*so, false, false);
     }
     if (ShapeObject* bg = so->backGround) {

@@ -44,21 +44,21 @@ void GameArea::ScatterPlacedTile() {
     engine::Random& random = app->GetRandom();
     for (auto& so : shapeObjects)
         for (Tile* t : so->tiles) {
-            engine::Node& node = t->GetNode();
+            engine::Node& tileNode = t->GetNode();
             const auto turn = static_cast<float>(random.Range(1080, 3600));
             const auto turnTime = static_cast<float>(random.Range(5, 10));
-            engine::TweenRotation(node, turn, turnTime, engine::RotateMode::FullTurn);
+            engine::TweenRotation(tileNode, turn, turnTime, engine::RotateMode::FullTurn);
 
             const auto up = static_cast<float>(random.Range(600, 1100));
             const float upTime = random.Range(0.45f, 0.6f);
             const auto down = static_cast<float>(random.Range(-7600, -5000));
             const float downTime = random.Range(0.9f, 1.0f);
-            engine::Sequence& fall = engine::MakeSequence(node);
-            fall.Append(engine::TweenLocalY(node, up, upTime).SetEase(engine::Ease::OutCubic));
-            fall.Append(engine::TweenLocalY(node, down, downTime).SetEase(engine::Ease::InCubic));
+            engine::Sequence& fall = engine::MakeSequence(tileNode);
+            fall.Append(engine::TweenLocalY(tileNode, up, upTime).SetEase(engine::Ease::OutCubic));
+            fall.Append(engine::TweenLocalY(tileNode, down, downTime).SetEase(engine::Ease::InCubic));
 
             const auto side = static_cast<float>(random.Range(-1300, 1300));
             const float sideTime = random.Range(1.2f, 2.0f);
-            engine::TweenLocalX(node, side, sideTime).SetEase(engine::Ease::Linear);
+            engine::TweenLocalX(tileNode, side, sideTime).SetEase(engine::Ease::Linear);
         }
 }

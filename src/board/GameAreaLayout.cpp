@@ -78,13 +78,13 @@ void GameArea::FitToField(const LevelData& levelData) {
     // below it is not taken for a drop on it.
     const float piecesHeight = pieces.Height() * scale;
     const float boardBox = std::max(1.0f, fieldHeight - gap - piecesHeight);
-    const engine::Vec2 board = boardFor(boardBox);
-    const float spare = std::max(0.0f, fieldHeight - board.y - gap - piecesHeight);
+    const engine::Vec2 boardSize = boardFor(boardBox);
+    const float spare = std::max(0.0f, fieldHeight - boardSize.y - gap - piecesHeight);
     const float boardTop = fieldTop - spare / 3;
-    grid->SetSize({fieldWidth, std::min(boardBox, board.y + 1.0f)});
-    grid->SetLocalPosition({centreX, boardTop - board.y / 2});
+    grid->SetSize({fieldWidth, std::min(boardBox, boardSize.y + 1.0f)});
+    grid->SetLocalPosition({centreX, boardTop - boardSize.y / 2});
 
-    const float piecesTop = boardTop - board.y - gap - spare / 3;
+    const float piecesTop = boardTop - boardSize.y - gap - spare / 3;
     const engine::Vec2 target{centreX, piecesTop - piecesHeight / 2};
     const engine::Vec2 c = pieces.Centre();
     for (engine::Node* layer : {front, back}) {

@@ -158,7 +158,7 @@ void GameArea::TrimMarkerGrid() {
         for (auto& g : row)
             if (engine::Node* t = g.tile.Get()) t->SetLocalPosition(t->LocalPosition() + shift);
     for (auto& so : shapeObjects)
-        if (engine::Node* m = so->shapeContainerMarker.Get()) m->SetLocalPosition(m->LocalPosition() + shift);
+        if (engine::Node* marker = so->shapeContainerMarker.Get()) marker->SetLocalPosition(marker->LocalPosition() + shift);
 }
 
 void GameArea::MoveToShapeMarker(ShapeObject& so, bool animate, bool isBackGround) {

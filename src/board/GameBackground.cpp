@@ -40,8 +40,8 @@ GameBackground& GameBackground::Build(engine::Node& parent) {
     auto& background = node.AddComponent<GameBackground>();
     background.inGameActiveBackground = &backdrop;
     background.patternLayer = &patterns;
-    background.patternPrefab = [](engine::Node& parent) -> engine::Node& {
-        engine::Node& n = parent.CreateChild("pattern");
+    background.patternPrefab = [](engine::Node& holder) -> engine::Node& {
+        engine::Node& n = holder.CreateChild("pattern");
         n.SetSize({192.0f, 166.0f});
         auto& image = n.AddComponent<engine::Image>();
         image.SetSprite("pattern_hex_outline");

@@ -103,14 +103,14 @@ void GameScreen::OnLevelReset(const std::string& /*eventId*/, const EventData& /
 
 bool GameScreen::SetupGameArea(bool afterReset) {
     GameArea* area = gameArea.Get();
-    const std::optional<GameScreenLevel> shown = hooks.activeLevel ? hooks.activeLevel(afterReset) : std::nullopt;
-    if (!area || !shown || !shown->level) return false;
-    LevelData& level = *shown->level;
-    if (area->SetupLevel(level, shown->record, shown->obstacles, shown->config)) return true;
+    const std::optional<GameScreenLevel> nowShown = hooks.activeLevel ? hooks.activeLevel(afterReset) : std::nullopt;
+    if (!area || !nowShown || !nowShown->level) return false;
+    LevelData& level = *nowShown->level;
+    if (area->SetupLevel(level, nowShown->record, nowShown->obstacles, nowShown->config)) return true;
     // A damaged level: say so, and go back to where the player came from.
     const std::string problem = !level.ParseError().empty()
                                     ? level.ParseError()
-                                    : (shown->obstacles ? shown->obstacles->ParseError() : std::string());
+                                    : (nowShown->obstacles ? nowShown->obstacles->ParseError() : std::string());
     std::fprintf(stderr, "tessara: level %s cannot be played: %s\n", level.Id().c_str(), problem.c_str());
     if (Plover::PopupManager::Exists())
         Plover::PopupManager::Instance().OpenCommonPopup(

@@ -98,11 +98,11 @@ void RewardHintUI::SlideOut() {
     State = false;
     if (!rect) return;
     slideTween.Kill();
-    engine::Weak<engine::Node> node(rect);
+    engine::Weak<engine::Node> rectRef(rect);
     slideTween = engine::TweenAnchoredX(*rect, HIDDEN_X, SLIDE_SECONDS)
                      .SetEase(engine::Ease::InBack)
-                     .OnComplete([node] {
-                         if (engine::Node* n = node.Get()) n->SetActive(false);
+                     .OnComplete([rectRef] {
+                         if (engine::Node* n = rectRef.Get()) n->SetActive(false);
                      });
 }
 

@@ -128,8 +128,8 @@ void TutorialHand::OnMoves(const std::vector<BoardMove>& moves) {
     if (last.from == last.to && last.turnsFrom != last.turnsTo) Finish(TURN_DONE_PREF);
 }
 
-void TutorialHand::Place(engine::Node& node, engine::Vec2 world, engine::Vec2 offset) {
-    node.SetLocalPosition(GetNode().WorldToLocal(world) + offset);
+void TutorialHand::Place(engine::Node& placed, engine::Vec2 world, engine::Vec2 offset) {
+    placed.SetLocalPosition(GetNode().WorldToLocal(world) + offset);
 }
 
 engine::Routine TutorialHand::DragLoop() {

@@ -101,12 +101,12 @@ std::string PopupFreeCoin::CoolDownText(long long seconds) {
 void PopupFreeCoin::OnShow(const EventData& inData, PopupClosed onClose) {
     Popup::OnShow(inData, std::move(onClose));
     // Slides in from a random side.
-    engine::Node& node = GetNode();
+    engine::Node& ownNode = GetNode();
     const float w = 720, h = 1280;
     const engine::Vec2 from[] = {{0, -h}, {0, h}, {-w, 0}, {w, 0}};
-    const engine::Vec2 rest = node.AnchoredPosition();
-    node.SetAnchoredPosition(rest + from[engine::App::Current().GetRandom().Range(0, 4)]);
-    engine::TweenAnchoredPosition(node, rest, 0.3f).SetEase(engine::Ease::OutBack);
+    const engine::Vec2 rest = ownNode.AnchoredPosition();
+    ownNode.SetAnchoredPosition(rest + from[engine::App::Current().GetRandom().Range(0, 4)]);
+    engine::TweenAnchoredPosition(ownNode, rest, 0.3f).SetEase(engine::Ease::OutBack);
     if (GetRemainedFreeCoinCount() <= 0)
         StartCoolDown();
     else

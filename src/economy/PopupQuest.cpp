@@ -82,13 +82,13 @@ void PopupQuest::UpdateAll() {
     auto& quests = QuestManager::Instance().quests();
     float y = -ROW_SPACING / 2;
     for (std::size_t index : ListOrder()) {
-        engine::Node& node = pool->GetObject(*content);
-        node.SetLocalScale(1.0f);
+        engine::Node& row = pool->GetObject(*content);
+        row.SetLocalScale(1.0f);
         // The content grows downward from the viewport's top-left corner.
-        node.SetAnchor({0.0f, 1.0f});
-        node.SetAnchoredPosition({QuestListItem::WIDTH / 2 + 10, y});
+        row.SetAnchor({0.0f, 1.0f});
+        row.SetAnchoredPosition({QuestListItem::WIDTH / 2 + 10, y});
         y -= ROW_SPACING;
-        auto* item = node.GetComponent<QuestListItem>();
+        auto* item = row.GetComponent<QuestListItem>();
         if (!item) continue;
         item->questIndex = static_cast<int>(index);
         item->SetData(quests[index]);

@@ -39,13 +39,13 @@ int FurthestCompletedIndex(const GameManager& game, int packNumber) {
 
 }  // namespace
 
-Quest::Quest(int qid, std::string name, Condition condition, int value, ItemType rewardType, int rewardAmount)
-    : qid(qid),
-      name(std::move(name)),
-      condition(condition),
-      value(value),
-      rewardType(rewardType),
-      rewardAmount(rewardAmount) {
+Quest::Quest(int questId, std::string questName, Condition questCondition, int target, ItemType reward, int amount)
+    : qid(questId),
+      name(std::move(questName)),
+      condition(questCondition),
+      value(target),
+      rewardType(reward),
+      rewardAmount(amount) {
     if (engine::Prefs* prefs = PrefsOrNull()) {
         completed = prefs->GetInt(CompletedKey(qid), 0) == 1;
         rewarded = prefs->GetInt(RewardedKey(qid), 0) == 1;

@@ -67,9 +67,9 @@ void QuestManager::OnConditionEvent(const std::string& eventId, const EventData&
         return;
     }
     checkPosted = true;
-    engine::Weak<QuestManager> self(this);
-    app->GetMainThreadQueue().Post([self] {
-        if (QuestManager* m = self.Get()) m->RunPendingChecks();
+    engine::Weak<QuestManager> weakSelf(this);
+    app->GetMainThreadQueue().Post([weakSelf] {
+        if (QuestManager* m = weakSelf.Get()) m->RunPendingChecks();
     });
 }
 

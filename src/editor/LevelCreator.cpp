@@ -109,9 +109,9 @@ void LevelCreator::Init() {
     uploadGids.SetGameRows(GameDataLoader::specGame());
     SendGameTableLoad();
     OpenLastLevel();
-    engine::Weak<LevelCreator> self(this);
-    engine::App::Current().allowClose = [self] {
-        LevelCreator* editor = self.Get();
+    engine::Weak<LevelCreator> weakSelf(this);
+    engine::App::Current().allowClose = [weakSelf] {
+        LevelCreator* editor = weakSelf.Get();
         return !editor || editor->ConfirmClose();
     };
 }
@@ -379,17 +379,17 @@ void LevelCreator::SetupBrushes() {
     const int selected = SelectedBrush ? SelectedBrush->shapeIndex : std::numeric_limits<int>::min();
     brushes.clear();
     for (std::size_t i = 0; i < rect->ChildCount(); ++i) {
-        engine::Node& node = rect->Child(i);
+        engine::Node& child = rect->Child(i);
         const int index = static_cast<int>(i);
-        auto* image = node.GetComponent<engine::Image>();
+        auto* image = child.GetComponent<engine::Image>();
         const bool shown = index < static_cast<int>(shapeColors.size()) && !(EditObstacle && index < EmptyCellShapeIndex);
-        node.SetActive(shown);
+        child.SetActive(shown);
         if (!shown || !image) continue;
-        Brush brush{index, image, node.GetComponent<engine::Button>()};
+        Brush brush{index, image, child.GetComponent<engine::Button>()};
         // The blank brush stands for "no cell": it shows as an outline on the grey swatch.
         image->SetColor(index == BlankCellShapeIndex ? shapeColors[0] : GetShapeColor(index));
-        if (engine::Node* outline = node.FindChild("Outline")) outline->SetActive(index == selected);
-        if (engine::Node* label = node.FindChild("Label"))
+        if (engine::Node* outline = child.FindChild("Outline")) outline->SetActive(index == selected);
+        if (engine::Node* label = child.FindChild("Label"))
             if (auto* text = label->GetComponent<engine::Text>())
                 UiBuild::SetLabelColor(*text, BrushLabelColor(image->GetColor()));
         brushes.push_back(brush);
@@ -899,13 +899,13 @@ void LevelCreator::Test() {
     testLevel = EditTargetPack->GetLevelDataNew(index);
     testObstacle = EditTargetPack->GetObstacleDataNew(index);
     ShowTestScreen(true);
-    engine::Weak<LevelCreator> self(this);
+    engine::Weak<LevelCreator> weakSelf(this);
     game->ClearLevelSaveData();
     game->StartLevel(nullptr, testLevel.get(), testObstacle.get());
     // The test board, not the game screen's, reports into the level's record.
     game->ConnectBoard(*area);
-    game->onLevelComplete = [self] {
-        LevelCreator* editor = self.Get();
+    game->onLevelComplete = [weakSelf] {
+        LevelCreator* editor = weakSelf.Get();
         if (GameManager* gm = GameManager::Instance()) gm->ResetActiveLevel();
         if (!editor) return;
         editor->ShowTestScreen(false);
@@ -959,8 +959,8 @@ void LevelCreator::ShowTestScreen(bool show) {
             child.SetActive(false);
         }
     } else {
-        for (auto& node : hiddenForTest)
-            if (engine::Node* n = node.Get()) n->SetActive(true);
+        for (auto& hidden : hiddenForTest)
+            if (engine::Node* n = hidden.Get()) n->SetActive(true);
         hiddenForTest.clear();
     }
     test->SetActive(show);

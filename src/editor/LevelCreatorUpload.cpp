@@ -25,10 +25,10 @@ std::string NotAnAddress(const std::string& address) {
 }  // namespace
 
 void LevelCreator::SendGameTableLoad() {
-    engine::Weak<LevelCreator> self(this);
+    engine::Weak<LevelCreator> weakSelf(this);
     (void)NetRequestLoadGameTable::Request(
-        [self](const ResPacketLoadGameTable* res) {
-            if (LevelCreator* editor = self.Get()) editor->OnResLoadFromServer(res);
+        [weakSelf](const ResPacketLoadGameTable* res) {
+            if (LevelCreator* editor = weakSelf.Get()) editor->OnResLoadFromServer(res);
         },
         0, this);
 }
@@ -64,11 +64,11 @@ void LevelCreator::SendRow(const GameTableData& row) {
     const std::string what = "level " + std::to_string(row.lid) + " of pack " + std::to_string(row.pid);
     if (!ServerAddressUsable("Upload of " + what)) return;
     const std::string type = uploadGids.OnServer(row.gid) ? "update" : "insert";
-    engine::Weak<LevelCreator> self(this);
+    engine::Weak<LevelCreator> weakSelf(this);
     ++uploadsAwaiting;
     (void)NetRequestSaveGameTable::Request(
-        [self, row, type, what](const ResPacketSaveGameTable* res) {
-            LevelCreator* editor = self.Get();
+        [weakSelf, row, type, what](const ResPacketSaveGameTable* res) {
+            LevelCreator* editor = weakSelf.Get();
             if (!editor) return;
             if (editor->uploadsAwaiting > 0) --editor->uploadsAwaiting;
             const UploadAnswer answer = UploadAnswer::Of(res);

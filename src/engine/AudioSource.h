@@ -21,8 +21,8 @@ public:
 // A registered clip as music: its samples again and again, with no gap.
 class ClipLoop final : public MusicSource {
 public:
-    ClipLoop(std::shared_ptr<const std::vector<float>> samples, float peak)
-        : samples(std::move(samples)), peak(peak) {}
+    ClipLoop(std::shared_ptr<const std::vector<float>> clip, float clipPeak)
+        : samples(std::move(clip)), peak(clipPeak) {}
     void Render(float* out, int frames) override {
         const std::size_t n = samples ? samples->size() : 0;
         for (int i = 0; i < frames; ++i) {

@@ -30,7 +30,7 @@ public:
 
     void SetTarget(Graphic* graphic) { target = graphic; }
     [[nodiscard]] Graphic* Target() const { return target.Get(); }
-    void SetTint(bool enabled) { tint = enabled; }
+    void SetTint(bool on) { tint = on; }
     void SetColors(Color normal, Color pressed, Color disabled);
 
     // Runs the click as if pressed (for keyboard and tests).

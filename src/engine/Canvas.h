@@ -12,7 +12,7 @@ public:
     static constexpr float REFERENCE_WIDTH = 720.0f;
     static constexpr float REFERENCE_HEIGHT = 1280.0f;
 
-    Canvas(int windowWidth = 450, int windowHeight = 800) { SetWindowSize(windowWidth, windowHeight); }
+    Canvas(int width = 450, int height = 800) { SetWindowSize(width, height); }
 
     void SetWindowSize(int width, int height);
     [[nodiscard]] int WindowWidth() const { return windowWidth; }

@@ -35,9 +35,9 @@ public:
     void SetCaption(Text* text);
     [[nodiscard]] Text* Caption();
     // Look of the list: item height (canvas units), visible items, font size, colours.
-    void SetItemHeight(float value) { itemHeight = value; }
+    void SetItemHeight(float height) { itemHeight = height; }
     void SetVisibleItems(int count) { visibleItems = count; }
-    void SetFontSize(float value) { fontSize = value; }
+    void SetFontSize(float size) { fontSize = size; }
     void SetListColors(Color background, Color item, Color selected, Color text);
 
     [[nodiscard]] bool IsExpanded() const { return list.Alive(); }

@@ -92,8 +92,8 @@ void Crypt(std::string& data, const std::string& secret, const std::string& key)
 
 }  // namespace
 
-ObscuredPrefs::ObscuredPrefs(const std::filesystem::path& file, std::string s, std::uintmax_t maxBytes)
-    : Prefs(file, "obscured", maxBytes), secret(std::move(s)) {}
+ObscuredPrefs::ObscuredPrefs(const std::filesystem::path& path, std::string s, std::uintmax_t maxBytes)
+    : Prefs(path, "obscured", maxBytes), secret(std::move(s)) {}
 
 std::string ObscuredPrefs::EncodeKey(const std::string& key) const {
     return Hex(KeyedHash(secret, key, 1)) + Hex(KeyedHash(secret, key, 2));

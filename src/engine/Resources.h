@@ -13,7 +13,7 @@ namespace engine {
 // refused.
 class Resources {
 public:
-    explicit Resources(std::filesystem::path folder) : folder(std::move(folder)) {}
+    explicit Resources(std::filesystem::path root) : folder(std::move(root)) {}
 
     // The folder: an explicit override, else "<exe dir>/../resources" or "<exe dir>/resources"
     // when it exists, else the folder compiled into the build.

@@ -47,9 +47,9 @@ void ScrollView::Awake() {
 
 Vec2 ScrollView::Overshoot(Vec2 pos) const {
     RectF v = GetNode().Rect();
-    const Node* node = content.Get();
-    if (!node) return {};
-    RectF c = ContentRect(*node, pos);
+    const Node* contentNode = content.Get();
+    if (!contentNode) return {};
+    RectF c = ContentRect(*contentNode, pos);
     Vec2 o{};
     if (horizontal) {
         if (c.width <= v.width)
@@ -81,13 +81,13 @@ bool ScrollView::OnPointerDown(const PointerEvent&) {
 }
 
 bool ScrollView::OnDrag(const PointerEvent& e) {
-    Node* content = EnsureContent();
+    Node* contentNode = EnsureContent();
     if (!dragging) {
         Vec2 d = e.position - e.pressPosition;
         bool wantsX = std::fabs(d.x) > std::fabs(d.y);
         if ((wantsX && !horizontal) || (!wantsX && !vertical)) return false;
         dragging = true;
-        dragStartContent = content->LocalPosition();
+        dragStartContent = contentNode->LocalPosition();
         dragStartPointer = ScreenToViewport(e.position);
         velocity = {};
         return true;
@@ -98,7 +98,7 @@ bool ScrollView::OnDrag(const PointerEvent& e) {
     Vec2 pos = dragStartContent + offset;
     Vec2 o = Overshoot(pos);
     pos += o * 0.5f;  // resist past the edges
-    content->SetLocalPosition(pos);
+    contentNode->SetLocalPosition(pos);
     return true;
 }
 
@@ -107,8 +107,8 @@ void ScrollView::OnEndDrag(const PointerEvent&) {
 }
 
 bool ScrollView::OnScroll(Vec2 amount, const PointerEvent&) {
-    Node* content = EnsureContent();
-    Vec2 pos = content->LocalPosition();
+    Node* contentNode = EnsureContent();
+    Vec2 pos = contentNode->LocalPosition();
     if (vertical)
         pos.y -= amount.y * 60.0f;
     else if (horizontal)
@@ -116,14 +116,14 @@ bool ScrollView::OnScroll(Vec2 amount, const PointerEvent&) {
     if (horizontal && vertical) pos.x += amount.x * 60.0f;
     pos += Overshoot(pos);
     velocity = {};
-    content->SetLocalPosition(pos);
+    contentNode->SetLocalPosition(pos);
     return true;
 }
 
 void ScrollView::Update() {
-    Node* content = EnsureContent();
+    Node* contentNode = EnsureContent();
     float dt = GetNode().GetWorldRef().GetClock().UnscaledDeltaTime();
-    Vec2 pos = content->LocalPosition();
+    Vec2 pos = contentNode->LocalPosition();
     if (dt > 0) {
         if (dragging) {
             Vec2 v = (pos - lastContent) / dt;
@@ -150,7 +150,7 @@ void ScrollView::Update() {
             } else if (!inertia) {
                 velocity = {};
             }
-            if (pos != content->LocalPosition()) content->SetLocalPosition(pos);
+            if (pos != contentNode->LocalPosition()) contentNode->SetLocalPosition(pos);
         }
     }
     if (pos != lastContent) onValueChanged.Invoke(NormalizedPosition());
@@ -158,10 +158,10 @@ void ScrollView::Update() {
 }
 
 Vec2 ScrollView::NormalizedPosition() const {
-    const Node* content = this->content.Get();
-    if (!content) return {0, 1};
+    const Node* contentNode = this->content.Get();
+    if (!contentNode) return {0, 1};
     RectF v = GetNode().Rect();
-    RectF c = ContentRect(*content, content->LocalPosition());
+    RectF c = ContentRect(*contentNode, contentNode->LocalPosition());
     Vec2 n{0, 1};
     float sx = c.width - v.width, sy = c.height - v.height;
     if (sx > 0) n.x = (v.x - c.x) / sx;
@@ -170,17 +170,17 @@ Vec2 ScrollView::NormalizedPosition() const {
 }
 
 void ScrollView::SetNormalizedPosition(Vec2 value) {
-    Node* content = EnsureContent();
+    Node* contentNode = EnsureContent();
     RectF v = GetNode().Rect();
-    Vec2 pos = content->LocalPosition();
-    RectF c = ContentRect(*content, pos);
+    Vec2 pos = contentNode->LocalPosition();
+    RectF c = ContentRect(*contentNode, pos);
     float sx = std::max(0.0f, c.width - v.width), sy = std::max(0.0f, c.height - v.height);
     float wantLeft = v.x - std::clamp(value.x, 0.0f, 1.0f) * sx;
     float wantTop = v.y + v.height + (1.0f - std::clamp(value.y, 0.0f, 1.0f)) * sy;
     pos.x += wantLeft - c.x;
     pos.y += wantTop - (c.y + c.height);
     velocity = {};
-    content->SetLocalPosition(pos);
+    contentNode->SetLocalPosition(pos);
 }
 
 void ScrollView::SetVerticalNormalizedPosition(float value) {

@@ -19,7 +19,7 @@ public:
 
     [[nodiscard]] Node& Content();
     // Uses an existing child as the content instead of the made one.
-    void SetContent(Node* node) { content = node; }
+    void SetContent(Node* newContent) { content = newContent; }
     [[nodiscard]] bool Horizontal() const { return horizontal; }
     void SetHorizontal(bool value) { horizontal = value; }
     [[nodiscard]] bool Vertical() const { return vertical; }

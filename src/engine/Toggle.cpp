@@ -16,8 +16,8 @@ void Toggle::SetIsOnWithoutNotify(bool value) {
     Refresh();
 }
 
-void Toggle::SetCheckmark(Node* node) {
-    checkmark = node;
+void Toggle::SetCheckmark(Node* mark) {
+    checkmark = mark;
     Refresh();
 }
 

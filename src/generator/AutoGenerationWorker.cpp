@@ -25,14 +25,14 @@ int Clamp(int v, int lo, int hi) {
 
 }  // namespace
 
-AutoGenerationWorker::AutoGenerationWorker(int xCells, int yCells, std::optional<CellTypes> cellTypes,
-                                           int numShapes, int minShapeSize, int maxShapeSize)
-    : xCells(xCells),
-      yCells(yCells),
-      cellTypes(std::move(cellTypes)),
-      numShapes(numShapes),
-      minShapeSize(minShapeSize),
-      maxShapeSize(maxShapeSize) {}
+AutoGenerationWorker::AutoGenerationWorker(int width, int height, std::optional<CellTypes> types,
+                                           int shapeCount, int minSize, int maxSize)
+    : xCells(width),
+      yCells(height),
+      cellTypes(std::move(types)),
+      numShapes(shapeCount),
+      minShapeSize(minSize),
+      maxShapeSize(maxSize) {}
 
 std::array<std::pair<int, int>, 6> AutoGenerationWorker::HexagonNeighbourCandidates(int x, int y) {
     // The board's neighbours in their clockwise order, read from the upper left one on: the
@@ -398,10 +398,10 @@ bool AutoGenerationWorker::FillAll(ListPos first) {
             case Step::EnterSpread: {
                 const Level& level = levels.back();
                 const int shapeIndex = static_cast<int>(levels.size()) - 1;
-                const bool first = spreads.size() == level.spreadBase;
+                const bool firstSpread = spreads.size() == level.spreadBase;
                 const std::uint64_t hash =
-                    (first ? 0 : spreads.back().hash) ^ cellHash[static_cast<size_t>(cell)];
-                const int parent = first ? GeneratorTriedShapes::NONE : spreads.back().entry;
+                    (firstSpread ? 0 : spreads.back().hash) ^ cellHash[static_cast<size_t>(cell)];
+                const int parent = firstSpread ? GeneratorTriedShapes::NONE : spreads.back().entry;
                 const int size = static_cast<int>(spreads.size() - level.spreadBase) + 1;
                 const int covered = -1 - shapeIndex;
                 Cover(cell, covered);

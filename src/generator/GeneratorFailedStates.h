@@ -14,7 +14,7 @@ class GeneratorFailedStates {
 public:
     static constexpr size_t DEFAULT_CAPACITY = size_t{1} << 18;
 
-    explicit GeneratorFailedStates(size_t capacity = DEFAULT_CAPACITY) : capacity(capacity) {}
+    explicit GeneratorFailedStates(size_t maxStates = DEFAULT_CAPACITY) : capacity(maxStates) {}
 
     [[nodiscard]] bool Contains(std::uint64_t first, std::uint64_t second, int pieces) const {
         if (slots.empty()) return false;

@@ -21,7 +21,7 @@ public:
     static constexpr int NONE = -1;
     static constexpr size_t DEFAULT_CAPACITY = size_t{1} << 20;
 
-    explicit GeneratorTriedShapes(size_t capacity = DEFAULT_CAPACITY) : capacity(capacity) {}
+    explicit GeneratorTriedShapes(size_t maxShapes = DEFAULT_CAPACITY) : capacity(maxShapes) {}
 
     [[nodiscard]] size_t Size() const { return entries.size(); }
     [[nodiscard]] size_t Capacity() const { return capacity; }

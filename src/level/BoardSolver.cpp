@@ -41,9 +41,9 @@ struct PieceClass {
 
 class Search {
 public:
-    Search(int cellCount, std::vector<char> open, std::vector<PieceClass> classes, int spare,
-           const BoardSolver::Options& options)
-        : free(std::move(open)), classes(std::move(classes)), spare(spare), options(options) {
+    Search(int cellCount, std::vector<char> open, std::vector<PieceClass> pieceClasses, int spareCells,
+           const BoardSolver::Options& searchOptions)
+        : free(std::move(open)), classes(std::move(pieceClasses)), spare(spareCells), options(searchOptions) {
         (void)cellCount;
         for (const PieceClass& k : this->classes) piecesLeft += k.left;
     }

@@ -8,8 +8,8 @@ void AdBannerInset::Apply() {
     const float space = ads ? ads->BannerSpace() : 0.0f;
     if (space == inset) return;
     inset = space;
-    engine::Node& node = GetNode();
-    node.SetAnchors({0, 0}, {1, 1});
-    node.SetSizeDelta({0, -space});
-    node.SetAnchoredPosition({0, space / 2});
+    engine::Node& ownNode = GetNode();
+    ownNode.SetAnchors({0, 0}, {1, 1});
+    ownNode.SetSizeDelta({0, -space});
+    ownNode.SetAnchoredPosition({0, space / 2});
 }

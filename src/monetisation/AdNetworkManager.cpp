@@ -47,9 +47,9 @@ void AdNetworkManager::AdNetworkInit() {
         loadingTimeoutSeconds = std::max(1, settings.GetInt("ad_loading_timeout_s", 8));
     adNetwork = networkFactory ? networkFactory(*this) : MakeDesktopNetwork(*this);
     if (auto* mediation = dynamic_cast<AdNetworkMediation*>(adNetwork.get())) {
-        engine::Weak<AdNetworkManager> self(this);
-        mediation->onInterstitialDismissed = [self] {
-            if (AdNetworkManager* m = self.Get()) m->interstitialDismissed = true;
+        engine::Weak<AdNetworkManager> weakSelf(this);
+        mediation->onInterstitialDismissed = [weakSelf] {
+            if (AdNetworkManager* m = weakSelf.Get()) m->interstitialDismissed = true;
         };
         mediation->isAdFree = [] { return IsPlayerAdFree(); };
     }

@@ -70,8 +70,8 @@ void IAPManager::Awake() {
     IOSCanMakePayments = store && store->CanMakePayments();
     engine::Weak<IAPManager> weak(this);
     IRVManager::Instance().SetStoreReconnect([weak] {
-        IAPManager* self = weak.Get();
-        if (self && !self->IsStoreInitialized && self->IsStoreInitFailed) self->Initialize();
+        IAPManager* manager = weak.Get();
+        if (manager && !manager->IsStoreInitialized && manager->IsStoreInitFailed) manager->Initialize();
     });
 }
 

@@ -35,7 +35,7 @@ engine::Node* FindInWorld(engine::App& app, const std::string& rootName, const s
 
 class Buyer {
 public:
-    Buyer(engine::App& app, std::string productId) : app(app), runner(app), productId(std::move(productId)) {}
+    Buyer(engine::App& theApp, std::string product) : app(theApp), runner(theApp), productId(std::move(product)) {}
 
     int Run() {
         IAPManager& iap = IAPManager::Instance();

@@ -29,7 +29,7 @@ public:
     static constexpr const char* MAX_FILE_BYTES_SETTING = "attribution_events_max_bytes";
     static constexpr std::uintmax_t DEFAULT_MAX_FILE_BYTES = 256 * 1024;
 
-    AttributionDesktop(std::filesystem::path dataDir, engine::Prefs* prefs) : dir(std::move(dataDir)), prefs(prefs) {}
+    AttributionDesktop(std::filesystem::path dataDir, engine::Prefs* store) : dir(std::move(dataDir)), prefs(store) {}
 
     void SetCustomUserId(const std::string& id) override { userId = id; }
     void Init() override;

@@ -98,34 +98,34 @@ void PushSdkDesktop::ShowNotice(const PushNotice& notice) {
     shown.push_back(notice);
     engine::App* app = engine::App::CurrentOrNull();
     if (!app) return;
-    engine::Node* node = banner.Get();
-    if (!node) {
-        node = &app->GetWorld().CreateRoot("PushNotice");
-        node->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
-        node->SetPivot({0.5f, 1.0f});
-        node->SetSizeDelta({660, 150});
-        node->SetAnchoredPosition({0, -24});
-        auto& back = node->AddComponent<engine::Image>();
+    engine::Node* bannerNode = banner.Get();
+    if (!bannerNode) {
+        bannerNode = &app->GetWorld().CreateRoot("PushNotice");
+        bannerNode->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
+        bannerNode->SetPivot({0.5f, 1.0f});
+        bannerNode->SetSizeDelta({660, 150});
+        bannerNode->SetAnchoredPosition({0, -24});
+        auto& back = bannerNode->AddComponent<engine::Image>();
         back.SetSprite("white");
         back.SetColor(NOTICE_BACK);
-        engine::Node& title = node->CreateChild("Title");
+        engine::Node& title = bannerNode->CreateChild("Title");
         title.SetSizeDelta({620, 56});
         title.SetAnchoredPosition({0, 30});
         auto& titleText = title.AddComponent<engine::Text>("", 34.0f);
         titleText.SetBold(true);
         titleText.SetColor(NOTICE_TEXT);
-        engine::Node& body = node->CreateChild("Body");
+        engine::Node& body = bannerNode->CreateChild("Body");
         body.SetSizeDelta({620, 50});
         body.SetAnchoredPosition({0, -28});
         auto& bodyText = body.AddComponent<engine::Text>("", 28.0f);
         bodyText.SetColor(NOTICE_TEXT);
-        node->AddComponent<NoticeTap>().owner = this;
-        banner = node;
+        bannerNode->AddComponent<NoticeTap>().owner = this;
+        banner = bannerNode;
     }
-    node->SetActive(true);
-    node->SetAsLastSibling();
-    if (engine::Node* t = node->Find("Title")) t->GetComponent<engine::Text>()->SetText(notice.title);
-    if (engine::Node* b = node->Find("Body")) b->GetComponent<engine::Text>()->SetText(notice.text);
+    bannerNode->SetActive(true);
+    bannerNode->SetAsLastSibling();
+    if (engine::Node* t = bannerNode->Find("Title")) t->GetComponent<engine::Text>()->SetText(notice.title);
+    if (engine::Node* b = bannerNode->Find("Body")) b->GetComponent<engine::Text>()->SetText(notice.text);
 }
 
 void PushSdkDesktop::OpenNotice() {
@@ -146,7 +146,7 @@ void PushSdkDesktop::Update() {
     if (engine::App* app = engine::App::CurrentOrNull()) currentLeft -= app->GetClock().UnscaledDeltaTime();
     if (currentLeft > 0.0f) return;
     current.reset();
-    if (engine::Node* node = banner.Get()) node->SetActive(false);
+    if (engine::Node* bannerNode = banner.Get()) bannerNode->SetActive(false);
     if (!queue.empty()) {
         PushNotice next = queue.front();
         queue.erase(queue.begin());

@@ -8,7 +8,7 @@ namespace platform {
 // Signs store receipts with HMAC-SHA256 so a server holding the same key can verify them.
 class ReceiptSigner {
 public:
-    explicit ReceiptSigner(std::string key) : key(std::move(key)) {}
+    explicit ReceiptSigner(std::string secretKey) : key(std::move(secretKey)) {}
     // Lower-case hex of HMAC-SHA256(key, payload).
     [[nodiscard]] std::string Sign(std::string_view payload) const;
     // Constant-time comparison with the expected signature.

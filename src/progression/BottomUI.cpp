@@ -127,8 +127,8 @@ void BottomUI::OnShowScreen(const std::string& screenId) {
     currentScreenId = screenId;
     const bool main = screenId == "main";
     const bool game = screenId == "game";
-    auto show = [](engine::Weak<engine::Node>& node, bool visible) {
-        if (engine::Node* n = node.Get()) n->SetActive(visible);
+    auto show = [](engine::Weak<engine::Node>& shownNode, bool visible) {
+        if (engine::Node* n = shownNode.Get()) n->SetActive(visible);
     };
     show(backButton, !main && !resetOnly);
     show(settingsButton, (main || game) && !resetOnly);

@@ -15,6 +15,6 @@ public:
     std::vector<std::unique_ptr<PackInfo>> packInfos;
 
     BundleInfo() = default;
-    BundleInfo(std::string bundleName, std::vector<std::unique_ptr<PackInfo>> packs, int bid)
-        : bid(bid), bundleName(std::move(bundleName)), packInfos(std::move(packs)) {}
+    BundleInfo(std::string name, std::vector<std::unique_ptr<PackInfo>> packs, int bundleId)
+        : bid(bundleId), bundleName(std::move(name)), packInfos(std::move(packs)) {}
 };

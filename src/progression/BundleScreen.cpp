@@ -179,11 +179,11 @@ void BundleScreen::UpdateUI(bool animate) {
     auto place = [&](std::size_t pageIndex) -> PackListItem* {
         engine::ScrollView* scroll = scrollRects[pageIndex].Get();
         if (!scroll || pageIndex >= packListPools.size()) return nullptr;
-        engine::Node& node = packListPools[pageIndex]->GetObject(scroll->Content());
-        node.SetAnchor({0.5f, 1});
-        node.SetPivot({0.5f, 1});
-        node.SetAnchoredPosition({0, -16.0f - ITEM_STEP * static_cast<float>(rows[pageIndex]++)});
-        return node.GetComponent<PackListItem>();
+        engine::Node& item = packListPools[pageIndex]->GetObject(scroll->Content());
+        item.SetAnchor({0.5f, 1});
+        item.SetPivot({0.5f, 1});
+        item.SetAnchoredPosition({0, -16.0f - ITEM_STEP * static_cast<float>(rows[pageIndex]++)});
+        return item.GetComponent<PackListItem>();
     };
     if (game) {
         for (BundleInfo& bundle : game->BundleInfos()) {

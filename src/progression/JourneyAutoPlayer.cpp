@@ -64,7 +64,7 @@ engine::Node* FindNamed(engine::Node& from, const std::string& name) {
 
 class Journey {
 public:
-    Journey(engine::App& app, int levels) : app(app), runner(app), target(levels) {}
+    Journey(engine::App& theApp, int levels) : app(theApp), runner(theApp), target(levels) {}
 
     int Run() {
         if (!runner.StepUntil(

@@ -10,6 +10,6 @@ struct LevelBundle {
     std::string key;  // localisation key of the bundle's name
 
     LevelBundle() = default;
-    LevelBundle(int bid, std::string key) : bid(bid), key(std::move(key)) {}
+    LevelBundle(int bundleId, std::string bundleKey) : bid(bundleId), key(std::move(bundleKey)) {}
     explicit LevelBundle(const PacketDataSpecLevelBundle& row);
 };

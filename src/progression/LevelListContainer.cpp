@@ -32,12 +32,12 @@ void LevelListContainer::Update() {
 }
 
 void LevelListContainer::Layout() {
-    engine::Node& node = GetNode();
+    engine::Node& ownNode = GetNode();
     const float rowWidth = cellSize.x * COLUMNS + spacing.x * (COLUMNS - 1);
-    const float top = node.Size().y / 2;
+    const float top = ownNode.Size().y / 2;
     int slot = 0;
-    for (std::size_t i = 0; i < node.ChildCount(); ++i) {
-        engine::Node& child = node.Child(i);
+    for (std::size_t i = 0; i < ownNode.ChildCount(); ++i) {
+        engine::Node& child = ownNode.Child(i);
         if (!child.ActiveSelf() || child.IsDestroying()) continue;
         const int col = slot % COLUMNS;
         const int row = slot / COLUMNS;

@@ -71,7 +71,7 @@ void LevelListItem::Setup(LevelData* level) {
     const bool locked = packLocked || (!completed && game && PackLocks::IsLevelLocked(*game, *level));
     look = completed ? Look::Completed : locked ? Look::Locked : Look::Playable;
     auto show = [](engine::Weak<engine::Node>& n, bool v) {
-        if (auto* node = n.Get()) node->SetActive(v);
+        if (auto* live = n.Get()) live->SetActive(v);
     };
     show(completeIcon, completed);
     show(lockedIcon, locked);

@@ -164,10 +164,10 @@ void MainScreen::UpdateSubscribeButton() {
     if (offered) SubscriptionHelper::ShowButtonState(*vip);
 }
 
-void MainScreen::SlideIn(engine::Node& node, float restX, float delay) {
-    engine::KillTweens(node);
-    node.SetAnchoredPosition({OFF_SCREEN_X, node.AnchoredPosition().y});
-    engine::TweenAnchoredX(node, restX, 0.5f).SetDelay(delay).SetEase(engine::Ease::OutBack);
+void MainScreen::SlideIn(engine::Node& panel, float restX, float delay) {
+    engine::KillTweens(panel);
+    panel.SetAnchoredPosition({OFF_SCREEN_X, panel.AnchoredPosition().y});
+    engine::TweenAnchoredX(panel, restX, 0.5f).SetDelay(delay).SetEase(engine::Ease::OutBack);
 }
 
 void MainScreen::UpdateStarterPackButton() {

@@ -10,10 +10,10 @@
 #include "tables/GameSpec.h"
 #include "tables/Settings.h"
 
-LevelDataList::LevelDataList(std::string packId) : packId(std::move(packId)) {}
+LevelDataList::LevelDataList(std::string id) : packId(std::move(id)) {}
 
-LevelDataList::LevelDataList(std::string packId, const std::vector<GameTableData>& rows)
-    : packId(std::move(packId)) {
+LevelDataList::LevelDataList(std::string id, const std::vector<GameTableData>& rows)
+    : packId(std::move(id)) {
     datas.reserve(rows.size());
     obstacleDatas.reserve(rows.size());
     for (const auto& row : rows) {

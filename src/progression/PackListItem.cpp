@@ -126,7 +126,7 @@ void PackListItem::Setup(PackInfo& packInfo) {
     shownLocked = game && PackLocks::IsPackShownLocked(*game, packInfo);
 
     auto show = [](engine::Weak<engine::Node>& n, bool v) {
-        if (auto* node = n.Get()) node->SetActive(v);
+        if (auto* live = n.Get()) live->SetActive(v);
     };
     show(needStar, false);
     if (shownLocked) {

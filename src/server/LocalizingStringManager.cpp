@@ -138,8 +138,8 @@ std::string LocalizingStringManager::DecideLanguage() const {
     if (KnownLanguage(given)) return given;
     const std::string chosen = LanguageChoice();
     if (!chosen.empty()) return chosen;
-    const int language = systemLanguage >= 0 ? systemLanguage : LanguageNumber(engine::SystemLanguage());
-    return language == LANGUAGE_KOREAN ? "ko" : "en";
+    const int lang = systemLanguage >= 0 ? systemLanguage : LanguageNumber(engine::SystemLanguage());
+    return lang == LANGUAGE_KOREAN ? "ko" : "en";
 }
 
 void LocalizingStringManager::SetLanguageChoice(const std::string& code) {
@@ -188,8 +188,8 @@ void LocalizingStringManager::ApplyLanguage() {
 
 std::optional<std::string> LocalizingStringManager::FontForLanguage() const {
     if (IsKorean()) return FontKorean;
-    const int language = systemLanguage >= 0 ? systemLanguage : LanguageNumber(engine::SystemLanguage());
-    switch (language) {
+    const int lang = systemLanguage >= 0 ? systemLanguage : LanguageNumber(engine::SystemLanguage());
+    switch (lang) {
         case LANGUAGE_CHINESE:
         case LANGUAGE_JAPANESE:
         case LANGUAGE_CHINESE_SIMPLIFIED:

@@ -44,8 +44,8 @@ public:
     // The same, moved under parent (its local layout kept).
     engine::Node& GetObject(engine::Node& parent);
     template <class T>
-    T* GetObject(engine::Node& parent) {
-        return GetObject(parent).GetComponent<T>();
+    T* GetObject(engine::Node& holder) {
+        return GetObject(holder).GetComponent<T>();
     }
     // Objects this pool did not make are ignored.
     void ReturnObjectToPool(engine::Node& object);

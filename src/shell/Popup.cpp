@@ -22,9 +22,9 @@ void Popup::Open(PopupType popupType, Action actionEvent, Action actionNegativeE
 
 void Popup::PlayOpenEffect() {
     if (!ShowOpenCloseTweenEffect) return;
-    engine::Node& node = GetNode();
-    node.SetLocalScale(orgScale * 0.85f);
-    engine::TweenScale(node, orgScale, 0.22f).SetEase(engine::Ease::OutBack);
+    engine::Node& ownNode = GetNode();
+    ownNode.SetLocalScale(orgScale * 0.85f);
+    engine::TweenScale(ownNode, orgScale, 0.22f).SetEase(engine::Ease::OutBack);
 }
 
 void Popup::SoundPlayHide() {

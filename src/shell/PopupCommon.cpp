@@ -79,11 +79,11 @@ void PopupCommonInfo::OnShow(const EventData& inData, PopupClosed onClose) {
 }
 
 void PopupCommonInfo::SlideIn() {
-    engine::Node& node = GetNode();
-    if (node.ChildCount() == 0) return;
+    engine::Node& ownNode = GetNode();
+    if (ownNode.ChildCount() == 0) return;
     // The first child is the card's shadow; the card follows it, so both slide together.
-    for (std::size_t i = 0; i < node.ChildCount(); ++i) {
-        engine::Node& child = node.Child(i);
+    for (std::size_t i = 0; i < ownNode.ChildCount(); ++i) {
+        engine::Node& child = ownNode.Child(i);
         const float y = child.AnchoredPosition().y;
         child.SetAnchoredPosition({child.AnchoredPosition().x, y - 3000.0f});
         engine::TweenAnchoredY(child, y, 0.3f).SetEase(engine::Ease::OutQuint);

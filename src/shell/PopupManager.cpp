@@ -121,18 +121,18 @@ void PopupManager::RefreshLayout() {
 Popup* PopupManager::Instantiate(PopupType type) {
     const PopupTemplate* tmpl = m_PopupList.GetPopup(type);
     if (!tmpl) return nullptr;
-    engine::Node& node = (*tmpl)(PopupGroup());
-    if (node.Parent() != &PopupGroup()) node.SetParent(&PopupGroup(), false);
-    node.SetActive(true);
+    engine::Node& popupNode = (*tmpl)(PopupGroup());
+    if (popupNode.Parent() != &PopupGroup()) popupNode.SetParent(&PopupGroup(), false);
+    popupNode.SetActive(true);
     RefreshLayout();
-    Popup* popup = node.GetComponent<Popup>();
+    Popup* popup = popupNode.GetComponent<Popup>();
     if (!popup) {
         // Not a popup: nothing would ever close it, so it does not stay.
-        node.Destroy();
+        popupNode.Destroy();
         return nullptr;
     }
-    node.SetAsLastSibling();
-    node.SetLocalPosition({0, 0});
+    popupNode.SetAsLastSibling();
+    popupNode.SetLocalPosition({0, 0});
     return popup;
 }
 

@@ -29,26 +29,26 @@ void Screen::SetVisible(bool visible) {
 }
 
 void Screen::Transition(const TransitionInfo& info, bool back, bool immediate, bool show) {
-    engine::Node& node = GetNode();
-    engine::KillTweens(node);
+    engine::Node& ownNode = GetNode();
+    engine::KillTweens(ownNode);
     engine::KillTweens(Group());
     if (!info.animate) {
         SetVisible(show);
         if (info.animationType == TransitionInfo::AnimationType::Swipe)
-            node.SetAnchoredPosition({0, node.AnchoredPosition().y});
+            ownNode.SetAnchoredPosition({0, ownNode.AnchoredPosition().y});
     } else {
         SetVisible(true);
         const float duration = immediate ? 0.0f : info.animationDuration;
         engine::Tween* tween = nullptr;
         if (info.animationType == TransitionInfo::AnimationType::Swipe) {
-            const float w = node.Size().x;
+            const float w = ownNode.Size().x;
             float from = 0, to = 0;
             if (show)
                 from = back ? -w : w;
             else
                 to = back ? w : -w;
-            node.SetAnchoredPosition({from, node.AnchoredPosition().y});
-            tween = &engine::TweenAnchoredX(node, to, duration);
+            ownNode.SetAnchoredPosition({from, ownNode.AnchoredPosition().y});
+            tween = &engine::TweenAnchoredX(ownNode, to, duration);
         } else {
             Group().SetAlpha(show ? 0.0f : 1.0f);
             tween = &engine::TweenAlpha(Group(), show ? 1.0f : 0.0f, duration);

@@ -7,9 +7,9 @@
 void UIManager::Start() {
     if (hooks.initSocialSdk) hooks.initSocialSdk();
     if (hooks.requestAdvertisingId) {
-        engine::Weak<UIManager> self(this);
-        hooks.requestAdvertisingId([self](const std::string& id) {
-            if (UIManager* m = self.Get()) m->AdvertisingID = id;
+        engine::Weak<UIManager> weakSelf(this);
+        hooks.requestAdvertisingId([weakSelf](const std::string& id) {
+            if (UIManager* m = weakSelf.Get()) m->AdvertisingID = id;
         });
     }
     IsInit = true;

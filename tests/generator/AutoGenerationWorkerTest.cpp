@@ -332,8 +332,8 @@ TEST(AutoGenerationWorker, FindsThePartitionOfThePlainSearchOnRandomBoards) {
         if (reference->first) {
             ++succeeded;
             if (randomize) {
-                GeneratorRandom random(static_cast<std::uint64_t>(round));
-                baseline.RandomizeBoard(random);
+                GeneratorRandom roundRandom(static_cast<std::uint64_t>(round));
+                baseline.RandomizeBoard(roundRandom);
                 EXPECT_EQ(worker->GetGrid(), baseline.GetGrid());
             } else {
                 EXPECT_EQ(worker->GetGrid(), reference->second);

@@ -30,14 +30,14 @@ public:
         std::vector<CellData*> cells;
     };
 
-    GeneratorBaseline(int xCells, int yCells, std::optional<std::vector<std::vector<int>>> cellTypes,
-                      int numShapes, int minShapeSize, int maxShapeSize)
-        : xCells(xCells),
-          yCells(yCells),
-          cellTypes(std::move(cellTypes)),
-          numShapes(numShapes),
-          minShapeSize(std::max(1, minShapeSize)),
-          maxShapeSize(maxShapeSize) {}
+    GeneratorBaseline(int width, int height, std::optional<std::vector<std::vector<int>>> types,
+                      int shapeCount, int minSize, int maxSize)
+        : xCells(width),
+          yCells(height),
+          cellTypes(std::move(types)),
+          numShapes(shapeCount),
+          minShapeSize(std::max(1, minSize)),
+          maxShapeSize(maxSize) {}
 
     int xCells;
     int yCells;

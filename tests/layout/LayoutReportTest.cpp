@@ -185,8 +185,8 @@ TEST_P(LayoutCheck, EveryViewAndEveryShippedLevelKeepsTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, LayoutCheck,
                          ::testing::Values(std::pair{720, 1280}, std::pair{1080, 2340}, std::pair{1536, 2048}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         [](const auto& entry) {
+                             return std::to_string(entry.param.first) + "x" + std::to_string(entry.param.second);
                          });
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(Purchases, ASecondPurchaseTakesOverTheCallbacks) {
 // A store that loses every confirmation: the game was killed before the store heard it.
 class LosesConfirmations : public platform::IStore {
 public:
-    explicit LosesConfirmations(std::unique_ptr<platform::IStore> inner) : inner(std::move(inner)) {}
+    explicit LosesConfirmations(std::unique_ptr<platform::IStore> wrapped) : inner(std::move(wrapped)) {}
     void Initialize(const std::vector<platform::StoreProductDefinition>& p, platform::IStoreListener& l) override {
         inner->Initialize(p, l);
     }

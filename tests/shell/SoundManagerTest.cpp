@@ -19,8 +19,8 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_TRUE(app->GetAudio().OpenOffline(8000));
-        for (auto& sound : engine::art::SynthesiseSounds(EveryRecipe()))
-            app->GetAudio().Register(sound.id, engine::SoundClip{sound.sampleRate, 1, std::move(sound.samples)});
+        for (auto& clip : engine::art::SynthesiseSounds(EveryRecipe()))
+            app->GetAudio().Register(clip.id, engine::SoundClip{clip.sampleRate, 1, std::move(clip.samples)});
         engine::Node& services = Root("Services");
         services.AddComponent<GameEventManager>();
         services.AddComponent<SaveManager>();

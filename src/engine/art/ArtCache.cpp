@@ -45,8 +45,8 @@ std::uint64_t Check(const std::uint8_t* data, std::size_t size) {
 
 class Writer {
 public:
-    explicit Writer(std::vector<std::uint8_t>& out) : out(&out) {}
-    explicit Writer(std::FILE* file) : file(file) {}
+    explicit Writer(std::vector<std::uint8_t>& bytes) : out(&bytes) {}
+    explicit Writer(std::FILE* stream) : file(stream) {}
     template <class T>
     void Put(T v) {
         Bytes(&v, sizeof(T));
@@ -103,7 +103,7 @@ void PutHeader(std::uint8_t* header, std::uint64_t version, std::uint64_t payloa
 class Reader {
 public:
     Reader(const std::uint8_t* data, std::size_t size) : p(data), left(size) {}
-    Reader(std::FILE* file, std::size_t size) : file(file), left(size) {}
+    Reader(std::FILE* stream, std::size_t size) : file(stream), left(size) {}
     template <class T>
     bool Get(T& v) {
         return Bytes(&v, sizeof(T));

@@ -12,9 +12,9 @@ float SmoothStep(float e0, float e1, float x) {
 
 }  // namespace
 
-HexRelief::HexRelief(int width, int height, const HexReliefStyle& style)
-    : width(std::max(width, 0)),
-      height(std::max(height, 0)),
+HexRelief::HexRelief(int w0, int h0, const HexReliefStyle& style)
+    : width(std::max(w0, 0)),
+      height(std::max(h0, 0)),
       recessed(style.recessed),
       texels(static_cast<std::size_t>(this->width) * this->height) {
     if (texels.empty()) return;

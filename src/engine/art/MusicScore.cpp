@@ -48,8 +48,8 @@ const std::vector<std::vector<int>> RHYTHMS = {
 
 class Composer {
 public:
-    Composer(const Plan& plan, std::uint32_t seed)
-        : plan(plan), rng(seed), beat(60.0 / plan.bpm), bar(4 * 60.0 / plan.bpm) {}
+    Composer(const Plan& thePlan, std::uint32_t seed)
+        : plan(thePlan), rng(seed), beat(60.0 / thePlan.bpm), bar(4 * 60.0 / thePlan.bpm) {}
 
     Score Run() {
         Score score;

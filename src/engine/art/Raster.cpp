@@ -9,9 +9,9 @@ Rgba FromHex(std::uint32_t rgba) {
             static_cast<float>(rgba & 0xff) / 255.0f};
 }
 
-Raster::Raster(int width, int height)
-    : width(std::max(width, 0)),
-      height(std::max(height, 0)),
+Raster::Raster(int w, int h)
+    : width(std::max(w, 0)),
+      height(std::max(h, 0)),
       px(static_cast<std::size_t>(this->width) * this->height * 4, 0.0f) {}
 
 void Raster::Put(int x, int y, Rgba c) {

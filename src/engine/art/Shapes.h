@@ -142,8 +142,8 @@ struct DistanceAndNormal {
 // A convex polygon with rounded corners, ready to evaluate.
 class RoundedPolygon {
 public:
-    RoundedPolygon(const std::vector<Vec2>& corners, float radius)
-        : inner(radius > 0 ? InsetConvex(corners, radius) : corners), radius(radius) {}
+    RoundedPolygon(const std::vector<Vec2>& corners, float cornerRadius)
+        : inner(cornerRadius > 0 ? InsetConvex(corners, cornerRadius) : corners), radius(cornerRadius) {}
     [[nodiscard]] float operator()(Vec2 p) const { return SdPolygon(p, inner) - radius; }
     [[nodiscard]] DistanceAndNormal WithNormal(Vec2 p) const {
         DistanceAndNormal r = SdPolygonNormal(p, inner);

@@ -43,9 +43,9 @@ double NoteHz(int midi) {
 // A mono float track; notes are mixed in, then the whole is scaled to 16 bits.
 class Track {
 public:
-    Track(int sampleRate, double seconds, bool wrap)
+    Track(int sampleRate, double seconds, bool wraps)
         : rate(sampleRate),
-          wrap(wrap),
+          wrap(wraps),
           data(static_cast<std::size_t>(std::lround(seconds * sampleRate)), 0.0) {}
 
     // A note of partials (frequency ratio, gain) with a linear attack and an exponential decay of time

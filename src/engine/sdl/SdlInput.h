@@ -23,7 +23,7 @@ public:
         bool exposed = false;
     };
 
-    explicit SdlInput(World& world) : world(world) {}
+    explicit SdlInput(World& target) : world(target) {}
     WindowChange Handle(const SDL_Event& ev);
 
 private:
