@@ -182,7 +182,11 @@ TEST_F(ResourceLimitsTest, OneMegabytePreferenceValuesStaySmallAndQuick) {
     ASSERT_EQ(sound.exitCode, 0) << Err();
     const auto junk = Game({"--offline", "--autoplay", "1"}, "junk");
     EXPECT_EQ(junk.exitCode, 0) << Err();
+#ifndef __SANITIZE_ADDRESS__
+    // The address sanitizer keeps freed blocks aside for a while, so its peaks say little about
+    // what a value costs; elsewhere the figure holds.
     EXPECT_LT(junk.peakKiB, sound.peakKiB + GROWTH_BOUND_KIB) << "peak KiB, against " << sound.peakKiB;
+#endif
     EXPECT_LT(junk.seconds, sound.seconds + 10.0);
 }
 
