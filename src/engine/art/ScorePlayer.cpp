@@ -4,11 +4,12 @@
 #include <array>
 #include <cmath>
 
+#include "engine/art/Phasor.h"
+
 namespace engine::art {
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
 constexpr int MAX_PARTIALS = 4;
 // The sum of the voices before the limiter: a full chord, bass and melody sit near the ceiling.
 constexpr float MASTER = 0.55f;
@@ -48,28 +49,6 @@ Timbre TimbreOf(Instrument instrument) {
     return {{{{1.0, 1.0f}}}, 1, 0.01, 0.5, 0.1, 0.1f};
 }
 
-// A sine by rotation: two multiplications per sample instead of a sine call.
-struct Phasor {
-    double stepRe = 1, stepIm = 0, re = 1, im = 0;
-    int count = 0;
-    void Set(double hz, int rate) {
-        stepRe = std::cos(TWO_PI * hz / rate);
-        stepIm = std::sin(TWO_PI * hz / rate);
-    }
-    double Next() {
-        const double value = im;
-        const double r = re * stepRe - im * stepIm;
-        im = re * stepIm + im * stepRe;
-        re = r;
-        if (++count == 1024) {  // keep it on the unit circle
-            const double len = std::sqrt(re * re + im * im);
-            re /= len;
-            im /= len;
-            count = 0;
-        }
-        return value;
-    }
-};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "engine/art/SoundSynth.h"
 #include "engine/art/ArtStamps.h"
+#include "engine/art/Phasor.h"
 #include "engine/AudioWav.h"
 
 #include <algorithm>
@@ -12,29 +13,6 @@ namespace {
 
 constexpr double TWO_PI = 6.283185307179586;
 
-// A sine oscillator by rotation: two multiplications per sample instead of a sine call.
-class Oscillator {
-public:
-    Oscillator(double hz, int rate)
-        : stepRe(std::cos(TWO_PI * hz / rate)), stepIm(std::sin(TWO_PI * hz / rate)) {}
-    [[nodiscard]] double Value() const { return im; }
-    void Advance() {
-        const double r = re * stepRe - im * stepIm;
-        im = re * stepIm + im * stepRe;
-        re = r;
-        if (++count == 1024) {  // keep it on the unit circle
-            const double len = std::sqrt(re * re + im * im);
-            re /= len;
-            im /= len;
-            count = 0;
-        }
-    }
-
-private:
-    double stepRe, stepIm;
-    double re = 1.0, im = 0.0;
-    int count = 0;
-};
 
 double NoteHz(int midi) {
     return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
@@ -63,7 +41,7 @@ public:
             if (f * 2 >= rate) continue;  // above the Nyquist limit it would only alias
             // Higher partials die away faster, as they do on struck metal.
             const double partialTau = tau / std::max(1.0, ratio * 0.7);
-            Oscillator osc(f, rate);
+            Phasor osc(f, rate);
             const double level = gain * partialGain;
             const double decay = std::exp(-1.0 / (partialTau * rate));
             double env = 1.0;
@@ -85,7 +63,7 @@ public:
         const long first = std::lround(start * rate);
         const double length = attack + hold + release;
         const long count = std::lround(length * rate);
-        Oscillator p1(hz, rate), p3(hz * 3.0, rate);
+        Phasor p1(hz, rate), p3(hz * 3.0, rate);
         long index = Wrap(first);
         for (long i = 0; i < count; ++i) {
             const double t = static_cast<double>(i) / rate;
