@@ -317,7 +317,7 @@ int Game::Run(const CommandLine::Options& options) {
     }
     engine::WindowOptions wo;
     wo.framesPerSecond = TargetFrameRate::Get();
-    return engine::RunWindowed(*app, wo);
+    return engine::RunAppWindowed(std::move(app), wo);
 }
 
 int Game::RunLayoutReport(CommandLine::Options options) {

@@ -2,8 +2,15 @@
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
+#include "app/PageStart.h"
 
 int main(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+    // The page's link is its command line.
+    (void)argc;
+    (void)argv;
+    return PageStart::Main();
+#endif
     const auto parsed = CommandLine::Parse(argc, argv);
     if (!parsed.Ok()) {
         std::fprintf(stderr, "tessara: %s\n", parsed.error.c_str());

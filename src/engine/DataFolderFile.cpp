@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "engine/DataFolderSync.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -113,6 +115,7 @@ bool DataFolderFile::WriteAtomically(const fs::path& file, const std::string& te
         return false;
     }
     SyncFolder(file);
+    SyncDataFolder();
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/DataFolderSync.h"
+
 namespace engine {
 
 namespace {
@@ -333,6 +335,7 @@ void Prefs::WriteStored(const std::string& k, const std::string& v) {
     sqlite3_bind_text(st, 2, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_DONE) ReportWriteFailure();
     sqlite3_finalize(st);
+    if (transactionDepth == 0) SyncDataFolder();
 }
 
 Prefs::Rows Prefs::StoredRows(std::size_t maxValueBytes) const {
@@ -357,6 +360,7 @@ void Prefs::DeleteKey(const std::string& key) {
     sqlite3_bind_text(st, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(st) != SQLITE_DONE) ReportWriteFailure();
     sqlite3_finalize(st);
+    if (transactionDepth == 0) SyncDataFolder();
 }
 
 void Prefs::DeleteAll() {
@@ -364,6 +368,7 @@ void Prefs::DeleteAll() {
     if (!db || !writable) return;
     std::string q = "DELETE FROM \"" + table + "\"";
     if (sqlite3_exec(db, q.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ReportWriteFailure();
+    if (transactionDepth == 0) SyncDataFolder();
 }
 
 void Prefs::RunInTransaction(const std::function<void()>& writes) {
@@ -394,6 +399,7 @@ void Prefs::RunInTransaction(const std::function<void()>& writes) {
         ReportWriteFailure();
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    SyncDataFolder();
 }
 
 }  // namespace engine

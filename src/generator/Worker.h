@@ -4,13 +4,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#if __has_include(<source_location>)
 #include <source_location>
+#endif
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 // Where a failure was raised. std::source_location where the standard library has it (clang 14
-// with libstdc++ 12 does not, and the fuzz build uses clang); the same three facts otherwise.
+// with libstdc++ 12 does not, and the fuzz build uses clang; the browser build's libc++ has no
+// such header); the same three facts otherwise.
 #if defined(__cpp_lib_source_location)
 using SourceWhere = std::source_location;
 #else

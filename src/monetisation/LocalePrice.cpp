@@ -1,11 +1,12 @@
 #include "monetisation/LocalePrice.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "engine/Number.h"
 #include "engine/SystemInfo.h"
 #include "tables/Settings.h"
 
@@ -35,11 +36,9 @@ bool CommaLanguage(std::string_view language) {
 
 // The amount in hundredths, from "4.99", "5", "1200.5"; false when it is no such number.
 bool Hundredths(const std::string& amount, std::int64_t& out) {
-    double value = 0;
-    const char* end = amount.data() + amount.size();
-    const auto [ptr, ec] = std::from_chars(amount.data(), end, value);
-    if (amount.empty() || ec != std::errc() || ptr != end || !(value >= 0) || value > 1e9) return false;
-    out = static_cast<std::int64_t>(std::llround(value * 100.0));
+    const std::optional<double> value = engine::ParseNumber<double>(amount);
+    if (!value || !(*value >= 0) || *value > 1e9) return false;
+    out = static_cast<std::int64_t>(std::llround(*value * 100.0));
     return true;
 }
 

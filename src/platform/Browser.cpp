@@ -1,13 +1,7 @@
 #include "platform/Browser.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <mutex>
-#include <thread>
-
-extern char** environ;
 
 namespace platform {
 
@@ -50,20 +44,6 @@ void Browser::SetOpener(Opener opener) {
 
 void Browser::UseNoOpOpener() {
     SetOpener([](const std::string&) { return true; });
-}
-
-bool Browser::OpenWithSystem(const std::string& url) {
-    std::string program = "xdg-open";
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    // Reap the opener when it exits so it leaves no zombie; the frame does not wait for it.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return true;
 }
 
 }  // namespace platform

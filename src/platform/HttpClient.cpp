@@ -10,98 +10,13 @@
 
 namespace platform {
 
-const char* HttpStateName(HttpState state) {
-    switch (state) {
-        case HttpState::Pending:
-            return "pending";
-        case HttpState::Running:
-            return "running";
-        case HttpState::Finished:
-            return "finished";
-        case HttpState::Error:
-            return "error";
-        case HttpState::Aborted:
-            return "aborted";
-        case HttpState::ConnectTimeout:
-            return "connect time-out";
-        case HttpState::Timeout:
-            return "time-out";
-    }
-    return "unknown";
-}
-
 namespace {
-
-std::string Escape(CURL* easy, const std::string& text) {
-    char* escaped = curl_easy_escape(easy, text.data(), static_cast<int>(text.size()));
-    if (!escaped) return {};
-    std::string out(escaped);
-    curl_free(escaped);
-    return out;
-}
 
 long Millis(double seconds) {
     return seconds > 0.0 ? static_cast<long>(seconds * 1000.0 + 0.5) : 0L;
 }
 
 }  // namespace
-
-HttpRequest HttpRequest::Get(std::string url, const std::vector<std::pair<std::string, std::string>>& query) {
-    HttpRequest r;
-    r.method = "GET";
-    if (!query.empty()) {
-        CURL* easy = curl_easy_init();
-        std::string q;
-        for (const auto& [name, value] : query) {
-            if (!q.empty()) q += '&';
-            q += Escape(easy, name) + "=" + Escape(easy, value);
-        }
-        curl_easy_cleanup(easy);
-        url += (url.find('?') == std::string::npos ? '?' : '&');
-        url += q;
-    }
-    r.url = std::move(url);
-    return r;
-}
-
-HttpRequest HttpRequest::Post(std::string url) {
-    HttpRequest r;
-    r.method = "POST";
-    r.url = std::move(url);
-    return r;
-}
-
-HttpRequest& HttpRequest::AddHeader(std::string name, std::string value) {
-    headers.emplace_back(std::move(name), std::move(value));
-    return *this;
-}
-
-HttpRequest& HttpRequest::AddField(std::string name, std::string value) {
-    bodyKind = BodyKind::Form;
-    formFields.emplace_back(std::move(name), std::move(value));
-    return *this;
-}
-
-HttpRequest& HttpRequest::SetBody(std::string bytes, const std::string& contentType) {
-    bodyKind = BodyKind::Raw;
-    AddHeader("Content-Type", contentType);
-    AddHeader("Content-Length", std::to_string(bytes.size()));
-    body = std::move(bytes);
-    return *this;
-}
-
-HttpRequest& HttpRequest::SetTimeouts(double connectSeconds, double totalSeconds) {
-    connectTimeoutSeconds = connectSeconds;
-    totalTimeoutSeconds = totalSeconds;
-    return *this;
-}
-
-bool HttpRequest::FormIsMultipart() const {
-    if (formEncoding != FormEncoding::Auto) return formEncoding == FormEncoding::Multipart;
-    for (const auto& field : formFields)
-        if (field.second.size() > MULTIPART_THRESHOLD) return true;
-    return false;
-}
 
 struct HttpClient::Impl {
     struct Entry {
@@ -231,7 +146,7 @@ std::shared_ptr<HttpTransfer> HttpClient::Start(const HttpRequest& request) {
             if (request.bodyKind == HttpRequest::BodyKind::Form) {
                 for (const auto& [name, value] : request.formFields) {
                     if (!entry->postData.empty()) entry->postData += '&';
-                    entry->postData += Escape(easy, name) + "=" + Escape(easy, value);
+                    entry->postData += PercentEncode(name) + "=" + PercentEncode(value);
                 }
             } else if (request.bodyKind == HttpRequest::BodyKind::Raw) {
                 entry->postData = request.body;

@@ -13,6 +13,10 @@ enum class HttpState { Pending, Running, Finished, Error, Aborted, ConnectTimeou
 
 [[nodiscard]] const char* HttpStateName(HttpState state);
 
+// The text with every byte but the unreserved ones (letters, digits, "-._~") written as "%XX", as
+// query and form values go out.
+[[nodiscard]] std::string PercentEncode(const std::string& text);
+
 // One HTTP request to make. Build it with the helpers and hand it to HttpClient::Start.
 struct HttpRequest {
     enum class BodyKind { None, Raw, Form };

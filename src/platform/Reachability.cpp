@@ -1,18 +1,8 @@
 #include "platform/Reachability.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
-
-#include <atomic>
-#include <thread>
+#include "platform/ReachabilityProbe.h"
 
 namespace platform {
-
-// Shared with the resolver thread, which may outlive the checker (a slow resolver is not waited
-// for at exit).
-struct Reachability::Probe {
-    std::atomic<int> result{-1};  // -1 running, 0 not resolved, 1 resolved
-};
 
 Reachability::Reachability() = default;
 Reachability::~Reachability() = default;
@@ -43,14 +33,7 @@ void Reachability::Start(const std::string& serverUrl, bool forceOffline) {
     }
     SetStatus(NetStatus::PendingVerification);
     probe = std::make_shared<Probe>();
-    std::thread([p = probe, host] {
-        addrinfo hints{};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-        if (found) freeaddrinfo(found);
-        p->result = rc == 0 ? 1 : 0;
-    }).detach();
+    Resolve(probe, host);
 }
 
 void Reachability::Poll() {
@@ -61,7 +44,7 @@ void Reachability::Poll() {
     if (result == 1)
         SetStatus(NetStatus::Verified);
     else
-        SetStatus(NetStatus::Offline, "server host does not resolve");
+        SetStatus(NetStatus::Offline, Probe::FAILURE);
 }
 
 void Reachability::SetStatus(NetStatus value, std::string error) {

@@ -40,6 +40,9 @@ public:
 
 private:
     struct Probe;
+    // Begins the platform's check of host; its answer goes into the probe (the desktop resolves the
+    // name on a thread of its own, the browser asks the page whether it is online).
+    static void Resolve(std::shared_ptr<Probe> probe, std::string host);
     std::shared_ptr<Probe> probe;
     NetStatus status = NetStatus::Offline;
     std::string lastError;

@@ -124,6 +124,115 @@ std::optional<int> SingleLevelRun::SolvedMoves(engine::App& app) {
     return state ? state->solvedMoves : std::nullopt;
 }
 
+namespace {
+
+void RemoveFolder(const std::optional<std::filesystem::path>& folder) {
+    if (!folder) return;
+    std::error_code ec;
+    std::filesystem::remove_all(*folder, ec);
+}
+
+// Removes the run's folder when the last holder lets go: the window's end holds it, and is let go
+// after the app that writes into the folder is gone.
+struct FolderRemoval {
+    std::optional<std::filesystem::path> folder;
+    ~FolderRemoval() { RemoveFolder(folder); }
+};
+
+std::unique_ptr<engine::App> MakeApp(const SingleLevelOptions& options,
+                                     const std::optional<std::filesystem::path>& tempDir) {
+    const auto resourcesDir = engine::Resources::Locate(options.resourcesDir);
+    tables::Settings settings;
+    (void)settings.LoadFile(resourcesDir / "settings.json");
+    settings.Set("offline", "1");  // one level needs no server
+    tables::Settings::Install(settings);
+
+    engine::AppConfig config;
+    config.dataDir = options.dataDir ? options.dataDir : tempDir;
+    config.resourcesDir = resourcesDir;
+    config.randomSeed = options.seed;
+    config.virtualWallClock = options.headless && options.fast;
+    config.openAudio = !options.headless;
+    return std::make_unique<engine::App>(config);
+}
+
+void SayMoves(int moves) {
+    std::printf("solved %d moves\n", moves);
+    std::fflush(stdout);
+}
+
+int RunHeadless(engine::App& app, const SingleLevelOptions& options) {
+    int code = 1;
+    engine::HeadlessRunner::Options ro;
+    ro.fast = options.fast;
+    engine::HeadlessRunner runner(app, ro);
+    AutoPlayer* player = app.GetWorld().FindObjectOfType<AutoPlayer>(true);
+    // A player that gave up ends the run at once; one that finished gets a few frames for
+    // the last drop to be counted.
+    runner.StepUntil(
+        [&] {
+            return SingleLevelRun::SolvedMoves(app).has_value() || app.QuitRequested() ||
+                   (player && player->Finished());
+        },
+        options.frames ? std::max(0, *options.frames) : options.maxFrames);
+    if (player && player->Finished()) runner.Step(2);
+    std::optional<int> moves = SingleLevelRun::SolvedMoves(app);
+    if (!moves && player && !player->Failure().empty())
+        std::fprintf(stderr, "tessara: autoplay: %s\n", player->Failure().c_str());
+    else if (!moves && !options.frames)
+        std::fprintf(stderr, "tessara: the level was not solved\n");
+    else if (!moves)
+        code = 0;  // shown for the frames asked for
+    if (options.screenshot && !runner.Screenshot(*options.screenshot)) {
+        std::fprintf(stderr, "tessara: could not write the screenshot\n");
+        moves.reset();
+        code = 1;
+    }
+    if (moves) {
+        SayMoves(*moves);
+        code = 0;
+    }
+    return code;
+}
+
+// The window's run. Its frame hook and its end keep what they need by value: in the browser both
+// run after this function has returned.
+int RunInWindow(std::unique_ptr<engine::App> app, const SingleLevelOptions& options,
+                std::optional<std::filesystem::path> tempDir) {
+    struct Progress {
+        double quitAt = -1.0;
+        bool told = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    engine::App* appPtr = app.get();
+    const bool autoplay = options.autoplay;
+    engine::WindowOptions wo;
+    wo.onFrame = [appPtr, progress, autoplay] {
+        const auto solved = SingleLevelRun::SolvedMoves(*appPtr);
+        if (!solved) return;
+        if (!progress->told) {
+            SayMoves(*solved);
+            progress->told = true;
+        }
+        // A player's solve stays on screen until the window is closed; a demo by the
+        // autoplayer ends once the board has scattered.
+        if (!autoplay) return;
+        double now = appPtr->GetClock().UnscaledTime();
+        if (progress->quitAt < 0) progress->quitAt = now + 1.5;
+        if (now >= progress->quitAt) appPtr->Quit();
+    };
+    auto removal = std::make_shared<FolderRemoval>();
+    removal->folder = std::move(tempDir);
+    return engine::RunAppWindowed(std::move(app), wo, [progress, removal](engine::App& ended, int windowCode) {
+        const std::optional<int> moves = SingleLevelRun::SolvedMoves(ended);
+        if (moves && !progress->told) SayMoves(*moves);
+        if (moves) return 0;
+        return windowCode != 0 ? windowCode : 1;
+    });
+}
+
+}  // namespace
+
 int RunSingleLevel(const SingleLevelOptions& options) {
     if (auto problem = SingleLevelRun::Check(options)) {
         std::fprintf(stderr, "tessara: %s\n", problem->c_str());
@@ -137,88 +246,15 @@ int RunSingleLevel(const SingleLevelOptions& options) {
                   ("tessara-level-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(*tempDir);
     }
-    int code = 1;
-    {
-        const auto resourcesDir = engine::Resources::Locate(options.resourcesDir);
-        tables::Settings settings;
-        (void)settings.LoadFile(resourcesDir / "settings.json");
-        settings.Set("offline", "1");  // one level needs no server
-        tables::Settings::Install(settings);
-
-        engine::AppConfig config;
-        config.dataDir = options.dataDir ? options.dataDir : tempDir;
-        config.resourcesDir = resourcesDir;
-        config.randomSeed = options.seed;
-        config.virtualWallClock = options.headless && options.fast;
-        config.openAudio = !options.headless;
-        auto app = std::make_unique<engine::App>(config);
-        const bool built = SingleLevelRun::Build(*app, options);
-
-        std::optional<int> moves;
-        if (!built) {
-            code = 2;
-        } else if (options.headless) {
-            engine::HeadlessRunner::Options ro;
-            ro.fast = options.fast;
-            engine::HeadlessRunner runner(*app, ro);
-            AutoPlayer* player = app->GetWorld().FindObjectOfType<AutoPlayer>(true);
-            // A player that gave up ends the run at once; one that finished gets a few frames for
-            // the last drop to be counted.
-            runner.StepUntil(
-                [&] {
-                    return SingleLevelRun::SolvedMoves(*app).has_value() || app->QuitRequested() ||
-                           (player && player->Finished());
-                },
-                options.frames ? std::max(0, *options.frames) : options.maxFrames);
-            if (player && player->Finished()) runner.Step(2);
-            moves = SingleLevelRun::SolvedMoves(*app);
-            if (!moves && player && !player->Failure().empty())
-                std::fprintf(stderr, "tessara: autoplay: %s\n", player->Failure().c_str());
-            else if (!moves && !options.frames)
-                std::fprintf(stderr, "tessara: the level was not solved\n");
-            else if (!moves)
-                code = 0;  // shown for the frames asked for
-            if (options.screenshot && !runner.Screenshot(*options.screenshot)) {
-                std::fprintf(stderr, "tessara: could not write the screenshot\n");
-                moves.reset();
-                code = 1;
-            }
-        } else {
-            engine::WindowOptions wo;
-            double quitAt = -1.0;
-            engine::App* appPtr = app.get();
-            const bool autoplay = options.autoplay;
-            bool told = false;
-            wo.onFrame = [appPtr, &quitAt, autoplay, &told] {
-                const auto solved = SingleLevelRun::SolvedMoves(*appPtr);
-                if (!solved) return;
-                if (!told) {
-                    std::printf("solved %d moves\n", *solved);
-                    std::fflush(stdout);
-                    told = true;
-                }
-                // A player's solve stays on screen until the window is closed; a demo by the
-                // autoplayer ends once the board has scattered.
-                if (!autoplay) return;
-                double now = appPtr->GetClock().UnscaledTime();
-                if (quitAt < 0) quitAt = now + 1.5;
-                if (now >= quitAt) appPtr->Quit();
-            };
-            int windowCode = engine::RunWindowed(*app, wo);
-            moves = SingleLevelRun::SolvedMoves(*app);
-            if (!moves && windowCode != 0) code = windowCode;
-            if (moves) code = 0;
-            if (told) moves.reset();  // already said
-        }
-        if (moves) {
-            std::printf("solved %d moves\n", *moves);
-            std::fflush(stdout);
-            code = 0;
-        }
+    auto app = MakeApp(options, tempDir);
+    if (!SingleLevelRun::Build(*app, options)) {
+        app.reset();
+        RemoveFolder(tempDir);
+        return 2;
     }
-    if (tempDir) {
-        std::error_code ec;
-        std::filesystem::remove_all(*tempDir, ec);
-    }
+    if (!options.headless) return RunInWindow(std::move(app), options, tempDir);
+    const int code = RunHeadless(*app, options);
+    app.reset();
+    RemoveFolder(tempDir);
     return code;
 }

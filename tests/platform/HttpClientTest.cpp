@@ -4,6 +4,7 @@
 #include "ServerThread.h"
 #include "TempFolder.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/pem.h>
@@ -150,6 +151,22 @@ TEST(HttpClient, GetEscapesQueryAndNonSuccessStatusStillFinishes) {
     auto& q = seen[0].path == "/q" ? seen[0] : seen[1];
     std::vector<std::pair<std::string, std::string>> expect = {{"a", "1 2"}, {"b", "x&y"}};
     EXPECT_EQ(q.params, expect);
+}
+
+// Query and form values are escaped by the client's own encoder, which the browser build shares:
+// it must write every byte exactly as libcurl does.
+TEST(HttpClient, PercentEncodingMatchesLibcurlForEveryByte) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    CURL* easy = curl_easy_init();
+    ASSERT_NE(easy, nullptr);
+    for (const std::string& text : {all, std::string("a b&c=d/é~"), std::string()}) {
+        char* escaped = curl_easy_escape(easy, text.data(), static_cast<int>(text.size()));
+        ASSERT_NE(escaped, nullptr);
+        EXPECT_EQ(platform::PercentEncode(text), std::string(escaped));
+        curl_free(escaped);
+    }
+    curl_easy_cleanup(easy);
 }
 
 // The answer's date is kept for the server-time clock.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -25,5 +26,17 @@ struct WindowOptions {
 // events; Escape and the Android back key the back key; minimising or losing focus pauses the
 // app and restoring resumes it.
 int RunWindowed(App& app, const WindowOptions& options = {});
+
+// What runs once the app's window is closed: it is given the app and the window's exit code and
+// answers the program's.
+using WindowEnd = std::function<int(App& app, int windowCode)>;
+
+// Runs the app in its window, then onEnd, then ends the app (what onEnd holds is let go after
+// the app). On the desktop this is RunWindowed followed by
+// onEnd, and answers onEnd's code. In the browser the page's frame loop takes the app over and
+// this returns 0 at once (1 when no canvas could be drawn on); onEnd runs when the app quits. So
+// nothing after the call may count on the run having ended, and nothing it captures may live on
+// the caller's stack.
+int RunAppWindowed(std::unique_ptr<App> app, WindowOptions options, WindowEnd onEnd = {});
 
 }  // namespace engine

@@ -1,0 +1,130 @@
+// The browser build in headless Chromium: the page loads, the home screen appears, PLAY opens
+// level 1, mouse drags solve it, the level-complete popup shows, and after a reload the progress
+// is still there. The game's state is read through tessara_state (JSON, page pixels); the test
+// waits for states and never for fixed times.
+// Usage: node run.mjs <folder holding tessara.html>   (TESSARA_CHROMIUM names the browser)
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { execFileSync } from "node:child_process";
+import puppeteer from "puppeteer-core";
+import { serve } from "./serve.mjs";
+
+const WAIT_MS = 120000;
+
+function chromiumPath() {
+  if (process.env.TESSARA_CHROMIUM) return process.env.TESSARA_CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try {
+      return execFileSync("which", [name], { encoding: "utf8" }).trim();
+    } catch {}
+  }
+  throw new Error("no Chromium on PATH: install Debian's chromium or set TESSARA_CHROMIUM");
+}
+
+async function state(page) {
+  return page.evaluate(() =>
+    typeof Module !== "undefined" && Module.calledRun ? JSON.parse(Module.ccall("tessara_state", "string", [], [])) : null);
+}
+
+// Polls the game's state until check answers something true; answers that.
+async function until(page, what, check) {
+  const end = Date.now() + WAIT_MS;
+  let last = null;
+  while (Date.now() < end) {
+    last = await state(page);
+    const found = last && check(last);
+    if (found) return found;
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+  }
+  throw new Error(`timed out waiting for ${what}; last state: ${JSON.stringify(last)?.slice(0, 2000)}`);
+}
+
+const centre = (item) => ({ x: item.x + item.w / 2, y: item.y + item.h / 2 });
+const button = (s, name) => s.items.find((i) => i.kind === "button" && i.id.split("/").includes(name));
+const frames = (page, n) => page.evaluate((count) => new Promise((r) => {
+  const step = (left) => (left <= 0 ? r() : requestAnimationFrame(() => step(left - 1)));
+  step(count);
+}), n);
+
+// Presses a piece's home spot, carries it halfway, then aims its first tile at the solution cell
+// (the piece floats above the pointer by an offset) and lets go.
+async function dragPiece(page, piece) {
+  const mouse = page.mouse;
+  await mouse.move(piece.home.x, piece.home.y);
+  await mouse.down();
+  let at = { ...piece.home };
+  const half = { x: (piece.home.x + piece.target.x) / 2, y: (piece.home.y + piece.target.y) / 2 };
+  await mouse.move(half.x, half.y, { steps: 6 });
+  at = half;
+  const lifted = await until(page, `piece ${piece.index} to follow the pointer`, (s) => {
+    const p = s.pieces.find((q) => q.index === piece.index);
+    return p && p.active && p.tile ? p : null;
+  });
+  for (let pass = 0; pass < 2; ++pass) {
+    await frames(page, 20);
+    const now = (await state(page)).pieces.find((q) => q.index === piece.index) || lifted;
+    const lift = { x: now.tile.x - at.x, y: now.tile.y - at.y };
+    const to = { x: piece.target.x - lift.x, y: piece.target.y - lift.y };
+    await mouse.move(to.x, to.y, { steps: pass === 0 ? 6 : 2 });
+    at = to;
+  }
+  await frames(page, 20);
+  await mouse.up();
+  await until(page, `piece ${piece.index} placed`, (s) => s.pieces.find((q) => q.index === piece.index && q.placed));
+}
+
+async function home(page) {
+  return until(page, "the home screen", (s) => (s.screen === "main" && button(s, "ButtonPlay") ? s : null));
+}
+
+const texts = (s) => s.items.filter((i) => i.kind === "text").map((i) => i.text).sort().join("|");
+
+async function main() {
+  const folder = process.argv[2];
+  if (!folder || !fs.existsSync(path.join(folder, "tessara.html"))) throw new Error("no tessara.html in " + folder);
+  const server = await serve(folder, 0);
+  const url = `http://127.0.0.1:${server.address().port}/tessara.html`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "tessara-web-"));
+  const args = ["--headless", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
+    "--disable-sync", "--no-first-run", `--user-data-dir=${profile}`, "--window-size=600,900"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args, defaultViewport: { width: 600, height: 900 } });
+  const timings = {};
+  try {
+    const page = await browser.newPage();
+    page.on("console", (m) => { if (m.type() === "error") console.log("page:", m.text()); });
+    page.on("pageerror", (e) => console.log("page error:", e.message));
+    const t0 = Date.now();
+    await page.goto(url);
+    let s = await home(page);
+    timings.homeMs = Date.now() - t0;
+    const before = texts(s);
+    console.log("home screen up in", timings.homeMs, "ms");
+
+    const play = centre(button(s, "ButtonPlay"));
+    await page.mouse.click(play.x, play.y);
+    s = await until(page, "level 1", (st) => (st.screen === "game" && st.pieces.length > 0 ? st : null));
+    console.log("level 1:", s.pieces.length, "pieces");
+    for (const piece of s.pieces) if (!piece.placed) await dragPiece(page, piece);
+    s = await until(page, "the level-complete popup", (st) => (/LevelComplete/.test(st.popup) ? st : null));
+    console.log("level complete:", s.popup);
+    await until(page, "the save to be stored", (st) => st.stored);
+
+    await page.reload();
+    s = await home(page);
+    const after = texts(s);
+    if (after === before) throw new Error("after the reload the home screen shows what a new player sees: " + after);
+    console.log("after the reload the home screen shows the progress");
+    console.log("web test passed");
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+main().catch((e) => {
+  console.error("web test failed:", e.message);
+  process.exit(1);
+});

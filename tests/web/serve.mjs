@@ -1,0 +1,57 @@
+// Serves a folder on loopback with the headers the threaded page needs (cross-origin isolation),
+// for `make web-serve` and for the browser test. Usage: node serve.mjs <folder> [port]
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+  ".json": "application/json",
+};
+
+// Starts the server; resolves to it once it listens (port 0: any free port).
+export function serve(folder, port = 0) {
+  const root = path.resolve(folder);
+  const server = http.createServer((req, res) => {
+    let name;
+    try {
+      name = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
+    } catch {
+      res.writeHead(400).end();
+      return;
+    }
+    const file = path.join(root, path.normalize(name === "/" ? "/tessara.html" : name));
+    // Nothing outside the served folder.
+    if (!file.startsWith(root + path.sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (err, bytes) => {
+      if (err) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, {
+        "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
+        "Cross-Origin-Opener-Policy": "same-origin",
+        "Cross-Origin-Embedder-Policy": "require-corp",
+        "Cache-Control": "no-store",
+      });
+      res.end(bytes);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", () => resolve(server));
+  });
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+  const folder = process.argv[2] || ".";
+  const server = await serve(folder, Number(process.argv[3] || 8000));
+  console.log(`Serving ${folder} at http://127.0.0.1:${server.address().port}/tessara.html`);
+}
