@@ -5,6 +5,7 @@
 
 #include "app/LayoutReport.h"
 #include "board/GameArea.h"
+#include "board/GameScreen.h"
 #include "board/ShapeObject.h"
 #include "board/Tile.h"
 #include "engine/App.h"
@@ -44,8 +45,9 @@ nlohmann::ordered_json Items(const engine::World& world) {
 
 nlohmann::ordered_json Pieces(const engine::World& world) {
     nlohmann::ordered_json pieces = nlohmann::ordered_json::array();
-    GameArea* area = world.FindObjectOfType<GameArea>(false);
-    if (!area || !area->GetNode().ActiveInHierarchy()) return pieces;
+    const GameScreen* screen = world.FindObjectOfType<GameScreen>(false);
+    GameArea* area = screen ? screen->gameArea.Get() : nullptr;
+    if (!area) return pieces;
     for (const auto& owned : area->shapeObjects) {
         ShapeObject& piece = *owned;
         if (!piece.shape || piece.shape->originCellPositions.empty()) continue;

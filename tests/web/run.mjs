@@ -33,7 +33,7 @@ async function until(page, what, check) {
   let last = null;
   while (Date.now() < end) {
     last = await state(page);
-    const found = last && check(last);
+    const found = last && (await check(last));
     if (found) return found;
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   }
@@ -102,10 +102,20 @@ async function main() {
     const before = texts(s);
     console.log("home screen up in", timings.homeMs, "ms");
 
-    const play = centre(button(s, "ButtonPlay"));
-    await page.mouse.click(play.x, play.y);
-    s = await until(page, "level 1", (st) => (st.screen === "game" && st.pieces.length > 0 ? st : null));
-    console.log("level 1:", s.pieces.length, "pieces");
+    // The loading screen fades out first; a press during the fade is not taken, so it is
+    // repeated until the level opens.
+    s = await until(page, "level 1", async (st) => {
+      if (st.screen === "game" && st.pieces.length > 0) return st;
+      const b = st.screen === "main" && button(st, "ButtonPlay");
+      if (b) {
+        await frames(page, 30);
+        const play = centre(b);
+        await page.mouse.click(play.x, play.y);
+        await frames(page, 30);
+      }
+      return null;
+    });
+    console.log("level 1:", s.pieces.length, "pieces", JSON.stringify(s.pieces).slice(0, 300));
     for (const piece of s.pieces) if (!piece.placed) await dragPiece(page, piece);
     s = await until(page, "the level-complete popup", (st) => (/LevelComplete/.test(st.popup) ? st : null));
     console.log("level complete:", s.popup);
