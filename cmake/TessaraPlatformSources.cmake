@@ -19,3 +19,13 @@ function(tessara_platform_sources var)
   endif()
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
+
+# The browser build's compiler is clang 14 with libc++ 13, whose coroutines are still the
+# experimental header's (engine/Coroutine.h brings them into std). Work that splits itself over
+# threads keeps within the page's pool of workers (engine/ThreadBudget.h).
+if(EMSCRIPTEN)
+  add_compile_options(-Wno-deprecated-experimental-coroutine)
+  if(TESSARA_WEB_THREADS)
+    add_compile_definitions(TESSARA_THREAD_POOL=${TESSARA_WEB_POOL})
+  endif()
+endif()

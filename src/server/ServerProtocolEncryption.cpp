@@ -10,6 +10,7 @@
 
 #include <openssl/evp.h>
 
+#include "engine/ThreadBudget.h"
 #include "tables/Settings.h"
 
 namespace {
@@ -52,7 +53,7 @@ bool RunBlocks(const unsigned char* in, size_t size, unsigned char* out, const s
 bool RunParallel(const std::string& input, std::string& output, const std::string& key, bool encrypt) {
     constexpr size_t MIN_CHUNK = 32 * 1024;
     size_t blocks = input.size() / 8;
-    size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
+    size_t threads = std::min<size_t>({engine::ThreadBudget(), 8,
                                        std::max<size_t>(1, input.size() / MIN_CHUNK)});
     output.assign(input.size() + 8, '\0');
     const auto* in = reinterpret_cast<const unsigned char*>(input.data());

@@ -11,6 +11,8 @@ import puppeteer from "puppeteer-core";
 import { serve } from "./serve.mjs";
 
 const WAIT_MS = 120000;
+// The mean frame cost (microseconds) read while a piece is held over the board.
+const dragFrames = [];
 
 function chromiumPath() {
   if (process.env.TESSARA_CHROMIUM) return process.env.TESSARA_CHROMIUM;
@@ -70,6 +72,7 @@ async function dragPiece(page, piece) {
     at = to;
   }
   await frames(page, 20);
+  dragFrames.push((await state(page)).frame_us);
   await mouse.up();
   await until(page, `piece ${piece.index} placed`, (s) => s.pieces.find((q) => q.index === piece.index && q.placed));
 }
@@ -79,6 +82,37 @@ async function home(page) {
 }
 
 const texts = (s) => s.items.filter((i) => i.kind === "text").map((i) => i.text).sort().join("|");
+
+const pageText = (page) => page.evaluate(() => document.body.innerText);
+
+// "#level=<text>" opens that one level; a text the game cannot play is refused with its message.
+async function shareLinks(browser, url) {
+  const good = await browser.newPage();
+  await good.goto(url + "#level=" + encodeURIComponent("2,3,2,2,3,0,3,3"));
+  await until(good, "the linked level", (s) => (s.screen === "game" && s.pieces.length === 2 ? s : null));
+  await good.close();
+  const bad = await browser.newPage();
+  await bad.goto(url + "#level=2,3,9");
+  const s = await until(bad, "the linked level's refusal", (st) => (st.screen === "refused" ? st : null));
+  if (!s.message.startsWith("level")) throw new Error("refusal without the game's message: " + s.message);
+  if (!(await pageText(bad)).includes(s.message)) throw new Error("the refusal is not on the page: " + s.message);
+  await bad.close();
+  console.log("share links: a level opens, a broken one is refused:", s.message);
+}
+
+// Served without cross-origin isolation the threaded page cannot run: it says so and starts nothing.
+async function notIsolated(browser, folder) {
+  const server = await serve(folder, 0, { isolated: false });
+  const page = await browser.newPage();
+  try {
+    await page.goto(`http://127.0.0.1:${server.address().port}/tessara.html`);
+    await page.waitForFunction(() => document.body.innerText.includes("Cross-Origin-Opener-Policy"), { timeout: WAIT_MS });
+    console.log("without isolation the page says why it cannot start");
+  } finally {
+    await page.close();
+    server.close();
+  }
+}
 
 async function main() {
   const folder = process.argv[2];
@@ -99,6 +133,9 @@ async function main() {
     await page.goto(url);
     let s = await home(page);
     timings.homeMs = Date.now() - t0;
+    timings.firstFrameMs = await page.evaluate(() => Module.tessaraFirstFrameMs);
+    await frames(page, 90);
+    timings.idleFrameUs = (await state(page)).frame_us;
     const before = texts(s);
     console.log("home screen up in", timings.homeMs, "ms");
 
@@ -126,6 +163,11 @@ async function main() {
     const after = texts(s);
     if (after === before) throw new Error("after the reload the home screen shows what a new player sees: " + after);
     console.log("after the reload the home screen shows the progress");
+    timings.dragFrameUs = dragFrames.reduce((a, b) => a + b, 0) / dragFrames.length;
+
+    await shareLinks(browser, url);
+    await notIsolated(browser, folder);
+    console.log("timings:", JSON.stringify(timings));
     console.log("web test passed");
   } finally {
     await browser.close();

@@ -13,8 +13,9 @@ const TYPES = {
   ".json": "application/json",
 };
 
-// Starts the server; resolves to it once it listens (port 0: any free port).
-export function serve(folder, port = 0) {
+// Starts the server; resolves to it once it listens (port 0: any free port). isolated: false
+// leaves out the isolation headers (the page must then say that it cannot start).
+export function serve(folder, port = 0, { isolated = true } = {}) {
   const root = path.resolve(folder);
   const server = http.createServer((req, res) => {
     let name;
@@ -35,12 +36,12 @@ export function serve(folder, port = 0) {
         res.writeHead(404).end();
         return;
       }
-      res.writeHead(200, {
-        "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
-        "Cross-Origin-Opener-Policy": "same-origin",
-        "Cross-Origin-Embedder-Policy": "require-corp",
-        "Cache-Control": "no-store",
-      });
+      const headers = { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" };
+      if (isolated) {
+        headers["Cross-Origin-Opener-Policy"] = "same-origin";
+        headers["Cross-Origin-Embedder-Policy"] = "require-corp";
+      }
+      res.writeHead(200, headers);
       res.end(bytes);
     });
   });

@@ -24,7 +24,15 @@ std::string& Refusal() {
 void Refuse(const std::string& message) {
     Refusal() = message;
     std::fprintf(stderr, "tessara: %s\n", message.c_str());
-    EM_ASM({ if (Module.tessaraShowMessage) Module.tessaraShowMessage(UTF8ToString($0)); }, message.c_str());
+    EM_ASM(
+        {
+            const text = UTF8ToString($0);
+            if (Module.tessaraShowMessage)
+                Module.tessaraShowMessage(text);
+            else if (Module.setStatus)
+                Module.setStatus(text);
+        },
+        message.c_str());
 }
 
 // A link's level, played as --level plays it; a text the game cannot play is refused with the
@@ -77,6 +85,7 @@ EMSCRIPTEN_KEEPALIVE const char* tessara_state() {
     if (engine::App* app = engine::PageApp()) {
         state = PageState::Collect(*app);
         ToPagePixels(state);
+        state["frame_us"] = engine::PageFrameMicros();
     } else {
         state["screen"] = Refusal().empty() ? "starting" : "refused";
     }

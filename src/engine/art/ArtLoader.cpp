@@ -3,12 +3,18 @@
 #include <thread>
 
 #include "engine/App.h"
+#include "engine/ThreadBudget.h"
 #include "engine/art/ArtCache.h"
 
 namespace engine::art {
 
 Art MakeArt(const ArtRequest& request) {
     Art art;
+    if (ThreadBudget() <= 1) {
+        art.sprites = BuildSprites(request);
+        art.sounds = SynthesiseSounds(request.sounds);
+        return art;
+    }
     // The sounds are made beside the sprites (which use a few threads of their own).
     std::thread sounds([&art, &request] { art.sounds = SynthesiseSounds(request.sounds); });
     art.sprites = BuildSprites(request);

@@ -12,6 +12,7 @@
 #include "engine/art/IconArt.h"
 #include "engine/art/Raster.h"
 #include "engine/art/Shapes.h"
+#include "engine/ThreadBudget.h"
 
 namespace engine::art {
 
@@ -518,7 +519,9 @@ std::vector<NamedSprite> BuildSprites(const ArtRequest& request) {
     auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) drawn[i] = jobs[i].draw();
     };
-    const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    // The rest of the budget beside the caller; in a page the sounds' thread (ArtLoader) takes the
+    // caller's share of the pool.
+    const unsigned helpers = std::min(3u, ThreadBudget() - 1);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
     icons = BuildIcons(iconRequests);

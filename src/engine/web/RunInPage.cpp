@@ -2,6 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 
 #include "engine/App.h"
@@ -20,6 +23,9 @@ struct PageRun {
     WindowOptions options;
     Screen screen;
     std::optional<WindowLoop> loop;
+    // What the page's last frames cost, in microseconds (update, draw list and drawing).
+    std::array<std::int64_t, 60> frameMicros{};
+    std::size_t frames = 0;
 };
 
 std::unique_ptr<PageRun>& Current() {
@@ -29,7 +35,11 @@ std::unique_ptr<PageRun>& Current() {
 
 void PageFrame(void* arg) {
     auto* run = static_cast<PageRun*>(arg);
-    run->loop->Frame(WindowLoop::NowMicros());
+    const std::int64_t start = WindowLoop::NowMicros();
+    run->loop->Frame(start);
+    run->frameMicros[run->frames++ % run->frameMicros.size()] = WindowLoop::NowMicros() - start;
+    // The page's clock at the first frame on screen, for the page's own timing.
+    if (run->frames == 1) EM_ASM({ Module.tessaraFirstFrameMs = performance.now(); });
     if (!run->loop->Done()) return;
     emscripten_cancel_main_loop();
     run->loop.reset();
@@ -60,6 +70,15 @@ int RunAppWindowed(std::unique_ptr<App> app, WindowOptions options, WindowEnd on
 
 App* PageApp() {
     return Current() ? Current()->app.get() : nullptr;
+}
+
+double PageFrameMicros() {
+    const PageRun* run = Current().get();
+    if (!run || run->frames == 0) return 0.0;
+    const std::size_t n = std::min(run->frames, run->frameMicros.size());
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += run->frameMicros[i];
+    return static_cast<double>(sum) / static_cast<double>(n);
 }
 
 }  // namespace engine
