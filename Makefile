@@ -42,6 +42,15 @@ test-sanitize: setup
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --no-tests=error --output-on-failure -j $(JOBS)
 
+# The browser build in headless Chromium (Debian's chromium, or the one TESSARA_CHROMIUM names): the
+# page served on loopback, the home screen, level 1 solved with the mouse, the progress kept over a
+# reload, the share link, and a page served without isolation saying why it cannot start.
+.PHONY: test-web
+WEB_BUILD ?= build-web
+test-web: web
+	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	@node tests/web/run.mjs $(WEB_BUILD)
+
 # Every fuzz target for FUZZ_SECONDS on its seed corpus (clang, libFuzzer, ASan + UBSan).
 fuzz: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
