@@ -134,6 +134,7 @@ async function main() {
     let s = await home(page);
     timings.homeMs = Date.now() - t0;
     timings.firstFrameMs = await page.evaluate(() => Module.tessaraFirstFrameMs);
+    timings.mainToFirstFrameMs = await page.evaluate(() => Module.tessaraFirstFrameMs - Module.tessaraMainMs);
     await frames(page, 90);
     timings.idleFrameUs = (await state(page)).frame_us;
     const before = texts(s);

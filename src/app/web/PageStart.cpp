@@ -104,6 +104,7 @@ int PageStart::Main() {
     const std::string folder = engine::DataFolder::Locate(std::nullopt).string();
     EM_ASM(
         {
+            Module.tessaraMainMs = performance.now();
             const dir = UTF8ToString($0);
             FS.mkdirTree(dir);
             FS.mount(IDBFS, {}, dir);
