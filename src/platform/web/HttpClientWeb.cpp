@@ -2,7 +2,9 @@
 #include <emscripten/fetch.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <random>
@@ -40,7 +42,7 @@ std::string HeaderValue(const std::string& block, const std::string& wanted) {
         const std::size_t colon = line.find(':');
         if (colon != std::string::npos && colon == wanted.size() &&
             std::equal(wanted.begin(), wanted.end(), line.begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+                       [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
             std::size_t value = line.find_first_not_of(' ', colon + 1);
             return value == std::string::npos ? std::string() : line.substr(value);
         }
@@ -60,7 +62,6 @@ struct HttpClient::Impl {
         std::vector<std::string> headerTexts;
         std::vector<const char*> headerPointers;
         std::size_t maxBody = 0;
-        double connectTimeoutSeconds = 0.0;
         std::int64_t startedMillis = 0;
         bool ended = false;
     };
@@ -151,7 +152,6 @@ std::shared_ptr<HttpTransfer> HttpClient::Start(const HttpRequest& request) {
     entry.transfer = transfer;
     entry.owner = impl.get();
     entry.maxBody = request.maxBodyBytes;
-    entry.connectTimeoutSeconds = request.connectTimeoutSeconds;
     for (const auto& [name, value] : request.headers) {
         // The page sets the length itself and refuses a script that does.
         if (name == "Content-Length") continue;
