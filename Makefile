@@ -44,10 +44,12 @@ test-sanitize: setup
 
 # The browser build in headless Chromium (Debian's chromium, or the one TESSARA_CHROMIUM names): the
 # page served on loopback, the home screen, level 1 solved with the mouse, the progress kept over a
-# reload, the share link, and a page served without isolation saying why it cannot start.
+# reload, the share link, a page served without isolation saying why it cannot start, and the web
+# HTTP client's check page against the test's loopback server.
 .PHONY: test-web
 WEB_BUILD ?= build-web
 test-web: web
+	@$(WEB_ENV) cmake --build $(WEB_BUILD)/game -j $(WEB_JOBS) --target web_http_check
 	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	@node tests/web/run.mjs $(WEB_BUILD)
 

@@ -83,6 +83,20 @@ async function home(page) {
 
 const texts = (s) => s.items.filter((i) => i.kind === "text").map((i) => i.text).sort().join("|");
 
+// The web HTTP client's own check page (HttpClientPage.cpp) against this server's answers.
+async function httpClient(browser, url) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(url.replace("tessara.html", "web_http_check.html"));
+    await page.waitForFunction(() => typeof Module !== "undefined" && Module.tessaraHttpResult, { timeout: WAIT_MS });
+    const result = await page.evaluate(() => Module.tessaraHttpResult);
+    if (result.failures.length) throw new Error("web HTTP client: " + result.failures.join("; "));
+    console.log("the web HTTP client answers as the desktop one does");
+  } finally {
+    await page.close();
+  }
+}
+
 const pageText = (page) => page.evaluate(() => document.body.innerText);
 
 // "#level=<text>" opens that one level; a text the game cannot play is refused with its message.
@@ -110,6 +124,7 @@ async function notIsolated(browser, folder) {
     console.log("without isolation the page says why it cannot start");
   } finally {
     await page.close();
+    server.closeAllConnections();
     server.close();
   }
 }
@@ -167,11 +182,13 @@ async function main() {
     timings.dragFrameUs = dragFrames.reduce((a, b) => a + b, 0) / dragFrames.length;
 
     await shareLinks(browser, url);
+    await httpClient(browser, url);
     await notIsolated(browser, folder);
     console.log("timings:", JSON.stringify(timings));
     console.log("web test passed");
   } finally {
     await browser.close();
+    server.closeAllConnections();
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }

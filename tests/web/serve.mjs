@@ -13,11 +13,35 @@ const TYPES = {
   ".json": "application/json",
 };
 
+// The web HTTP client's check (HttpClientPage.cpp) asks these: /echo answers its request back,
+// /big answers more than the check's limit, /slow answers after its time-out.
+function answerCheck(req, res, isolated) {
+  const route = req.url.split("?")[0];
+  if (!["/echo", "/big", "/slow"].includes(route)) return false;
+  const headers = { "Content-Type": "text/plain" };
+  if (isolated) headers["Cross-Origin-Resource-Policy"] = "same-origin";
+  if (route === "/big") {
+    res.writeHead(200, headers).end("x".repeat(5000));
+  } else if (route === "/slow") {
+    const timer = setTimeout(() => res.writeHead(200, headers).end("late"), 3000);
+    res.on("close", () => clearTimeout(timer));
+  } else {
+    const chunks = [];
+    req.on("data", (c) => chunks.push(c));
+    req.on("end", () => {
+      const type = req.headers["content-type"] || "";
+      res.writeHead(200, headers).end(Buffer.concat([Buffer.from(`${req.method} ${req.url}\n${type}\n`), ...chunks]));
+    });
+  }
+  return true;
+}
+
 // Starts the server; resolves to it once it listens (port 0: any free port). isolated: false
 // leaves out the isolation headers (the page must then say that it cannot start).
 export function serve(folder, port = 0, { isolated = true } = {}) {
   const root = path.resolve(folder);
   const server = http.createServer((req, res) => {
+    if (answerCheck(req, res, isolated)) return;
     let name;
     try {
       name = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <random>
 
 #include "platform/HttpClient.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr unsigned short READY_HEADERS = 2;
 constexpr unsigned short READY_DONE = 4;
-constexpr unsigned short STATUS_ABORTED = static_cast<unsigned short>(-1);
 
 std::int64_t NowMillis() {
     using namespace std::chrono;
@@ -57,6 +57,7 @@ struct HttpClient::Impl {
     struct Entry {
         std::shared_ptr<HttpTransfer> transfer;
         emscripten_fetch_t* fetch = nullptr;
+        // The client the answer goes to; none once the transfer was let go while still running.
         Impl* owner = nullptr;
         std::string body;
         std::vector<std::string> headerTexts;
@@ -66,16 +67,33 @@ struct HttpClient::Impl {
         bool ended = false;
     };
 
-    std::list<Entry> entries;
+    std::list<std::unique_ptr<Entry>> entries;
     // Ended in the page's callbacks, not yet handed over by Poll.
     std::vector<Entry*> ended;
 
-    static void OnSuccess(emscripten_fetch_t* fetch) { static_cast<Entry*>(fetch->userData)->owner->End(fetch, true); }
-    static void OnError(emscripten_fetch_t* fetch) { static_cast<Entry*>(fetch->userData)->owner->End(fetch, false); }
+    // Transfers let go of while their fetch runs. A running fetch cannot be closed safely (the page
+    // starts it later and calls back into it whatever the close did), so it is kept until the page
+    // calls back, and closed then. They outlive the client that started them.
+    static std::list<std::unique_ptr<Entry>>& Orphans() {
+        static std::list<std::unique_ptr<Entry>> orphans;
+        return orphans;
+    }
+
+    static void OnSuccess(emscripten_fetch_t* fetch) { Answered(fetch, true); }
+    static void OnError(emscripten_fetch_t* fetch) { Answered(fetch, false); }
+
+    static void Answered(emscripten_fetch_t* fetch, bool succeeded) {
+        auto* entry = static_cast<Entry*>(fetch->userData);
+        if (entry->ended) return;  // the close of an ended fetch calls back once more
+        if (entry->owner) return entry->owner->End(fetch, succeeded);
+        entry->ended = true;
+        entry->fetch = nullptr;
+        emscripten_fetch_close(fetch);
+        Orphans().remove_if([entry](const std::unique_ptr<Entry>& e) { return e.get() == entry; });
+    }
 
     void End(emscripten_fetch_t* fetch, bool succeeded) {
         auto* entry = static_cast<Entry*>(fetch->userData);
-        if (entry->ended || fetch->status == STATUS_ABORTED) return;  // closed by Abort
         entry->ended = true;
         HttpTransfer& transfer = *entry->transfer;
         transfer.statusCode = fetch->status;
@@ -108,15 +126,22 @@ struct HttpClient::Impl {
         ended.push_back(entry);
     }
 
+    // Forgets the transfer: an ended fetch is closed now, a running one left to end unheard.
     void Release(Entry* entry) {
-        if (entry->fetch) {
-            emscripten_fetch_t* fetch = entry->fetch;
-            entry->fetch = nullptr;
-            entry->ended = true;  // the close's own error callback is ignored
+        ended.erase(std::remove(ended.begin(), ended.end(), entry), ended.end());
+        auto it = std::find_if(entries.begin(), entries.end(), [entry](const auto& e) { return e.get() == entry; });
+        if (it == entries.end()) return;
+        std::unique_ptr<Entry> owned = std::move(*it);
+        entries.erase(it);
+        if (!owned->ended && owned->fetch) {
+            owned->owner = nullptr;
+            Orphans().push_back(std::move(owned));
+            return;
+        }
+        if (emscripten_fetch_t* fetch = owned->fetch) {
+            owned->fetch = nullptr;
             emscripten_fetch_close(fetch);
         }
-        ended.erase(std::remove(ended.begin(), ended.end(), entry), ended.end());
-        entries.remove_if([entry](const Entry& e) { return &e == entry; });
     }
 };
 
@@ -148,7 +173,7 @@ std::shared_ptr<HttpTransfer> HttpClient::Start(const HttpRequest& request) {
         transfer->errorText = "the address is not an absolute http or https URL";
         return transfer;
     }
-    Impl::Entry& entry = impl->entries.emplace_back();
+    Impl::Entry& entry = *impl->entries.emplace_back(std::make_unique<Impl::Entry>());
     entry.transfer = transfer;
     entry.owner = impl.get();
     entry.maxBody = request.maxBodyBytes;
@@ -220,9 +245,9 @@ std::size_t HttpClient::Poll(std::vector<std::shared_ptr<HttpTransfer>>* finishe
 void HttpClient::Abort(const std::shared_ptr<HttpTransfer>& transfer) {
     if (!transfer) return;
     for (auto& entry : impl->entries) {
-        if (entry.transfer == transfer) {
+        if (entry->transfer == transfer) {
             transfer->state = HttpState::Aborted;
-            impl->Release(&entry);
+            impl->Release(entry.get());
             return;
         }
     }
@@ -230,7 +255,7 @@ void HttpClient::Abort(const std::shared_ptr<HttpTransfer>& transfer) {
 
 void HttpClient::AbortAll() {
     while (!impl->entries.empty()) {
-        Impl::Entry& entry = impl->entries.front();
+        Impl::Entry& entry = *impl->entries.front();
         entry.transfer->state = HttpState::Aborted;
         impl->Release(&entry);
     }
