@@ -21,6 +21,7 @@
 #include "engine/World.h"
 #include "generator/AutoGenerationWorker.h"
 #include "level/BoardSolver.h"
+#include "level/HexGeometry.h"
 #include "platform/Clipboard.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
@@ -422,16 +423,10 @@ void LevelCreator::SetBrushShapeIndex(int shapeIndex) {
 }
 
 engine::Vec2 LevelCreator::GetTileSize(engine::Vec2 container, int columns, int rows) {
-    const float H = container.y;
-    const float W = container.x;
-    const float h1 = std::min(200.0f, H / (static_cast<float>(rows) + 0.5f));
-    float w = std::min(200.0f, W / (static_cast<float>(columns) + 0.25f) * 1.3333334f);
-    float h = w * 0.8660254f;
-    if (H < h * (static_cast<float>(rows) + 0.5f)) {
-        h = h1;
-        w = h1 * 1.1547005f;
-    }
-    return {std::clamp(w, 0.0f, 142.0f), std::clamp(h, 0.0f, 122.0f)};
+    // The editor's cells may grow larger than the game board's.
+    const HexGeometry::Vec2 size =
+        HexGeometry::HexagonTileSize({container.x, container.y}, rows, columns, 200.0f, {142.0f, 122.0f});
+    return {size.x, size.y};
 }
 
 void LevelCreator::CreateGrid(LevelData& level) {
@@ -445,7 +440,7 @@ void LevelCreator::CreateGrid(LevelData& level) {
     const engine::Vec2 size = GetTileSize(gridContainer->Size(), cols, rows);
     const auto& cellTypes = level.GridCellTypes();
 
-    float minX = std::numeric_limits<float>::max(), maxX = -minX, minY = minX, maxY = -minX;
+    std::vector<HexGeometry::Vec2> positions;
     gridTiles.assign(static_cast<std::size_t>(rows), {});
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < cols; ++x) {
@@ -464,13 +459,9 @@ void LevelCreator::CreateGrid(LevelData& level) {
             engine::Node& tile = pool->GetObject(*container);
             const engine::Vec2 native = tile.Size();
             tile.SetLocalScale({size.x / native.x - 0.05f, size.y / native.y - 0.05f});
-            engine::Vec2 at{static_cast<float>(x) * size.x * 0.75f, -static_cast<float>(y) * size.y};
-            if (x % 2 == 1) at.y -= 0.5f * size.y;
-            tile.SetAnchoredPosition(at);
-            minX = std::min(minX, at.x - size.x / 2);
-            maxX = std::max(maxX, at.x + size.x / 2);
-            minY = std::min(minY, at.y - size.y / 2);
-            maxY = std::max(maxY, at.y + size.y / 2);
+            const HexGeometry::Vec2 at = HexGeometry::HexagonTilePosition(x, y, {size.x, size.y});
+            tile.SetAnchoredPosition({at.x, at.y});
+            positions.push_back(at);
             GridTile gt;
             gt.cellPos = {x, y};
             gt.tile = &tile;
@@ -494,7 +485,8 @@ void LevelCreator::CreateGrid(LevelData& level) {
         }
     }
     if (rows == 0 || cols == 0) return;
-    const engine::Vec2 centre{(minX + maxX) / 2, (minY + maxY) / 2};
+    const HexGeometry::Vec2 c = HexGeometry::GridCentre(positions, {size.x, size.y});
+    const engine::Vec2 centre{c.x, c.y};
     for (auto& row : gridTiles)
         for (auto& t : row)
             if (engine::Node* n = t.tile.Get()) n->SetAnchoredPosition(n->AnchoredPosition() - centre);

@@ -9,10 +9,13 @@
 #include "shell/ScreenManager.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
+#include "level/CellPos.h"
+#include "level/HexGeometry.h"
 #include "progression/GameManager.h"
 #include "shell/UiBuild.h"
 
@@ -55,21 +58,24 @@ engine::Image& Sprite(engine::Node& parent, const std::string& name, const std::
 
 // A small honeycomb of piece tiles, centred on the given point; turned tiles for rotate mode.
 void Honeycomb(engine::Node& parent, engine::Vec2 centre, float tile, bool turned) {
-    const float h = tile * 0.866f;
+    const HexGeometry::Vec2 size = HexGeometry::HexagonSize(tile);
     const int cols = 5;
     const int rows = 3;
-    int colour = 0;
-    for (int c = 0; c < cols; ++c) {
-        for (int r = 0; r < rows; ++r) {
-            if ((c == 0 || c == cols - 1) && r == rows - 1) continue;  // rounded outline
-            const float x = (static_cast<float>(c) - (cols - 1) / 2.0f) * tile * 0.75f;
-            const float y = (static_cast<float>(r) - (rows - 1) / 2.0f) * h + (c % 2 ? -h / 2 : 0.0f);
-            // Turned tiles lean visibly out of the grid, as rotate-mode pieces start.
-            constexpr float TURNS[3] = {18.0f, -24.0f, 30.0f};
-            const float turn = turned && (c + r) % 2 == 0 ? TURNS[(c * 2 + r) % 3] : 0.0f;
-            Sprite(parent, "Tile", "hex_tile_" + std::to_string(colour++ % 10), {tile, h * 1.0f},
-                   centre + engine::Vec2{x, y}, engine::Color::White(), turn);
-        }
+    std::vector<CellPos> cells;
+    for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r)
+            if (!((c == 0 || c == cols - 1) && r == 0)) cells.emplace_back(c, r);  // rounded outline
+    std::vector<HexGeometry::Vec2> positions;
+    for (const CellPos& cell : cells)
+        positions.push_back(HexGeometry::HexagonTilePosition(cell.x, cell.y, size));
+    HexGeometry::CentreGrid(positions, size);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const int c = cells[i].x, r = cells[i].y;
+        // Turned tiles lean visibly out of the grid, as rotate-mode pieces start.
+        constexpr float TURNS[3] = {18.0f, -24.0f, 30.0f};
+        const float turn = turned && (c + r) % 2 == 0 ? TURNS[(c * 2 + r) % 3] : 0.0f;
+        Sprite(parent, "Tile", "hex_tile_" + std::to_string(i % 10), {size.x, size.y},
+               centre + engine::Vec2{positions[i].x, positions[i].y}, engine::Color::White(), turn);
     }
 }
 

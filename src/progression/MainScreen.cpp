@@ -9,6 +9,7 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
+#include "level/HexGeometry.h"
 #include "monetisation/SubscriptionHelper.h"
 #include "progression/GameManager.h"
 #include "progression/GamePopups.h"
@@ -37,7 +38,8 @@ engine::Node& SideButton(engine::Node& parent, const std::string& name, const st
 
 // A hexagon sitting in the background, for texture.
 void Deco(engine::Node& parent, engine::Vec2 position, float size, float alpha, float turn) {
-    engine::Node& hex = UiBuild::Place(parent.CreateChild("Deco"), {size, size * 0.866f}, position);
+    engine::Node& hex =
+        UiBuild::Place(parent.CreateChild("Deco"), {size, HexGeometry::HexagonSize(size).y}, position);
     hex.SetRotation(turn);
     auto& img = hex.AddComponent<engine::Image>();
     img.SetSprite("pattern_hex_outline");
