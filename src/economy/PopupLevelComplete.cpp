@@ -210,15 +210,24 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     return root;
 }
 
-void PopupLevelComplete::OnShow(const EventData& inData, PopupClosed onClose) {
+PopupLevelComplete::Shown PopupLevelComplete::Read(const EventData& inData) {
     auto flag = [&](std::size_t i) { return i < inData.size() && inData[i].Get<bool>(); };
     auto number = [&](std::size_t i) { return i < inData.size() ? inData[i].Get<int>() : 0; };
-    const bool isLastLevelOfPack = flag(0);
-    const bool giftProgressed = flag(1);
-    const bool giftAwarded = flag(2);
-    const int from = number(3);
-    const int to = number(4);
-    const int giftAmount = number(6);
+    Shown s;
+    s.isLastLevelOfPack = flag(0);
+    s.giftProgressed = flag(1);
+    s.giftAwarded = flag(2);
+    s.from = number(3);
+    s.to = number(4);
+    s.giftAmount = number(6);
+    s.levelsInPack = number(7) > 0 ? number(7) : GameOptions::LEVELS_PER_PACK;
+    return s;
+}
+
+void PopupLevelComplete::OnShow(const EventData& inData, PopupClosed onClose) {
+    shown = Read(inData);
+    const bool isLastLevelOfPack = shown.isLastLevelOfPack;
+    const bool giftAwarded = shown.giftAwarded;
 
     SoundManager::PlayEffect("complete");
     Popup::OnShow(inData, std::move(onClose));
@@ -267,9 +276,9 @@ void PopupLevelComplete::OnShow(const EventData& inData, PopupClosed onClose) {
     if (auto* c = imgCrown.Get()) c->SetActive(isLastLevelOfPack);
     // The gift was credited by the level session with the progress that earned it (every 20
     // levels, and the pack's last level, on their first completion); here it is shown.
-    if (giftAwarded) GiveCoin(giftAmount);
+    if (giftAwarded) GiveCoin(shown.giftAmount);
     Layout(giftAwarded);
-    UpdateProgress(from, to, giftProgressed, giftAwarded, giftAmount);
+    UpdateProgress(shown.from, shown.to, shown.giftProgressed, giftAwarded, shown.giftAmount);
 }
 
 void PopupLevelComplete::Layout(bool giftShown) {
@@ -301,7 +310,8 @@ void PopupLevelComplete::GiveCoin(int giftAmount) {
 
 void PopupLevelComplete::UpdateProgress(int from, int to, bool giftProgressed, bool /*giftAwarded*/,
                                         int /*giftAmount*/) {
-    const float perPack = static_cast<float>(GameOptions::LEVELS_PER_PACK);
+    const float perPack =
+        static_cast<float>(shown.levelsInPack > 0 ? shown.levelsInPack : GameOptions::LEVELS_PER_PACK);
     const float start = static_cast<float>(from) * 100.0f / perPack;
     const float end = static_cast<float>(std::max(from, to)) * 100.0f / perPack;
     StopRoutine(progressRoutine);

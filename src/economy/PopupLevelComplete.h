@@ -20,10 +20,25 @@ class Text;
 // The popup after a solved level: title, the pack's progress creeping up to its new percentage,
 // the coin gift and the choices "next_level", "retry_level" and "back_to_level_list", reported to
 // the close callback as [action]. Data: [isLastLevelOfPack, progressed, awarded, from, to,
-// levelsPerGift, coinsPerGift]; awarded says the level session has just credited coinsPerGift
-// (it pays the gift together with the progress that earned it, so the popup never pays).
+// levelsPerGift, coinsPerGift, levelsInPack]; awarded says the level session has just credited
+// coinsPerGift (it pays the gift together with the progress that earned it, so the popup never
+// pays); from and to count the pack's completed levels, shown as a share of levelsInPack.
 class PopupLevelComplete : public Popup {
 public:
+    // The popup's data as read.
+    struct Shown {
+        bool isLastLevelOfPack = false;
+        bool giftProgressed = false;
+        bool giftAwarded = false;
+        int from = 0;
+        int to = 0;
+        int giftAmount = 0;
+        // The pack's level count; a full pack's when the data leaves it out or gives none.
+        int levelsInPack = 0;
+    };
+    [[nodiscard]] static Shown Read(const EventData& inData);
+
+    Shown shown;
     engine::Weak<engine::Text> title;
     engine::Weak<engine::Text> desc;
     engine::Weak<engine::Text> progressText;

@@ -363,8 +363,9 @@ void ActiveLevelSession::OpenCompletionPopup(PackInfo* pack, LevelData* level, c
         lastLevelFinishedWasLastOfPack = isLastLevelOfPack;
         // Paid as the popup shows it; the popup only displays what was credited.
         const bool awarded = outcome.gift && links.gifts.Pay(*outcome.gift);
-        EventData data{isLastLevelOfPack, outcome.progressed, awarded, outcome.from, outcome.to,
-                       numLevelsForGift, numCoinsPerGift};
+        const int levelsInPack = static_cast<int>(pack->LevelDatas().size());
+        EventData data{isLastLevelOfPack, outcome.progressed, awarded,         outcome.from,
+                       outcome.to,        numLevelsForGift,   numCoinsPerGift, levelsInPack};
         links.openPopup(GamePopup::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
             OnLevelCompletePopupClosed(cancelled, out);
         });

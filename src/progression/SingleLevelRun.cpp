@@ -9,7 +9,7 @@
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
 #include "economy/PlayerDataManager.h"
-#include "economy/PopupLevelCompleteStandIn.h"
+#include "economy/PopupLevelComplete.h"
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "engine/art/ArtLoader.h"
@@ -87,7 +87,7 @@ bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) 
 
     engine::Node& popupLayer = scene.CreateChild("Popups");
     auto& popups = popupLayer.AddComponent<Plover::PopupManager>();
-    PopupLevelCompleteStandIn::Register(popups);
+    PopupLevelComplete::Register(popups);
 
     services.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
     GameManager& game = services.CreateChild("GameManager").AddComponent<GameManager>();
