@@ -133,11 +133,11 @@ public:
     void SelectBrush(int index) { Tap("Brushes/Brush" + std::to_string(index)); }
 
     void SelectPack(int option) {
-        editor->packDropdown->SetValue(option);
+        editor->packs.packDropdown->SetValue(option);
         runner->Step(1);
     }
     void SelectLevel(int option) {
-        editor->levelDropdown->SetValue(option);
+        editor->packs.levelDropdown->SetValue(option);
         runner->Step(1);
     }
 
@@ -161,7 +161,7 @@ public:
     }
 
     [[nodiscard]] std::string LevelText() const {
-        const LevelData& l = *editor->EditTargetLevel;
+        const LevelData& l = *editor->packs.EditTargetLevel;
         return l.Temp().empty() ? l.Data() : l.Temp();
     }
 
