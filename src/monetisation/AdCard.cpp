@@ -43,6 +43,9 @@ engine::Color BackOf(AdCard::Subject s) {
     return BACK_PACKS;
 }
 
+// The honeycomb's centre, a little above the glow behind it.
+constexpr float HONEYCOMB_Y = 260.0f;
+
 engine::Image& Sprite(engine::Node& parent, const std::string& name, const std::string& sprite,
                       engine::Vec2 size, engine::Vec2 position, engine::Color color = engine::Color::White(),
                       float turn = 0.0f) {
@@ -61,19 +64,21 @@ void Honeycomb(engine::Node& parent, engine::Vec2 centre, float tile, bool turne
     const HexGeometry::Vec2 size = HexGeometry::HexagonSize(tile);
     const int cols = 5;
     const int rows = 3;
+    // Each column from the bottom up (up counts the colours and the turns); the end columns lack
+    // their top cell, which rounds the outline.
     std::vector<CellPos> cells;
     for (int c = 0; c < cols; ++c)
-        for (int r = 0; r < rows; ++r)
-            if (!((c == 0 || c == cols - 1) && r == 0)) cells.emplace_back(c, r);  // rounded outline
+        for (int up = 0; up < rows; ++up)
+            if (!((c == 0 || c == cols - 1) && up == rows - 1)) cells.emplace_back(c, rows - 1 - up);
     std::vector<HexGeometry::Vec2> positions;
     for (const CellPos& cell : cells)
         positions.push_back(HexGeometry::HexagonTilePosition(cell.x, cell.y, size));
     HexGeometry::CentreGrid(positions, size);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        const int c = cells[i].x, r = cells[i].y;
+        const int c = cells[i].x, up = rows - 1 - cells[i].y;
         // Turned tiles lean visibly out of the grid, as rotate-mode pieces start.
         constexpr float TURNS[3] = {18.0f, -24.0f, 30.0f};
-        const float turn = turned && (c + r) % 2 == 0 ? TURNS[(c * 2 + r) % 3] : 0.0f;
+        const float turn = turned && (c + up) % 2 == 0 ? TURNS[(c * 2 + up) % 3] : 0.0f;
         Sprite(parent, "Tile", "hex_tile_" + std::to_string(i % 10), {size.x, size.y},
                centre + engine::Vec2{positions[i].x, positions[i].y}, engine::Color::White(), turn);
     }
@@ -159,10 +164,10 @@ void AdCard::BuildCard(engine::Node& area, Subject subject) {
 
     switch (subject) {
         case Subject::Packs:
-            Honeycomb(area, {0, 290}, 140, false);
+            Honeycomb(area, {0, HONEYCOMB_Y}, 140, false);
             break;
         case Subject::RotateMode:
-            Honeycomb(area, {0, 290}, 140, true);
+            Honeycomb(area, {0, HONEYCOMB_Y}, 140, true);
             Sprite(area, "Badge", "button_round", {170, 180}, {220, 400}, UiBuild::PRIMARY);
             Sprite(area, "BadgeIcon", "icon_rotate", {100, 100}, {220, 410});
             break;
