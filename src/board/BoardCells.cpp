@@ -97,8 +97,9 @@ void BoardCells::Create(const LevelData& levelData) {
             cell.placeable = normal;
             const auto hexPos = HexGeometry::HexagonTilePosition(x, y, {size.x, size.y});
             positions.push_back(hexPos);
-            engine::Node* tile = place(normal ? emptyGridTilePool.get() : blockGridTilePool.get(),
-                                       normal ? emptyTileContainer.Get() : placedShapesContainer.Get(), hexPos);
+            engine::Node* tile =
+                place(normal ? emptyGridTilePool.get() : blockGridTilePool.get(),
+                      normal ? emptyTileContainer.Get() : placedShapesContainer.Get(), hexPos);
             cell.tile = tile;
             cell.tileBorder = place(borderGridTilePool.get(), borderTileContainer.Get(), hexPos);
             if (tile)
@@ -167,8 +168,8 @@ CellTile* BoardCells::Nearest(engine::Vec2 local) {
     const engine::Vec2 offset = first->tile->LocalPosition() - engine::Vec2{p.x, p.y};
     const int rows = static_cast<int>(gridTiles.size());
     const int cols = static_cast<int>(gridTiles.front().size());
-    const auto cell = HexGeometry::NearestCell(hexLayout, {local.x - offset.x, local.y - offset.y}, cols, rows,
-                                               [this](const CellPos& c) {
+    const auto cell = HexGeometry::NearestCell(hexLayout, {local.x - offset.x, local.y - offset.y}, cols,
+                                               rows, [this](const CellPos& c) {
                                                    const CellTile* g = At(c);
                                                    return g && g->tile.Get();
                                                });
@@ -249,8 +250,8 @@ void BoardCells::FitToField(engine::Node& boardNode, const BoardField& field, co
     // The board at the size it would have in the field with the pieces at their natural size.
     const float gap = resting ? field.gap : 0.0f;
     auto boardFor = [&](float boxHeight) {
-        const auto tile =
-            HexGeometry::HexagonTileSize({fieldWidth, std::max(1.0f, boxHeight)}, levelData, look.maxCellSize);
+        const auto tile = HexGeometry::HexagonTileSize({fieldWidth, std::max(1.0f, boxHeight)}, levelData,
+                                                       look.maxCellSize);
         return BoardExtent({tile.x, tile.y}, levelData);
     };
     const engine::Vec2 natural = boardFor(fieldHeight * 0.5f);

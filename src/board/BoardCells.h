@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,9 +69,12 @@ public:
     // playing field of boardNode; resting is the resting pieces' extent at their natural size in
     // the holding layers' space (none when no piece rests).
     void FitToField(engine::Node& boardNode, const BoardField& field, const LevelData& levelData,
-                    const std::optional<engine::RectF>& resting, std::initializer_list<engine::Node*> holdingLayers);
+                    const std::optional<engine::RectF>& resting,
+                    std::initializer_list<engine::Node*> holdingLayers);
     // The board's node has another size than the one its level was laid out for.
-    [[nodiscard]] bool FieldChanged(const engine::Node& boardNode) const { return boardNode.Size() != fittedSize; }
+    [[nodiscard]] bool FieldChanged(const engine::Node& boardNode) const {
+        return boardNode.Size() != fittedSize;
+    }
 
 private:
     [[nodiscard]] const CellTile* FirstDrawn() const;

@@ -20,10 +20,12 @@ constexpr float MARK_SIDE = 120.0f;
 
 }  // namespace
 
-BoardPieces::BoardPieces(const ShownLevel& shown, const BoardLook& boardLook) : level(shown), look(boardLook) {}
+BoardPieces::BoardPieces(const ShownLevel& shown, const BoardLook& boardLook)
+    : level(shown), look(boardLook) {}
 
 void BoardPieces::MakePools(engine::Node& pools) {
-    auto make = [&pools](const ObjectPool::Template& prefab, const char* name) -> std::unique_ptr<ObjectPool> {
+    auto make = [&pools](const ObjectPool::Template& prefab,
+                         const char* name) -> std::unique_ptr<ObjectPool> {
         if (!prefab) return nullptr;
         return std::make_unique<ObjectPool>(prefab, 1, pools.CreateChild(name), PoolBehaviour::CanvasGroup);
     };
@@ -66,7 +68,8 @@ void BoardPieces::Create(engine::Node& holdingLayer) {
 }
 
 std::unique_ptr<ShapeObject> BoardPieces::CreateShape(LevelData::Shape& shape, bool isActiveShape,
-                                                      bool isObstacle, engine::Node& parent, bool withOutlines) {
+                                                      bool isObstacle, engine::Node& parent,
+                                                      bool withOutlines) {
     auto so = std::make_unique<ShapeObject>();
     so->shape = &shape;
     so->isActiveShape = isActiveShape;

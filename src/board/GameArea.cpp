@@ -6,6 +6,7 @@
 #include "board/HintLayer.h"
 #include "board/HoldingArea.h"
 #include "board/KeyboardPlay.h"
+#include "board/MoveUndo.h"
 #include "board/PieceDrag.h"
 #include "board/PieceFlights.h"
 #include "board/PieceInHand.h"
@@ -13,6 +14,7 @@
 #include "engine/Input.h"
 #include "engine/World.h"
 #include "shell/GameEventManager.h"
+#include "shell/SoundManager.h"
 
 GameArea::GameArea()
     : flights(std::make_unique<PieceFlights>()),
@@ -29,6 +31,7 @@ GameArea::GameArea()
                                        PieceDrag::Parts{shown, *cells, *holding, *pieces, *hand, reports});
     keyboard = std::make_unique<KeyboardPlay>(
         *this, KeyboardPlay::Parts{shown, *cells, *holding, *pieces, *hand, *flights, reports});
+    undo = std::make_unique<MoveUndo>(MoveUndo::Parts{shown, *cells, *holding, *pieces, *flights});
 }
 
 GameArea::~GameArea() = default;
@@ -76,15 +79,17 @@ bool GameArea::SetupLevel(LevelData& levelData, const BoardRecord& record, Level
 
     // The rules first: turns (rotate packs only) and the saved placements that still fit.
     shown.board = BoardState(levelData, obstacleData);
-    const std::vector<int> refused = shown.board.Restore(record.placed, record.turns, shown.config.rotateMode);
+    const std::vector<int> refused =
+        shown.board.Restore(record.placed, record.turns, shown.config.rotateMode);
 
     // The pieces come to rest first: the board's size depends on the room they leave.
     holding->CreateGrid();
     if (engine::Node* front = holding->Front()) pieces->Create(*front);
     holding->Arrange();
-    cells->FitToField(GetNode(), layout, levelData, holding->RestingBounds(), {holding->Front(), holding->Back()});
+    cells->FitToField(GetNode(), layout, levelData, holding->RestingBounds(),
+                      {holding->Front(), holding->Back()});
     cells->Create(levelData);
-    history.Restore(record.moves);
+    undo->Restore(record.moves);
     for (int hint : record.hints) DisplayHint(hint);
     for (const BoardState::Piece& piece : shown.board.Pieces())
         if (piece.placedAt)
@@ -221,10 +226,12 @@ void GameArea::Update() {
     if (!world) return;
     engine::Input& input = world->GetInput();
     if (!keyboard->TakesKeys(input)) return;
-    if (!shown.level || shown.config.inputLock || drag->PointerHeld() || drag->PressPending() || flights->Any())
+    if (!shown.level || shown.config.inputLock || drag->PointerHeld() || drag->PressPending() ||
+        flights->Any())
         return;
     keyboard->ReadKeys(input);
-    if (input.KeyPressed(engine::Key::Z, false, true) || input.KeyPressed(engine::Key::Backspace, false, false))
+    if (input.KeyPressed(engine::Key::Z, false, true) ||
+        input.KeyPressed(engine::Key::Backspace, false, false))
         Undo();
     input.HoldBackKey(keyboard->Chosen() != nullptr);
 }
@@ -243,10 +250,38 @@ void GameArea::RefreshMarks() {
     if (ShapeObject* preview = hand->Preview()) pieces->ApplyMarks(*preview);
 }
 
-// --- hints and completion ------------------------------------------------------------------------
+// --- hints, undo and completion ----------------------------------------------------------------
 
 void GameArea::DisplayHint(int shapeIndex) {
     hints->Show(shapeIndex);
+}
+
+const std::vector<BoardMove>& GameArea::Moves() const {
+    return undo->Moves();
+}
+
+void GameArea::RecordMove(const BoardMove& move) {
+    undo->Record(move);
+    movesChanged.Invoke(undo->Moves());
+}
+
+bool GameArea::CanUndo() const {
+    return !undo->Empty() && shown.level && !shown.config.inputLock && !flights->Any() &&
+           !drag->PointerHeld() && !drag->PressPending();
+}
+
+bool GameArea::Undo() {
+    if (!CanUndo()) return false;
+    // A piece chosen with the keyboard goes home first, at once, so that the board holds nothing.
+    if (keyboard->Chosen()) keyboard->SendHome(false);
+    const std::optional<MoveUndo::TakenBack> taken = undo->TakeBack();
+    movesChanged.Invoke(undo->Moves());
+    if (!taken) return false;
+    holding->TintOverlaps();
+    SoundManager::PlayEffect("put");
+    // The report may complete the level (a piece sent home comes back to the last free cells).
+    shapePlaced.Invoke(*taken->piece->shape, taken->at);
+    return true;
 }
 
 void GameArea::OnActiveLevelCompleted(const std::string& /*eventId*/, const EventData& /*data*/) {

@@ -20,7 +20,6 @@
 #include "level/CellPos.h"
 #include "level/HoldingLayout.h"
 #include "level/LevelData.h"
-#include "level/MoveHistory.h"
 #include "shell/EventArg.h"
 
 class BoardCells;
@@ -28,6 +27,7 @@ class BoardPieces;
 class HintLayer;
 class HoldingArea;
 class KeyboardPlay;
+class MoveUndo;
 class ObjectPool;
 class PieceDrag;
 class PieceFlights;
@@ -37,8 +37,8 @@ class PieceInHand;
 // lies where) and a HoldingLayout (where each piece rests); the board asks them and draws what
 // they say through its parts: the cells of the board (BoardCells), the pieces (BoardPieces), the
 // holding area (HoldingArea), the piece in hand with its preview (PieceInHand), the drag
-// (PieceDrag), keyboard play (KeyboardPlay) and the hints (HintLayer). The board itself routes the
-// input to them, keeps the moves for undo, and scatters the pieces when the level is solved. It
+// (PieceDrag), keyboard play (KeyboardPlay), the hints (HintLayer) and undo (MoveUndo). The board
+// itself routes the input to them and scatters the pieces when the level is solved. It
 // owns the drawn objects of the active level only, and reports every placement (an undo's as
 // well) through shapePlaced.
 //
@@ -116,7 +116,8 @@ public:
     [[nodiscard]] bool PointerHeld() const;
     // A piece is flying (home, back to the board, a turn taken back): the board takes no input.
     [[nodiscard]] bool Animating() const;
-    [[nodiscard]] bool CanPlaceActiveShapeOnGridAt(const ShapeObject& shapeObject, const CellPos& cellPos) const;
+    [[nodiscard]] bool CanPlaceActiveShapeOnGridAt(const ShapeObject& shapeObject,
+                                                   const CellPos& cellPos) const;
 
     // --- input ----------------------------------------------------------------------------------
     bool OnPointerDown(const engine::PointerEvent& eventData) override;
@@ -134,7 +135,7 @@ public:
     // --- hints and undo -------------------------------------------------------------------------
     void DisplayHint(int shapeIndex);
     // The moves of this level (oldest first), as undo takes them back.
-    [[nodiscard]] const std::vector<BoardMove>& Moves() const { return history.Moves(); }
+    [[nodiscard]] const std::vector<BoardMove>& Moves() const;
     // Takes back the last move with its animation (a drop flies home or to where the piece lay,
     // a piece sent home flies back to its cell, a turn turns back) and reports the placement.
     // Hints are not moves: a hinted piece stays. A history that no longer fits the board (a
@@ -149,16 +150,12 @@ private:
     void RegisterHandlers();
     void OnActiveLevelCompleted(const std::string& eventId, const EventData& data);
     void RefreshMarks();
-    // Places the piece on the board, then glides it there from where it is drawn now.
-    void FlyToGrid(ShapeObject& shapeObject, const CellPos& gridCellPos);
-    void TurnBack(ShapeObject& shapeObject, int turns);
 
     bool initialized = false;
     bool handlerRegistered = false;
     Layout layout;
     BoardLook look;
     ShownLevel shown;
-    MoveHistory history;
     BoardReports reports;
     std::unique_ptr<PieceFlights> flights;
     std::unique_ptr<BoardCells> cells;
@@ -168,4 +165,5 @@ private:
     std::unique_ptr<HintLayer> hints;
     std::unique_ptr<PieceDrag> drag;
     std::unique_ptr<KeyboardPlay> keyboard;
+    std::unique_ptr<MoveUndo> undo;
 };

@@ -27,7 +27,8 @@ void HintLayer::Show(int shapeIndex) {
     if (engine::Node* c = hint->Container()) {
         auto& group = c->AddComponent<engine::VisibilityGroup>(look.hintMinAlpha, false, false);
         auto& pulse = c->AddComponent<HintPulse>();
-        pulse.Configure(group, look.hintMinAlpha, look.hintMaxAlpha, look.hintAnimCurve, look.hintAnimDuration);
+        pulse.Configure(group, look.hintMinAlpha, look.hintMaxAlpha, look.hintAnimCurve,
+                        look.hintAnimDuration);
     }
     cells.Place(*hint, hint->shape->Anchor());
     hintShapeObjects.push_back(std::move(hint));

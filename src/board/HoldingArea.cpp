@@ -76,7 +76,9 @@ private:
         engine::Vec2 at;
     };
     static std::int64_t Key(std::int64_t bx, std::int64_t by) { return (bx << 32) ^ (by & 0xffffffff); }
-    static std::int64_t BucketOf(float v) { return static_cast<std::int64_t>(std::floor(v / OVERLAP_PIXELS)); }
+    static std::int64_t BucketOf(float v) {
+        return static_cast<std::int64_t>(std::floor(v / OVERLAP_PIXELS));
+    }
 
     // The pieces with a tile close to p, each with its first such tile (stamped, so that nothing
     // is cleared between tiles).
@@ -116,9 +118,8 @@ HoldingArea::HoldingArea(const ShownLevel& shown, const BoardLook& boardLook, Bo
 
 void HoldingArea::Initialize(engine::Node& boardNode, engine::Node& pools) {
     if (look.prefabs.markerPrefab)
-        markerGridTilePool = std::make_unique<ObjectPool>(look.prefabs.markerPrefab, 1,
-                                                          pools.CreateChild("marker_grid_tiles"),
-                                                          PoolBehaviour::CanvasGroup);
+        markerGridTilePool = std::make_unique<ObjectPool>(
+            look.prefabs.markerPrefab, 1, pools.CreateChild("marker_grid_tiles"), PoolBehaviour::CanvasGroup);
     shapeMarkerBackTileContainer = &EnsureLayer(boardNode, "shape_marker_back_container");
     shapeMarkerTileContainer = &EnsureLayer(boardNode, "shape_marker_container");
 }
@@ -170,7 +171,8 @@ void HoldingArea::CreateGrid() {
     const HexGeometry::Vec2 c = HexGeometry::GridCentre(positions, size);
     for (auto& row : markerGridTiles)
         for (auto& cell : row)
-            if (engine::Node* t = cell.tile.Get()) t->SetLocalPosition(t->LocalPosition() - engine::Vec2{c.x, c.y});
+            if (engine::Node* t = cell.tile.Get())
+                t->SetLocalPosition(t->LocalPosition() - engine::Vec2{c.x, c.y});
 }
 
 CellTile* HoldingArea::At(const CellPos& c) {
@@ -275,7 +277,8 @@ void HoldingArea::SendHome(ShapeObject& so, bool animate, bool isBackground) {
         container->SetLocalScale(MARKER_SCALE);
     } else {
         flights.Begin(so);
-        engine::TweenLocalPosition(*container, {0.0f, 0.0f}, HOME_FLIGHT_SECONDS).SetEase(engine::Ease::OutCirc);
+        engine::TweenLocalPosition(*container, {0.0f, 0.0f}, HOME_FLIGHT_SECONDS)
+            .SetEase(engine::Ease::OutCirc);
         ShapeObject* flyer = &so;
         engine::TweenScale(*container, MARKER_SCALE, HOME_FLIGHT_SECONDS)
             .SetEase(engine::Ease::OutCirc)

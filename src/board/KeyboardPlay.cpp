@@ -179,7 +179,8 @@ bool KeyboardPlay::Turn() {
     SoundManager::PlayEffect("put");
     keyboardPiece = so;
     so->SetOutline(true);
-    if (engine::Node* c = so->Container()) c->SetLocalScale(HexGeometry::MARKER_SHAPE_SCALE * CHOSEN_HOME_SCALE);
+    if (engine::Node* c = so->Container())
+        c->SetLocalScale(HexGeometry::MARKER_SHAPE_SCALE * CHOSEN_HOME_SCALE);
     if (carried) {
         Move(0, 0);
         if (board.CellsAt(piece, *carried)) {

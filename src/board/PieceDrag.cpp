@@ -93,7 +93,8 @@ bool PieceDrag::PickFromHome(engine::Vec2 screen) {
     return true;
 }
 
-void PieceDrag::Hold(ShapeObject& so, engine::Vec2 screen, const std::optional<CellPos>& from, bool keepPlace) {
+void PieceDrag::Hold(ShapeObject& so, engine::Vec2 screen, const std::optional<CellPos>& from,
+                     bool keepPlace) {
     engine::Node& boardNode = owner.GetNode();
     // Finished, not frozen: a drop's bounce must not leave the lifted piece at a bounced size.
     parts.hand.Take(so, boardNode, from, true);
@@ -144,7 +145,8 @@ std::optional<CellPos> PieceDrag::DropCell(const ShapeObject& so) const {
 
 void PieceDrag::Drag(const engine::PointerEvent& eventData) {
     ShapeObject* held = parts.hand.Piece();
-    if (!isPointerActive || eventData.pointerId != activePointerId || !held || parts.level.config.inputLock) return;
+    if (!isPointerActive || eventData.pointerId != activePointerId || !held || parts.level.config.inputLock)
+        return;
     HeadFor(eventData.position, false);
     parts.hand.ShowPreview(DropCell(*held));
 }
@@ -201,5 +203,6 @@ void PieceDrag::TapRotate(engine::Vec2 screen) {
     if (!board.Rotate(so->shape->index, 1)) return;
     SoundManager::PlayEffect("put");
     parts.holding.ShowTurn(*so);
-    parts.reports.moved({so->shape->index, std::nullopt, std::nullopt, before, board.Find(so->shape->index)->turns});
+    parts.reports.moved(
+        {so->shape->index, std::nullopt, std::nullopt, before, board.Find(so->shape->index)->turns});
 }

@@ -10,7 +10,6 @@
 class BoardCells;
 class BoardPieces;
 class HoldingArea;
-class PieceFlights;
 class PieceInHand;
 class ShapeObject;
 struct ShownLevel;
@@ -56,12 +55,14 @@ private:
     bool PickFromBoard(engine::Vec2 screen);
     bool PickFromHome(engine::Vec2 screen);
     // keepPlace: the piece stays where it is drawn and keeps that offset from the pointer.
-    void Hold(ShapeObject& shapeObject, engine::Vec2 screen, const std::optional<CellPos>& from, bool keepPlace);
+    void Hold(ShapeObject& shapeObject, engine::Vec2 screen, const std::optional<CellPos>& from,
+              bool keepPlace);
     void HeadFor(engine::Vec2 screen, bool immediate);
     void Drop(ShapeObject& shapeObject);
     void TapRotate(engine::Vec2 screen);
     // The first tile's centre as it will be once the dragged piece has reached its target.
-    [[nodiscard]] engine::Vec2 FirstTileAtTarget(const ShapeObject& shapeObject, const engine::Node& space) const;
+    [[nodiscard]] engine::Vec2 FirstTileAtTarget(const ShapeObject& shapeObject,
+                                                 const engine::Node& space) const;
 
     engine::Behaviour& owner;
     Parts parts;

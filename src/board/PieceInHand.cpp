@@ -52,7 +52,8 @@ void PieceInHand::ReleasePreview() {
 
 void PieceInHand::Follow() {
     if (!piece) return;
-    if (engine::Node* c = piece->Container()) c->SetLocalPosition(engine::Vec2::Lerp(c->LocalPosition(), target, FOLLOW_SHARE));
+    if (engine::Node* c = piece->Container())
+        c->SetLocalPosition(engine::Vec2::Lerp(c->LocalPosition(), target, FOLLOW_SHARE));
 }
 
 void PieceInHand::JumpToTarget() {

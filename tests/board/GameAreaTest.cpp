@@ -354,11 +354,12 @@ TEST_F(GameAreaTest, ThePreviewAndTheDropFollowThePointerNotTheLaggingPiece) {
         EXPECT_GT(engine::Vec2::Distance(w->Screen(p0.FirstTile()->GetNode()), stop + offset), 1.0f) << c.what;
         const bool shown = a.DropPreview()->Container()->ActiveSelf();
         EXPECT_EQ(shown, c.over.has_value()) << c.what;
-        if (shown)
+        if (shown) {
             EXPECT_NEAR(engine::Vec2::Distance(w->Screen(a.DropPreview()->FirstTile()->GetNode()),
                                                w->CellScreen(*c.over)),
                         0.0f, 0.01f)
                 << c.what;
+        }
         w->runner->PointerUp(0, stop.x, stop.y);
         w->runner->Step(1);
         // The drop agrees with what the preview showed.
