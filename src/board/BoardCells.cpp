@@ -23,6 +23,17 @@ engine::Node& EnsureChild(engine::Node& parent, const char* name) {
     return n;
 }
 
+// One cell's tile or plate from its pool, at the cell's size and place.
+engine::Node* PlaceCellNode(ObjectPool* pool, engine::Node* layer, engine::Vec2 size, engine::Vec2 at) {
+    if (!pool || !layer) return nullptr;
+    engine::Node& n = pool->GetObject(*layer);
+    const engine::Vec2 native = n.Size();
+    n.SetRotation(0.0f);
+    n.SetLocalScale({native.x > 0 ? size.x / native.x : 1.0f, native.y > 0 ? size.y / native.y : 1.0f});
+    n.SetLocalPosition(at);
+    return &n;
+}
+
 // The board's size for a tile size: columns overlap by a quarter, odd columns drop half a row.
 engine::Vec2 BoardExtent(engine::Vec2 tile, const LevelData& level) {
     const float cols = static_cast<float>(level.XCells());
@@ -65,6 +76,21 @@ engine::Vec2 BoardCells::TileSize(const LevelData& levelData) const {
     return ToVec(HexGeometry::HexagonTileSize({size.x, size.y}, levelData, look.maxCellSize));
 }
 
+CellTile BoardCells::MakeCell(const CellPos& at, bool normal, engine::Vec2 size, engine::Vec2 position) {
+    CellTile cell;
+    cell.cellPos = at;
+    cell.placeable = normal;
+    engine::Node* tile =
+        PlaceCellNode(normal ? emptyGridTilePool.get() : blockGridTilePool.get(),
+                      normal ? emptyTileContainer.Get() : placedShapesContainer.Get(), size, position);
+    cell.tile = tile;
+    cell.tileBorder = PlaceCellNode(borderGridTilePool.get(), borderTileContainer.Get(), size, position);
+    if (tile)
+        if (auto* debugText = tile->GetComponentInChildren<engine::Text>(true))
+            debugText->SetText(cell.cellPos.ToString() + "\n");
+    return cell;
+}
+
 void BoardCells::Create(const LevelData& levelData) {
     const engine::Vec2 size = TileSize(levelData);
     const int rows = levelData.YCells();
@@ -72,16 +98,6 @@ void BoardCells::Create(const LevelData& levelData) {
     const auto& types = levelData.GridCellTypes();
     gridTiles.assign(static_cast<std::size_t>(rows), {});
     std::vector<HexGeometry::Vec2> positions;
-    // One cell's tile or plate from its pool, at the cell's size and place.
-    auto place = [&size](ObjectPool* pool, engine::Node* layer, HexGeometry::Vec2 at) -> engine::Node* {
-        if (!pool || !layer) return nullptr;
-        engine::Node& n = pool->GetObject(*layer);
-        const engine::Vec2 native = n.Size();
-        n.SetRotation(0.0f);
-        n.SetLocalScale({native.x > 0 ? size.x / native.x : 1.0f, native.y > 0 ? size.y / native.y : 1.0f});
-        n.SetLocalPosition(ToVec(at));
-        return &n;
-    };
     for (int y = 0; y < rows; ++y) {
         auto& row = gridTiles[static_cast<std::size_t>(y)];
         row.reserve(static_cast<std::size_t>(cols));
@@ -91,23 +107,12 @@ void BoardCells::Create(const LevelData& levelData) {
                 row.emplace_back(std::nullopt);
                 continue;
             }
-            const bool normal = type == LevelData::CellType::Normal;
-            CellTile cell;
-            cell.cellPos = {x, y};
-            cell.placeable = normal;
             const auto hexPos = HexGeometry::HexagonTilePosition(x, y, {size.x, size.y});
             positions.push_back(hexPos);
-            engine::Node* tile =
-                place(normal ? emptyGridTilePool.get() : blockGridTilePool.get(),
-                      normal ? emptyTileContainer.Get() : placedShapesContainer.Get(), hexPos);
-            cell.tile = tile;
-            cell.tileBorder = place(borderGridTilePool.get(), borderTileContainer.Get(), hexPos);
-            if (tile)
-                if (auto* debugText = tile->GetComponentInChildren<engine::Text>(true))
-                    debugText->SetText(cell.cellPos.ToString() + "\n");
-            row.emplace_back(cell);
+            row.emplace_back(MakeCell({x, y}, type == LevelData::CellType::Normal, size, ToVec(hexPos)));
         }
     }
+    // The board is centred on the grid container's origin.
     const engine::Vec2 centre = ToVec(HexGeometry::GridCentre(positions, {size.x, size.y}));
     for (auto& row : gridTiles)
         for (auto& cell : row) {

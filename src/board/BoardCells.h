@@ -78,6 +78,8 @@ public:
 
 private:
     [[nodiscard]] const CellTile* FirstDrawn() const;
+    // The tile and the plate of one cell, drawn at a place of the grid before it is centred.
+    CellTile MakeCell(const CellPos& at, bool normal, engine::Vec2 size, engine::Vec2 position);
 
     ShownLevel& level;
     const BoardLook& look;

@@ -124,6 +124,15 @@ void HoldingArea::Initialize(engine::Node& boardNode, engine::Node& pools) {
     shapeMarkerTileContainer = &EnsureLayer(boardNode, "shape_marker_container");
 }
 
+engine::Node* HoldingArea::MarkerTile(std::size_t slot, engine::Node& layer) {
+    engine::Node* n = slot < markerTiles.size() ? markerTiles[slot].Get() : nullptr;
+    if (n || !markerGridTilePool) return n;
+    n = &markerGridTilePool->GetObject(layer);
+    if (slot >= markerTiles.size()) markerTiles.resize(slot + 1);
+    markerTiles[slot] = n;
+    return n;
+}
+
 void HoldingArea::CreateGrid() {
     markerGridTiles.clear();
     engine::Node* layer = shapeMarkerTileContainer.Get();
@@ -139,27 +148,19 @@ void HoldingArea::CreateGrid() {
         auto& row = markerGridTiles[static_cast<std::size_t>(y)];
         row.reserve(static_cast<std::size_t>(cols));
         for (int x = 0; x < cols; ++x) {
-            CellTile cell;
+            CellTile& cell = row.emplace_back();
             cell.cellPos = {x, y};
             cell.placeable = true;
             const auto p = HexGeometry::HexagonTilePosition(x, y, size);
             positions.push_back(p);
-            const std::size_t slot = static_cast<std::size_t>(y * cols + x);
-            engine::Node* n = slot < markerTiles.size() ? markerTiles[slot].Get() : nullptr;
-            if (!n && markerGridTilePool) {
-                n = &markerGridTilePool->GetObject(*layer);
-                if (slot >= markerTiles.size()) markerTiles.resize(slot + 1);
-                markerTiles[slot] = n;
-            }
-            if (n) {
-                n->SetName(std::to_string(x) + ", " + std::to_string(y));
-                const engine::Vec2 native = n->Size();
-                n->SetLocalScale(
-                    {native.x > 0 ? size.x / native.x : 1.0f, native.y > 0 ? size.y / native.y : 1.0f});
-                n->SetLocalPosition({p.x, p.y});
-                cell.tile = n;
-            }
-            row.push_back(cell);
+            engine::Node* n = MarkerTile(static_cast<std::size_t>(y * cols + x), *layer);
+            if (!n) continue;
+            n->SetName(std::to_string(x) + ", " + std::to_string(y));
+            const engine::Vec2 native = n->Size();
+            n->SetLocalScale(
+                {native.x > 0 ? size.x / native.x : 1.0f, native.y > 0 ? size.y / native.y : 1.0f});
+            n->SetLocalPosition({p.x, p.y});
+            cell.tile = n;
         }
     }
     // A smaller grid than the last one hands its spare cells back.

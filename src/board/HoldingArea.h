@@ -58,6 +58,8 @@ public:
     [[nodiscard]] CellTile* At(const CellPos& cell);
 
 private:
+    // The marker cell tile of a slot of the grid, kept from the last grid or taken from the pool.
+    engine::Node* MarkerTile(std::size_t slot, engine::Node& layer);
     void HangAt(ShapeObject& shapeObject, const CellPos& gridCellPos);
     void SyncMarkerCells(const std::vector<CellPos>& cells);
     void Trim();

@@ -103,7 +103,7 @@ TEST_F(PieceMarksTest, TwoColoursAlikeInGreyAreToldApartByTheirMarks) {
 
     PieceMarks::SetEnabled(true);
     runner->Step(2);
-    const auto on = Shot("screen-colour-marks.png");
+    const auto on = Shot("marks-on.png");
     const float apartOn =
         MeanDifference(GreyPatch(on, TileCentre(1), half), GreyPatch(on, TileCentre(4), half));
     EXPECT_GT(apartOn, 30.0f) << "with marks they differ clearly in grey";
