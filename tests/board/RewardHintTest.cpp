@@ -52,7 +52,7 @@ protected:
     engine::Node& Card() { return *Offer().Rect.Get(); }
     float Gauge() { return Offer().gaugeImage->FillAmount(); }
     void TapOffer() { w->Tap(w->Screen(Card())); }
-    std::size_t Hints() { return screen->gameArea->hintShapeObjects.size(); }
+    std::size_t Hints() { return screen->gameArea->Hints().size(); }
 
     TempFolder tmp;
     std::unique_ptr<BoardWorld> w;

@@ -1,6 +1,5 @@
-// The board's default look: tile templates drawn with the sprite factory's pictures, and the
-// layout of a full-screen board.
-#include "board/GameArea.h"
+#include "board/BoardLook.h"
+
 #include "board/Tile.h"
 #include "engine/App.h"
 #include "engine/Image.h"
@@ -31,7 +30,7 @@ engine::Node& TileNode(engine::Node& parent, const char* name) {
 
 }  // namespace
 
-GameArea::TilePrefabs GameArea::DefaultTilePrefabs() {
+BoardLook::TilePrefabs BoardLook::DefaultTilePrefabs() {
     TilePrefabs p;
     p.tilePrefab = [](engine::Node& parent) -> engine::Node& {
         engine::Node& n = TileNode(parent, "tile");
@@ -75,37 +74,21 @@ GameArea::TilePrefabs GameArea::DefaultTilePrefabs() {
     return p;
 }
 
-std::vector<const engine::Sprite*> GameArea::DefaultTileImages() {
+std::vector<const engine::Sprite*> BoardLook::DefaultTileImages() {
     std::vector<const engine::Sprite*> images;
     for (int i = 0; i < 10; ++i) images.push_back(SpriteNamed(("hex_tile_" + std::to_string(i)).c_str()));
     return images;
 }
 
-GameArea& GameArea::Create(engine::Node& parent, const Layout& layout) {
-    engine::Node& node = parent.CreateChild("game_area");
-    node.Stretch();
-    // The board takes the pointer over its whole area.
-    auto& catcher = node.AddComponent<engine::Image>();
-    catcher.SetColor(engine::Color::Clear());
-
-    // Placed and sized for each level by FitToField.
-    engine::Node& grid = node.CreateChild("grid_container");
-    engine::Node& back = node.CreateChild("shape_marker_back_container");
-    engine::Node& front = node.CreateChild("shape_marker_container");
-    for (engine::Node* layer : {&back, &front}) layer->SetSize({720.0f, 480.0f});
-
-    auto& area = node.AddComponent<GameArea>();
-    area.layout = layout;
-    area.gridContainer = &grid;
-    area.shapeMarkerBackTileContainer = &back;
-    area.shapeMarkerTileContainer = &front;
-    area.hexagonHorizontalTilePrefabs = DefaultTilePrefabs();
-    area.tileImages = DefaultTileImages();
-    area.maxCellSize = 110.0f;
-    area.shapePlacementAlpha = 0.35f;
-    area.hintMinAlpha = 0.25f;
-    area.hintMaxAlpha = 0.6f;
-    area.hintAnimCurve = engine::Curve::EaseInOut();
-    area.hintAnimDuration = 1.0f;
-    return area;
+BoardLook BoardLook::Default() {
+    BoardLook look;
+    look.prefabs = DefaultTilePrefabs();
+    look.tileImages = DefaultTileImages();
+    look.maxCellSize = 110.0f;
+    look.previewAlpha = 0.35f;
+    look.hintMinAlpha = 0.25f;
+    look.hintMaxAlpha = 0.6f;
+    look.hintAnimCurve = engine::Curve::EaseInOut();
+    look.hintAnimDuration = 1.0f;
+    return look;
 }
