@@ -3,7 +3,7 @@
 #include "analytics/FBAppEvent.h"
 #include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"

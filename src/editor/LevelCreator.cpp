@@ -24,7 +24,7 @@
 #include "platform/Clipboard.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
-#include "progression/PackData.h"
+#include "server/PackData.h"
 #include "server/FirstLoadObject.h"
 #include "server/GameDataLoader.h"
 #include "server/NetworkManager.h"

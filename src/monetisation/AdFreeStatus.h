@@ -1,6 +1,6 @@
 #pragma once
 
-#include "economy/ItemType.h"
+#include "server/ItemType.h"
 #include "economy/PlayerDataManager.h"
 
 // Whether the player plays without banner and interstitials (rewarded adverts stay available):

@@ -4,7 +4,7 @@
 #include "engine/App.h"
 #include "monetisation/AdFreeStatus.h"
 #include "monetisation/AdNetworkManager.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 

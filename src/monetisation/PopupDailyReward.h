@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/ItemType.h"
+#include "server/ItemType.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "shell/Popup.h"

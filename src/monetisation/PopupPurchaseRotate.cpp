@@ -2,7 +2,7 @@
 
 #include "economy/PlayerDataManager.h"
 #include "monetisation/PopupUnlockPack.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 

@@ -1,4 +1,5 @@
 #include "monetisation/PopupShop.h"
+#include "server/GameText.h"
 #include "server/ServerTime.h"
 
 #include <algorithm>
@@ -14,8 +15,7 @@
 #include "engine/World.h"
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
+#include "board/GamePopups.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
@@ -173,7 +173,7 @@ void PopupShop::EnableFreeCoinButton() {
     coolingDown = false;
     if (auto* b = freeCoinButton.Get()) b->SetInteractable(true);
     if (auto* t = freeCoinText.Get())
-        t->SetText(NavigationScreens::Text("POPUP_SHOP_FREE_COIN_BUTTON", "Free Coins") + " (" +
+        t->SetText(GameText::Text("POPUP_SHOP_FREE_COIN_BUTTON", "Free Coins") + " (" +
                    std::to_string(std::max(0, RemainedFreeCoinCount())) + ")");
 }
 

@@ -3,7 +3,7 @@
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 

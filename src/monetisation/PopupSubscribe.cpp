@@ -9,7 +9,7 @@
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
 #include "monetisation/SubscriptionHelper.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"

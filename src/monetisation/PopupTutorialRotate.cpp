@@ -5,7 +5,7 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"

@@ -6,13 +6,13 @@
 #include <charconv>
 #include <cstdio>
 
-#include "economy/ItemType.h"
+#include "server/ItemType.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Tweens.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "server/GameDataLoader.h"
 #include "shell/PopupManager.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "economy/ItemType.h"
+#include "server/ItemType.h"
 #include "engine/Vec2.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"

@@ -16,7 +16,7 @@
 #include "monetisation/PopupShop.h"
 #include "monetisation/StoreSheet.h"
 #include "monetisation/SubscriptionHelper.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "shell/PopupManager.h"
 
 namespace {

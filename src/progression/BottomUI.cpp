@@ -8,7 +8,7 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"

@@ -18,11 +18,11 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
+#include "board/GamePopups.h"
 #include "progression/PackInfo.h"
 #include "progression/PackListItem.h"
 #include "progression/PackLocks.h"
+#include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/ObjectPool.h"
 #include "shell/PopupManager.h"
@@ -120,7 +120,7 @@ void BundleScreen::Initialize() {
     for (std::size_t i = 1; i <= std::min<std::size_t>(bundles, pageTitles.size()); ++i)
         if (auto* t = pageTitles[i - 1].Get())
             t->SetText(
-                NavigationScreens::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
+                GameText::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
     GameEventManager::Listen(GameEvents::SHOW_ROTATE_BUNDLE,
                              EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
 }
@@ -225,9 +225,9 @@ std::string BundleScreen::PageTitle(int pageIndex) const {
     if (GameManager* game = GameManager::Instance())
         for (const auto& bundle : game->BundleInfos())
             if (PageOfBundle(bundle.bid) == pageIndex)
-                return NavigationScreens::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
+                return GameText::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
     const std::string number = std::to_string(pageIndex + 1);
-    return NavigationScreens::Text("BUNDLE_NAME_" + number, "Bundle " + number);
+    return GameText::Text("BUNDLE_NAME_" + number, "Bundle " + number);
 }
 
 void BundleScreen::UpdateTitle(bool animate) {

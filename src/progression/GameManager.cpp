@@ -10,8 +10,9 @@
 #include "engine/Number.h"
 #include "monetisation/AdViewController.h"
 #include "progression/ActiveLevelSession.h"
-#include "progression/GamePopups.h"
-#include "progression/LevelPack.h"
+#include "board/GamePopups.h"
+#include "progression/SessionPlayFacts.h"
+#include "server/LevelPack.h"
 #include "progression/PackInfo.h"
 #include "progression/PackLocks.h"
 #include "progression/SessionPacing.h"
@@ -101,7 +102,9 @@ GameManager::GameManager()
       NumLevelsTillAd(progressPart->NumLevelsTillAd),
       LastAdTimestamp(progressPart->LastAdTimestamp),
       numLevelsBetweenAds(progressPart->numLevelsBetweenAds),
-      starterPackShownOnSession(session->starterPackShownOnSession) {}
+      starterPackShownOnSession(session->starterPackShownOnSession) {
+    SessionPlayFacts::Install();
+}
 
 GameManager::~GameManager() = default;
 

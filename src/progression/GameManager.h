@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "economy/ItemType.h"
+#include "server/ItemType.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "level/BoardConfig.h"

@@ -13,12 +13,12 @@
 #include "level/LevelData.h"
 #include "monetisation/AdViewController.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "progression/LevelListContainer.h"
 #include "progression/LevelListItem.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
 #include "progression/PackLocks.h"
+#include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -74,7 +74,7 @@ void LevelListScreen::OnPackSelected(const std::string&, const EventData& data) 
 void LevelListScreen::UpdateList(PackInfo& pack) {
     currentPackInfo = &pack;
     if (auto* t = packNameText.Get())
-        t->SetText(NavigationScreens::Text(pack.packName, "Pack " + pack.packId));
+        t->SetText(GameText::Text(pack.packName, "Pack " + pack.packId));
     std::vector<LevelData*> levels;
     for (const auto& level : pack.LevelDatas()) levels.push_back(level.get());
     if (levelListHandler) {

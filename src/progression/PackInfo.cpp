@@ -1,8 +1,8 @@
 #include "progression/PackInfo.h"
 
 #include "level/LevelData.h"
-#include "progression/LevelPack.h"
-#include "progression/PackData.h"
+#include "server/LevelPack.h"
+#include "server/PackData.h"
 #include "server/GameDataLoader.h"
 
 PackInfo::PackInfo(const LevelPack& row)

@@ -1,8 +1,8 @@
-#include "economy/PopupDailyMission.h"
+#include "progression/PopupDailyMission.h"
 
-#include "economy/DailyMissionListItem.h"
+#include "progression/DailyMissionListItem.h"
 #include "engine/Node.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 

@@ -1,8 +1,8 @@
-#include "economy/PopupSettings.h"
+#include "progression/PopupSettings.h"
 
 #include "board/PieceMarks.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "progression/PopupSignIn.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupRating.h"
@@ -11,7 +11,6 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "progression/NavigationScreens.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"

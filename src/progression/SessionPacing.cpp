@@ -1,7 +1,7 @@
 #include "progression/SessionPacing.h"
 #include "server/ServerTime.h"
 
-#include "economy/PopupDailyReward.h"
+#include "monetisation/PopupDailyReward.h"
 #include "monetisation/IAPManager.h"
 #include "platform/Geolocation.h"
 
@@ -13,7 +13,7 @@
 #include "monetisation/AdNetworkManager.h"
 #include "monetisation/AdViewController.h"
 #include "platform/HttpClient.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"

@@ -9,7 +9,7 @@
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
 #include "economy/PlayerDataManager.h"
-#include "economy/PopupLevelCompleteStandIn.h"
+#include "progression/PopupLevelCompleteStandIn.h"
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "engine/art/ArtLoader.h"

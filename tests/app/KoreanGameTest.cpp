@@ -10,7 +10,7 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/headless/HeadlessRunner.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
 

@@ -23,7 +23,7 @@
 #include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
-#include "economy/ItemType.h"
+#include "server/ItemType.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"

@@ -7,7 +7,7 @@
 #include "economy/DateTimeText.h"
 #include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "server/GameOptions.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "level/LevelData.h"
-#include "progression/PackData.h"
+#include "server/PackData.h"
 #include "server/GameDataLoader.h"
 #include "server/ServerProtocolEncryption.h"
 #include "tables/GameSpec.h"

@@ -8,7 +8,7 @@
 #include "monetisation/AdBannerInset.h"
 #include "monetisation/AdCard.h"
 #include "monetisation/PopupPurchaseRotate.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "shell/PopupCommon.h"
 #include "shell/UiBuild.h"
 

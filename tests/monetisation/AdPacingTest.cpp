@@ -7,7 +7,7 @@
 #include "AdWorld.h"
 #include "board/GameArt.h"
 #include "monetisation/AdViewController.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "progression/SessionWorld.h"
 #include "server/GameOptions.h"
 #include "shell/Popup.h"

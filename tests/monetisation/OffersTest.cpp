@@ -10,7 +10,7 @@
 
 #include "StoreWorld.h"
 #include "economy/DateTimeText.h"
-#include "economy/PopupFreeCoin.h"
+#include "monetisation/PopupFreeCoin.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
 #include "engine/Text.h"
@@ -18,10 +18,10 @@
 #include "monetisation/PopupPurchaseRotate.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/PopupStarterPack.h"
-#include "monetisation/PopupUnlockAll.h"
+#include "progression/PopupUnlockAll.h"
 #include "monetisation/PopupUnlockPack.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "progression/PackInfo.h"
 #include "server/ServerProtocolEncryption.h"
 

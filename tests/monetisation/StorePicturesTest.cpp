@@ -11,7 +11,7 @@
 #include "monetisation/PopupSubscribe.h"
 #include "monetisation/StoreAutoBuyer.h"
 #include "platform/DesktopTestStore.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "monetisation/AdViewController.h"
 #include "monetisation/PopupSubscribe.h"
 #include "monetisation/SubscriptionHelper.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "progression/SessionPacing.h"
 #include "server/GameOptions.h"
 

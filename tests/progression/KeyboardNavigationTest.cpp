@@ -19,7 +19,6 @@
 #include "engine/art/ArtLoader.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/GameManager.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
 #include "progression/SessionServices.h"
 #include "shell/CurrencyManager.h"

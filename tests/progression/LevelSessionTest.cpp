@@ -21,7 +21,7 @@
 #include "monetisation/AdViewController.h"
 #include "progression/ActiveLevelSession.h"
 #include "progression/AutoPlayer.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "progression/PackUnlockType.h"
 #include "progression/SessionPacing.h"
 #include "progression/SessionProgress.h"

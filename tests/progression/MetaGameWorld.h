@@ -14,7 +14,7 @@
 #include "GameSprites.h"
 #include "NodeSearch.h"
 #include "board/EffectManager.h"
-#include "economy/QuestManager.h"
+#include "progression/QuestManager.h"
 #include "engine/CivilTime.h"
 #include "monetisation/AdNetworkManager.h"
 #include "platform/DesktopAdProvider.h"

@@ -9,11 +9,11 @@
 #include "MetaGameWorld.h"
 #include "board/GameEvents.h"
 #include "economy/PopupItemCollect.h"
-#include "economy/PopupQuest.h"
-#include "economy/Quest.h"
-#include "economy/QuestListItem.h"
+#include "progression/PopupQuest.h"
+#include "progression/Quest.h"
+#include "progression/QuestListItem.h"
 #include "engine/Text.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 
 using namespace metaworld;
 

@@ -19,7 +19,7 @@
 #include "progression/GameScreenWiring.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
-#include "economy/PopupLevelCompleteStandIn.h"
+#include "progression/PopupLevelCompleteStandIn.h"
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/BottomUI.h"

@@ -5,7 +5,7 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/headless/HeadlessRunner.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "shell/PopupCommon.h"
 #include "shell/PopupManager.h"
 
