@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "MenuScene.h"
 #include "ShotPath.h"
 #include <algorithm>
+#include "NodeSearch.h"
 #include "board/GameEvents.h"
 #include "economy/PopupItemCollect.h"
 #include "progression/QuestManager.h"
@@ -472,6 +474,29 @@ TEST(Navigation, ALevelsGiftCoinsFlyIntoTheBalance) {
     EXPECT_EQ(top.coinText->GetText(), "20");
     const auto& played = w.app->GetAudio().PlayedLog();
     EXPECT_GE(std::count(played.begin(), played.end(), "coin"), 1) << "each coin rings as it lands";
+}
+
+// Coins collected in the reward popup fly from its slot into the top bar's balance when the
+// player closes it; hints fly nowhere.
+TEST(Navigation, CollectedCoinsFlyIntoTheBalanceAsTheRewardPopupCloses) {
+    NavWorld w;
+    w.popups->CloseAllPopup(false);
+    TopUI& top = *w.built.topUI;
+    for (const auto& [type, amount, flying] : {std::tuple{ItemType::Coin, 50, PopupItemCollect::CoinFlightCount(50)},
+                                               std::tuple{ItemType::Hint, 2, 0}}) {
+        SCOPED_TRACE(ItemTypeName(type));
+        w.popups->Show(GamePopup::PopupItemCollect, {type, amount}, {});
+        w.runner->StepSeconds(0.6);
+        EXPECT_EQ(top.FlyingCoins(), 0) << "nothing flies while the popup is open";
+        engine::Node* close = FindNamed(w.popups->CurrentPopup->GetNode(), "ButtonClose");
+        ASSERT_NE(close, nullptr);
+        const auto at = w.runner->ScreenPointOf(*close);
+        w.runner->Tap(at.x, at.y);
+        w.runner->Step(1);
+        EXPECT_EQ(top.FlyingCoins(), flying);
+        w.runner->StepSeconds(TopUI::COIN_FIRST_LANDING + CoinCounter::COUNT_SECONDS + 0.1);
+    }
+    EXPECT_EQ(top.coinText->GetText(), "50");
 }
 
 TEST(Navigation, TopBarCountsCoinsAndStarsAndFliesCoins) {
