@@ -18,8 +18,6 @@
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
 #include "economy/PlayerDataManager.h"
-#include "monetisation/PopupDailyReward.h"
-#include "monetisation/PopupFreeCoin.h"
 #include "editor/EditorConfiguration.h"
 #include "editor/LevelCreator.h"
 #include "editor/PackUploadCommand.h"
@@ -32,6 +30,8 @@
 #include "monetisation/AdBannerInset.h"
 #include "monetisation/AdNetworkManager.h"
 #include "monetisation/IAPManager.h"
+#include "monetisation/PopupDailyReward.h"
+#include "monetisation/PopupFreeCoin.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/StoreAutoBuyer.h"
 #include "monetisation/SubscriptionHelper.h"
@@ -137,7 +137,8 @@ void Game::BuildStartScene(engine::App& app) {
     start.SetActive(false);  // begins once the families-policy gate is passed
     auto& gate = PopupPloverGoogleFamiliesPolicy::Build(world.CreateRoot("FamiliesPolicy"));
     // Once the player data has loaded it has stored this run's login time: ask it instead.
-    static_assert(std::string_view(PlayerDataManager::KEY_LAST_LOGIN) == PopupPloverGoogleFamiliesPolicy::PREF_LAST_LOGIN);
+    static_assert(std::string_view(PlayerDataManager::KEY_LAST_LOGIN) ==
+                  PopupPloverGoogleFamiliesPolicy::PREF_LAST_LOGIN);
     gate.isFirstAppInstall = [ownAnswer = gate.isFirstAppInstall] {
         if (PlayerDataManager::Exists()) return PlayerDataManager::Instance().IsFirstAppInstall;
         return ownAnswer();

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "board/EffectManager.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "board/GamePopups.h"
 #include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -169,7 +169,8 @@ void PopupItemCollect::OnEventClose() {
     // The collected coins fly from their slot into the balance in the top bar.
     if (coinsCredited > 0)
         if (engine::Node* slot = coinSlot.Get())
-            GameEventManager::Send(COINS_COLLECTED, {CoinFlightCount(coinsCredited), slot->LocalToScreen({0, 0})});
+            GameEventManager::Send(COINS_COLLECTED,
+                                   {CoinFlightCount(coinsCredited), slot->LocalToScreen({0, 0})});
     coinsCredited = 0;
     PopupClosed callback = onCloseCallback;
     onCloseCallback = {};

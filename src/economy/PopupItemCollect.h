@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "server/ItemType.h"
 #include "engine/Object.h"
 #include "engine/Vec2.h"
+#include "server/ItemType.h"
 #include "shell/EventManager.h"
 #include "shell/Popup.h"
 

@@ -1,12 +1,12 @@
 #include "economy/PopupRating.h"
 
+#include "board/GamePopups.h"
 #include "engine/App.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "platform/Browser.h"
-#include "board/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"

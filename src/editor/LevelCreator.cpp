@@ -24,10 +24,10 @@
 #include "platform/Clipboard.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
-#include "server/PackData.h"
 #include "server/FirstLoadObject.h"
 #include "server/GameDataLoader.h"
 #include "server/NetworkManager.h"
+#include "server/PackData.h"
 #include "shell/UiBuild.h"
 
 namespace {

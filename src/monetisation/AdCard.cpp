@@ -1,9 +1,9 @@
 #include "monetisation/AdCard.h"
 
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "monetisation/AdNetworkManager.h"
-#include "board/GamePopups.h"
 #include "server/GameDataLoader.h"
 #include "server/LevelBundle.h"
 #include "server/LevelPack.h"

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "board/EffectManager.h"
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
@@ -16,7 +17,6 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "monetisation/AdNetworkManager.h"
-#include "board/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"

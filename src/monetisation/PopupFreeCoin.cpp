@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -13,7 +14,6 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "monetisation/AdNetworkManager.h"
-#include "board/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"

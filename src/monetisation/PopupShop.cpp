@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -15,7 +16,6 @@
 #include "engine/World.h"
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
-#include "board/GamePopups.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"

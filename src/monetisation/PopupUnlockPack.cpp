@@ -1,10 +1,10 @@
 #include "monetisation/PopupUnlockPack.h"
 
 #include "board/EffectManager.h"
+#include "board/GamePopups.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "board/GamePopups.h"
 #include "server/GameText.h"
 #include "shell/PopupManager.h"
 #include "shell/SoundManager.h"

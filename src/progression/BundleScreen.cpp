@@ -6,6 +6,7 @@
 
 #include "analytics/FBAppEvent.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
@@ -18,7 +19,6 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "progression/GameManager.h"
-#include "board/GamePopups.h"
 #include "progression/PackInfo.h"
 #include "progression/PackListItem.h"
 #include "progression/PackLocks.h"
@@ -119,8 +119,7 @@ void BundleScreen::Initialize() {
     SetBundleIndex(0);
     for (std::size_t i = 1; i <= std::min<std::size_t>(bundles, pageTitles.size()); ++i)
         if (auto* t = pageTitles[i - 1].Get())
-            t->SetText(
-                GameText::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
+            t->SetText(GameText::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
     GameEventManager::Listen(GameEvents::SHOW_ROTATE_BUNDLE,
                              EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
 }

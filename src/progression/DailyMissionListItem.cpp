@@ -7,7 +7,6 @@
 #include "board/GameEvents.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
-#include "progression/Quest.h"
 #include "engine/App.h"
 #include "engine/CivilTime.h"
 #include "engine/Image.h"
@@ -16,6 +15,7 @@
 #include "level/LevelData.h"
 #include "progression/GameManager.h"
 #include "progression/PackInfo.h"
+#include "progression/Quest.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
@@ -116,7 +116,9 @@ void DailyMissionListItem::UpdateItem() {
     switch (CurrentState) {
         case State::LOCKED:
             // Why, on the row itself: the stars are the completed levels of the top bar.
-            if (s) s->SetText(Quest::FormatText(GameText::Text(NEEDS_STARS, "needs {0} stars"), {std::to_string(needStar)}));
+            if (s)
+                s->SetText(Quest::FormatText(GameText::Text(NEEDS_STARS, "needs {0} stars"),
+                                             {std::to_string(needStar)}));
             break;
         case State::PLAYABLE:
             bg = colorPlayable;

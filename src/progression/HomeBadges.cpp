@@ -1,14 +1,14 @@
 #include "progression/HomeBadges.h"
 
-#include "progression/DailyMissionListItem.h"
 #include "economy/DateTimeText.h"
-#include "progression/PopupDailyMission.h"
-#include "monetisation/PopupDailyReward.h"
-#include "progression/QuestManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
+#include "monetisation/PopupDailyReward.h"
+#include "progression/DailyMissionListItem.h"
 #include "progression/GameManager.h"
 #include "progression/MainScreen.h"
+#include "progression/PopupDailyMission.h"
+#include "progression/QuestManager.h"
 #include "shell/CountBadge.h"
 
 namespace HomeBadges {

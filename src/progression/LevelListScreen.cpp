@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "engine/Image.h"
 #include "engine/Input.h"
 #include "engine/Node.h"
@@ -13,7 +14,6 @@
 #include "level/LevelData.h"
 #include "monetisation/AdViewController.h"
 #include "progression/GameManager.h"
-#include "board/GamePopups.h"
 #include "progression/LevelListContainer.h"
 #include "progression/LevelListItem.h"
 #include "progression/PackInfo.h"
@@ -73,8 +73,7 @@ void LevelListScreen::OnPackSelected(const std::string&, const EventData& data) 
 
 void LevelListScreen::UpdateList(PackInfo& pack) {
     currentPackInfo = &pack;
-    if (auto* t = packNameText.Get())
-        t->SetText(GameText::Text(pack.packName, "Pack " + pack.packId));
+    if (auto* t = packNameText.Get()) t->SetText(GameText::Text(pack.packName, "Pack " + pack.packId));
     std::vector<LevelData*> levels;
     for (const auto& level : pack.LevelDatas()) levels.push_back(level.get());
     if (levelListHandler) {

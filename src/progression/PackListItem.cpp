@@ -105,8 +105,7 @@ engine::Node& PackListItem::Build(engine::Node& parent) {
     // The price of a locked pack: stars needed, or the rotate-mode cost.
     engine::Node& locked = UiBuild::Place(card.CreateChild("Locked"), {160, 44}, {190, -48});
     item.lockedContainer = &locked;
-    item.needStar =
-        &UiBuild::Icon(locked, "icon_star", {40, 40}, {-50, 0}, UiBuild::GOLD).GetNode();
+    item.needStar = &UiBuild::Icon(locked, "icon_star", {40, 40}, {-50, 0}, UiBuild::GOLD).GetNode();
     item.coinsAmountText = &UiBuild::Label(locked, "", 30, {100, 40}, {20, 0}, UiBuild::TEXT_LIGHT, true);
     return root;
 }
@@ -118,8 +117,7 @@ void PackListItem::Clicked() {
 void PackListItem::Setup(PackInfo& packInfo) {
     GameManager* game = GameManager::Instance();
     if (auto* b = progressBarContainer.Get()) b->SetActive(true);
-    if (auto* t = nameText.Get())
-        t->SetText(GameText::Text(packInfo.packName, "Pack " + packInfo.packId));
+    if (auto* t = nameText.Get()) t->SetText(GameText::Text(packInfo.packName, "Pack " + packInfo.packId));
     if (auto* t = descriptionText.Get()) t->SetText(GameText::Text(packInfo.packDescription));
     const auto levelCount = static_cast<int>(packInfo.LevelDatas().size());
     const int completed = game ? game->GetNumCompletedLevels(packInfo) : 0;

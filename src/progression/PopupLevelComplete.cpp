@@ -1,8 +1,8 @@
 #include "progression/PopupLevelComplete.h"
-#include "server/GameText.h"
-#include "shell/SingletonComponent.h"
 #include "economy/PopupItemCollect.h"
 #include "progression/TopUI.h"
+#include "server/GameText.h"
+#include "shell/SingletonComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "board/EffectManager.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Fonts.h"
@@ -18,7 +19,6 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "board/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -153,8 +153,7 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     popup.title = &UiBuild::Label(banner, "", 46, {470, 80}, {0, 10}, UiBuild::TEXT_LIGHT, true);
 
     UiBuild::Icon(body, "icon_star", {150, 150}, {0, 280}, UiBuild::GOLD).GetNode().SetName("Star");
-    popup.imgCrown =
-        &UiBuild::Icon(body, "icon_crown", {150, 150}, {0, 280}, UiBuild::GOLD).GetNode();
+    popup.imgCrown = &UiBuild::Icon(body, "icon_crown", {150, 150}, {0, 280}, UiBuild::GOLD).GetNode();
     popup.desc = &UiBuild::Label(body, "", 30, {DESC_WIDTH, 80}, {0, 160}, UiBuild::TEXT_DARK);
 
     UiBuild::Label(body, "PACK PROGRESS", 24, {400, 34}, {0, 90}, UiBuild::SECONDARY, true)

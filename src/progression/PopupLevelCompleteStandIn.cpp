@@ -1,11 +1,11 @@
 #include "progression/PopupLevelCompleteStandIn.h"
 
 #include "board/GameEvents.h"
-#include "progression/PopupLevelComplete.h"
+#include "board/GamePopups.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "board/GamePopups.h"
+#include "progression/PopupLevelComplete.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"

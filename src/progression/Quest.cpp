@@ -2,15 +2,14 @@
 
 #include "analytics/FBAppEvent.h"
 
-
 #include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
-#include "progression/QuestManager.h"
 #include "engine/App.h"
 #include "engine/Number.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
 #include "progression/PackInfo.h"
+#include "progression/QuestManager.h"
 #include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupUtils.h"

@@ -2,12 +2,12 @@
 
 #include "analytics/FBAppEvent.h"
 
+#include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
-#include "progression/Quest.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "board/GamePopups.h"
+#include "progression/Quest.h"
 #include "server/GameText.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"

@@ -85,7 +85,8 @@ bool SessionPlayFacts::Fill(FBAppEvent::Params& p, FBAppEvent::Param type) const
             if (obstacle) {
                 int placed = 0;
                 if (game->ActiveLevelSaveData)
-                    for (const auto& pos : game->ActiveLevelSaveData->placedCellPositions) placed += pos ? 1 : 0;
+                    for (const auto& pos : game->ActiveLevelSaveData->placedCellPositions)
+                        placed += pos ? 1 : 0;
                 amount += static_cast<int>(obstacle->Shapes().size()) - placed;
             }
             p[key] = amount;

@@ -4,6 +4,7 @@
 
 #include "board/EffectManager.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
@@ -14,7 +15,6 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "progression/GameManager.h"
-#include "board/GamePopups.h"
 #include "server/GameDataLoader.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -33,8 +33,7 @@ engine::Text& Counter(engine::Node& parent, const std::string& name, const std::
     bg.SetSprite("bar");
     bg.SetColor({0.05f, 0.08f, 0.18f, 0.55f});
     bg.SetRaycastTarget(false);
-    UiBuild::Icon(pill, icon, {66, 66}, {-69, 0},
-                  icon == "icon_star" ? UiBuild::GOLD : UiBuild::TEXT_LIGHT)
+    UiBuild::Icon(pill, icon, {66, 66}, {-69, 0}, icon == "icon_star" ? UiBuild::GOLD : UiBuild::TEXT_LIGHT)
         .SetRaycastTarget(false);
     engine::Text& value = UiBuild::Label(pill, "0", 40, {124, 64}, {30, 0}, UiBuild::TEXT_LIGHT, true);
     value.GetNode().SetName("Value");

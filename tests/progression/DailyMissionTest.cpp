@@ -6,9 +6,9 @@
 
 #include "MetaGameWorld.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "progression/DailyMissionListItem.h"
 #include "progression/PopupDailyMission.h"
-#include "board/GamePopups.h"
 #include "shell/PopupCommon.h"
 
 using namespace metaworld;

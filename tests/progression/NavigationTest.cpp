@@ -13,22 +13,19 @@
 
 #include "board/EffectsCoinCounter.h"
 
+#include <algorithm>
 #include "GameSprites.h"
 #include "HeadlessApp.h"
 #include "MenuScene.h"
-#include "ShotPath.h"
-#include <algorithm>
 #include "NodeSearch.h"
-#include "board/GameEvents.h"
-#include "economy/PopupItemCollect.h"
-#include "progression/QuestManager.h"
-#include "monetisation/PopupDailyReward.h"
-#include "economy/DateTimeText.h"
-#include "progression/DailyMissionListItem.h"
-#include "shell/CountBadge.h"
+#include "ShotPath.h"
 #include "TempFolder.h"
 #include "analytics/FBAppEvent.h"
+#include "board/GameEvents.h"
+#include "board/GamePopups.h"
+#include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/PopupItemCollect.h"
 #include "engine/App.h"
 #include "engine/Canvas.h"
 #include "engine/Node.h"
@@ -37,10 +34,11 @@
 #include "engine/World.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "level/LevelData.h"
+#include "monetisation/PopupDailyReward.h"
 #include "progression/BottomUI.h"
 #include "progression/BundleScreen.h"
+#include "progression/DailyMissionListItem.h"
 #include "progression/GameManager.h"
-#include "board/GamePopups.h"
 #include "progression/LevelListItem.h"
 #include "progression/LevelListScreen.h"
 #include "progression/MainScreen.h"
@@ -48,10 +46,12 @@
 #include "progression/PackListItem.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
+#include "progression/QuestManager.h"
 #include "progression/SessionServices.h"
 #include "progression/TopUI.h"
 #include "server/GameDataLoader.h"
 #include "server/LocalizingStringManager.h"
+#include "shell/CountBadge.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -482,8 +482,9 @@ TEST(Navigation, CollectedCoinsFlyIntoTheBalanceAsTheRewardPopupCloses) {
     NavWorld w;
     w.popups->CloseAllPopup(false);
     TopUI& top = *w.built.topUI;
-    for (const auto& [type, amount, flying] : {std::tuple{ItemType::Coin, 50, PopupItemCollect::CoinFlightCount(50)},
-                                               std::tuple{ItemType::Hint, 2, 0}}) {
+    for (const auto& [type, amount, flying] :
+         {std::tuple{ItemType::Coin, 50, PopupItemCollect::CoinFlightCount(50)},
+          std::tuple{ItemType::Hint, 2, 0}}) {
         SCOPED_TRACE(ItemTypeName(type));
         w.popups->Show(GamePopup::PopupItemCollect, {type, amount}, {});
         w.runner->StepSeconds(0.6);

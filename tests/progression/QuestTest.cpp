@@ -8,12 +8,12 @@
 
 #include "MetaGameWorld.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
+#include "engine/Text.h"
 #include "progression/PopupQuest.h"
 #include "progression/Quest.h"
 #include "progression/QuestListItem.h"
-#include "engine/Text.h"
-#include "board/GamePopups.h"
 
 using namespace metaworld;
 

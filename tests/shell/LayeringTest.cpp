@@ -44,7 +44,8 @@ std::vector<Include> IncludesIn(const fs::path& src, const std::string& folder) 
             ++line;
             std::smatch m;
             if (std::regex_search(text, m, quoted))
-                found.push_back({fs::relative(entry.path(), src).generic_string(), m[2].str(), m[1].str(), line});
+                found.push_back(
+                    {fs::relative(entry.path(), src).generic_string(), m[2].str(), m[1].str(), line});
         }
     }
     return found;
@@ -62,18 +63,20 @@ const std::vector<std::pair<std::string, std::set<std::string>>> MAY_INCLUDE = {
     // The game, bottom to top.
     {"server", {"engine", "tables", "platform", "shell", "level", "server"}},
     {"analytics", {"engine", "tables", "platform", "shell", "level", "board", "server", "analytics"}},
-    {"economy", {"engine", "tables", "platform", "shell", "level", "board", "server", "analytics", "economy"}},
+    {"economy",
+     {"engine", "tables", "platform", "shell", "level", "board", "server", "analytics", "economy"}},
     {"monetisation",
-     {"engine", "tables", "platform", "shell", "level", "board", "server", "analytics", "economy", "monetisation"}},
+     {"engine", "tables", "platform", "shell", "level", "board", "server", "analytics", "economy",
+      "monetisation"}},
     {"progression",
-     {"engine", "tables", "platform", "shell", "level", "board", "server", "analytics", "economy", "monetisation",
-      "progression"}},
+     {"engine", "tables", "platform", "shell", "level", "board", "server", "analytics", "economy",
+      "monetisation", "progression"}},
     {"editor",
-     {"engine", "tables", "platform", "shell", "level", "generator", "board", "server", "analytics", "economy",
-      "monetisation", "progression", "editor"}},
+     {"engine", "tables", "platform", "shell", "level", "generator", "board", "server", "analytics",
+      "economy", "monetisation", "progression", "editor"}},
     {"app",
-     {"engine", "tables", "platform", "shell", "level", "generator", "board", "server", "analytics", "economy",
-      "monetisation", "progression", "editor", "app"}},
+     {"engine", "tables", "platform", "shell", "level", "generator", "board", "server", "analytics",
+      "economy", "monetisation", "progression", "editor", "app"}},
 };
 
 // Every include of a folder it may not include, as "file:line includes "path" ...".
@@ -82,13 +85,14 @@ std::vector<std::string> Breaches(const fs::path& src) {
     for (const auto& [folder, allowed] : MAY_INCLUDE)
         for (const Include& inc : IncludesIn(src, folder))
             if (!allowed.count(inc.folder))
-                found.push_back(inc.file + ":" + std::to_string(inc.line) + " includes \"" + inc.path + "\", which " +
-                                folder + "/ may not include");
+                found.push_back(inc.file + ":" + std::to_string(inc.line) + " includes \"" + inc.path +
+                                "\", which " + folder + "/ may not include");
     return found;
 }
 
 TEST(Layering, LowerLayersIncludeNothingFromTheOnesAbove) {
-    for (const auto& [folder, allowed] : MAY_INCLUDE) EXPECT_FALSE(IncludesIn(SOURCE_ROOT, folder).empty()) << folder;
+    for (const auto& [folder, allowed] : MAY_INCLUDE)
+        EXPECT_FALSE(IncludesIn(SOURCE_ROOT, folder).empty()) << folder;
     for (const std::string& breach : Breaches(SOURCE_ROOT)) ADD_FAILURE() << breach;
 }
 
@@ -100,14 +104,16 @@ TEST(Layering, AnIncludeToTheRightIsNamed) {
         fs::create_directories((tmp.path / file).parent_path());
         std::ofstream(tmp.path / file) << text;
     };
-    write("economy/Purse.cpp", "#include \"economy/Purse.h\"\n#include \"analytics/Report.h\"\n"
-                               "  #  include \"progression/Session.h\"\n");
+    write("economy/Purse.cpp",
+          "#include \"economy/Purse.h\"\n#include \"analytics/Report.h\"\n"
+          "  #  include \"progression/Session.h\"\n");
     write("server/Wire.h", "#include \"shell/Popup.h\"\n#include \"monetisation/Store.h\"\n");
     write("analytics/Report.h", "#include \"board/GameEvents.h\"\n#include <economy/Angled.h>\n");
-    EXPECT_EQ(Breaches(tmp.path),
-              (std::vector<std::string>{
-                  R"(server/Wire.h:2 includes "monetisation/Store.h", which server/ may not include)",
-                  R"(economy/Purse.cpp:3 includes "progression/Session.h", which economy/ may not include)"}));
+    EXPECT_EQ(
+        Breaches(tmp.path),
+        (std::vector<std::string>{
+            R"(server/Wire.h:2 includes "monetisation/Store.h", which server/ may not include)",
+            R"(economy/Purse.cpp:3 includes "progression/Session.h", which economy/ may not include)"}));
 }
 
 // The pure libraries build without the engine's libraries: no SDL, no SQLite, no HTTP client.
