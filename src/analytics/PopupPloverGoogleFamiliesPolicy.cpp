@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/CivilTime.h"
 #include "engine/InputField.h"
@@ -102,10 +101,8 @@ PopupPloverGoogleFamiliesPolicy::PopupPloverGoogleFamiliesPolicy()
     URLOutLinkForPP = s.Get("policy_url_pp", site.empty() ? "" : site + "pp.html");
     URLOutLinkForTS = s.Get("policy_url_ts", site.empty() ? "" : site + "ts.html");
     isFirstAppInstall = [] {
-        // Once the player data has loaded it has stored this run's login time: ask it instead.
-        if (PlayerDataManager::Exists()) return PlayerDataManager::Instance().IsFirstAppInstall;
         engine::Prefs* prefs = ServiceRegistry::Prefs();
-        return !prefs || prefs->GetString(PlayerDataManager::KEY_LAST_LOGIN, "").empty();
+        return !prefs || prefs->GetString(PREF_LAST_LOGIN, "").empty();
     };
 }
 

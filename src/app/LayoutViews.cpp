@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "economy/ItemType.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -15,10 +15,10 @@
 #include "monetisation/StoreSheet.h"
 #include "platform/DesktopAdProvider.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
 #include "progression/PackListItem.h"
 #include "progression/PackLocks.h"
 #include "progression/PopupLeaderboard.h"
+#include "server/ItemType.h"
 #include "shell/PopupManager.h"
 #include "shell/Screen.h"
 #include "shell/ScreenManager.h"

@@ -3,16 +3,14 @@
 #include <algorithm>
 
 #include "board/EffectManager.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "progression/GameManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
-#include "progression/TopUI.h"
-#include "shell/SingletonComponent.h"
+#include "server/GameText.h"
+#include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
@@ -26,23 +24,20 @@ void PopupItemCollect::Register(Plover::PopupManager& manager) {
 
 std::string PopupItemCollect::ItemName(ItemType type) {
     std::string key;
-    if (GameManager* game = GameManager::Instance()) key = game->GetItemKey(type);
-    if (key.empty()) {
-        switch (type) {
-            case ItemType::Hint:
-                key = "ITEM_NAME_HINT";
-                break;
-            case ItemType::Coin:
-                key = "ITEM_NAME_COIN";
-                break;
-            case ItemType::ADRemoved:
-                key = "ITEM_NAME_ADREMOVED";
-                break;
-            case ItemType::Last:
-                break;
-        }
+    switch (type) {
+        case ItemType::Hint:
+            key = "ITEM_NAME_HINT";
+            break;
+        case ItemType::Coin:
+            key = "ITEM_NAME_COIN";
+            break;
+        case ItemType::ADRemoved:
+            key = "ITEM_NAME_ADREMOVED";
+            break;
+        case ItemType::Last:
+            break;
     }
-    return NavigationScreens::Text(key, ItemTypeName(type));
+    return GameText::Text(key, ItemTypeName(type));
 }
 
 std::string PopupItemCollect::ItemIcon(ItemType type) {
@@ -66,7 +61,7 @@ engine::Node& PopupItemCollect::Build(engine::Node& parent) {
     engine::Node& burst = UiBuild::Place(root.CreateChild("EffRibbonFireworks"), {700, 700}, {0, 120});
     auto& burstImage = burst.AddComponent<engine::Image>();
     burstImage.SetSprite("burst");
-    burstImage.SetColor(NavigationScreens::GOLD.WithAlpha(0.45f));
+    burstImage.SetColor(UiBuild::GOLD.WithAlpha(0.45f));
     burstImage.SetRaycastTarget(false);
     engine::TweenRotation(burst, 360, 14, engine::RotateMode::FullTurn)
         .SetEase(engine::Ease::Linear)
@@ -131,8 +126,6 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
                 if (auto* t = ui.itemAmount.Get()) t->SetText(std::to_string(amount));
                 if (auto* i = ui.icon.Get()) {
                     i->SetSprite(ItemIcon(type));
-                    if (GameManager* game = GameManager::Instance())
-                        if (const engine::Sprite* sprite = game->GetItemSprite(type)) i->SetSprite(sprite);
                     i->SetColor(type == ItemType::Hint        ? UiBuild::ACCENT
                                 : type == ItemType::ADRemoved ? UiBuild::DANGER
                                                               : UiBuild::TEXT_LIGHT);
@@ -175,8 +168,9 @@ int PopupItemCollect::CoinFlightCount(int amount) {
 void PopupItemCollect::OnEventClose() {
     // The collected coins fly from their slot into the balance in the top bar.
     if (coinsCredited > 0)
-        if (TopUI* bar = FindLiveComponent<TopUI>())
-            if (engine::Node* slot = coinSlot.Get()) bar->OnCollectCoins(CoinFlightCount(coinsCredited), slot->LocalToScreen({0, 0}));
+        if (engine::Node* slot = coinSlot.Get())
+            GameEventManager::Send(COINS_COLLECTED,
+                                   {CoinFlightCount(coinsCredited), slot->LocalToScreen({0, 0})});
     coinsCredited = 0;
     PopupClosed callback = onCloseCallback;
     onCloseCallback = {};

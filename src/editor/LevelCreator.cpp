@@ -25,10 +25,10 @@
 #include "platform/Clipboard.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
-#include "progression/PackData.h"
 #include "server/FirstLoadObject.h"
 #include "server/GameDataLoader.h"
 #include "server/NetworkManager.h"
+#include "server/PackData.h"
 #include "shell/UiBuild.h"
 
 namespace {

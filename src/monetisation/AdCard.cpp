@@ -1,9 +1,12 @@
 #include "monetisation/AdCard.h"
 
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "monetisation/AdNetworkManager.h"
-#include "progression/GamePopups.h"
+#include "server/GameDataLoader.h"
+#include "server/LevelBundle.h"
+#include "server/LevelPack.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -16,7 +19,6 @@
 #include "engine/Text.h"
 #include "level/CellPos.h"
 #include "level/HexGeometry.h"
-#include "progression/GameManager.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -84,11 +86,15 @@ void Honeycomb(engine::Node& parent, engine::Vec2 centre, float tile, bool turne
     }
 }
 
+// The packs the bundles of the loaded tables offer.
 int PackCount() {
-    GameManager* game = GameManager::Instance();
-    if (!game) return 0;
     int packs = 0;
-    for (const auto& bundle : game->bundleInfos) packs += static_cast<int>(bundle.packInfos.size());
+    for (const LevelPack& pack : GameDataLoader::GetPackTable())
+        for (const LevelBundle& bundle : GameDataLoader::GetBundleTable())
+            if (pack.bid == bundle.bid) {
+                ++packs;
+                break;
+            }
     return packs;
 }
 

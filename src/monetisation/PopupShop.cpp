@@ -1,9 +1,11 @@
 #include "monetisation/PopupShop.h"
+#include "server/GameText.h"
 #include "server/ServerTime.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -14,8 +16,6 @@
 #include "engine/World.h"
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
@@ -173,7 +173,7 @@ void PopupShop::EnableFreeCoinButton() {
     coolingDown = false;
     if (auto* b = freeCoinButton.Get()) b->SetInteractable(true);
     if (auto* t = freeCoinText.Get())
-        t->SetText(NavigationScreens::Text("POPUP_SHOP_FREE_COIN_BUTTON", "Free Coins") + " (" +
+        t->SetText(GameText::Text("POPUP_SHOP_FREE_COIN_BUTTON", "Free Coins") + " (" +
                    std::to_string(std::max(0, RemainedFreeCoinCount())) + ")");
 }
 

@@ -1,9 +1,9 @@
 #include "monetisation/PopupStarterPack.h"
 
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 

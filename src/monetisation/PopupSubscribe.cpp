@@ -1,5 +1,6 @@
 #include "monetisation/PopupSubscribe.h"
 
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
@@ -9,7 +10,6 @@
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
 #include "monetisation/SubscriptionHelper.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"

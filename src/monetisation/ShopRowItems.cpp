@@ -6,14 +6,14 @@
 #include <charconv>
 #include <cstdio>
 
-#include "economy/ItemType.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Tweens.h"
-#include "progression/GamePopups.h"
 #include "server/GameDataLoader.h"
+#include "server/ItemType.h"
 #include "shell/PopupManager.h"
 
 namespace ShopRowItems {

@@ -5,6 +5,7 @@
 
 #include "analytics/FBAppEvent.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
@@ -15,11 +16,10 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
 #include "progression/PackListItem.h"
 #include "progression/PackLocks.h"
+#include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/ObjectPool.h"
 #include "shell/PopupManager.h"
@@ -132,8 +132,7 @@ void BundleScreen::Initialize() {
     SetBundleIndex(0);
     for (std::size_t i = 1; i <= std::min<std::size_t>(bundles, pageTitles.size()); ++i)
         if (auto* t = pageTitles[i - 1].Get())
-            t->SetText(
-                NavigationScreens::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
+            t->SetText(GameText::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
     GameEventManager::Listen(GameEvents::SHOW_ROTATE_BUNDLE,
                              EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
 }
@@ -229,9 +228,9 @@ std::string BundleScreen::PageTitle(int pageIndex) const {
     if (GameManager* game = GameManager::Instance())
         for (const auto& bundle : game->BundleInfos())
             if (PageOfBundle(bundle.bid) == pageIndex)
-                return NavigationScreens::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
+                return GameText::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
     const std::string number = std::to_string(pageIndex + 1);
-    return NavigationScreens::Text("BUNDLE_NAME_" + number, "Bundle " + number);
+    return GameText::Text("BUNDLE_NAME_" + number, "Bundle " + number);
 }
 
 void BundleScreen::UpdateTitle(bool animate) {

@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "economy/ItemType.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "level/BoardConfig.h"
@@ -22,6 +21,7 @@
 #include "progression/LevelSaveData.h"
 #include "progression/LocalGameServices.h"
 #include "server/GameOptions.h"
+#include "server/ItemType.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"
 #include "shell/SaveableManager.h"

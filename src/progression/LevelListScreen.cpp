@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/RectMask.h"
@@ -10,12 +11,11 @@
 #include "level/LevelData.h"
 #include "monetisation/AdViewController.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
 #include "progression/LevelListContainer.h"
 #include "progression/LevelListItem.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
 #include "progression/PackLocks.h"
+#include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -84,8 +84,7 @@ void LevelListScreen::OnPackSelected(const std::string&, const EventData& data) 
 
 void LevelListScreen::UpdateList(PackInfo& pack) {
     currentPackInfo = &pack;
-    if (auto* t = packNameText.Get())
-        t->SetText(NavigationScreens::Text(pack.packName, "Pack " + pack.packId));
+    if (auto* t = packNameText.Get()) t->SetText(GameText::Text(pack.packName, "Pack " + pack.packId));
     std::vector<LevelData*> levels;
     for (const auto& level : pack.LevelDatas()) levels.push_back(level.get());
     if (levelListHandler) {

@@ -1,9 +1,8 @@
 #include "progression/MainScreen.h"
 
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
-#include "economy/QuestManager.h"
-#include "progression/HomeBadges.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -12,9 +11,10 @@
 #include "level/HexGeometry.h"
 #include "monetisation/SubscriptionHelper.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
+#include "progression/HomeBadges.h"
+#include "progression/QuestManager.h"
 #include "server/GameOptions.h"
+#include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -142,7 +142,7 @@ void MainScreen::Initialize() {
     if (engine::Node* play = playButton.Get())
         if (engine::Node* label = play->FindChild("ButtonLabel"))
             if (auto* text = label->GetComponent<engine::Text>())
-                text->SetText(NavigationScreens::Text("HOME_PLAY", "PLAY"));
+                text->SetText(GameText::Text("HOME_PLAY", "PLAY"));
 }
 
 void MainScreen::OnShowing() {

@@ -10,10 +10,10 @@
 
 #include "BoardWorld.h"
 #include "OneLevelWorld.h"
+#include "board/GamePopups.h"
 #include "board/PieceColors.h"
 #include "board/PieceMarks.h"
-#include "economy/PopupSettings.h"
-#include "progression/GamePopups.h"
+#include "progression/PopupSettings.h"
 #include "progression/SingleLevelRun.h"
 #include "shell/PopupManager.h"
 #include "shell/ToggleButton.h"

@@ -9,20 +9,20 @@
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
-#include "economy/PopupFreeCoin.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
 #include "engine/Text.h"
 #include "level/LevelData.h"
+#include "monetisation/PopupFreeCoin.h"
 #include "monetisation/PopupPurchaseRotate.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/PopupStarterPack.h"
-#include "monetisation/PopupUnlockAll.h"
 #include "monetisation/PopupUnlockPack.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
 #include "progression/PackInfo.h"
+#include "progression/PopupUnlockAll.h"
 #include "server/ServerProtocolEncryption.h"
 
 namespace {

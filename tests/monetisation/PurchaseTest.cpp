@@ -7,19 +7,19 @@
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
+#include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Text.h"
 #include "monetisation/LocalePrice.h"
 #include "monetisation/PopupPurchaseRotate.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/PopupStarterPack.h"
-#include "monetisation/PopupUnlockAll.h"
 #include "monetisation/PopupUnlockPack.h"
 #include "monetisation/PurchaseLedger.h"
 #include "monetisation/StoreAutoBuyer.h"
 #include "platform/DesktopTestStore.h"
-#include "progression/GamePopups.h"
 #include "progression/PackInfo.h"
+#include "progression/PopupUnlockAll.h"
 #include "server/IRVManager.h"
 
 namespace {

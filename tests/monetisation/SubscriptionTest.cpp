@@ -5,13 +5,13 @@
 
 #include "StoreWorld.h"
 #include "analytics/FBAppEvent.h"
+#include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Image.h"
 #include "engine/Text.h"
 #include "monetisation/AdViewController.h"
 #include "monetisation/PopupSubscribe.h"
 #include "monetisation/SubscriptionHelper.h"
-#include "progression/GamePopups.h"
 #include "progression/SessionPacing.h"
 #include "server/GameOptions.h"
 

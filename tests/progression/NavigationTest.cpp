@@ -7,26 +7,25 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "board/EffectsCoinCounter.h"
 
+#include <algorithm>
 #include "GameSprites.h"
 #include "HeadlessApp.h"
 #include "MenuScene.h"
+#include "NodeSearch.h"
 #include "ShotPath.h"
-#include <algorithm>
-#include "board/GameEvents.h"
-#include "economy/PopupItemCollect.h"
-#include "economy/QuestManager.h"
-#include "economy/PopupDailyReward.h"
-#include "economy/DateTimeText.h"
-#include "economy/DailyMissionListItem.h"
-#include "shell/CountBadge.h"
 #include "TempFolder.h"
 #include "analytics/FBAppEvent.h"
+#include "board/GameEvents.h"
+#include "board/GamePopups.h"
+#include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/PopupItemCollect.h"
 #include "engine/App.h"
 #include "engine/Canvas.h"
 #include "engine/Node.h"
@@ -35,10 +34,11 @@
 #include "engine/World.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "level/LevelData.h"
+#include "monetisation/PopupDailyReward.h"
 #include "progression/BottomUI.h"
 #include "progression/BundleScreen.h"
+#include "progression/DailyMissionListItem.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
 #include "progression/LevelListItem.h"
 #include "progression/LevelListScreen.h"
 #include "progression/MainScreen.h"
@@ -46,10 +46,12 @@
 #include "progression/PackListItem.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
+#include "progression/QuestManager.h"
 #include "progression/SessionServices.h"
 #include "progression/TopUI.h"
 #include "server/GameDataLoader.h"
 #include "server/LocalizingStringManager.h"
+#include "shell/CountBadge.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -494,6 +496,30 @@ TEST(Navigation, ALevelsGiftCoinsFlyIntoTheBalance) {
     EXPECT_EQ(top.coinText->GetText(), "20");
     const auto& played = w.app->GetAudio().PlayedLog();
     EXPECT_GE(std::count(played.begin(), played.end(), "coin"), 1) << "each coin rings as it lands";
+}
+
+// Coins collected in the reward popup fly from its slot into the top bar's balance when the
+// player closes it; hints fly nowhere.
+TEST(Navigation, CollectedCoinsFlyIntoTheBalanceAsTheRewardPopupCloses) {
+    NavWorld w;
+    w.popups->CloseAllPopup(false);
+    TopUI& top = *w.built.topUI;
+    for (const auto& [type, amount, flying] :
+         {std::tuple{ItemType::Coin, 50, PopupItemCollect::CoinFlightCount(50)},
+          std::tuple{ItemType::Hint, 2, 0}}) {
+        SCOPED_TRACE(ItemTypeName(type));
+        w.popups->Show(GamePopup::PopupItemCollect, {type, amount}, {});
+        w.runner->StepSeconds(0.6);
+        EXPECT_EQ(top.FlyingCoins(), 0) << "nothing flies while the popup is open";
+        engine::Node* close = FindNamed(w.popups->CurrentPopup->GetNode(), "ButtonClose");
+        ASSERT_NE(close, nullptr);
+        const auto at = w.runner->ScreenPointOf(*close);
+        w.runner->Tap(at.x, at.y);
+        w.runner->Step(1);
+        EXPECT_EQ(top.FlyingCoins(), flying);
+        w.runner->StepSeconds(TopUI::COIN_FIRST_LANDING + CoinCounter::COUNT_SECONDS + 0.1);
+    }
+    EXPECT_EQ(top.coinText->GetText(), "50");
 }
 
 TEST(Navigation, TopBarCountsCoinsAndStarsAndFliesCoins) {

@@ -16,20 +16,19 @@
 #include <vector>
 
 #include "board/GameScreen.h"
-#include "progression/GameScreenWiring.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
-#include "economy/PopupLevelComplete.h"
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/BottomUI.h"
 #include "progression/GameManager.h"
+#include "progression/GameScreenWiring.h"
+#include "progression/PopupLevelComplete.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SaveManager.h"
 #include "shell/Screen.h"
 #include "shell/ScreenManager.h"
-
 
 // Records the ids of the bus events it listens to, in order.
 struct EventLog {

@@ -1,8 +1,8 @@
-#include "economy/PopupDailyMission.h"
+#include "progression/PopupDailyMission.h"
 
-#include "economy/DailyMissionListItem.h"
+#include "board/GamePopups.h"
 #include "engine/Node.h"
-#include "progression/GamePopups.h"
+#include "progression/DailyMissionListItem.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 

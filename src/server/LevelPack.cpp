@@ -1,4 +1,4 @@
-#include "progression/LevelPack.h"
+#include "server/LevelPack.h"
 
 #include "tables/GameSpec.h"
 

@@ -1,4 +1,5 @@
-#include "economy/DailyMissionListItem.h"
+#include "progression/DailyMissionListItem.h"
+#include "server/GameText.h"
 #include "server/ServerTime.h"
 
 #include <cstdio>
@@ -6,7 +7,6 @@
 #include "board/GameEvents.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
-#include "economy/Quest.h"
 #include "engine/App.h"
 #include "engine/CivilTime.h"
 #include "engine/Image.h"
@@ -14,8 +14,8 @@
 #include "engine/Text.h"
 #include "level/LevelData.h"
 #include "progression/GameManager.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
+#include "progression/Quest.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
@@ -110,13 +110,15 @@ void DailyMissionListItem::UpdateItem() {
     engine::Text* t = title.Get();
     engine::Text* d = desc.Get();
     engine::Text* s = state.Get();
-    if (t) t->SetText(NavigationScreens::Text("MISSION_TITLE_" + n, "Mission " + n));
-    if (d) d->SetText(NavigationScreens::Text("MISSION_DESC_" + n, ""));
+    if (t) t->SetText(GameText::Text("MISSION_TITLE_" + n, "Mission " + n));
+    if (d) d->SetText(GameText::Text("MISSION_DESC_" + n, ""));
     engine::Color bg = colorLocked;
     switch (CurrentState) {
         case State::LOCKED:
             // Why, on the row itself: the stars are the completed levels of the top bar.
-            if (s) s->SetText(Quest::FormatText(NavigationScreens::Text(NEEDS_STARS, "needs {0} stars"), {std::to_string(needStar)}));
+            if (s)
+                s->SetText(Quest::FormatText(GameText::Text(NEEDS_STARS, "needs {0} stars"),
+                                             {std::to_string(needStar)}));
             break;
         case State::PLAYABLE:
             bg = colorPlayable;
@@ -140,9 +142,9 @@ void DailyMissionListItem::UpdateItem() {
 void DailyMissionListItem::ShowInfo(const std::string& titleKey, const std::string& titleFallback,
                                     const std::string& descKey, const std::string& descFallback, int value) {
     const std::string message =
-        Quest::FormatText(NavigationScreens::Text(descKey, descFallback), {std::to_string(value)});
+        Quest::FormatText(GameText::Text(descKey, descFallback), {std::to_string(value)});
     Plover::PopupManager::Instance().OpenCommonPopup(PopupType::PopupCommonInfo,
-                                                     NavigationScreens::Text(titleKey, titleFallback), message);
+                                                     GameText::Text(titleKey, titleFallback), message);
 }
 
 void DailyMissionListItem::OnClickItem() {

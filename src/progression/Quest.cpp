@@ -1,17 +1,16 @@
-#include "economy/Quest.h"
+#include "progression/Quest.h"
 
 #include "analytics/FBAppEvent.h"
 
-
 #include "board/GameEvents.h"
 #include "economy/PlayerDataManager.h"
-#include "economy/QuestManager.h"
 #include "engine/App.h"
 #include "engine/Number.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
+#include "progression/QuestManager.h"
+#include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupUtils.h"
 #include "tables/GameSpec.h"
@@ -147,7 +146,7 @@ std::string Quest::GetProgress() const {
 
 std::vector<std::string> Quest::GetArgs() const {
     auto packName = [](int pack) {
-        return NavigationScreens::Text("PACK_NAME_" + std::to_string(pack), "Pack " + std::to_string(pack));
+        return GameText::Text("PACK_NAME_" + std::to_string(pack), "Pack " + std::to_string(pack));
     };
     const auto at = SplitGlobalLevel(value);
     switch (condition) {

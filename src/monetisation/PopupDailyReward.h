@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "economy/ItemType.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "server/ItemType.h"
 #include "shell/Popup.h"
 
 namespace Plover {

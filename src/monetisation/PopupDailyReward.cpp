@@ -1,4 +1,5 @@
-#include "economy/PopupDailyReward.h"
+#include "monetisation/PopupDailyReward.h"
+#include "server/GameText.h"
 #include "server/ServerTime.h"
 
 #include "analytics/FBAppEvent.h"
@@ -6,6 +7,7 @@
 #include <cstdio>
 
 #include "board/EffectManager.h"
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
@@ -15,8 +17,6 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "monetisation/AdNetworkManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
@@ -127,7 +127,7 @@ void PopupDailyReward::OnShow(const EventData& inData, PopupClosed onClose) {
         countdown = false;
     } else {
         DimBox(lastRewardedIndex);
-        if (auto* t = descText.Get()) t->SetText(NavigationScreens::Text("DESC_REMAIN_TIME", "Next gift in"));
+        if (auto* t = descText.Get()) t->SetText(GameText::Text("DESC_REMAIN_TIME", "Next gift in"));
         countdown = true;
         FixedUpdate();
         if (IsRewardAdButtonValidate()) adButtonRoutine = StartRoutine(ShowAdButton(0));
@@ -228,7 +228,7 @@ engine::Routine PopupDailyReward::OpenBox(int boxIndex) {
     Prefs().SetInt(KEY_AD_WATCH_COUNT, 0);
     if (auto* n = boxRect[static_cast<std::size_t>(boxIndex)].node.Get()) n->SetLocalScale(1.0f);
     DimBox(boxIndex);
-    if (auto* t = descText.Get()) t->SetText(NavigationScreens::Text("DESC_REMAIN_TIME", "Next gift in"));
+    if (auto* t = descText.Get()) t->SetText(GameText::Text("DESC_REMAIN_TIME", "Next gift in"));
     countdown = true;
     FixedUpdate();
 

@@ -1,14 +1,14 @@
-#include "economy/QuestListItem.h"
+#include "progression/QuestListItem.h"
 
 #include "analytics/FBAppEvent.h"
 
+#include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
-#include "economy/Quest.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
+#include "progression/Quest.h"
+#include "server/GameText.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
@@ -69,7 +69,7 @@ void QuestListItem::UpdateItem() {
     if (quest->rewarded) {
         CurrentState = State::REWARDED;
         bg = colorCleared;
-        if (d) d->SetText(NavigationScreens::Text("QUEST_DESC_REWARDED", "Reward claimed"));
+        if (d) d->SetText(GameText::Text("QUEST_DESC_REWARDED", "Reward claimed"));
         if (auto* c = container.Get()) c->SetActive(false);
     } else {
         if (quest->completed) {
@@ -82,7 +82,7 @@ void QuestListItem::UpdateItem() {
         }
         const int number = static_cast<int>(quest->condition);
         const std::string format =
-            NavigationScreens::CountText("QUEST_DESC_TYPE_" + std::to_string(number), quest->value, "{0}");
+            GameText::CountText("QUEST_DESC_TYPE_" + std::to_string(number), quest->value, "{0}");
         if (d) d->SetText(Quest::FormatText(format, quest->GetArgs()));
         if (auto* c = container.Get()) c->SetActive(true);
     }

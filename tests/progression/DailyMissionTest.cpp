@@ -6,9 +6,9 @@
 
 #include "MetaGameWorld.h"
 #include "board/GameEvents.h"
-#include "economy/DailyMissionListItem.h"
-#include "economy/PopupDailyMission.h"
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
+#include "progression/DailyMissionListItem.h"
+#include "progression/PopupDailyMission.h"
 #include "shell/PopupCommon.h"
 
 using namespace metaworld;

@@ -4,15 +4,15 @@
 // times per cool-down, refused until the hour has passed and offered again after it.
 #include <gtest/gtest.h>
 
-#include "MetaGameWorld.h"
 #include "NodeSearch.h"
 #include "board/EffectManager.h"
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
-#include "economy/PopupDailyReward.h"
-#include "economy/PopupFreeCoin.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
-#include "progression/GamePopups.h"
+#include "monetisation/PopupDailyReward.h"
+#include "monetisation/PopupFreeCoin.h"
+#include "progression/MetaGameWorld.h"
 #include "server/ServerTime.h"
 #include "shell/PopupCommon.h"
 

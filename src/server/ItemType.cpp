@@ -1,4 +1,4 @@
-#include "economy/ItemType.h"
+#include "server/ItemType.h"
 
 std::string ItemTypeName(ItemType type) {
     switch (type) {

@@ -1,4 +1,4 @@
-#include "progression/PackData.h"
+#include "server/PackData.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,16 +1,16 @@
-#include "monetisation/PopupUnlockAll.h"
+#include "progression/PopupUnlockAll.h"
 
 #include <charconv>
 
 #include "analytics/FBAppEvent.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "engine/App.h"
 #include "engine/Text.h"
 #include "monetisation/PopupUnlockPack.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
+#include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -36,7 +36,8 @@ void PopupUnlockAll::OnShow(const EventData& inData, PopupClosed onClose) {
     if (!selected) return;
     const GameManager* game = GameManager::Instance();
     const int left = selected->unlockCoinsAmount - (game ? game->GetNumTotalCompletedLevels() : 0);
-    std::string text = NavigationScreens::Text("POPUP_UNLOCK_ALL_DESC_1", "Complete {0} more levels to open this pack.");
+    std::string text =
+        GameText::Text("POPUP_UNLOCK_ALL_DESC_1", "Complete {0} more levels to open this pack.");
     if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(left));
     if (auto* d = desc.Get()) d->SetText(text);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/StatusRow.h"
+#include "progression/StatusRow.h"
 
 class GameManager;
 class LevelData;

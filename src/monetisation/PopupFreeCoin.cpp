@@ -1,8 +1,10 @@
-#include "economy/PopupFreeCoin.h"
+#include "monetisation/PopupFreeCoin.h"
+#include "server/GameText.h"
 #include "server/ServerTime.h"
 
 #include <cstdio>
 
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -12,8 +14,6 @@
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "monetisation/AdNetworkManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
@@ -138,7 +138,7 @@ void PopupFreeCoin::UpdateCoolDown() {
         Prefs().SetInt(PlayerDataManager::KEY_POPUP_FREE_COIN_COUNT, CountMax());
     SetPressable(true);
     if (auto* t = freeCoinButtonText.Get())
-        t->SetText(NavigationScreens::Text("POPUP_FREE_COIN_BUTTON", "Free Coins"));
+        t->SetText(GameText::Text("POPUP_FREE_COIN_BUTTON", "Free Coins"));
 }
 
 void PopupFreeCoin::OnClickCoinRewardAD() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "economy/StatusRow.h"
+#include "progression/StatusRow.h"
 
 class Quest;
 namespace engine {

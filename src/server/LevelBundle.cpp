@@ -1,4 +1,4 @@
-#include "progression/LevelBundle.h"
+#include "server/LevelBundle.h"
 
 #include "tables/GameSpec.h"
 

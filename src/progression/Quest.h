@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/ItemType.h"
+#include "server/ItemType.h"
 #include "tables/QuestCondition.h"
 
 struct PacketDataQuest;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "economy/Quest.h"
+#include "progression/Quest.h"
 #include "shell/EventArg.h"
 #include "shell/MonoSingleton.h"
 

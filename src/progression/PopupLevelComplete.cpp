@@ -1,7 +1,8 @@
-#include "economy/PopupLevelComplete.h"
-#include "shell/SingletonComponent.h"
+#include "progression/PopupLevelComplete.h"
 #include "economy/PopupItemCollect.h"
 #include "progression/TopUI.h"
+#include "server/GameText.h"
+#include "shell/SingletonComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "board/EffectManager.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Fonts.h"
@@ -17,8 +19,6 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -138,7 +138,7 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     engine::Node& burst = UiBuild::Place(body.CreateChild("EffBurst"), {760, 760}, {0, BURST_Y});
     auto& burstImage = burst.AddComponent<engine::Image>();
     burstImage.SetSprite("burst");
-    burstImage.SetColor(NavigationScreens::GOLD.WithAlpha(0.55f));
+    burstImage.SetColor(UiBuild::GOLD.WithAlpha(0.55f));
     burstImage.SetRaycastTarget(false);
     engine::TweenRotation(burst, -360, 12, engine::RotateMode::FullTurn)
         .SetEase(engine::Ease::Linear)
@@ -152,9 +152,8 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     engine::Node& banner = UiBuild::Banner(body, {600, 124}, {0, CARD_TOP - 10}, UiBuild::SUCCESS);
     popup.title = &UiBuild::Label(banner, "", 46, {470, 80}, {0, 10}, UiBuild::TEXT_LIGHT, true);
 
-    UiBuild::Icon(body, "icon_star", {150, 150}, {0, 280}, NavigationScreens::GOLD).GetNode().SetName("Star");
-    popup.imgCrown =
-        &UiBuild::Icon(body, "icon_crown", {150, 150}, {0, 280}, NavigationScreens::GOLD).GetNode();
+    UiBuild::Icon(body, "icon_star", {150, 150}, {0, 280}, UiBuild::GOLD).GetNode().SetName("Star");
+    popup.imgCrown = &UiBuild::Icon(body, "icon_crown", {150, 150}, {0, 280}, UiBuild::GOLD).GetNode();
     popup.desc = &UiBuild::Label(body, "", 30, {DESC_WIDTH, 80}, {0, 160}, UiBuild::TEXT_DARK);
 
     UiBuild::Label(body, "PACK PROGRESS", 24, {400, 34}, {0, 90}, UiBuild::SECONDARY, true)
@@ -178,7 +177,7 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     engine::Node& gift = UiBuild::Place(body.CreateChild("GiftRow"), {460, 110}, {0, GIFT_Y});
     auto& giftBg = gift.AddComponent<engine::Image>();
     giftBg.SetSprite("bar");
-    giftBg.SetColor(NavigationScreens::GOLD.WithAlpha(0.25f));
+    giftBg.SetColor(UiBuild::GOLD.WithAlpha(0.25f));
     giftBg.SetRaycastTarget(false);
     UiBuild::Icon(gift, "icon_gift", {70, 70}, {-170, 0}, UiBuild::ACCENT);
     UiBuild::Icon(gift, "icon_coin", {70, 70}, {-40, 0});
@@ -249,7 +248,7 @@ void PopupLevelComplete::OnShow(const EventData& inData, PopupClosed onClose) {
     GameEventManager::Send(GameEvents::GET_STAR);
 
     auto setText = [](engine::Weak<engine::Text>& label, std::string_view key, std::string_view fallback) {
-        if (engine::Text* t = label.Get()) t->SetText(NavigationScreens::Text(key, fallback));
+        if (engine::Text* t = label.Get()) t->SetText(GameText::Text(key, fallback));
     };
     if (isLastLevelOfPack) {
         setText(title, "TITLE_PACK_COMPLETE", "Pack Complete!");
