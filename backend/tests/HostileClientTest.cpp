@@ -9,7 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "ServerFixture.h"
 
@@ -58,6 +61,15 @@ public:
         char c;
         auto n = ::recv(fd, &c, 1, 0);
         return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+
+    // Sends one byte; false once the server has ended the connection (its close seen, or the
+    // byte refused).
+    bool SendByteWhileOpen(char c) {
+        char got;
+        auto n = ::recv(fd, &got, 1, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        return ::send(fd, &c, 1, MSG_NOSIGNAL) == 1;
     }
 
     bool connected = false;
@@ -189,6 +201,40 @@ TEST(HostileClientTest, ARequestThatTricklesInIsCutAtItsDeadline) {
     EXPECT_EQ(health->status, 200);
     EXPECT_TRUE(slow1.EndedByServer());
     EXPECT_TRUE(slow2.EndedByServer());
+}
+
+TEST(HostileClientTest, AHeadDribbledAByteAtATimeIsCutAtTheRequestDeadline) {
+    auto settings = ServerFixture::Defaults();
+    settings.threads = 2;
+    settings.requestDeadlineMs = 1000;
+    ServerFixture fx(settings);
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
+    // A byte every 10 ms never lets the library's per-read timeout (10 s) run out: only the
+    // whole-request deadline ends this head, which never ends by itself.
+    RawConnection slow(fx.port);
+    ASSERT_TRUE(slow.connected);
+    const std::string head = "POST /tessara/resume HTTP/1.1\r\nHost: x\r\nX-Pad: ";
+    std::atomic<bool> started{false}, cut{false};
+    std::thread dribble([&] {
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        for (std::size_t i = 0; std::chrono::steady_clock::now() < giveUp; ++i) {
+            if (!slow.SendByteWhileOpen(i < head.size() ? head[i] : 'x')) {
+                cut = true;
+                return;
+            }
+            if (i == 8) started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    while (!started && !cut) std::this_thread::yield();
+    // Meanwhile the server answers another connection.
+    auto c = fx.Client();
+    c.set_read_timeout(5);
+    auto health = c.Get("/healthz");
+    dribble.join();
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_TRUE(cut) << "the dribbling connection was still open after 8 s";
 }
 
 TEST(HostileClientTest, AnonymousWritesAreLimitedPerAddressWithRetryAfter) {
