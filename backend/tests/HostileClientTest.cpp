@@ -45,8 +45,8 @@ public:
         }
     }
     // The status of the next answer (its head and its Content-Length body read), or 0 when none came.
+    // Bytes read past it are kept for the next answer.
     int AnswerStatus() {
-        std::string got;
         std::size_t headEnd = std::string::npos;
         while ((headEnd = got.find("\r\n\r\n")) == std::string::npos)
             if (!ReadMore(got)) return 0;
@@ -54,7 +54,9 @@ public:
         std::size_t body = length < headEnd ? std::stoul(got.substr(length + 16)) : 0;
         while (got.size() < headEnd + 4 + body)
             if (!ReadMore(got)) return 0;
-        return got.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(got.substr(9, 3)) : 0;
+        int status = got.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(got.substr(9, 3)) : 0;
+        got.erase(0, headEnd + 4 + body);
+        return status;
     }
     // True when the server ends the connection (rather than the wait running out).
     bool EndedByServer() {
@@ -83,6 +85,7 @@ private:
         return true;
     }
     int fd = -1;
+    std::string got;  // read, not yet taken as an answer
 };
 
 std::string Nested(std::size_t depth) {
@@ -235,6 +238,18 @@ TEST(HostileClientTest, AHeadDribbledAByteAtATimeIsCutAtTheRequestDeadline) {
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
     EXPECT_TRUE(cut) << "the dribbling connection was still open after 8 s";
+}
+
+TEST(HostileClientTest, RequestsSentTogetherOnOneConnectionAreAllAnswered) {
+    ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
+    // The second request arrives in the same read as the first: it must not be lost with it.
+    RawConnection c(fx.port);
+    ASSERT_TRUE(c.connected);
+    const std::string health = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+    c.Send(health + health + "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.AnswerStatus(), 200) << "answer " << i;
+    EXPECT_TRUE(c.EndedByServer());
 }
 
 TEST(HostileClientTest, AnonymousWritesAreLimitedPerAddressWithRetryAfter) {
