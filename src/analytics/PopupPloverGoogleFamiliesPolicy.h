@@ -82,8 +82,9 @@ public:
     // before that whether a login time is stored.
     std::function<bool()> isFirstAppInstall;
 
-    static inline int age = 0;
-    static inline bool ShowPopup = false;
+    // The age entered and whether the server asked for the gate, in this app.
+    [[nodiscard]] static int& age();
+    [[nodiscard]] static bool& ShowPopup();
 
     PopupPloverGoogleFamiliesPolicy();
     ~PopupPloverGoogleFamiliesPolicy() override;

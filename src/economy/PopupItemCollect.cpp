@@ -4,6 +4,7 @@
 
 #include "board/EffectManager.h"
 #include "economy/PlayerDataManager.h"
+#include "engine/App.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -17,7 +18,15 @@
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
 
-ITEM_GET_PATH PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
+namespace {
+struct RewardPath {
+    ITEM_GET_PATH path = ITEM_GET_PATH::Other;
+};
+}  // namespace
+
+ITEM_GET_PATH& PopupItemCollect::GetPath() {
+    return engine::AppState<RewardPath>().path;
+}
 
 void PopupItemCollect::Register(Plover::PopupManager& manager) {
     manager.m_PopupList.AddPopup(GamePopup::PopupItemCollect,
@@ -140,7 +149,7 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
             }
             if (j > 0) description += "\n";
             description += std::to_string(amount) + " New " + ItemName(type) + "!";
-            player.GrantReward(type, amount, GetPath);
+            player.GrantReward(type, amount, GetPath());
             if (type == ItemType::Coin && amount > 0) {
                 coinsCredited += amount;
                 if (j < itemUIs.size()) coinSlot = itemUIs[j].slot;

@@ -30,7 +30,7 @@ class PopupItemCollect : public Popup {
 public:
     static constexpr int SLOT_COUNT = 3;
     // Where the reward came from; set by the opener just before opening.
-    static ITEM_GET_PATH GetPath;
+    [[nodiscard]] static ITEM_GET_PATH& GetPath();
 
     std::vector<ItemUI> itemUIs;
     engine::Weak<engine::Text> title;

@@ -100,8 +100,7 @@ GameManager::GameManager()
       unlockedPacks(progressPart->unlockedPacks),
       NumLevelsTillAd(progressPart->NumLevelsTillAd),
       LastAdTimestamp(progressPart->LastAdTimestamp),
-      numLevelsBetweenAds(progressPart->numLevelsBetweenAds),
-      starterPackShownOnSession(session->starterPackShownOnSession) {}
+      numLevelsBetweenAds(progressPart->numLevelsBetweenAds) {}
 
 GameManager::~GameManager() = default;
 

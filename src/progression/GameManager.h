@@ -181,9 +181,6 @@ public:
     [[nodiscard]] int GetNumTotalCompletedLevels() const;
     [[nodiscard]] int GetNumCompletedLevels(const PackInfo& packInfo) const;
 
-    // The starter pack was offered after a level in this run.
-    bool& starterPackShownOnSession;
-
 protected:
     void LoadSaveData(bool exists, const nlohmann::ordered_json& saveData) override;
     void OnInitialize() override;

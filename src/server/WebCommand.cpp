@@ -1,11 +1,24 @@
 #include "server/WebCommand.h"
 
+#include "engine/App.h"
 #include "platform/Gzip.h"
 #include "server/NetworkManager.h"
 #include "tables/BoundedJson.h"
 
-int WebCommandBase::GenKey = 0;
-std::mutex WebCommandBase::GenKeyLock;
+namespace {
+struct CommandSerials {
+    int last = 0;
+    std::mutex lock;
+};
+}  // namespace
+
+int& WebCommandBase::GenKey() {
+    return engine::AppState<CommandSerials>().last;
+}
+
+std::mutex& WebCommandBase::GenKeyLock() {
+    return engine::AppState<CommandSerials>().lock;
+}
 
 void WebCommandBase::SetResponseStringData(std::string text) {
     ResponseStringData = std::move(text);
@@ -18,14 +31,13 @@ void WebCommandBase::SetResponseByteData(std::string bytes) {
 }
 
 void WebCommandBase::MakeKey() {
-    std::lock_guard<std::mutex> lock(GenKeyLock);
-    GenKey += 1;
-    CommandKey = GenKey;
+    std::lock_guard<std::mutex> lock(GenKeyLock());
+    CommandKey = ++GenKey();
 }
 
 void WebCommandBase::ResetKeysForTesting() {
-    std::lock_guard<std::mutex> lock(GenKeyLock);
-    GenKey = 0;
+    std::lock_guard<std::mutex> lock(GenKeyLock());
+    GenKey() = 0;
 }
 
 std::string WebCommandBase::NetworkBaseUrl() {

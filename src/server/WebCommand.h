@@ -88,8 +88,9 @@ protected:
 
 private:
     std::optional<std::weak_ptr<char>> ownerToken;
-    static int GenKey;
-    static std::mutex GenKeyLock;
+    // The last command serial number of this app, taken under its lock.
+    [[nodiscard]] static int& GenKey();
+    [[nodiscard]] static std::mutex& GenKeyLock();
 };
 
 template <class T>

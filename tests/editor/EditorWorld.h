@@ -62,11 +62,10 @@ public:
         settings.Set("upload_password", options.uploadPassword);
         tables::Settings::Install(std::move(settings));
         NetCommonData::SetDeviceIdProvider([] { return std::string("editor-dev"); });
+        app = HeadlessApp(dir);
         auto memory = std::make_unique<platform::MemoryClipboard>();
         clipboard = memory.get();
         platform::Clipboard::Install(std::move(memory));
-
-        app = HeadlessApp(dir);
         // The game tables belong to the running app.
         GameSpec spec;
         spec.spec_game = options.rows;
@@ -102,7 +101,6 @@ public:
         runner.reset();
         app.reset();
         GameDataLoader::Clear();
-        platform::Clipboard::Install(nullptr);
         NetCommonData::SetDeviceIdProvider({});
         tables::Settings::Install(tables::Settings());
     }
