@@ -59,12 +59,6 @@ class GameManager : public SaveableManager<GameManager> {
 
 public:
     using TimePoint = std::chrono::system_clock::time_point;
-    static constexpr int LEVELS_PER_PACK = GameOptions::LEVELS_PER_PACK;
-    static constexpr int GIFT_PERIOD = GameOptions::ITEMS_PER_PAGE;
-    // Preferences of the level gifts: per pack, the highest gift paid (in completed levels of that
-    // pack), and the gift of a completion whose payment may still be due.
-    static constexpr const char* GIFT_PAID_PREF_PREFIX = LevelGifts::PAID_PREF_PREFIX;
-    static constexpr const char* GIFT_DUE_PREF = LevelGifts::DUE_PREF;
 
     GameManager();
     ~GameManager() override;
