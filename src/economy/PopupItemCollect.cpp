@@ -73,6 +73,7 @@ engine::Node& PopupItemCollect::Build(engine::Node& parent) {
     PopupItemCollect& popup = root.AddComponent<PopupItemCollect>();
 
     engine::Node& burst = UiBuild::Place(root.CreateChild("EffRibbonFireworks"), {700, 700}, {0, 120});
+    burst.SetDecoration(true);
     auto& burstImage = burst.AddComponent<engine::Image>();
     burstImage.SetSprite("burst");
     burstImage.SetColor(NavigationScreens::GOLD.WithAlpha(0.45f));
