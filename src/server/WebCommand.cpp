@@ -8,16 +8,13 @@
 namespace {
 struct CommandSerials {
     int last = 0;
-    std::mutex lock;
 };
 }  // namespace
 
+std::mutex WebCommandBase::GenKeyLock;
+
 int& WebCommandBase::GenKey() {
     return engine::AppState<CommandSerials>().last;
-}
-
-std::mutex& WebCommandBase::GenKeyLock() {
-    return engine::AppState<CommandSerials>().lock;
 }
 
 void WebCommandBase::SetResponseStringData(std::string text) {
@@ -31,13 +28,8 @@ void WebCommandBase::SetResponseByteData(std::string bytes) {
 }
 
 void WebCommandBase::MakeKey() {
-    std::lock_guard<std::mutex> lock(GenKeyLock());
+    std::lock_guard<std::mutex> lock(GenKeyLock);
     CommandKey = ++GenKey();
-}
-
-void WebCommandBase::ResetKeysForTesting() {
-    std::lock_guard<std::mutex> lock(GenKeyLock());
-    GenKey() = 0;
 }
 
 std::string WebCommandBase::NetworkBaseUrl() {

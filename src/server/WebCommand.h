@@ -72,9 +72,6 @@ public:
     void BindOwner(const engine::Object& owner) { ownerToken = owner.AliveToken(); }
     [[nodiscard]] bool OwnerGone() const { return ownerToken.has_value() && ownerToken->expired(); }
 
-    // Tests start the serial numbers again from 1.
-    static void ResetKeysForTesting();
-
 protected:
     // The transport's base address and packet key, read when a command is made.
     [[nodiscard]] static std::string NetworkBaseUrl();
@@ -88,9 +85,10 @@ protected:
 
 private:
     std::optional<std::weak_ptr<char>> ownerToken;
-    // The last command serial number of this app, taken under its lock.
+    // The last command serial number of this app (a new app counts from 1 again), read and
+    // counted under GenKeyLock, which keeps commands made on several threads apart.
     [[nodiscard]] static int& GenKey();
-    [[nodiscard]] static std::mutex& GenKeyLock();
+    static std::mutex GenKeyLock;
 };
 
 template <class T>

@@ -71,7 +71,6 @@ public:
         spec.spec_game = options.rows;
         GameDataLoader::ParseGameSpec(spec);
         engine::art::LoadInto(*app, GameArt::Request());
-        WebCommandBase::ResetKeysForTesting();
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         root = &app->GetWorld().CreateRoot("FirstLoad");
         root->Stretch();
