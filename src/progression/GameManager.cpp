@@ -212,10 +212,6 @@ bool GameManager::IsCompletionRunning() const {
     return session->IsCompletionRunning();
 }
 
-bool GameManager::IsActiveLevelSolved() const {
-    return session->IsActiveLevelSolved();
-}
-
 void GameManager::SaveProgressNow() {
     // Only the registered instance owns the file.
     if (IsEditMode() || Instance() != this) return;

@@ -131,9 +131,6 @@ public:
     // True from the final drop until the level-complete popup is open: the level takes no more
     // placements, resets or hints, and the bars take no input.
     [[nodiscard]] bool IsCompletionRunning() const;
-    // The active level was solved in this play (its completion may still be running): leaving it
-    // is no failure.
-    [[nodiscard]] bool IsActiveLevelSolved() const;
 
     void OnAppPause() override;
     void OnAppResume() override;
