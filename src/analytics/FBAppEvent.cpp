@@ -17,9 +17,12 @@
 
 namespace {
 
+// What this app reported.
+struct SentLog {
+    std::vector<FBAppEvent::Sent> sent;
+};
 std::vector<FBAppEvent::Sent>& Log() {
-    static std::vector<FBAppEvent::Sent> log;
-    return log;
+    return engine::AppState<SentLog>().sent;
 }
 
 // Drives the layer's uploads once a frame and sends what is queued when the app goes to the

@@ -84,8 +84,9 @@ public:
     // start-up also asks the player data, once it exists).
     std::function<bool()> isFirstAppInstall;
 
-    static inline int age = 0;
-    static inline bool ShowPopup = false;
+    // The age entered and whether the server asked for the gate, in this app.
+    [[nodiscard]] static int& age();
+    [[nodiscard]] static bool& ShowPopup();
 
     PopupPloverGoogleFamiliesPolicy();
     ~PopupPloverGoogleFamiliesPolicy() override;

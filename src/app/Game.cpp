@@ -212,12 +212,12 @@ void Game::BuildFirstLoad(engine::App& app) {
     auto rewarded = [](std::function<void(bool)> done) {
         AdNetworkManager::Instance().ShowRewardAVIAd(std::move(done));
     };
-    PopupShop::ShowRewardedAd = [rewarded](std::function<void()> onEarned) {
+    PopupShop::ShowRewardedAd() = [rewarded](std::function<void()> onEarned) {
         rewarded([onEarned](bool earned) {
             if (earned && onEarned) onEarned();
         });
     };
-    SubscriptionHelper::SetBannerVisible = [](bool visible) {
+    SubscriptionHelper::SetBannerVisible() = [](bool visible) {
         if (visible)
             AdNetworkManager::Instance().ShowBanner();
         else

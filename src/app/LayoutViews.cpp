@@ -247,7 +247,7 @@ void LayoutViews::Levels(const std::function<void(LayoutReport::View)>& seen) {
                 runner.Step(first ? SETTLE_FRAMES : 1);
                 first = false;
                 const int packNumber = std::atoi(pack->packId.c_str());
-                const int gid = (packNumber - 1) * GameManager::LEVELS_PER_PACK + static_cast<int>(i) + 1;
+                const int gid = (packNumber - 1) * GameOptions::LEVELS_PER_PACK + static_cast<int>(i) + 1;
                 seen(LayoutReport::Capture("level " + std::to_string(gid), app.GetWorld(), ScreenRoots()));
             }
         }

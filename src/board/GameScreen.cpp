@@ -46,7 +46,7 @@ GameScreen& GameScreen::Build(engine::Node& parent) {
         if (GameScreen* s = self.Get()) s->OnHintClicked(true);
     };
     engine::Weak<RewardHintUI> hint(&offer);
-    screen.hooks.isRewardHintActive = [hint] { return hint.Get() != nullptr && RewardHintUI::State; };
+    screen.hooks.isRewardHintActive = [hint] { return hint.Get() != nullptr && RewardHintUI::State(); };
     screen.hooks.hideRewardHint = [hint](bool immediate) {
         if (RewardHintUI* o = hint.Get()) o->HideUI(immediate);
     };

@@ -49,6 +49,7 @@ engine::Image& AddPicture(engine::Node& node, const char* sprite) {
 TutorialHand& TutorialHand::Attach(GameArea& area) {
     engine::Node& node = area.GetNode().CreateChild("TutorialHand");
     node.Stretch();
+    node.SetDecoration(true);
     auto& tutorial = node.AddComponent<TutorialHand>();
     tutorial.area = &area;
     engine::Node& ghostNode = node.CreateChild("Ghost");

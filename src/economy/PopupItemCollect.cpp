@@ -5,6 +5,7 @@
 #include "board/EffectManager.h"
 #include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
+#include "engine/App.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
@@ -15,7 +16,15 @@
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
 
-ITEM_GET_PATH PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
+namespace {
+struct RewardPath {
+    ITEM_GET_PATH path = ITEM_GET_PATH::Other;
+};
+}  // namespace
+
+ITEM_GET_PATH& PopupItemCollect::GetPath() {
+    return engine::AppState<RewardPath>().path;
+}
 
 void PopupItemCollect::Register(Plover::PopupManager& manager) {
     manager.m_PopupList.AddPopup(GamePopup::PopupItemCollect,
@@ -59,6 +68,7 @@ engine::Node& PopupItemCollect::Build(engine::Node& parent) {
     PopupItemCollect& popup = root.AddComponent<PopupItemCollect>();
 
     engine::Node& burst = UiBuild::Place(root.CreateChild("EffRibbonFireworks"), {700, 700}, {0, 120});
+    burst.SetDecoration(true);
     auto& burstImage = burst.AddComponent<engine::Image>();
     burstImage.SetSprite("burst");
     burstImage.SetColor(UiBuild::GOLD.WithAlpha(0.45f));
@@ -133,7 +143,7 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
             }
             if (j > 0) description += "\n";
             description += std::to_string(amount) + " New " + ItemName(type) + "!";
-            player.GrantReward(type, amount, GetPath);
+            player.GrantReward(type, amount, GetPath());
             if (type == ItemType::Coin && amount > 0) {
                 coinsCredited += amount;
                 if (j < itemUIs.size()) coinSlot = itemUIs[j].slot;

@@ -35,7 +35,7 @@ public:
     // (coins flying, screen point).
     static constexpr EventId<int, engine::Vec2> COINS_COLLECTED{"CoinsCollected"};
     // Where the reward came from; set by the opener just before opening.
-    static ITEM_GET_PATH GetPath;
+    [[nodiscard]] static ITEM_GET_PATH& GetPath();
 
     std::vector<ItemUI> itemUIs;
     engine::Weak<engine::Text> title;

@@ -233,7 +233,7 @@ engine::Routine PopupDailyReward::OpenBox(int boxIndex) {
     FixedUpdate();
 
     FBAppEvent::SendRewardBoxOpen(gift.type, gift.count, 1, "Free", isAuto ? "Auto" : "Click");
-    PopupItemCollect::GetPath = ITEM_GET_PATH::DailyReward;
+    PopupItemCollect::GetPath() = ITEM_GET_PATH::DailyReward;
     engine::Weak<PopupDailyReward> self(this);
     Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect, {static_cast<int>(gift.type), gift.count},
                                           [self](bool, const EventData&) {
@@ -269,7 +269,7 @@ void PopupDailyReward::OnAdRewarded(engine::Weak<PopupDailyReward> self, const s
     const ItemProb gift = Prefs().GetString(KEY_FIRST_GIFT, "").empty()
                               ? ItemProb{ItemType::Coin, FIRST_GIFT_COINS, 100}
                               : PickByRoll(table, engine::App::Current().GetRandom().Range(0, 100));
-    PopupItemCollect::GetPath = ITEM_GET_PATH::DailyReward;
+    PopupItemCollect::GetPath() = ITEM_GET_PATH::DailyReward;
     Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect, {static_cast<int>(gift.type), gift.count},
                                           [self](bool, const EventData&) {
                                               PopupDailyReward* p = self.Get();

@@ -151,7 +151,7 @@ void PopupFreeCoin::OnClickCoinRewardAD() {
             Prefs().SetString(PlayerDataManager::KEY_POPUP_FREE_COIN_TIME,
                               DateTimeText::Format(ServerTime::LocalNow()));
         ReduceRemainedFreeCoinCount();
-        PopupItemCollect::GetPath = ITEM_GET_PATH::FreeCoin;
+        PopupItemCollect::GetPath() = ITEM_GET_PATH::FreeCoin;
         Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect,
                                               {static_cast<int>(ItemType::Coin), COINS_PER_ADVERT},
                                               [self](bool, const EventData&) {

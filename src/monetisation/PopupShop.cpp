@@ -22,7 +22,15 @@
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
 
-std::function<void(std::function<void()>)> PopupShop::ShowRewardedAd;
+namespace {
+struct InstalledRewardedAd {
+    PopupShop::RewardedAd show;
+};
+}  // namespace
+
+PopupShop::RewardedAd& PopupShop::ShowRewardedAd() {
+    return engine::AppState<InstalledRewardedAd>().show;
+}
 
 namespace {
 
@@ -178,16 +186,16 @@ void PopupShop::EnableFreeCoinButton() {
 }
 
 void PopupShop::OnClickCoinRewardAD() {
-    if (coolingDown || !ShowRewardedAd) return;
+    if (coolingDown || !ShowRewardedAd()) return;
     engine::Weak<PopupShop> weak(this);
-    ShowRewardedAd([weak] {
+    ShowRewardedAd()([weak] {
         engine::Prefs* prefs = Prefs();
         if (!prefs) return;
         if (prefs->GetString(PlayerDataManager::KEY_SHOP_FREE_COIN_TIME, "").empty())
             prefs->SetString(PlayerDataManager::KEY_SHOP_FREE_COIN_TIME,
                              DateTimeText::Format(ServerTime::LocalNow()));
         prefs->SetInt(PlayerDataManager::KEY_SHOP_FREE_COIN_COUNT, RemainedFreeCoinCount() - 1);
-        PopupItemCollect::GetPath = ITEM_GET_PATH::Shop;
+        PopupItemCollect::GetPath() = ITEM_GET_PATH::Shop;
         Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect, {ItemType::Coin, FREE_COIN_AMOUNT},
                                               [weak](bool, const EventData&) {
                                                   PopupShop* self = weak.Get();

@@ -48,7 +48,7 @@ std::optional<PacketDataSpecShop> FindSingleRow(const std::string& productId) {
 }
 
 Popup* Collect(const EventData& pairs, ITEM_GET_PATH path, PopupClosed onClose) {
-    PopupItemCollect::GetPath = path;
+    PopupItemCollect::GetPath() = path;
     Plover::PopupManager& popups = Plover::PopupManager::Instance();
     if (popups.CurrentPopupType != GamePopup::PopupItemCollect)
         if (Popup* shown = popups.Show(GamePopup::PopupItemCollect, pairs, onClose)) return shown;

@@ -7,15 +7,20 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/App.h"
+
 extern char** environ;
 
 namespace platform {
 
 namespace {
 std::mutex openerLock;
+struct InstalledOpener {
+    Browser::Opener opener;
+};
+// The app's opener: a stand-in a test installs goes with its app.
 Browser::Opener& CurrentOpener() {
-    static Browser::Opener opener;
-    return opener;
+    return engine::AppState<InstalledOpener>().opener;
 }
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "engine/Number.h"
 #include "level/BoardState.h"
 #include "monetisation/AdViewController.h"
+#include "monetisation/PopupStarterPack.h"
 #include "progression/LevelGifts.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
@@ -370,7 +371,7 @@ void ActiveLevelSession::OpenCompletionPopup(PackInfo* pack, LevelData* level, c
             OnLevelCompletePopupClosed(cancelled, out);
         });
     } else {
-        PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
+        PopupItemCollect::GetPath() = ITEM_GET_PATH::Other;
         links.openPopup(GamePopup::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
             if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
         });
@@ -407,7 +408,7 @@ void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const Ev
     } else if (action == "next_level") {
         if (AnnounceFifthPack()) return;
         auto proceed = [this](bool, const EventData&) { ContinueAfterLevelComplete(); };
-        if (starterPackShownOnSession || !PlayerDataManager::Instance().IsStarterPackValidate()) {
+        if (PopupStarterPack::ShowOnSession() || !PlayerDataManager::Instance().IsStarterPackValidate()) {
             if (links.progress.GetNumTotalCompletedLevels() ==
                 GameOptions::GetOptionValue(GameOptions::SHOW_RATING_POPUP_LEVEL, 40)) {
                 if (!links.openPopup(GamePopup::PopupRating, {}, proceed)) ContinueAfterLevelComplete();
@@ -415,7 +416,7 @@ void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const Ev
                 ContinueAfterLevelComplete();
             }
         } else {
-            starterPackShownOnSession = true;
+            PopupStarterPack::ShowOnSession() = true;
             if (!links.openPopup(GamePopup::PopupStarterPack, {}, proceed)) ContinueAfterLevelComplete();
         }
     }

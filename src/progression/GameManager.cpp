@@ -101,8 +101,7 @@ GameManager::GameManager()
       unlockedPacks(progressPart->unlockedPacks),
       NumLevelsTillAd(progressPart->NumLevelsTillAd),
       LastAdTimestamp(progressPart->LastAdTimestamp),
-      numLevelsBetweenAds(progressPart->numLevelsBetweenAds),
-      starterPackShownOnSession(session->starterPackShownOnSession) {
+      numLevelsBetweenAds(progressPart->numLevelsBetweenAds) {
     SessionPlayFacts::Install();
 }
 
@@ -214,10 +213,6 @@ void GameManager::OnLevelCompletePopupClosed(bool cancelled, const EventData& da
 
 bool GameManager::IsCompletionRunning() const {
     return session->IsCompletionRunning();
-}
-
-bool GameManager::IsActiveLevelSolved() const {
-    return session->IsActiveLevelSolved();
 }
 
 void GameManager::SaveProgressNow() {

@@ -136,6 +136,7 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
 
     // A slowly turning burst of light behind the card.
     engine::Node& burst = UiBuild::Place(body.CreateChild("EffBurst"), {760, 760}, {0, BURST_Y});
+    burst.SetDecoration(true);
     auto& burstImage = burst.AddComponent<engine::Image>();
     burstImage.SetSprite("burst");
     burstImage.SetColor(UiBuild::GOLD.WithAlpha(0.55f));

@@ -103,7 +103,7 @@ void QuestListItem::OnClick() {
     if (!quest || !quest->completed || quest->rewarded) return;
     quest->GetReward();
     FBAppEvent::SendQuestRewarded(quest->rewardType, quest->rewardAmount, quest->name);
-    PopupItemCollect::GetPath = ITEM_GET_PATH::QuestReward;
+    PopupItemCollect::GetPath() = ITEM_GET_PATH::QuestReward;
     Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect,
                                           {static_cast<int>(quest->rewardType), quest->rewardAmount}, {});
 }

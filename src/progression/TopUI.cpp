@@ -200,6 +200,7 @@ void TopUI::FlyCoins(int count, engine::Vec2 start, engine::Vec2 target, bool in
             effect->SetParent(layer, false);
         } else {
             effect = &UiBuild::Place(layer->CreateChild("EffCoin"), {64, 64}, start);
+            effect->SetDecoration(true);
             auto& img = effect->AddComponent<engine::Image>();
             img.SetSprite("coin");
             img.SetRaycastTarget(false);

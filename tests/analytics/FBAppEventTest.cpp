@@ -128,12 +128,12 @@ TEST(FBAppEventTest, ReportsCarryTheGameStateOfTheirMoment) {
             const auto& last = FBAppEvent::SentEvents().back();
             EXPECT_EQ(last.name, m.event) << m.what;
             EXPECT_EQ(last.params.dump(), m.params) << m.what;
+            EXPECT_EQ(FBAppEvent::Count("PURCHASE"), std::string(m.event) == "PURCHASE" ? 1 : 0) << m.what;
         }
         const auto lines = FileLines(tmp.path / platform::AppEvents::FILE_NAME);
         ASSERT_FALSE(lines.empty()) << m.what;
         EXPECT_EQ(lines.back()["event"], m.event) << m.what;
         EXPECT_EQ(lines.back()["params"].dump(), m.params) << m.what;
-        EXPECT_EQ(FBAppEvent::Count("PURCHASE"), std::string(m.event) == "PURCHASE" ? 1 : 0) << m.what;
     }
     FBAppEvent::Reset();
 }

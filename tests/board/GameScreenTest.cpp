@@ -206,15 +206,15 @@ TEST_F(GameScreenTest, ResetOpensAReadOnlyLevelForPlay) {
 
 TEST_F(GameScreenTest, BackgroundPatternsAndPlayBackdrop) {
     w->runner->StepSeconds(1.0);
-    EXPECT_GE(GameBackground::SpawnCount, 30);
-    EXPECT_LE(GameBackground::SpawnCount, GameBackground::MAX_COUNT);
-    EXPECT_EQ(BackgroundPattern::firstCount, 0);
+    EXPECT_GE(GameBackground::SpawnCount(), 30);
+    EXPECT_LE(GameBackground::SpawnCount(), GameBackground::MAX_COUNT);
+    EXPECT_EQ(BackgroundPattern::firstCount(), 0);
     // Long enough for the first batch to drift off: never more than the cap alive.
     for (int i = 0; i < 12; ++i) {
         w->runner->StepSeconds(10.0);
-        EXPECT_LE(GameBackground::SpawnCount, GameBackground::MAX_COUNT);
+        EXPECT_LE(GameBackground::SpawnCount(), GameBackground::MAX_COUNT);
     }
-    EXPECT_GT(GameBackground::SpawnCount, 0);
+    EXPECT_GT(GameBackground::SpawnCount(), 0);
 
     engine::Image& backdrop = *background->inGameActiveBackground.Get();
     EXPECT_FLOAT_EQ(backdrop.Alpha(), 0.0f);

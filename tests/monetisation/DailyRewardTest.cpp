@@ -63,7 +63,7 @@ TEST(DailyReward, OneBoxACalendarDayTheFirstEverGivesCoinsAndTheNextDayHints) {
     EXPECT_EQ(Current<PopupDailyReward>(), gift);
     g.w.runner->StepSeconds(1.0);
     ASSERT_NE(Current<PopupItemCollect>(), nullptr);
-    EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::DailyReward);
+    EXPECT_EQ(PopupItemCollect::GetPath(), ITEM_GET_PATH::DailyReward);
     EXPECT_EQ(player.Coin(), 100);
     EXPECT_EQ(g.Prefs(PopupDailyReward::KEY_LAST_INDEX), 1);
     EXPECT_FALSE(g.w.app->GetPrefs().GetString(PopupDailyReward::KEY_FIRST_GIFT, "").empty());
@@ -182,7 +182,7 @@ TEST(FreeCoins, FiveAdvertsPerCoolDownThenRefusedUntilTheHourHasPassed) {
         TapNode(g.w, popup->freeCoinButton->GetNode(), 5);
         WatchAdvert(g.w, true);
         ASSERT_NE(Current<PopupItemCollect>(), nullptr) << i;
-        EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::FreeCoin);
+        EXPECT_EQ(PopupItemCollect::GetPath(), ITEM_GET_PATH::FreeCoin);
         g.CloseCollect();
         EXPECT_EQ(player.Coin(), 20 * i);
         EXPECT_EQ(PopupFreeCoin::GetRemainedFreeCoinCount(), 5 - i);

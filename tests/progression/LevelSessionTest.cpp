@@ -393,7 +393,7 @@ TEST_F(LevelSession, ALevelWithoutPackEndsWithOneHint) {
     w->runner->StepSeconds(1.1);
     auto& popups = Plover::PopupManager::Instance();
     ASSERT_EQ(popups.CurrentPopupType, GamePopup::PopupItemCollect);
-    EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::Other);
+    EXPECT_EQ(PopupItemCollect::GetPath(), ITEM_GET_PATH::Other);
     EXPECT_EQ(PlayerDataManager::Instance().GetItemAmount(ItemType::Hint), 1);
     EXPECT_TRUE(w->game->packLastCompletedLevel.empty());
     popups.CurrentPopup.Get()->OnEventClose();  // closing leads back

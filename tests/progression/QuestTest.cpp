@@ -89,7 +89,7 @@ TEST(Quests, ALevelCountQuestCompletesOnItsTenthLevelAndIsClaimedOnce) {
     TapNode(*w, Row(*popup, 1)->GetNode());
     auto* collect = Current<PopupItemCollect>();
     ASSERT_NE(collect, nullptr);
-    EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::QuestReward);
+    EXPECT_EQ(PopupItemCollect::GetPath(), ITEM_GET_PATH::QuestReward);
     EXPECT_EQ(PlayerDataManager::Instance().Coin(), coins + 50);
     TapNode(*w, *FindNamed(collect->GetNode(), "ButtonClose"), 1);
     EXPECT_EQ(bar->FlyingCoins(), PopupItemCollect::CoinFlightCount(50));  // into the balance
