@@ -94,12 +94,12 @@ void BM_SetupLevel(benchmark::State& state) {
         b.app->Frame(FRAME_TICKS);  // the old containers go at the end of a frame
         state.ResumeTiming();
     }
-    state.counters["pieces"] = static_cast<double>(b.area->shapeObjects.size());
+    state.counters["pieces"] = static_cast<double>(b.area->Pieces().size());
 }
 
 void BM_DragFrame(benchmark::State& state) {
     BoardBench b(true);
-    ShapeObject* piece = b.area->shapeObjects.front().get();
+    ShapeObject* piece = b.area->Pieces().front().get();
     const engine::Vec2 home = piece->shapeContainerMarker->LocalToScreen({0, 0});
     const engine::Vec2 over = b.area->GridTileAt({5, 6})->tile->LocalToScreen({0, 0});
     b.Queue(engine::InputEvent::Type::PointerDown, home);
@@ -116,7 +116,7 @@ void BM_DragFrame(benchmark::State& state) {
         b.app->GetWorld().BuildDrawList(list);
         benchmark::DoNotOptimize(list.commands.data());
     }
-    state.counters["dragging"] = b.area->activeShapeObject ? 1.0 : 0.0;
+    state.counters["dragging"] = b.area->HeldPiece() ? 1.0 : 0.0;
     state.counters["draw_commands"] = static_cast<double>(list.commands.size());
 }
 

@@ -9,6 +9,7 @@
 //   bench_server [--seconds S] [--connections N] [--max-requests N]
 //                                      (TESSARA_BENCH_POSTGRES=URI: the same phases on that
 //                                      PostgreSQL database as well; not a flag, as it holds a password)
+//                [--only KIND]         one kind alone: mix, level report or submit (for profiling)
 //                [--proxy PORT]        a running cluster (scripts/cluster.sh): the mix through its
 //                                      proxy, then health checks under silent and slow clients,
 //                                      through the proxy and straight at an instance
@@ -61,6 +62,7 @@ struct Config {
     std::string postgres;
     int proxyPort = 0;
     int instancePort = 0;
+    std::string only;  // one kind alone ("mix", "level report", "submit"); empty: all of them
 };
 
 struct Result {
@@ -109,7 +111,10 @@ Result Load(int port, const Config& cfg, const std::function<void()>& onStart = 
             // A killed server must not hold a client in a long connect or read.
             client.set_connection_timeout(1, 0);
             client.set_read_timeout(2, 0);
-            std::string device = "bench-" + std::to_string(c);
+            // A device and a board of this run: a device signed in by an earlier run on the same
+            // database would need that run's secret, and every run ranks the same number of lines.
+            std::string run = std::to_string(::getpid() % 100'000);
+            std::string device = "bench-" + run + "-" + std::to_string(c);
             auto& lat = latencies[c];
             auto& part = parts[c];
             lat.reserve(200'000);
@@ -126,7 +131,7 @@ Result Load(int port, const Config& cfg, const std::function<void()>& onStart = 
                                    : kind < 7             ? "/tessara/resume"
                                                           : "/tessara/spec/get_spec_data_version";
                 std::string body = cfg.mix == Mix::Submit
-                                       ? Form(device, "&secret=" + secret + "&leaderboard_id=main&score=" +
+                                       ? Form(device, "&secret=" + secret + "&leaderboard_id=bench-" + run + "&score=" +
                                                           std::to_string(1 + i % 50))
                                        : Form(device, kind < 5 ? "&gid=" + std::to_string(1 + i % 50) : "");
                 auto t0 = Clock::now();
@@ -334,6 +339,7 @@ int main(int argc, char** argv) {
         else if (a == "--max-requests") cfg.maxRequests = std::stol(v);
         else if (a == "--proxy") cfg.proxyPort = std::stoi(v);
         else if (a == "--instance") cfg.instancePort = std::stoi(v);
+        else if (a == "--only") cfg.only = v;
     }
     if (const char* uri = std::getenv("TESSARA_BENCH_POSTGRES")) cfg.postgres = uri;
     auto folder = fs::temp_directory_path() / ("tessara-bench-" + std::to_string(::getpid()));
@@ -344,7 +350,12 @@ int main(int argc, char** argv) {
     // Each kind against the bare server first, then against the server on each store.
     const std::pair<Mix, const char*> mixes[] = {{Mix::Default, "mix"}, {Mix::Report, "level report"}, {Mix::Submit, "submit"}};
     std::vector<Result> bare;
+    auto skipped = [&](const char* name) { return !cfg.only.empty() && cfg.only != name; };
     for (const auto& [mix, name] : mixes) {
+        if (skipped(name)) {
+            bare.emplace_back();
+            continue;
+        }
         Config c = cfg;
         c.mix = mix;
         bare.push_back(MeasureBare(c));
@@ -357,7 +368,7 @@ int main(int argc, char** argv) {
         backend::SqliteStore store(options);
         store.Publish(content);
         for (std::size_t m = 0; m < std::size(mixes); ++m) {
-            if (!fullSync && mixes[m].first != Mix::Default) continue;
+            if ((!fullSync && mixes[m].first != Mix::Default) || skipped(mixes[m].second)) continue;
             Config c = cfg;
             c.mix = mixes[m].first;
             auto name = std::string("SQLite, sync ") + (fullSync ? "full, " : "normal, ") + mixes[m].second;
@@ -371,6 +382,7 @@ int main(int argc, char** argv) {
         backend::PostgresStore store(options);
         store.Publish(content);
         for (std::size_t m = 0; m < std::size(mixes); ++m) {
+            if (skipped(mixes[m].second)) continue;
             Config c = cfg;
             c.mix = mixes[m].first;
             auto name = std::string("PostgreSQL, ") + mixes[m].second;
@@ -390,7 +402,7 @@ int main(int argc, char** argv) {
     }
 
     // The server program killed with SIGKILL in the middle of a load.
-    {
+    if (cfg.only.empty()) {
         auto exe = fs::read_symlink("/proc/self/exe").parent_path() / "tessara-server";
         auto db = (folder / "killed.sqlite").string();
         int port = FreePort();

@@ -51,6 +51,8 @@ protected:
     std::vector<LeaderboardEntry> Best(std::string_view board, std::string_view day, int n) override;
     std::optional<LeaderboardEntry> Own(std::string_view board, std::string_view day,
                                         std::string_view deviceId) override;
+    void OwnAfterWrite(std::string_view board, std::string_view day, std::string_view deviceId,
+                       std::optional<LeaderboardEntry>& own) override;
 
 private:
     Db& conn;

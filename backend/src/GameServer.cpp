@@ -630,8 +630,7 @@ std::string GameServer::SubmitScore(const Fields& f) {
     int score = f.Int("score", 0, bound);
     CheckSecret(f, device, secret);
     auto day = Leaderboard::DayText(NowSeconds());
-    store.SubmitScore(board, device, day, score);
-    auto best = store.PlayerRank(board, "", device);
+    auto best = store.SubmitScore(board, device, day, score);
     SpecJson data = {{"score", best ? best->score : score}, {"rank", best ? best->rank : 0}};
     return Answer(f.Order(), data.dump());
 }

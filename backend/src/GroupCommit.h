@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -21,12 +22,14 @@ namespace backend {
 // arrive during one commit form the next group, so the disk's flush rate, not the request rate,
 // sets the pace. Conn needs Exec(const char*) for the transaction statements.
 //
-// A blind write is one whose statements answer nothing its caller reads (a report appended, a best
-// score kept). A group's blind writes run first, without savepoints, and on a connection that can
-// batch statements (BeginBatch / EndBatch: sent together, answered in one exchange) they go to the
-// database in a single round trip with the transaction's start. Should one of them fail, the whole
-// group runs again the careful way, each write under its own savepoint, so only the failing write
-// sees the error.
+// A blind write is one whose caller needs no answer before its statements have all been sent: a
+// report appended, a best score kept (and the rank it then has, looked up in the same batch and
+// answered when the batch is). A group's blind writes run first, without savepoints, and on a
+// connection that can batch statements (BeginBatch / EndBatch: sent together, answered in one
+// exchange) they go to the database in a single round trip with the transaction's start, and with
+// its COMMIT when the group holds nothing else. Should one of them fail (or that COMMIT), the
+// whole group runs again the careful way, each write under its own savepoint, so only the failing
+// write sees the error; a blind write's work may so run twice, and only its last run counts.
 template <class Conn>
 class GroupCommit {
 public:
@@ -69,25 +72,30 @@ private:
         std::promise<void> done;
     };
 
-    static constexpr bool BATCHES = requires(Conn& c) {
+    static constexpr bool BATCHES = requires(Conn& c, const char* last) {
         c.BeginBatch();
-        c.EndBatch();
+        c.EndBatch(last);
     };
 
     // One transaction over the group: the blind writes together first (when batched), then each
-    // other write under a savepoint. Answers whether the batch of blind writes failed, in which
-    // case nothing was committed.
+    // other write under a savepoint. A group of blind writes only on a batching connection sends
+    // its COMMIT in the same exchange, so it costs one round trip. Answers whether the batch of
+    // blind writes failed, in which case nothing was committed.
     bool Commit(const std::vector<Job*>& group, bool batched, std::vector<std::exception_ptr>& errors) {
+        bool allBlind = std::all_of(group.begin(), group.end(), [](const Job* job) { return job->blind; });
         if (batched) {
             try {
                 if constexpr (BATCHES) conn.BeginBatch();
                 conn.Exec(begin);
                 for (auto* job : group)
                     if (job->blind) job->work(conn);
-                if constexpr (BATCHES) conn.EndBatch();
+                if constexpr (BATCHES) {
+                    conn.EndBatch(allBlind ? "COMMIT" : nullptr);
+                    if (allBlind) return false;
+                }
             } catch (...) {
                 try {
-                    if constexpr (BATCHES) conn.EndBatch();
+                    if constexpr (BATCHES) conn.EndBatch(nullptr);
                 } catch (...) {
                 }
                 try {

@@ -1,17 +1,15 @@
 #include "GuardedHttpServer.h"
 
+#include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
-
-// The library's own serving of one connection. It is private to the library's server, which calls
-// it virtually; the override below must run it for the connection it watches, so it calls the
-// library's definition by its linker name (the Itanium C++ ABI passes the object first).
-extern "C++" bool LibraryServesSocket(httplib::Server* server,
-                                      socket_t sock) asm("_ZN7httplib6Server24process_and_close_socketEi");
 
 namespace backend {
 
@@ -29,6 +27,78 @@ void EndAfterAnswer(const httplib::Request& req, httplib::Response& res) {
     headers.emplace("Connection", "close");
     res.set_header("Connection", "close");
     cutAfterAnswer = true;
+}
+
+// Waits until the socket has something to read (or room to write), it failed, or the time is up.
+bool Ready(socket_t sock, short events, std::chrono::microseconds wait) {
+    pollfd p{sock, events, 0};
+    auto ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count());
+    int n = 0;
+    do {
+        n = ::poll(&p, 1, ms);
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+// The numeric address and port of a socket's end: the peer's or its own.
+void AddressOf(socket_t sock, bool peer, std::string& ip, int& port) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    auto* a = reinterpret_cast<sockaddr*>(&address);
+    if ((peer ? ::getpeername(sock, a, &length) : ::getsockname(sock, a, &length)) != 0) return;
+    char host[NI_MAXHOST] = "";
+    char service[NI_MAXSERV] = "";
+    if (::getnameinfo(a, length, host, sizeof host, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return;
+    ip = host;
+    port = std::atoi(service);
+}
+
+// One accepted connection as the library's request handling reads and writes it: reads wait at
+// most the read timeout for each piece and go through a buffer (the request line and headers are
+// read a byte at a time), writes wait at most the write timeout. One stream serves every request
+// of the connection, so bytes read past one request are the next one's.
+class ConnectionStream final : public httplib::Stream {
+public:
+    ConnectionStream(socket_t socket, std::chrono::microseconds readWait, std::chrono::microseconds writeWait)
+        : sock(socket), readTimeout(readWait), writeTimeout(writeWait) {}
+
+    [[nodiscard]] bool Buffered() const { return from < to; }
+    bool is_readable() const override { return Buffered() || Ready(sock, POLLIN, readTimeout); }
+    bool is_writable() const override { return Ready(sock, POLLOUT, writeTimeout); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (!Buffered()) {
+            if (!is_readable()) return -1;
+            if (size >= sizeof buffer) return httplib::detail::read_socket(sock, ptr, size, 0);
+            auto n = httplib::detail::read_socket(sock, buffer, sizeof buffer, 0);
+            if (n <= 0) return n;
+            from = 0;
+            to = static_cast<std::size_t>(n);
+        }
+        auto n = std::min(size, to - from);
+        std::memcpy(ptr, buffer + from, n);
+        from += n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable()) return -1;
+        return httplib::detail::send_socket(sock, ptr, size, MSG_NOSIGNAL);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { AddressOf(sock, true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { AddressOf(sock, false, ip, port); }
+    socket_t socket() const override { return sock; }
+
+private:
+    socket_t sock;
+    std::chrono::microseconds readTimeout;
+    std::chrono::microseconds writeTimeout;
+    char buffer[4096];
+    std::size_t from = 0, to = 0;
+};
+
+std::chrono::microseconds Span(time_t sec, time_t usec) {
+    return std::chrono::seconds(sec) + std::chrono::microseconds(usec);
 }
 
 std::uint64_t ContentLength(const httplib::Request& req) {
@@ -200,10 +270,36 @@ void GuardedHttpServer::AfterAnswer(const httplib::Request& req, const httplib::
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
     currentTicket = deadlines.Watch(sock);
     cutAfterAnswer = false;
-    bool served = LibraryServesSocket(this, sock);
+    bool served = Serve(sock);
     deadlines.Forget(currentTicket);
     currentTicket = 0;
+    ::shutdown(sock, SHUT_RDWR);
+    httplib::detail::close_socket(sock);
     return served;
+}
+
+bool GuardedHttpServer::Serve(socket_t sock) {
+    ConnectionStream stream(sock, Span(read_timeout_sec_, read_timeout_usec_),
+                            Span(write_timeout_sec_, write_timeout_usec_));
+    bool served = false;
+    // Up to the keep-alive count of requests, the last one answered with the connection closing.
+    for (std::size_t left = keep_alive_max_count_; left > 0 && (stream.Buffered() || NextRequest(sock)); --left) {
+        bool closed = false;
+        served = process_request(stream, left == 1, closed, nullptr);
+        if (!served || closed) break;
+    }
+    return served;
+}
+
+bool GuardedHttpServer::NextRequest(socket_t sock) const {
+    // Waits in short slices, so a server being stopped is noticed soon.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+    auto slice = std::max(Span(idle_interval_sec_, idle_interval_usec_), std::chrono::microseconds(1000));
+    while (svr_sock_ != INVALID_SOCKET) {
+        if (Ready(sock, POLLIN, slice)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+    return false;
 }
 
 }  // namespace backend

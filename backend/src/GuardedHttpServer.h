@@ -67,8 +67,13 @@ public:
     GuardedHttpServer& set_logger(httplib::Logger logger);
 
 private:
-    // Each accepted connection passes through here on its request thread.
+    // Each accepted connection passes through here on its request thread: watched for its
+    // deadline, its requests served, then closed.
     bool process_and_close_socket(socket_t sock) override;
+    // The connection's requests, each through the library's own request handling.
+    bool Serve(socket_t sock);
+    // Whether a next request begins to arrive within the keep-alive time (and the server runs).
+    [[nodiscard]] bool NextRequest(socket_t sock) const;
 
     enum class Body { Whole, TooLarge, Broken };
     [[nodiscard]] Body ReadBody(httplib::Request& req, const httplib::ContentReader& reader) const;

@@ -1,5 +1,7 @@
 #include "Postgres.h"
 
+#include <algorithm>
+
 namespace backend {
 
 namespace {
@@ -116,6 +118,7 @@ void PgConnection::BeginBatch() {
     batched = 0;
     preparedInBatch.clear();
     appended.clear();
+    lookups.clear();
 }
 
 void PgConnection::Append(const PgAppend& insert, PgParams row) {
@@ -132,22 +135,63 @@ void PgConnection::Append(const PgAppend& insert, PgParams row) {
     appended.back().second.push_back(std::move(row));
 }
 
-void PgConnection::EndBatch() {
+void PgConnection::Lookup(const char* many, PgParams keys, PgAnswer answer) {
+    if (!batching) {
+        PgResult r = Run(many, PgParams::Columns({keys}));
+        Answer({many, {}, {std::move(answer)}}, r);
+        return;
+    }
+    auto it = std::find_if(lookups.begin(), lookups.end(), [&](const Lookups& l) { return l.sql == many; });
+    if (it == lookups.end()) it = lookups.insert(lookups.end(), Lookups{many, {}, {}});
+    it->keys.push_back(std::move(keys));
+    it->answers.push_back(std::move(answer));
+}
+
+void PgConnection::Answer(const Lookups& sent, const PgResult& result) {
+    std::vector<std::optional<int>> rows(sent.answers.size());
+    for (int i = 0; i < result.Rows(); ++i) {
+        auto place = result.Int(i, 0);
+        if (place >= 1 && place <= static_cast<std::int64_t>(rows.size())) rows[static_cast<std::size_t>(place - 1)] = i;
+    }
+    for (std::size_t k = 0; k < rows.size(); ++k) sent.answers[k](result, rows[k]);
+}
+
+void PgConnection::EndBatch(const char* last) {
     if (!batching) return;
     auto gathered = std::move(appended);
     appended.clear();
-    for (const auto& [insert, rows] : gathered) Run(insert->many, PgParams::Columns(rows));
-    batching = false;
+    auto asked = std::move(lookups);
+    lookups.clear();
+    std::vector<std::pair<int, Lookups>> wanted;  // by the place of their command among those sent
     std::string failure;
+    try {
+        for (const auto& [insert, rows] : gathered) Run(insert->many, PgParams::Columns(rows));
+        for (auto& l : asked) {
+            Run(l.sql, PgParams::Columns(l.keys));
+            wanted.emplace_back(batched - 1, std::move(l));
+        }
+        if (last) Exec(last);
+    } catch (const PgError& e) {
+        // What was sent is still answered and taken below; then this is thrown.
+        failure = e.what();
+    }
+    batching = false;
     bool synced = PQpipelineSync(conn) == 1;
     // One answer per command sent (each ends with a null result), then the sync's own.
+    std::vector<std::pair<const Lookups*, PgResult>> answered;
+    std::size_t next = 0;
     for (int i = 0; synced && i < batched; ++i) {
+        bool asking = next < wanted.size() && wanted[next].first == i;
         while (PGresult* r = PQgetResult(conn)) {
             auto status = PQresultStatus(r);
             if (failure.empty() && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
                 failure = Fail(r, conn, "batched statement");
-            PQclear(r);
+            if (asking && status == PGRES_TUPLES_OK)
+                answered.emplace_back(&wanted[next].second, PgResult(r));
+            else
+                PQclear(r);
         }
+        if (asking) ++next;
     }
     if (synced) {
         PGresult* sync = PQgetResult(conn);
@@ -160,6 +204,7 @@ void PgConnection::EndBatch() {
         for (const auto& sql : preparedInBatch) prepared.erase(sql);
         throw PgError(failure);
     }
+    for (const auto& [sent, result] : answered) Answer(*sent, result);
 }
 
 PgResult PgConnection::Run(const char* sql, const PgParams& params, bool binaryResult) {

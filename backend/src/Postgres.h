@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -93,22 +94,41 @@ public:
 
     // Between these, Exec and Run only send their statements (answering an empty result) and
     // EndBatch takes every answer in one exchange with the server; it throws the first failure,
-    // after which the statements following it have not run. EndBatch outside a batch does nothing.
+    // after which the statements following it have not run. Before it waits, EndBatch sends the
+    // gathered rows and lookups (below), then last when given (e.g. the transaction's COMMIT).
+    // EndBatch outside a batch does nothing.
     void BeginBatch();
-    void EndBatch();
+    void EndBatch(const char* last = nullptr);
     // Appends a row. Outside a batch it is inserted at once; in a batch the rows of each statement
     // are gathered and inserted by one statement when the batch ends.
     void Append(const PgAppend& insert, PgParams row);
+    // A lookup by one row of keys, answered to its caller: outside a batch at once; in a batch the
+    // keys of each statement are gathered and looked up by one statement after the gathered rows
+    // went in, and each caller is answered once the whole batch succeeded (never when it failed).
+    // The statement takes one array parameter per key column and answers rows whose first column
+    // is the 1-based place of the keys in that list (unnest(...) WITH ORDINALITY); answer gets the
+    // result and the row for its keys, or none when no row names them.
+    using PgAnswer = std::function<void(const PgResult& result, std::optional<int> row)>;
+    void Lookup(const char* many, PgParams keys, PgAnswer answer);
 
 private:
     const std::string& Prepared(const char* sql);
     void Sent(int ok, const char* sql);
+    struct Lookups;
+    // Gives each caller of a lookup its row of the statement's result.
+    static void Answer(const Lookups& sent, const PgResult& result);
 
     PGconn* conn = nullptr;
     bool batching = false;
     int batched = 0;                           // commands sent since BeginBatch
     std::vector<std::string> preparedInBatch;  // forgotten again when the batch fails
     std::vector<std::pair<const PgAppend*, std::vector<PgParams>>> appended;  // in a batch
+    struct Lookups {
+        const char* sql;
+        std::vector<PgParams> keys;
+        std::vector<PgAnswer> answers;
+    };
+    std::vector<Lookups> lookups;  // in a batch, by statement
     int statements = 0;                        // names are never reused
     std::unordered_map<std::string, std::string> prepared;  // SQL text -> statement name
 };

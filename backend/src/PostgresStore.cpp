@@ -9,7 +9,7 @@ namespace backend {
 namespace {
 
 // Each entry moves the schema one version on, as for the embedded store.
-constexpr std::array<const char*, 3> MIGRATIONS = {
+constexpr std::array<const char*, 4> MIGRATIONS = {
     R"(CREATE TABLE spec_version(seq INTEGER PRIMARY KEY, table_name TEXT NOT NULL UNIQUE,
                                  table_version INTEGER NOT NULL, m_date TEXT NOT NULL);
        CREATE TABLE spec_table(table_name TEXT PRIMARY KEY, rows TEXT NOT NULL);
@@ -39,6 +39,10 @@ constexpr std::array<const char*, 3> MIGRATIONS = {
        CREATE INDEX score_rank ON score(board, day, score DESC, at, device_id);)",
     // A display name is looked up in any letter case before it is given to a device.
     "CREATE INDEX player_name ON player(lower(name))",
+    // The board order as one ascending key (a higher score first, then the earlier, then the lower
+    // device id), so the lines before a device's are one range of the index.
+    R"(DROP INDEX score_rank;
+       CREATE INDEX score_rank ON score(board, day, (-score), at, device_id);)",
 };
 
 // Any fixed number: the lock every instance takes while it migrates.
@@ -69,6 +73,9 @@ std::unique_ptr<PgConnection> PostgresStore::OpenMigrated(const Options& options
         conn->Exec("ROLLBACK");
         throw;
     }
+    // The writer's statements are key lookups and multi-row statements over arrays whose length
+    // changes with every group: each is planned once, not again for every group.
+    conn->Exec("SET plan_cache_mode = force_generic_plan");
     return conn;
 }
 

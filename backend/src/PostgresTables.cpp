@@ -224,19 +224,57 @@ bool DialectTables<PgConnection>::InsertPlayer(std::string_view deviceId, std::s
                .Affected() == 1;
 }
 
+// A score goes in only where it beats the line kept (a lower one writes nothing, not even a row
+// lock); the lines of a group go in by one statement, a device's best first where it sent several,
+// each looked up by its key (LIMIT keeps the lookup per row rather than a join over the table).
+constexpr PgAppend SCORE_BEST = {
+    "INSERT INTO score(board, day, device_id, score, at) SELECT $1::text, $2::text, $3::text, $4::bigint, $5::bigint "
+    "WHERE NOT EXISTS (SELECT 1 FROM score o WHERE o.board = $1 AND o.day = $2 AND o.device_id = $3 AND o.score >= $4) "
+    "ON CONFLICT(board, day, device_id) DO UPDATE SET score = excluded.score, at = excluded.at "
+    "WHERE excluded.score > score.score",
+    "INSERT INTO score(board, day, device_id, score, at) "
+    "SELECT DISTINCT ON (u.board, u.day, u.device_id) u.board, u.day, u.device_id, u.score, u.at "
+    "FROM unnest($1::text[], $2::text[], $3::text[], $4::bigint[], $5::bigint[]) AS u(board, day, device_id, score, at) "
+    "LEFT JOIN LATERAL (SELECT o.score FROM score o WHERE o.board = u.board AND o.day = u.day AND "
+    "o.device_id = u.device_id LIMIT 1) kept ON true "
+    "WHERE kept.score IS NULL OR kept.score < u.score "
+    "ORDER BY u.board, u.day, u.device_id, u.score DESC, u.at "
+    "ON CONFLICT(board, day, device_id) DO UPDATE SET score = excluded.score, at = excluded.at "
+    "WHERE excluded.score > score.score"};
+
+// A device's own line: its rank is one more than the lines before it in board order, one range of
+// score_rank (the board order as an ascending key).
+constexpr const char* OWN_LINE =
+    "SELECT p.name, s.score, 1 + (SELECT COUNT(*) FROM score o WHERE o.board = s.board AND o.day = s.day AND "
+    "(-o.score, o.at, o.device_id) < (-s.score, s.at, s.device_id)) "
+    "FROM score s JOIN player p ON p.device_id = s.device_id "
+    "WHERE s.board = $1 AND s.day = $2 AND s.device_id = $3";
+
+// The own lines of a list of (board, day, device), as a group's submits ask for them, the first
+// column being the place in the list: each board named is read once in board order and numbered,
+// rather than counted over once for every line asked (a group asks for many lines of one board).
+constexpr const char* OWN_LINES =
+    "WITH q AS MATERIALIZED (SELECT * FROM unnest($1::text[], $2::text[], $3::text[]) "
+    "                        WITH ORDINALITY AS q(board, day, device_id, i)), "
+    "boards AS MATERIALIZED (SELECT DISTINCT board, day FROM q), "
+    "ranked AS MATERIALIZED (SELECT r.* FROM boards b CROSS JOIN LATERAL ("
+    "    SELECT s.board, s.day, s.device_id, s.score, "
+    "           row_number() OVER (ORDER BY -s.score, s.at, s.device_id) AS rank "
+    "    FROM score s WHERE s.board = b.board AND s.day = b.day) r) "
+    "SELECT q.i, p.name, r.score, r.rank FROM q "
+    "JOIN ranked r ON r.board = q.board AND r.day = q.day AND r.device_id = q.device_id "
+    "JOIN player p ON p.device_id = q.device_id";
+
 template <>
 void DialectTables<PgConnection>::KeepBest(std::string_view board, std::string_view day, std::string_view deviceId,
                               std::int64_t score, std::int64_t at) {
-    conn.Run("INSERT INTO score(board, day, device_id, score, at) VALUES($1, $2, $3, $4, $5) "
-             "ON CONFLICT(board, day, device_id) DO UPDATE SET score = excluded.score, at = excluded.at "
-             "WHERE excluded.score > score.score",
-             PgParams::Of(board, day, deviceId, score, at));
+    conn.Append(SCORE_BEST, PgParams::Of(board, day, deviceId, score, at));
 }
 
 template <>
 std::vector<LeaderboardEntry> DialectTables<PgConnection>::Best(std::string_view board, std::string_view day, int n) {
     auto r = conn.Run("SELECT p.name, s.score FROM score s JOIN player p ON p.device_id = s.device_id "
-                      "WHERE s.board = $1 AND s.day = $2 ORDER BY s.score DESC, s.at, s.device_id LIMIT $3",
+                      "WHERE s.board = $1 AND s.day = $2 ORDER BY -s.score, s.at, s.device_id LIMIT $3",
                       PgParams::Of(board, day, n));
     std::vector<LeaderboardEntry> out;
     for (int i = 0; i < r.Rows(); ++i) out.push_back({0, r.Text(i, 0), r.Int(i, 1)});
@@ -244,14 +282,18 @@ std::vector<LeaderboardEntry> DialectTables<PgConnection>::Best(std::string_view
 }
 
 template <>
+void DialectTables<PgConnection>::OwnAfterWrite(std::string_view board, std::string_view day,
+                                                std::string_view deviceId, std::optional<LeaderboardEntry>& own) {
+    conn.Lookup(OWN_LINES, PgParams::Of(board, day, deviceId), [&own](const PgResult& r, std::optional<int> row) {
+        own = row ? std::optional(LeaderboardEntry{static_cast<int>(r.Int(*row, 3)), r.Text(*row, 1), r.Int(*row, 2)})
+                  : std::nullopt;
+    });
+}
+
+template <>
 std::optional<LeaderboardEntry> DialectTables<PgConnection>::Own(std::string_view board, std::string_view day,
                                                                  std::string_view deviceId) {
-    auto r = conn.Run("SELECT p.name, s.score, 1 + (SELECT COUNT(*) FROM score o WHERE o.board = s.board AND "
-                      "o.day = s.day AND (o.score > s.score OR (o.score = s.score AND (o.at < s.at OR "
-                      "(o.at = s.at AND o.device_id < s.device_id))))) "
-                      "FROM score s JOIN player p ON p.device_id = s.device_id "
-                      "WHERE s.board = $1 AND s.day = $2 AND s.device_id = $3",
-                      PgParams::Of(board, day, deviceId));
+    auto r = conn.Run(OWN_LINE, PgParams::Of(board, day, deviceId));
     if (r.Rows() == 0) return std::nullopt;
     return LeaderboardEntry{static_cast<int>(r.Int(0, 2)), r.Text(0, 0), r.Int(0, 1)};
 }

@@ -77,9 +77,12 @@ public:
     bool RenamePlayer(std::string_view deviceId, std::string_view name) override {
         return Written([&](Tables& t) { return t.RenamePlayer(deviceId, name); });
     }
-    void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
-                     std::int64_t score) override {
-        Write([&](Tables& t) { t.SubmitScore(board, deviceId, day, score); }, BLIND);
+    std::optional<LeaderboardEntry> SubmitScore(std::string_view board, std::string_view deviceId,
+                                                std::string_view day, std::int64_t score) override {
+        // Blind: the line is looked up in the write's own batch and answered with it.
+        std::optional<LeaderboardEntry> own;
+        Write([&](Tables& t) { t.SubmitScore(board, deviceId, day, score, own); }, BLIND);
+        return own;
     }
 
 protected:

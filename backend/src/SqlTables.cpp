@@ -129,9 +129,10 @@ bool SqlTables::RenamePlayer(std::string_view deviceId, std::string_view name) {
 }
 
 void SqlTables::SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
-                            std::int64_t score) {
+                            std::int64_t score, std::optional<LeaderboardEntry>& own) {
     // Day "" is the all-time line (a real empty text: an empty view would bind as NULL).
     for (std::string_view d : {std::string_view(""), day}) KeepBest(board, d, deviceId, score, NowSeconds());
+    OwnAfterWrite(board, std::string_view(""), deviceId, own);
 }
 
 int SqlTables::RaiseVersion(std::string_view name, int firstVersion) {

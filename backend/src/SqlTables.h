@@ -43,8 +43,10 @@ public:
     virtual void PutPicture(std::string_view name, std::string_view bytes) = 0;
     RegisterOutcome RegisterPlayer(std::string_view deviceId, std::string_view name, std::string_view secretDigest);
     bool RenamePlayer(std::string_view deviceId, std::string_view name);
-    // The all-time line (day "") and the day's, each kept only when the score beats it.
-    void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day, std::int64_t score);
+    // The all-time line (day "") and the day's, each kept only when the score beats it; own gets
+    // the all-time line after the write (see OwnAfterWrite).
+    void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day, std::int64_t score,
+                     std::optional<LeaderboardEntry>& own);
 
     // The level rows as the game table's JSON array text.
     [[nodiscard]] static std::string LevelRowsText(const std::vector<GameTableData>& levels);
@@ -88,6 +90,10 @@ protected:
     // statement: the submit answers with it.
     [[nodiscard]] virtual std::optional<LeaderboardEntry> Own(std::string_view board, std::string_view day,
                                                               std::string_view deviceId) = 0;
+    // The same line read after this transaction's writes into own: at once, or, in a batch, when
+    // the batch is answered (together with the other lines the batch asks for).
+    virtual void OwnAfterWrite(std::string_view board, std::string_view day, std::string_view deviceId,
+                               std::optional<LeaderboardEntry>& own) = 0;
 
 private:
     int RaiseVersion(std::string_view name, int firstVersion);

@@ -227,6 +227,12 @@ std::optional<LeaderboardEntry> DialectTables<Connection>::Own(std::string_view 
     return line;
 }
 
+template <>
+void DialectTables<Connection>::OwnAfterWrite(std::string_view board, std::string_view day, std::string_view deviceId,
+                                              std::optional<LeaderboardEntry>& own) {
+    own = Own(board, day, deviceId);
+}
+
 template class DialectTables<Connection>;
 
 }  // namespace backend

@@ -130,9 +130,10 @@ public:
     // False when the name is another device's.
     virtual bool RenamePlayer(std::string_view deviceId, std::string_view name) = 0;
     // Keeps the best score of the device on the board, for all time (day "") and for the day given
-    // ("YYYY-MM-DD", UTC), both in one commit.
-    virtual void SubmitScore(std::string_view board, std::string_view deviceId, std::string_view day,
-                             std::int64_t score) = 0;
+    // ("YYYY-MM-DD", UTC), both in one commit; answers the device's all-time line as it stood
+    // right after the write (none when the device is no registered player).
+    virtual std::optional<LeaderboardEntry> SubmitScore(std::string_view board, std::string_view deviceId,
+                                                        std::string_view day, std::int64_t score) = 0;
     // The best n of a board for a day ("" = all time): higher score first, an equal score reached
     // earlier first.
     [[nodiscard]] virtual std::vector<LeaderboardEntry> TopScores(std::string_view board, std::string_view day,

@@ -18,13 +18,17 @@ namespace {
 struct RecordingConnection {
     void Exec(const char* sql) { Note(sql); }
     void BeginBatch() { Note("batch"); }
-    void EndBatch() { Note("end batch"); }
+    void EndBatch(const char* last) {
+        Note(last ? std::string("end batch: ") + last : "end batch");
+        if (last && refuseBatchedCommit) throw std::runtime_error("commit refused");
+    }
     void Note(const std::string& what) {
         std::lock_guard lock(mutex);
         seen.push_back(what);
     }
     std::mutex mutex;
     std::vector<std::string> seen;
+    bool refuseBatchedCommit = false;
 };
 
 // Runs the writes on threads of their own as one group: the committer waits until all are queued.
@@ -67,6 +71,25 @@ TEST(GroupCommitTest, BlindWritesGoInOneBatchBeforeTheAnsweredOnes) {
     EXPECT_EQ(s[4], "end batch");
     // Only the answered write has a savepoint of its own.
     EXPECT_EQ(Count(s, "SAVEPOINT one_write"), 1);
+    EXPECT_EQ(s.back(), "COMMIT");
+}
+
+TEST(GroupCommitTest, AGroupOfBlindWritesOnlyCommitsInTheSameBatch) {
+    RecordingConnection conn;
+    auto ok = RunAsOneGroup(conn, {{"report", true}, {"report", true}});
+    EXPECT_EQ(ok, (std::vector<bool>{true, true}));
+    EXPECT_EQ(conn.seen, (std::vector<std::string>{"batch", "BEGIN", "report", "report", "end batch: COMMIT"}));
+}
+
+TEST(GroupCommitTest, ABatchWhoseCommitFailsIsWrittenAgainBeforeAnyoneIsAnswered) {
+    RecordingConnection conn;
+    conn.refuseBatchedCommit = true;
+    auto ok = RunAsOneGroup(conn, {{"report", true}, {"report", true}});
+    EXPECT_EQ(ok, (std::vector<bool>{true, true}));
+    const auto& s = conn.seen;
+    EXPECT_EQ(Count(s, "ROLLBACK"), 1);
+    EXPECT_EQ(Count(s, "SAVEPOINT one_write"), 2);
+    EXPECT_EQ(Count(s, "report"), 4);
     EXPECT_EQ(s.back(), "COMMIT");
 }
 

@@ -9,7 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "ServerFixture.h"
 
@@ -42,8 +45,8 @@ public:
         }
     }
     // The status of the next answer (its head and its Content-Length body read), or 0 when none came.
+    // Bytes read past it are kept for the next answer.
     int AnswerStatus() {
-        std::string got;
         std::size_t headEnd = std::string::npos;
         while ((headEnd = got.find("\r\n\r\n")) == std::string::npos)
             if (!ReadMore(got)) return 0;
@@ -51,13 +54,24 @@ public:
         std::size_t body = length < headEnd ? std::stoul(got.substr(length + 16)) : 0;
         while (got.size() < headEnd + 4 + body)
             if (!ReadMore(got)) return 0;
-        return got.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(got.substr(9, 3)) : 0;
+        int status = got.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(got.substr(9, 3)) : 0;
+        got.erase(0, headEnd + 4 + body);
+        return status;
     }
     // True when the server ends the connection (rather than the wait running out).
     bool EndedByServer() {
         char c;
         auto n = ::recv(fd, &c, 1, 0);
         return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+
+    // Sends one byte; false once the server has ended the connection (its close seen, or the
+    // byte refused).
+    bool SendByteWhileOpen(char c) {
+        char got;
+        auto n = ::recv(fd, &got, 1, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        return ::send(fd, &c, 1, MSG_NOSIGNAL) == 1;
     }
 
     bool connected = false;
@@ -71,6 +85,7 @@ private:
         return true;
     }
     int fd = -1;
+    std::string got;  // read, not yet taken as an answer
 };
 
 std::string Nested(std::size_t depth) {
@@ -189,6 +204,52 @@ TEST(HostileClientTest, ARequestThatTricklesInIsCutAtItsDeadline) {
     EXPECT_EQ(health->status, 200);
     EXPECT_TRUE(slow1.EndedByServer());
     EXPECT_TRUE(slow2.EndedByServer());
+}
+
+TEST(HostileClientTest, AHeadDribbledAByteAtATimeIsCutAtTheRequestDeadline) {
+    auto settings = ServerFixture::Defaults();
+    settings.threads = 2;
+    settings.requestDeadlineMs = 1000;
+    ServerFixture fx(settings);
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
+    // A byte every 10 ms never lets the library's per-read timeout (10 s) run out: only the
+    // whole-request deadline ends this head, which never ends by itself.
+    RawConnection slow(fx.port);
+    ASSERT_TRUE(slow.connected);
+    const std::string head = "POST /tessara/resume HTTP/1.1\r\nHost: x\r\nX-Pad: ";
+    std::atomic<bool> started{false}, cut{false};
+    std::thread dribble([&] {
+        auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        for (std::size_t i = 0; std::chrono::steady_clock::now() < giveUp; ++i) {
+            if (!slow.SendByteWhileOpen(i < head.size() ? head[i] : 'x')) {
+                cut = true;
+                return;
+            }
+            if (i == 8) started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    while (!started && !cut) std::this_thread::yield();
+    // Meanwhile the server answers another connection.
+    auto c = fx.Client();
+    c.set_read_timeout(5);
+    auto health = c.Get("/healthz");
+    dribble.join();
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_TRUE(cut) << "the dribbling connection was still open after 8 s";
+}
+
+TEST(HostileClientTest, RequestsSentTogetherOnOneConnectionAreAllAnswered) {
+    ServerFixture fx;
+    if (!fx.Ready()) GTEST_SKIP() << "no PostgreSQL cluster";
+    // The second request arrives in the same read as the first: it must not be lost with it.
+    RawConnection c(fx.port);
+    ASSERT_TRUE(c.connected);
+    const std::string health = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+    c.Send(health + health + "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.AnswerStatus(), 200) << "answer " << i;
+    EXPECT_TRUE(c.EndedByServer());
 }
 
 TEST(HostileClientTest, AnonymousWritesAreLimitedPerAddressWithRetryAfter) {

@@ -1,8 +1,11 @@
-// The shared store: two server instances on one PostgreSQL database behind one client run, and
-// instances starting together on an empty database. Runs only on PostgreSQL.
+// The shared store: two server instances on one PostgreSQL database behind one client run,
+// instances starting together on an empty database, and score submits that share one commit.
+// Runs only on PostgreSQL.
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "PostgresStore.h"
@@ -19,8 +22,8 @@ TEST(SharedStoreTest, TwoInstancesStartingTogetherMigrateOnce) {
     std::vector<std::thread> starts;
     for (auto& s : stores) starts.emplace_back([&] { s = std::make_unique<backend::PostgresStore>(backend::PostgresStore::Options{uri}); });
     for (auto& t : starts) t.join();
-    for (auto& s : stores) EXPECT_EQ(s->SchemaVersion(), 3);
-    EXPECT_EQ(PostgresTexts(uri, "SELECT COUNT(*) FROM schema_migrations"), std::vector<std::string>{"3"});
+    for (auto& s : stores) EXPECT_EQ(s->SchemaVersion(), 4);
+    EXPECT_EQ(PostgresTexts(uri, "SELECT COUNT(*) FROM schema_migrations"), std::vector<std::string>{"4"});
 }
 
 TEST(SharedStoreTest, ARowTheDatabaseRefusesFailsAloneAndTheWriterGoesOn) {
@@ -95,6 +98,84 @@ TEST(SharedStoreTest, TwoInstancesBehindOneClientRun) {
     auto rows = post(1, "/tessara/spec/get_spec_data", WireFields("dev-1", {{"data", "game"}}));
     EXPECT_EQ(rows["data"].back()["gid"], 7001);
     b.Stop();
+}
+
+constexpr const char* DAY = "2027-01-04";
+
+struct Submit {
+    std::string device;
+    std::int64_t score;
+    // The line answered: rank and score, or rank 0 for none; -1 when the submit must fail.
+    int rank;
+    std::int64_t kept;
+};
+
+// Submits the scores at once on a store whose writer waits (up to a long window) until they are
+// all queued, so they share one commit whatever the threads' timing; checks each answer.
+using OpenGrouped = std::function<std::unique_ptr<backend::Store>(std::size_t group)>;
+
+void SubmitAsOneGroup(const OpenGrouped& open, const std::vector<Submit>& submits) {
+    auto store = open(submits.size());
+    std::vector<std::thread> threads;
+    std::vector<std::optional<backend::LeaderboardEntry>> answers(submits.size());
+    std::vector<bool> failed(submits.size());
+    for (std::size_t i = 0; i < submits.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                answers[i] = store->SubmitScore("main", submits[i].device, DAY, submits[i].score);
+            } catch (const std::exception&) {
+                failed[i] = true;
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < submits.size(); ++i) {
+        const auto& s = submits[i];
+        SCOPED_TRACE(s.device + " " + std::to_string(s.score));
+        EXPECT_EQ(failed[i], s.rank < 0);
+        if (s.rank < 0) continue;
+        ASSERT_EQ(answers[i].has_value(), s.rank > 0);
+        if (!answers[i]) continue;
+        EXPECT_EQ(answers[i]->rank, s.rank);
+        EXPECT_EQ(answers[i]->score, s.kept);
+        EXPECT_EQ(answers[i]->name, s.device + "-name");
+    }
+}
+
+TEST(SharedStoreTest, GroupedScoreSubmitsAreRankedAsTheBoardStandsAfterTheirGroup) {
+    if (!OnPostgres()) GTEST_SKIP() << "runs on PostgreSQL only";
+    auto uri = FreshPostgresDatabase();
+    if (uri.empty()) GTEST_SKIP() << "no PostgreSQL cluster";
+    auto store = OpenPostgres(uri);
+    auto& setup = *store;
+    OpenGrouped open = [&](std::size_t group) {
+        backend::PostgresStore::Options o;
+        o.uri = uri;
+        o.commitWindow = std::chrono::seconds(30);
+        o.maxGroup = group;
+        return std::make_unique<backend::PostgresStore>(o);
+    };
+    for (const char* device : {"ann", "bob", "cy", "dee"}) {
+        ASSERT_EQ(setup.RegisterPlayer(device, std::string(device) + "-name", "digest"),
+                  backend::RegisterOutcome::Registered);
+    }
+    (void)setup.SubmitScore("main", "cy", DAY, 50);
+
+    // One batch: ann twice (her best counts), cy lower than her line (kept at 50), and a device that
+    // never signed in (its score is kept, but it has no line).
+    SubmitAsOneGroup(open, {{"ann", 10, 2, 30}, {"ann", 30, 2, 30}, {"bob", 20, 3, 20}, {"cy", 5, 1, 50},
+                            {"ghost", 7, 0, 0}});
+    // A group with a write the database refuses goes the careful way: only that one fails.
+    SubmitAsOneGroup(open, {{"dee", 40, 2, 40}, {"bad-\xff\xfe", 1, -1, 0}});
+
+    auto top = setup.TopScores("main", "", 10);
+    ASSERT_EQ(top.size(), 4u);
+    EXPECT_EQ(top[0].name, "cy-name");
+    EXPECT_EQ(top[3].name, "bob-name");
+    auto day = setup.TopScores("main", DAY, 10);
+    ASSERT_EQ(day.size(), 4u);
+    EXPECT_EQ(day[0].score, 50);
+    // Two lines a device (all time and the day), the unregistered one's included.
+    EXPECT_EQ(setup.Count("score"), 10);
 }
 
 }  // namespace

@@ -4,16 +4,12 @@
 #include <chrono>
 #include <cmath>
 
+#include "analytics/PlayFacts.h"
 #include "analytics/QAppEvent.h"
-#include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Behaviour.h"
 #include "engine/Node.h"
-#include "engine/Number.h"
 #include "platform/AppEvents.h"
-#include "progression/GameManager.h"
-#include "progression/PackInfo.h"
-#include "server/GameDataLoader.h"
 #include "server/NetCommonData.h"
 #include "shell/ScreenManager.h"
 #include "shell/ServiceRegistry.h"
@@ -21,9 +17,12 @@
 
 namespace {
 
+// What this app reported.
+struct SentLog {
+    std::vector<FBAppEvent::Sent> sent;
+};
 std::vector<FBAppEvent::Sent>& Log() {
-    static std::vector<FBAppEvent::Sent> log;
-    return log;
+    return engine::AppState<SentLog>().sent;
 }
 
 // Drives the layer's uploads once a frame and sends what is queued when the app goes to the
@@ -43,16 +42,6 @@ std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
-}
-
-int SessionCount(const std::map<std::string, int>& counts, const LevelData* level) {
-    if (!level) return 0;
-    auto it = counts.find(level->Id());
-    return it == counts.end() ? 0 : it->second;
-}
-
-PlayerDataManager* Player() {
-    return PlayerDataManager::Exists() ? &PlayerDataManager::Instance() : nullptr;
 }
 
 }  // namespace
@@ -122,99 +111,50 @@ bool FBAppEvent::IsSdkInitialized() {
 
 void FBAppEvent::SetParam(Params& p, Param type) {
     const char* key = ParamText(type);
-    GameManager* game = GameManager::Instance();
-    const PackInfo* pack = game ? game->ActivePackInfo : nullptr;
-    const LevelData* level = game ? game->ActiveLevelData : nullptr;
-    const LevelData* obstacle = game ? game->ActiveLevelObstacleData : nullptr;
-    PlayerDataManager* player = Player();
     switch (type) {
         case Param::PLATFORM:
             p[key] = PlatformName();
-            break;
-        case Param::LEVEL_NUMBER: {
-            // A pack id that is no number names no level rather than some other pack's.
-            int number = -1;
-            if (auto pid = pack ? engine::ParseNumber(pack->packId) : std::nullopt)
-                number = GameDataLoader::GetGID(*pid, level ? level->LevelIndex() + 1 : 1);
-            p[key] = number;
-            break;
-        }
-        case Param::LEVEL_PACK_ID:
-            p[key] = pack ? pack->packId : std::string("Daily Mission");
-            break;
-        case Param::LEVEL_BLOCK_AMOUNT: {
-            int amount = level ? static_cast<int>(level->Shapes().size()) : 0;
-            if (obstacle) {
-                int placed = 0;
-                if (game->ActiveLevelSaveData)
-                    for (const auto& pos : game->ActiveLevelSaveData->placedCellPositions) placed += pos ? 1 : 0;
-                amount += static_cast<int>(obstacle->Shapes().size()) - placed;
-            }
-            p[key] = amount;
-            break;
-        }
-        case Param::LEVEL_OBSTACLE_EXIST:
-            p[key] = obstacle && !obstacle->Shapes().empty() ? "YES" : "NO";
-            break;
-        case Param::SESSION_COUNT_PLAY:
-            p[key] = game ? SessionCount(game->sessionLevelPlayCount, level) : 0;
-            break;
-        case Param::SESSION_COUNT_CLEAR:
-            p[key] = game ? SessionCount(game->sessionLevelClearCount, level) : 0;
-            break;
-        case Param::SESSION_COUNT_FAIL:
-            p[key] = game ? SessionCount(game->sessionLevelFailCount, level) : 0;
-            break;
-        case Param::PLAYTIME_IN_SECONDS: {
-            double seconds = 0.0;
-            if (game && game->LevelStartDateTime != GameManager::TimePoint{}) {
-                if (engine::App* app = engine::App::CurrentOrNull()) {
-                    const auto passed = app->GetClock().LocalNow() - game->LevelStartDateTime;
-                    seconds = std::chrono::duration<double>(passed).count();
-                }
-            }
-            // Halves go to the even neighbour (12.5 -> 12, 13.5 -> 14).
-            p[key] = static_cast<float>(std::nearbyint(seconds));
-            break;
-        }
-        case Param::PLAYER_USED_HINT:
-            p[key] = game && game->HintUsed;
-            break;
-        case Param::TRY_MOVE_BLOCK:
-            p[key] = game && game->playerMovedShape ? "YES" : "NO";
-            break;
-        case Param::LEVEL_CLEARED_AMOUNT:
-        case Param::PLAYER_CURRENT_STAR:
-            p[key] = game ? game->GetNumTotalCompletedLevels() : 0;
-            break;
-        case Param::PLAYER_CURRENT_COIN:
-            p[key] = player ? player->Coin() : 0;
-            break;
-        case Param::LEVEL_PACK_MODE: {
-            std::string mode = "Daily Mission";
-            if (pack) {
-                mode = pack->packId == "1"   ? "Normal"
-                       : pack->packId == "2" ? "Premium"
-                       : pack->packId == "3" ? "Rotate"
-                                             : "Unknown";
-            }
-            p[key] = mode;
-            break;
-        }
-        case Param::DID_PLAYER_EVER_PAY:
-            p[key] = player && player->PayCount > 0 ? "YES" : "NO";
-            break;
-        case Param::BLOCK_REMAIN_COUNT:
-            p[key] = game && game->ActiveLevelSaveData ? game->ActiveLevelSaveData->GetRemainedBlockCount() : 0;
-            break;
-        case Param::PURCHASE_COUNT:
-            p[key] = player ? player->PayCount : 0;
-            break;
+            return;
         case Param::WHERE: {
             ScreenManager* screens = ScreenManager::Instance();
             p[key] = screens ? screens->CurrentScreenId() : std::string();
-            break;
+            return;
         }
+        default:
+            break;
+    }
+    if (const PlayFacts* facts = PlayFacts::Current(); facts && facts->Fill(p, type)) return;
+    // No level, no session and nothing owned.
+    switch (type) {
+        case Param::LEVEL_NUMBER:
+            p[key] = -1;
+            break;
+        case Param::LEVEL_PACK_ID:
+        case Param::LEVEL_PACK_MODE:
+            p[key] = "Daily Mission";
+            break;
+        case Param::LEVEL_OBSTACLE_EXIST:
+        case Param::TRY_MOVE_BLOCK:
+        case Param::DID_PLAYER_EVER_PAY:
+            p[key] = "NO";
+            break;
+        case Param::PLAYTIME_IN_SECONDS:
+            p[key] = 0.0f;
+            break;
+        case Param::PLAYER_USED_HINT:
+            p[key] = false;
+            break;
+        case Param::LEVEL_BLOCK_AMOUNT:
+        case Param::SESSION_COUNT_PLAY:
+        case Param::SESSION_COUNT_CLEAR:
+        case Param::SESSION_COUNT_FAIL:
+        case Param::LEVEL_CLEARED_AMOUNT:
+        case Param::PLAYER_CURRENT_STAR:
+        case Param::PLAYER_CURRENT_COIN:
+        case Param::BLOCK_REMAIN_COUNT:
+        case Param::PURCHASE_COUNT:
+            p[key] = 0;
+            break;
         default:
             break;  // filled by the reports themselves
     }

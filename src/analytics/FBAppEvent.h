@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "economy/ItemType.h"
+#include "server/ItemType.h"
 
 // Gameplay, economy and purchase milestones for the platform's app-event analytics. Each report
 // builds a dictionary of named parameters, most read from the game state at that moment, and logs

@@ -1,11 +1,11 @@
 #include "analytics/PopupCrossPromotion.h"
 
 #include "analytics/PloverCrossPromotionImage.h"
+#include "board/GamePopups.h"
 #include "engine/App.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 

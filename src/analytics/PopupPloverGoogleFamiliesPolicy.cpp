@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/CivilTime.h"
 #include "engine/InputField.h"
@@ -27,7 +26,19 @@ std::string Host(const char* key) {
     return host;
 }
 
+struct GateAnswers {
+    int age = 0;
+    bool showPopup = false;
+};
 }  // namespace
+
+int& PopupPloverGoogleFamiliesPolicy::age() {
+    return engine::AppState<GateAnswers>().age;
+}
+
+bool& PopupPloverGoogleFamiliesPolicy::ShowPopup() {
+    return engine::AppState<GateAnswers>().showPopup;
+}
 
 std::optional<POPUP_SHOWN_STATUS> POPUP_SHOWN_STATUS::Parse(const std::string& body) {
     if (body.empty()) return std::nullopt;
@@ -102,10 +113,8 @@ PopupPloverGoogleFamiliesPolicy::PopupPloverGoogleFamiliesPolicy()
     URLOutLinkForPP = s.Get("policy_url_pp", site.empty() ? "" : site + "pp.html");
     URLOutLinkForTS = s.Get("policy_url_ts", site.empty() ? "" : site + "ts.html");
     isFirstAppInstall = [] {
-        // Once the player data has loaded it has stored this run's login time: ask it instead.
-        if (PlayerDataManager::Exists()) return PlayerDataManager::Instance().IsFirstAppInstall;
         engine::Prefs* prefs = ServiceRegistry::Prefs();
-        return !prefs || prefs->GetString(PlayerDataManager::KEY_LAST_LOGIN, "").empty();
+        return !prefs || prefs->GetString(PREF_LAST_LOGIN, "").empty();
     };
 }
 
@@ -170,16 +179,16 @@ bool PopupPloverGoogleFamiliesPolicy::Shown() const {
 
 void PopupPloverGoogleFamiliesPolicy::Start() {
     if (engine::Node* view = ObjView.Get()) view->SetActive(false);
-    ShowPopup = false;
+    ShowPopup() = false;
     onlyValueCheck = false;
     engine::Prefs* prefs = ServiceRegistry::Prefs();
     int stored = prefs ? prefs->GetInt(PREF_AGES, 0) : 0;
     if (stored < 0 || stored > 999) stored = 0;  // a damaged value counts as never entered
-    age = stored;
-    if (age != 0) {
+    age() = stored;
+    if (age() != 0) {
         std::optional<int> year;
         if (prefs && prefs->HasKey(PREF_YEAR)) year = prefs->GetInt(PREF_YEAR, 0);
-        age = AgeNow(age, year, CurrentYear());
+        age() = AgeNow(age(), year, CurrentYear());
         onlyValueCheck = true;
     }
     const std::string host = Host("common_host");
@@ -210,10 +219,10 @@ engine::Routine PopupPloverGoogleFamiliesPolicy::Check(std::string url) {
 void PopupPloverGoogleFamiliesPolicy::OnAnswer(const std::string& body) {
     auto status = POPUP_SHOWN_STATUS::Parse(body);
     if (status) {
-        if (status->popup_on_android == 1) ShowPopup = true;
-        if (status->popup_on_android == 3 && !(isFirstAppInstall && isFirstAppInstall())) ShowPopup = true;
+        if (status->popup_on_android == 1) ShowPopup() = true;
+        if (status->popup_on_android == 3 && !(isFirstAppInstall && isFirstAppInstall())) ShowPopup() = true;
     }
-    if (!ShowPopup || onlyValueCheck) {
+    if (!ShowPopup() || onlyValueCheck) {
         OnPressAccept();
         return;
     }
@@ -228,23 +237,23 @@ void PopupPloverGoogleFamiliesPolicy::ShowGate(const POPUP_SHOWN_STATUS& status)
     if (auto* t = TextButtonAccept.Get()) t->SetText(texts.buttonAccept);
     // Every text draws with the packaged face that has its letters (engine::Fonts): the Korean
     // texts with the Hangul face, the others with the Latin one.
-    age = 0;
+    age() = 0;
     if (auto* field = InputAge.Get()) field->SetTextWithoutNotify("");
     if (auto* button = ButtonAccept.Get()) button->SetInteractable(false);
 }
 
 void PopupPloverGoogleFamiliesPolicy::OnInputAgeChanged(const std::string& text) {
-    age = engine::ParseNumber(text).value_or(0);
-    if (auto* button = ButtonAccept.Get()) button->SetInteractable(age > 0);
+    age() = engine::ParseNumber(text).value_or(0);
+    if (auto* button = ButtonAccept.Get()) button->SetInteractable(age() > 0);
 }
 
 void PopupPloverGoogleFamiliesPolicy::OnPressAccept() {
     if (passed) return;
-    if (Shown() && !onlyValueCheck && age <= 0) return;
+    if (Shown() && !onlyValueCheck && age() <= 0) return;
     passed = true;
-    if (ShowPopup) {
+    if (ShowPopup()) {
         if (engine::Prefs* prefs = ServiceRegistry::Prefs()) {
-            prefs->SetInt(PREF_AGES, age);
+            prefs->SetInt(PREF_AGES, age());
             prefs->SetInt(PREF_YEAR, CurrentYear());
         }
     }

@@ -39,6 +39,8 @@ struct POPUP_SHOWN_STATUS {
 class PopupPloverGoogleFamiliesPolicy : public engine::Behaviour {
 public:
     static constexpr const char* PREF_AGES = "QGFP_Ages";
+    // The player data's login time (stored at every start): none stored is a first run.
+    static constexpr const char* PREF_LAST_LOGIN = "LastLoginDateTime";
     static constexpr const char* PREF_YEAR = "QGFP_InputtedYear";
     static constexpr const char* CHECK_PATH = "/common/gg_family";
     static constexpr int MAX_AGE = 150;
@@ -78,12 +80,13 @@ public:
     engine::Weak<engine::Button> ButtonAccept;
     engine::Weak<engine::InputField> InputAge;
     std::function<void()> acceptEvent;
-    // Whether this is the first run after installation: the player data's answer once it exists,
-    // before that whether a login time is stored.
+    // Whether this is the first run after installation: whether a login time is stored (the
+    // start-up also asks the player data, once it exists).
     std::function<bool()> isFirstAppInstall;
 
-    static inline int age = 0;
-    static inline bool ShowPopup = false;
+    // The age entered and whether the server asked for the gate, in this app.
+    [[nodiscard]] static int& age();
+    [[nodiscard]] static bool& ShowPopup();
 
     PopupPloverGoogleFamiliesPolicy();
     ~PopupPloverGoogleFamiliesPolicy() override;

@@ -1,7 +1,5 @@
 #include "analytics/PushNotificationService.h"
 
-#include "economy/DailyMissionListItem.h"
-#include "economy/PopupDailyReward.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "platform/PushSdkDesktop.h"
@@ -26,8 +24,11 @@ void PushNotificationService::Initialize(std::string id, Options opts, OpenedHan
     sdk->Initialize(appId, {opts.autoPrompt, opts.inAppLaunchUrls, true}, [handler](const platform::PushNotice& n) {
         if (handler) handler(n.id);
     });
-    sdk->AddReminder({{"daily_reward", "Daily reward", "Your daily gift is ready."},
-                      [] { return !PopupDailyReward::ClaimedToday(); }});
+}
+
+void PushNotificationService::AddReminder(std::string id, std::string title, std::string text,
+                                          std::function<bool()> due) {
+    if (sdk) sdk->AddReminder({{std::move(id), std::move(title), std::move(text)}, std::move(due)});
 }
 
 void PushNotificationService::PromptForPushNotifications(PermissionHandler onResponse) {

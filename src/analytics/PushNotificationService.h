@@ -8,7 +8,7 @@ class PushSdkDesktop;
 }
 
 // The push-notification service the start-up drives. Behind it the platform's push layer; on the
-// desktop that shows the game's own reminders (a daily reward ready, a daily mission open) as an
+// desktop that shows the game's own reminders (a daily reward ready, added by the start-up) as an
 // in-game notice when the player comes back, and nothing outside the game.
 class PushNotificationService {
 public:
@@ -27,6 +27,9 @@ public:
 
     // appId is the push application id (setting "push_app_id").
     void Initialize(std::string appId, Options options, OpenedHandler onOpened = {});
+    // A reminder the platform shows (once a day at most) when the player comes back while due
+    // answers true; the game adds its own after Initialize.
+    void AddReminder(std::string id, std::string title, std::string text, std::function<bool()> due);
     // Asks for the permission to show notifications; the answer goes to onResponse.
     void PromptForPushNotifications(PermissionHandler onResponse = {});
 

@@ -1,6 +1,7 @@
 #include "analytics/QAppEvent.h"
 
 #include "analytics/QAppEventData.h"
+#include "engine/App.h"
 #include "engine/Node.h"
 #include "platform/HttpClient.h"
 #include "server/NetCommonData.h"
@@ -15,9 +16,9 @@ struct History {
     std::vector<int> steps;
     int engagements = 0;
 };
+// What this app reported.
 History& Recorded() {
-    static History history;
-    return history;
+    return engine::AppState<History>();
 }
 
 template <class Req>

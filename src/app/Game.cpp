@@ -17,7 +17,7 @@
 #include "board/GameArt.h"
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
-#include "economy/PopupFreeCoin.h"
+#include "economy/PlayerDataManager.h"
 #include "editor/EditorConfiguration.h"
 #include "editor/LevelCreator.h"
 #include "editor/PackUploadCommand.h"
@@ -30,6 +30,8 @@
 #include "monetisation/AdBannerInset.h"
 #include "monetisation/AdNetworkManager.h"
 #include "monetisation/IAPManager.h"
+#include "monetisation/PopupDailyReward.h"
+#include "monetisation/PopupFreeCoin.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/StoreAutoBuyer.h"
 #include "monetisation/SubscriptionHelper.h"
@@ -134,6 +136,13 @@ void Game::BuildStartScene(engine::App& app) {
     if (tables::Settings::Instance().GetBool("editor")) return;
     start.SetActive(false);  // begins once the families-policy gate is passed
     auto& gate = PopupPloverGoogleFamiliesPolicy::Build(world.CreateRoot("FamiliesPolicy"));
+    // Once the player data has loaded it has stored this run's login time: ask it instead.
+    static_assert(std::string_view(PlayerDataManager::KEY_LAST_LOGIN) ==
+                  PopupPloverGoogleFamiliesPolicy::PREF_LAST_LOGIN);
+    gate.isFirstAppInstall = [ownAnswer = gate.isFirstAppInstall] {
+        if (PlayerDataManager::Exists()) return PlayerDataManager::Instance().IsFirstAppInstall;
+        return ownAnswer();
+    };
     engine::Weak<engine::Node> startNode(&start);
     gate.acceptEvent = [startNode] {
         if (engine::Node* s = startNode.Get()) s->SetActive(true);
@@ -203,12 +212,12 @@ void Game::BuildFirstLoad(engine::App& app) {
     auto rewarded = [](std::function<void(bool)> done) {
         AdNetworkManager::Instance().ShowRewardAVIAd(std::move(done));
     };
-    PopupShop::ShowRewardedAd = [rewarded](std::function<void()> onEarned) {
+    PopupShop::ShowRewardedAd() = [rewarded](std::function<void()> onEarned) {
         rewarded([onEarned](bool earned) {
             if (earned && onEarned) onEarned();
         });
     };
-    SubscriptionHelper::SetBannerVisible = [](bool visible) {
+    SubscriptionHelper::SetBannerVisible() = [](bool visible) {
         if (visible)
             AdNetworkManager::Instance().ShowBanner();
         else
@@ -237,6 +246,8 @@ void Game::BuildFirstLoad(engine::App& app) {
         }
         if (auto* push = PushNotificationService::Instance()) {
             push->Initialize(NetCommonData::GetPushAppId(), PushNotificationService::Options{});
+            push->AddReminder("daily_reward", "Daily reward", "Your daily gift is ready.",
+                              [] { return !PopupDailyReward::ClaimedToday(); });
             push->PromptForPushNotifications();
         }
         if (auto* promotion = PloverCrossPromotion::Instance()) promotion->LoadData();

@@ -66,17 +66,10 @@ bool Overlap(const engine::RectF& a, const engine::RectF& b) {
     return i.width > TOLERANCE && i.height > TOLERANCE;
 }
 
-// Whether an item is a count badge pinned on the other's button (a badge sits on its button's
-// corner, over the button's icon, by design).
-bool BadgeOf(const LayoutReport::Item& badge, const LayoutReport::Item& other) {
-    const std::size_t at = badge.id.find("/Badge/");
-    return at != std::string::npos && other.id.compare(0, at + 1, badge.id, 0, at + 1) == 0;
-}
-
 // Whether two items meet in a way a finished layout never shows: a piece meets nothing at all
 // (tile by tile); other items may overlap only when one holds the other (a label in its button).
 bool Clash(const LayoutReport::Item& a, const LayoutReport::Item& b) {
-    if (!Overlap(a.rect, b.rect) || BadgeOf(a, b) || BadgeOf(b, a)) return false;
+    if (!Overlap(a.rect, b.rect)) return false;
     if (a.tiles.empty() && b.tiles.empty()) return !Inside(a.rect, b.rect) && !Inside(b.rect, a.rect);
     const std::vector<engine::RectF> one{a.rect}, other{b.rect};
     for (const auto& x : a.tiles.empty() ? one : a.tiles)
@@ -106,12 +99,11 @@ const engine::Node* RestingPiece(const engine::Node& node) {
     return nullptr;
 }
 
-// One-shot effects (sparkles, coin flights, fireworks) and the first levels' guiding hand pass
-// over everything by design.
-bool InEffect(const engine::Node& node) {
+// Decorations (effects, the first levels' guiding hand, count badges) pass over everything by
+// design.
+bool InDecoration(const engine::Node& node) {
     for (const engine::Node* n = &node; n; n = n->Parent())
-        if (n->Name() == "Game_Clear" || n->Name() == "TutorialHand" || n->Name().rfind("Eff", 0) == 0)
-            return true;
+        if (n->IsDecoration()) return true;
     return false;
 }
 
@@ -169,7 +161,7 @@ LayoutReport::View LayoutReport::Capture(const std::string& name, const engine::
     for (const engine::DrawCommand& c : list.commands) {
         const engine::Node& node = c.text ? c.text->GetNode() : c.image->GetNode();
         const engine::Node* root = RootOf(node, roots);
-        if (!root || node.IsDestroying() || InEffect(node)) continue;
+        if (!root || node.IsDestroying() || InDecoration(node)) continue;
         auto clip = [&c](engine::RectF r) { return c.clipped ? Intersect(r, c.clip) : r; };
         if (c.text) {
             const float pixelsPerUnit = std::sqrt(c.toScreen.c * c.toScreen.c + c.toScreen.d * c.toScreen.d);

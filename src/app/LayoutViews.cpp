@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "economy/ItemType.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -15,10 +15,10 @@
 #include "monetisation/StoreSheet.h"
 #include "platform/DesktopAdProvider.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
 #include "progression/PackListItem.h"
 #include "progression/PackLocks.h"
 #include "progression/PopupLeaderboard.h"
+#include "server/ItemType.h"
 #include "shell/PopupManager.h"
 #include "shell/Screen.h"
 #include "shell/ScreenManager.h"
@@ -247,7 +247,7 @@ void LayoutViews::Levels(const std::function<void(LayoutReport::View)>& seen) {
                 runner.Step(first ? SETTLE_FRAMES : 1);
                 first = false;
                 const int packNumber = std::atoi(pack->packId.c_str());
-                const int gid = (packNumber - 1) * GameManager::LEVELS_PER_PACK + static_cast<int>(i) + 1;
+                const int gid = (packNumber - 1) * GameOptions::LEVELS_PER_PACK + static_cast<int>(i) + 1;
                 seen(LayoutReport::Capture("level " + std::to_string(gid), app.GetWorld(), ScreenRoots()));
             }
         }

@@ -48,7 +48,7 @@ nlohmann::ordered_json Pieces(const engine::World& world) {
     const GameScreen* screen = world.FindObjectOfType<GameScreen>(false);
     GameArea* area = screen ? screen->gameArea.Get() : nullptr;
     if (!area) return pieces;
-    for (const auto& owned : area->shapeObjects) {
+    for (const auto& owned : area->Pieces()) {
         ShapeObject& piece = *owned;
         if (!piece.shape || piece.shape->originCellPositions.empty()) continue;
         const engine::Node* home = piece.shapeContainerMarker.Get();
@@ -56,7 +56,7 @@ nlohmann::ordered_json Pieces(const engine::World& world) {
         if (!home || !cell || !cell->tile.Get()) continue;
         nlohmann::ordered_json entry = {{"index", piece.shape->index},
                                         {"placed", cell->placedShape == &piece},
-                                        {"active", area->activeShapeObject == &piece},
+                                        {"active", area->HeldPiece() == &piece},
                                         {"home", Point(ScreenCentre(*home))},
                                         {"target", Point(ScreenCentre(*cell->tile.Get()))}};
         if (const Tile* tile = piece.FirstTile()) entry["tile"] = Point(ScreenCentre(tile->RectT()));

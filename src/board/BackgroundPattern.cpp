@@ -12,7 +12,14 @@ namespace {
 // Thin outlines only: a filled hexagon would read as a piece.
 const char* const PATTERN_SPRITES[] = {"pattern_hex_outline", "pattern_circle_outline",
                                        "pattern_triangle_outline"};
+struct FirstBatch {
+    int left = 0;
+};
 }  // namespace
+
+int& BackgroundPattern::firstCount() {
+    return engine::AppState<FirstBatch>().left;
+}
 
 void BackgroundPattern::Awake() {
     rect = &GetNode();
@@ -43,9 +50,9 @@ void BackgroundPattern::SetStartPosition() {
     engine::Node& ownNode = GetNode();
     const float x = random.Range(-width / 2, width / 2);
     float y;
-    if (firstCount > 0) {
-        --firstCount;
-        y = static_cast<float>(firstCount * random.Range(-30, 30));
+    if (int& first = firstCount(); first > 0) {
+        --first;
+        y = static_cast<float>(first * random.Range(-30, 30));
     } else {
         y = -(height + ownNode.Size().y * ownNode.LocalScale().y) / 2;
     }
@@ -65,7 +72,7 @@ void BackgroundPattern::FixedUpdate() {
         return;
     }
     updateRoutine = false;
-    GameBackground::SpawnCount -= 1;
+    GameBackground::SpawnCount() -= 1;
     if (PoolObject* p = poolObj.Get(); p && p->pool) p->pool->ReturnObjectToPool(ownNode);
 }
 
@@ -73,6 +80,6 @@ void BackgroundPattern::OnDisable() {
     // A pattern put away while moving no longer counts as alive.
     if (updateRoutine) {
         updateRoutine = false;
-        GameBackground::SpawnCount -= 1;
+        GameBackground::SpawnCount() -= 1;
     }
 }

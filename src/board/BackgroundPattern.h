@@ -17,10 +17,10 @@ class Node;
 class BackgroundPattern : public engine::Behaviour {
 public:
     // The reference screen.
-    static inline float width = 720.0f;
-    static inline float height = 1280.0f;
-    // Patterns of the first batch still to be spread over the screen.
-    static inline int firstCount = 0;
+    static constexpr float width = 720.0f;
+    static constexpr float height = 1280.0f;
+    // Patterns of the first batch still to be spread over the screen (the app's count).
+    [[nodiscard]] static int& firstCount();
     // Canvas units per world unit: the drift speeds are given in world units. At 12 the shapes
     // rise 2 to 4 canvas units a second: a slow drift behind the screens, which an idle window
     // redraws a few times a second rather than at every frame.

@@ -86,6 +86,7 @@ std::map<std::string, ObjectPool::Template> EffectManager::DefaultEffectPrefabs(
 EffectManager& EffectManager::Build(engine::Node& parent) {
     engine::Node& node = parent.CreateChild("EffectManager");
     node.Stretch();
+    node.SetDecoration(true);
     auto& manager = node.AddComponent<EffectManager>();
     manager.effectRoot = &node;
     manager.effectPrefabs = DefaultEffectPrefabs();
@@ -109,6 +110,7 @@ engine::Node* EffectManager::CreateEffect(const std::string& effectName) {
     if (!pool) return nullptr;
     engine::Node* root = effectRoot.Get() ? effectRoot.Get() : &GetNode();
     engine::Node& effect = pool->GetObject(*root);
+    effect.SetDecoration(true);  // also where a caller moves it
     effect.SetLocalPosition({0, 0});
     effect.SetLocalScale(1.0f);
     effect.SetAsLastSibling();

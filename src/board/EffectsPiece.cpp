@@ -7,6 +7,7 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Tweens.h"
+#include "level/HexGeometry.h"
 #include "shell/SoundManager.h"
 
 namespace PieceFeedback {
@@ -23,7 +24,7 @@ void Sparks(engine::Node& container, const engine::Sprite* sprite) {
     const engine::Vec2 centre = container.OriginIn(*layer);
     for (int i = 0; i < SPARK_COUNT; ++i) {
         engine::Node& spark = layer->CreateChild("Spark");
-        spark.SetSize({SPARK_SIZE, SPARK_SIZE * 0.866f});
+        spark.SetSize({SPARK_SIZE, HexGeometry::HexagonSize(SPARK_SIZE).y});
         spark.SetLocalPosition(centre);
         auto& image = spark.AddComponent<engine::Image>();
         if (sprite)

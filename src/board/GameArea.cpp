@@ -1,88 +1,52 @@
 #include "board/GameArea.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
+#include "board/BoardCells.h"
+#include "board/BoardPieces.h"
 #include "board/GameEvents.h"
-#include "board/HintPulse.h"
-#include "board/PieceColors.h"
-#include "board/PieceMarks.h"
-#include "board/Tile.h"
-#include "engine/App.h"
-#include "engine/Clock.h"
+#include "board/HintLayer.h"
+#include "board/HoldingArea.h"
+#include "board/KeyboardPlay.h"
+#include "board/MoveUndo.h"
+#include "board/PieceDrag.h"
+#include "board/PieceFlights.h"
+#include "board/PieceInHand.h"
 #include "engine/Image.h"
-#include "engine/Text.h"
-#include "engine/Tweens.h"
-#include "engine/VisibilityGroup.h"
+#include "engine/Input.h"
 #include "engine/World.h"
-#include "level/HexGeometry.h"
 #include "shell/GameEventManager.h"
 #include "shell/SoundManager.h"
 
-namespace {
-
-// Piece tiles sit a little inside their outlines.
-constexpr float PIECE_TILE_SCALE = 0.93f;
-// The colour-blind mark's side on a 256 x 222 tile.
-constexpr float MARK_SIDE = 120.0f;
-
-engine::Vec2 ToVec(HexGeometry::Vec2 v) {
-    return {v.x, v.y};
+GameArea::GameArea()
+    : flights(std::make_unique<PieceFlights>()),
+      cells(std::make_unique<BoardCells>(shown, look)),
+      pieces(std::make_unique<BoardPieces>(shown, look)),
+      hand(std::make_unique<PieceInHand>(*pieces, *cells, look)),
+      holding(std::make_unique<HoldingArea>(shown, look, *pieces, *flights, *hand)),
+      hints(std::make_unique<HintLayer>(shown, look, *cells, *pieces)) {
+    reports.moved = [this](const BoardMove& move) { RecordMove(move); };
+    reports.placed = [this](const LevelData::Shape& shape, const std::optional<CellPos>& cell) {
+        shapePlaced.Invoke(shape, cell);
+    };
+    drag = std::make_unique<PieceDrag>(*this,
+                                       PieceDrag::Parts{shown, *cells, *holding, *pieces, *hand, reports});
+    keyboard = std::make_unique<KeyboardPlay>(
+        *this, KeyboardPlay::Parts{shown, *cells, *holding, *pieces, *hand, *flights, reports});
+    undo = std::make_unique<MoveUndo>(MoveUndo::Parts{shown, *cells, *holding, *pieces, *flights});
 }
 
-// The centre of a node expressed in another node's local space.
-}  // namespace
+GameArea::~GameArea() = default;
 
-// --- construction --------------------------------------------------------------------------------
+// --- the level -----------------------------------------------------------------------------------
 
 void GameArea::Initialize() {
     if (initialized) return;
     initialized = true;
-    shapeObjects.clear();
-    shapeObjectBackgrounds.clear();
-    hintShapeObjects.clear();
-    gridTiles.clear();
-
     engine::Node& ownNode = GetNode();
-    engine::Node& pools = ObjectPool::CreatePoolContainer(ownNode, "pool_container");
-    poolContainer = &pools;
     // Each pool keeps its idle objects in its own folder, so that taking one out stays cheap.
-    auto makePool = [&pools](const ObjectPool::Template& prefab,
-                             const char* name) -> std::unique_ptr<ObjectPool> {
-        if (!prefab) return nullptr;
-        return std::make_unique<ObjectPool>(prefab, 1, pools.CreateChild(name), PoolBehaviour::CanvasGroup);
-    };
-    const TilePrefabs& p = hexagonHorizontalTilePrefabs;
-    tilePool = makePool(p.tilePrefab, "tiles");
-    emptyGridTilePool = makePool(p.emptyGridTilePrefab, "empty_grid_tiles");
-    blockGridTilePool = makePool(p.blockGridTilePrefab, "block_grid_tiles");
-    borderGridTilePool = makePool(p.borderGridTilePrefab, "border_grid_tiles");
-    outlineTilePool = makePool(p.outlineTilePrefab, "outline_tiles");
-    markerGridTilePool = makePool(p.markerPrefab, "marker_grid_tiles");
-
-    // Missing scene layers are made here so that a bare board still works.
-    auto ensure = [&ownNode](engine::Weak<engine::Node>& slot, const char* name) {
-        if (slot.Get()) return;
-        engine::Node& n = ownNode.CreateChild(name);
-        n.Stretch();
-        slot = &n;
-    };
-    ensure(gridContainer, "grid_container");
-    ensure(shapeMarkerBackTileContainer, "shape_marker_back_container");
-    ensure(shapeMarkerTileContainer, "shape_marker_container");
-
-    engine::Node& grid = *gridContainer.Get();
-    auto layer = [&grid](const char* name) -> engine::Node* {
-        engine::Node& n = grid.CreateChild(name);
-        n.Stretch();
-        return &n;
-    };
-    borderTileContainer = layer("border_tile_container");
-    emptyTileContainer = layer("empty_tile_container");
-    placedHintsContainer = layer("placed_hints_container");
-    placedShapesContainer = layer("placed_shapes_container");
-
+    engine::Node& pools = ObjectPool::CreatePoolContainer(ownNode, "pool_container");
+    pieces->MakePools(pools);
+    cells->Initialize(ownNode, pools);
+    holding->Initialize(ownNode, pools);
     RegisterHandlers();
 }
 
@@ -103,417 +67,244 @@ void GameArea::OnDestroy() {
         }
 }
 
-engine::Vec2 GameArea::GetHexagonTileSize(const LevelData& levelData) const {
-    const engine::Node* grid = gridContainer.Get();
-    const engine::Vec2 size = grid ? grid->Size() : engine::Vec2{};
-    return ToVec(HexGeometry::HexagonTileSize({size.x, size.y}, levelData, maxCellSize));
-}
-
 bool GameArea::SetupLevel(LevelData& levelData, const BoardRecord& record, LevelData* obstacleData,
                           const BoardConfig& boardConfig) {
     // A level that cannot be parsed leaves the board as it was: the caller says why.
     if (!levelData.ParseLevelFile() || (obstacleData && !obstacleData->ParseLevelFile())) return false;
     if (!initialized) Initialize();
     Clear();
-    config = boardConfig;
-    marksShown = PieceMarks::Enabled();
-    activeLevelData = &levelData;
-    activeObstacleData = obstacleData;
+    shown.config = boardConfig;
+    shown.level = &levelData;
+    shown.obstacles = obstacleData;
 
     // The rules first: turns (rotate packs only) and the saved placements that still fit.
-    board = BoardState(levelData, obstacleData);
-    const std::vector<int> refused = board.Restore(record.placed, record.turns, config.rotateMode);
+    shown.board = BoardState(levelData, obstacleData);
+    const std::vector<int> refused =
+        shown.board.Restore(record.placed, record.turns, shown.config.rotateMode);
 
     // The pieces come to rest first: the board's size depends on the room they leave.
-    CreateMarkerGrid(levelData);
-    CreateShapes(levelData, obstacleData);
-    UpdateMarkerGrid();
-    FitToField(levelData);
-    CreateGrid(levelData);
-    history.Restore(record.moves);
+    holding->CreateGrid();
+    if (engine::Node* front = holding->Front()) pieces->Create(*front);
+    holding->Arrange();
+    cells->FitToField(GetNode(), layout, levelData, holding->RestingBounds(),
+                      {holding->Front(), holding->Back()});
+    cells->Create(levelData);
+    undo->Restore(record.moves);
     for (int hint : record.hints) DisplayHint(hint);
-    for (const BoardState::Piece& piece : board.Pieces())
+    for (const BoardState::Piece& piece : shown.board.Pieces())
         if (piece.placedAt)
-            if (ShapeObject* so = FindShapeObject(piece.index)) MoveShapeToGrid(*so, *piece.placedAt);
-    CheckCollidedTileExist();
+            if (ShapeObject* so = FindShapeObject(piece.index)) cells->Place(*so, *piece.placedAt);
+    holding->TintOverlaps();
     // A stored placement the board refused leaves its piece at home; the record must say so too.
     for (int index : refused)
         if (ShapeObject* so = FindShapeObject(index)) shapePlaced.Invoke(*so->shape, std::nullopt);
     return true;
 }
 
-void GameArea::ReturnShapeObjectTiles(ShapeObject& so) {
-    for (Tile* t : so.tiles) {
-        engine::KillTweens(t->GetNode());
-        if (tilePool) tilePool->ReturnObjectToPool(t->GetNode());
-    }
-    for (Tile* o : so.outlines)
-        if (outlineTilePool) outlineTilePool->ReturnObjectToPool(o->GetNode());
-    so.tiles.clear();
-    so.outlines.clear();
-    so.RotateAnchorTile = nullptr;
-}
-
-void GameArea::DestroyShapeObject(ShapeObject& so, bool destroyMarker) {
-    if (engine::Node* c = so.Container()) {
-        engine::KillTweens(*c);
-        c->Destroy();
-    }
-    if (destroyMarker)
-        if (engine::Node* m = so.shapeContainerMarker.Get()) m->Destroy();
-    so.tileContainer.Reset();
-}
-
 void GameArea::Clear() {
     // A press or drag of the old board ends with it.
-    if (dragCoroutine.IsRunning()) StopRoutine(dragCoroutine);
-    dragCoroutine.Reset();
-    pressPending = false;
-    isPointerActive = false;
-    activeShapeObject = nullptr;
-    keyboardPiece = nullptr;
-    keyboardCell.reset();
+    drag->Cancel();
+    hand->LetGo();
+    keyboard->Forget();
     if (engine::World* world = GetWorld()) world->GetInput().HoldBackKey(false);
-
-    // Tiles leave their containers first, so that destroying a container never takes a pooled
-    // tile with it.
-    for (auto* list : {&shapeObjects, &shapeObjectBackgrounds, &hintShapeObjects})
-        for (auto& so : *list) ReturnShapeObjectTiles(*so);
-    if (activeShapeObjectPlacement) ReturnShapeObjectTiles(*activeShapeObjectPlacement);
-    // Marker cells are kept for the next grid (CreateMarkerGrid reuses them); the rest go back.
-    for (ObjectPool* pool : {tilePool.get(), emptyGridTilePool.get(), blockGridTilePool.get(),
-                             borderGridTilePool.get(), outlineTilePool.get()})
-        if (pool) pool->ReturnAllObjectsToPool();
-
-    for (auto& so : shapeObjects) DestroyShapeObject(*so, true);
-    for (auto& so : shapeObjectBackgrounds) DestroyShapeObject(*so, true);
-    for (auto& so : hintShapeObjects) DestroyShapeObject(*so, false);
-    if (activeShapeObjectPlacement) DestroyShapeObject(*activeShapeObjectPlacement, false);
-    activeShapeObjectPlacement.reset();
-
-    shapeObjects.clear();
-    shapeObjectBackgrounds.clear();
-    hintShapeObjects.clear();
-    pieceShapes.clear();
-    pieceByIndex.clear();
-    gridTiles.clear();
-    markerGridTiles.clear();
-    // A flight home that was cut short never reaches its end, so its flag is cleared here.
-    flightsInAir = 0;
-    animating = false;
+    // Every drawn copy hands its tiles back before the pools take back the rest.
+    hints->Clear();
+    hand->ReleasePreview();
+    pieces->Clear();
+    cells->Clear();
+    holding->Clear();
+    // A flight home that was cut short never reaches its end.
+    flights->Reset();
 }
 
-void GameArea::CreateGrid(LevelData& levelData) {
-    const engine::Vec2 size = GetHexagonTileSize(levelData);
-    const int rows = levelData.YCells();
-    const int cols = levelData.XCells();
-    const auto& types = levelData.GridCellTypes();
-    gridTiles.assign(static_cast<std::size_t>(rows), {});
-    std::vector<HexGeometry::Vec2> positions;
-    for (int y = 0; y < rows; ++y) {
-        auto& row = gridTiles[static_cast<std::size_t>(y)];
-        row.reserve(static_cast<std::size_t>(cols));
-        for (int x = 0; x < cols; ++x) {
-            const LevelData::CellType type = types[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-            if (type == LevelData::CellType::Blank) {
-                row.emplace_back(std::nullopt);
-                continue;
-            }
-            const bool normal = type == LevelData::CellType::Normal;
-            GridTile cell;
-            cell.cellPos = {x, y};
-            cell.placeable = normal;
-            const auto hexPos = HexGeometry::HexagonTilePosition(x, y, {size.x, size.y});
-            positions.push_back(hexPos);
-            auto place = [&](ObjectPool* pool, engine::Node* layer) -> engine::Node* {
-                if (!pool || !layer) return nullptr;
-                engine::Node& n = pool->GetObject(*layer);
-                const engine::Vec2 native = n.Size();
-                n.SetRotation(0.0f);
-                n.SetLocalScale(
-                    {native.x > 0 ? size.x / native.x : 1.0f, native.y > 0 ? size.y / native.y : 1.0f});
-                n.SetLocalPosition(ToVec(hexPos));
-                return &n;
-            };
-            engine::Node* tile = place(normal ? emptyGridTilePool.get() : blockGridTilePool.get(),
-                                       normal ? emptyTileContainer.Get() : placedShapesContainer.Get());
-            engine::Node* border = place(borderGridTilePool.get(), borderTileContainer.Get());
-            cell.tile = tile;
-            cell.tileBorder = border;
-            if (tile)
-                if (auto* debugText = tile->GetComponentInChildren<engine::Text>(true))
-                    debugText->SetText(cell.cellPos.ToString() + "\n");
-            row.emplace_back(cell);
-        }
-    }
-    const engine::Vec2 centre = ToVec(HexGeometry::GridCentre(positions, {size.x, size.y}));
-    for (auto& row : gridTiles)
-        for (auto& cell : row) {
-            if (!cell) continue;
-            if (engine::Node* t = cell->tile.Get()) t->SetLocalPosition(t->LocalPosition() - centre);
-            if (engine::Node* b = cell->tileBorder.Get()) b->SetLocalPosition(b->LocalPosition() - centre);
-        }
+const HoldingLayout& GameArea::Holding() const {
+    return holding->Rules();
 }
 
-void GameArea::CreateShapes(LevelData& levelData, LevelData* /*obstacleData*/) {
-    const int n = board.LevelPieceCount();
-    const int total = static_cast<int>(board.Pieces().size());
-    if (total == 0) return;
-    const std::vector<int> order = HoldingLayout::HoldingOrder(n, total - n, levelData.LevelIndex());
-    pieceByIndex.assign(static_cast<std::size_t>(total), nullptr);
-
-    engine::Node* markers = shapeMarkerTileContainer.Get();
-    for (int k : order) {
-        const BoardState::Piece& model = *board.Find(k);
-        if (model.cells.empty()) continue;
-        // The drawn copy of the piece: its number, solution and current cells as the rules hold them.
-        LevelData::Shape& s = pieceShapes.emplace_back();
-        s.index = model.index;
-        s.originCellPositions = model.solution;
-        s.SetCells(model.cells);
-        s.SetRotateCount(model.turns);
-        auto piece = CreateShape(levelData, s, true, model.obstacle);
-        // Silhouettes never show an outline, so they get none.
-        auto silhouette = CreateShape(levelData, s, true, model.obstacle, 0, nullptr, false);
-        piece->backGround = silhouette.get();
-        engine::Node& marker = markers->CreateChild("shape_marker");
-        marker.SetSize({0.0f, 0.0f});
-        silhouette->SetToBackground();
-        piece->shapeContainerMarker = &marker;
-        silhouette->shapeContainerMarker = &marker;
-        piece->Init();
-        pieceByIndex[static_cast<std::size_t>(k)] = piece.get();
-        shapeObjects.push_back(std::move(piece));
-        shapeObjectBackgrounds.push_back(std::move(silhouette));
-    }
+bool GameArea::FieldChanged() const {
+    return shown.level && cells->FieldChanged(GetNode());
 }
 
-std::unique_ptr<ShapeObject> GameArea::CreateShape(LevelData& /*levelData*/, LevelData::Shape& shape,
-                                                   bool isActiveShape, bool isObstacle, int /*shapeLength*/,
-                                                   engine::Node* parent, bool withOutlines) {
-    auto so = std::make_unique<ShapeObject>();
-    so->shape = &shape;
-    so->isActiveShape = isActiveShape;
-    so->isObstacle = isObstacle;
-    BuildShape(*so, parent ? *parent : *shapeMarkerTileContainer.Get(), withOutlines);
-    return so;
+// --- what is drawn -------------------------------------------------------------------------------
+
+engine::Vec2 GameArea::GetHexagonTileSize(const LevelData& levelData) const {
+    return cells->TileSize(levelData);
+}
+GameArea::GridTile* GameArea::GridTileAt(const CellPos& cell) {
+    return cells->At(cell);
+}
+GameArea::GridTile* GameArea::MarkerGridTileAt(const CellPos& cell) {
+    return holding->At(cell);
+}
+const std::vector<std::vector<GameArea::GridTile>>& GameArea::MarkerGrid() const {
+    return holding->Cells();
+}
+ShapeObject* GameArea::FindShapeObject(int shapeIndex) const {
+    return pieces->Find(shapeIndex);
+}
+const std::vector<std::unique_ptr<ShapeObject>>& GameArea::Pieces() const {
+    return pieces->All();
+}
+const std::vector<std::unique_ptr<ShapeObject>>& GameArea::Silhouettes() const {
+    return pieces->Silhouettes();
+}
+const std::vector<std::unique_ptr<ShapeObject>>& GameArea::Hints() const {
+    return hints->All();
+}
+void GameArea::CheckCollidedTileExist() {
+    holding->TintOverlaps();
+}
+engine::Node* GameArea::SilhouetteLayer() const {
+    return holding->Back();
+}
+engine::Node* GameArea::PlacedHintsContainer() const {
+    return cells->HintsLayer();
+}
+engine::Node* GameArea::PlacedShapesContainer() const {
+    return cells->PlacedLayer();
+}
+ObjectPool* GameArea::TilePool() const {
+    return pieces->TilePool();
+}
+ObjectPool* GameArea::EmptyGridTilePool() const {
+    return cells->EmptyPool();
+}
+ObjectPool* GameArea::BlockGridTilePool() const {
+    return cells->BlockPool();
 }
 
-void GameArea::BuildShape(ShapeObject& so, engine::Node& parent, bool withOutlines) {
-    engine::Node& container = parent.CreateChild("tile_container");
-    container.SetSize({0.0f, 0.0f});
-    so.tileContainer = &container;
-    const auto& cells = so.shape->cellPositions;
-    if (outlineTilePool && withOutlines)
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            engine::Node& n = outlineTilePool->GetObject(container);
-            n.SetRotation(0.0f);
-            n.SetLocalScale(1.0f);
-            if (Tile* t = n.GetComponent<Tile>()) so.outlines.push_back(t);
-        }
-    if (tilePool)
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            engine::Node& n = tilePool->GetObject(container);
-            n.SetRotation(0.0f);
-            n.SetLocalScale(PIECE_TILE_SCALE);
-            if (Tile* t = n.GetComponent<Tile>()) so.tiles.push_back(t);
-        }
-    if (!so.tiles.empty()) so.tileSize = so.tiles.front()->GetNode().Size();
-    so.UpdatePosition();
-    const int anchor = so.shape->RotateAnchorIndex();
-    so.RotateAnchorTile = (anchor >= 0 && static_cast<std::size_t>(anchor) < so.tiles.size())
-                              ? so.tiles[static_cast<std::size_t>(anchor)]
-                              : nullptr;
-    SetShapeTileColor(so);
-    ApplyMarks(so);
-    so.SetOutline(false);
+// --- the piece in hand ---------------------------------------------------------------------------
+
+ShapeObject* GameArea::HeldPiece() const {
+    return hand->Piece();
+}
+ShapeObject* GameArea::DropPreview() const {
+    return hand->Preview();
+}
+engine::Vec2 GameArea::HeldTarget() const {
+    return hand->Target();
+}
+bool GameArea::PointerHeld() const {
+    return drag->PointerHeld();
+}
+bool GameArea::Animating() const {
+    return flights->Any();
+}
+bool GameArea::CanPlaceActiveShapeOnGridAt(const ShapeObject& shapeObject, const CellPos& cellPos) const {
+    return drag->CanDropAt(shapeObject, cellPos);
 }
 
-void GameArea::ApplyMarks(ShapeObject& so) {
-    const bool on = marksShown;
-    const engine::Sprite* mark =
-        on && so.shape ? PieceMarks::SpriteFor(PieceColors::SlotFor(so.shape->index, config.colorIndex))
-                       : nullptr;
-    for (Tile* t : so.tiles) {
-        engine::Node& tile = t->GetNode();
-        engine::Node* markNode = tile.FindChild("mark");
-        if (!markNode) {
-            if (!mark) continue;
-            // Made once per pooled tile and kept with it.
-            markNode = &tile.CreateChild("mark");
-            markNode->SetSize({MARK_SIDE, MARK_SIDE});
-            markNode->AddComponent<engine::Image>().SetRaycastTarget(false);
-        }
-        markNode->SetActive(mark != nullptr);
-        if (auto* image = markNode->GetComponent<engine::Image>()) image->SetSprite(mark);
-    }
+// --- input ---------------------------------------------------------------------------------------
+
+bool GameArea::OnPointerDown(const engine::PointerEvent& eventData) {
+    // One press waits at a time, and none while a piece flies.
+    if (flights->Any() || drag->PressPending()) return true;
+    // The pointer takes over from the keyboard.
+    if (keyboard->Chosen()) keyboard->SendHome(false);
+    drag->Press(eventData);
+    return true;
+}
+
+bool GameArea::OnDrag(const engine::PointerEvent& eventData) {
+    if (!flights->Any()) drag->Drag(eventData);
+    return true;
+}
+
+void GameArea::OnPointerUp(const engine::PointerEvent& eventData) {
+    drag->Release(eventData);
+}
+
+void GameArea::FixedUpdate() {
+    hand->Follow();
+}
+
+void GameArea::Update() {
+    // A registered bus only: looking one up through the scene each frame would cost a tree walk.
+    if (!handlerRegistered && GameEventManager::Exists()) RegisterHandlers();
+    RefreshMarks();
+    engine::World* world = GetWorld();
+    if (!world) return;
+    engine::Input& input = world->GetInput();
+    if (!keyboard->TakesKeys(input)) return;
+    if (!shown.level || shown.config.inputLock || drag->PointerHeld() || drag->PressPending() ||
+        flights->Any())
+        return;
+    keyboard->ReadKeys(input);
+    if (input.KeyPressed(engine::Key::Z, false, true) ||
+        input.KeyPressed(engine::Key::Backspace, false, false))
+        Undo();
+    input.HoldBackKey(keyboard->Chosen() != nullptr);
+}
+
+ShapeObject* GameArea::ChosenPiece() const {
+    return keyboard->Chosen();
+}
+const std::optional<CellPos>& GameArea::ChosenCell() const {
+    return keyboard->Cell();
 }
 
 void GameArea::RefreshMarks() {
-    if (PieceMarks::Enabled() == marksShown) return;
-    marksShown = !marksShown;
-    for (auto* list : {&shapeObjects, &shapeObjectBackgrounds, &hintShapeObjects})
-        for (auto& so : *list) ApplyMarks(*so);
-    if (activeShapeObjectPlacement) ApplyMarks(*activeShapeObjectPlacement);
+    // Follows the player's switch: when it was turned, every drawn copy shows or hides its mark.
+    if (!pieces->RefreshMarks()) return;
+    hints->ApplyMarks();
+    if (ShapeObject* preview = hand->Preview()) pieces->ApplyMarks(*preview);
 }
 
-void GameArea::SetShapeTileColor(ShapeObject& so) {
-    const engine::Sprite* sprite = nullptr;
-    if (!tileImages.empty()) {
-        const int i = PieceColors::SlotFor(so.shape->index, config.colorIndex);
-        sprite = tileImages[static_cast<std::size_t>(i) % tileImages.size()];
-    }
-    for (Tile* t : so.tiles)
-        if (t->tileBkg) {
-            t->tileBkg->SetColor(engine::Color::White());
-            t->tileBkg->SetSprite(sprite);
-        }
+// --- hints, undo and completion ----------------------------------------------------------------
+
+void GameArea::DisplayHint(int shapeIndex) {
+    hints->Show(shapeIndex);
 }
 
-ShapeObject* GameArea::FindShapeObject(int shapeIndex) const {
-    if (shapeIndex < 0 || static_cast<std::size_t>(shapeIndex) >= pieceByIndex.size()) return nullptr;
-    return pieceByIndex[static_cast<std::size_t>(shapeIndex)];
+const std::vector<BoardMove>& GameArea::Moves() const {
+    return undo->Moves();
 }
 
-// --- mapping -------------------------------------------------------------------------------------
-
-GameArea::GridTile* GameArea::GridTileAt(const CellPos& c) {
-    if (c.y < 0 || c.x < 0 || static_cast<std::size_t>(c.y) >= gridTiles.size()) return nullptr;
-    auto& row = gridTiles[static_cast<std::size_t>(c.y)];
-    if (static_cast<std::size_t>(c.x) >= row.size() || !row[static_cast<std::size_t>(c.x)]) return nullptr;
-    return &*row[static_cast<std::size_t>(c.x)];
+void GameArea::RecordMove(const BoardMove& move) {
+    undo->Record(move);
+    movesChanged.Invoke(undo->Moves());
 }
 
-GameArea::GridTile* GameArea::MarkerGridTileAt(const CellPos& c) {
-    if (c.y < 0 || c.x < 0 || static_cast<std::size_t>(c.y) >= markerGridTiles.size()) return nullptr;
-    auto& row = markerGridTiles[static_cast<std::size_t>(c.y)];
-    if (static_cast<std::size_t>(c.x) >= row.size()) return nullptr;
-    return &row[static_cast<std::size_t>(c.x)];
+bool GameArea::CanUndo() const {
+    return !undo->Empty() && shown.level && !shown.config.inputLock && !flights->Any() &&
+           !drag->PointerHeld() && !drag->PressPending();
 }
 
-std::optional<std::vector<GameArea::GridTile*>> GameArea::GetShapeGridTiles(const ShapeObject& so,
-                                                                            const CellPos& anchorPos,
-                                                                            const CellPos& gridCellPos) {
-    if (!activeLevelData || !so.shape) return std::nullopt;
-    const int cols = gridTiles.empty() ? 0 : static_cast<int>(gridTiles.front().size());
-    auto cells = HexGeometry::MapShapeOntoGrid(so.shape->cellPositions, anchorPos, gridCellPos, cols,
-                                               static_cast<int>(gridTiles.size()));
-    if (!cells) return std::nullopt;
-    std::vector<GridTile*> out;
-    out.reserve(cells->size());
-    for (const CellPos& c : *cells) out.push_back(GridTileAt(c));
-    return out;
+bool GameArea::Undo() {
+    if (!CanUndo()) return false;
+    // A piece chosen with the keyboard goes home first, at once, so that the board holds nothing.
+    if (keyboard->Chosen()) keyboard->SendHome(false);
+    const std::optional<MoveUndo::TakenBack> taken = undo->TakeBack();
+    movesChanged.Invoke(undo->Moves());
+    if (!taken) return false;
+    holding->TintOverlaps();
+    SoundManager::PlayEffect("put");
+    // The report may complete the level (a piece sent home comes back to the last free cells).
+    shapePlaced.Invoke(*taken->piece->shape, taken->at);
+    return true;
 }
 
-std::optional<std::vector<GameArea::GridTile*>> GameArea::GetShapeMarkerGridTiles(
-    const ShapeObject& so, const CellPos& anchorPos, const CellPos& gridCellPos) {
-    if (!so.shape) return std::nullopt;
-    const int rows = static_cast<int>(markerGridTiles.size());
-    const int cols = rows ? static_cast<int>(markerGridTiles.front().size()) : 0;
-    auto cells = HexGeometry::MapShapeOntoGrid(so.shape->cellPositions, anchorPos, gridCellPos, cols, rows);
-    if (!cells) return std::nullopt;
-    std::vector<GridTile*> out;
-    out.reserve(cells->size());
-    for (const CellPos& c : *cells) out.push_back(MarkerGridTileAt(c));
-    return out;
+void GameArea::OnActiveLevelCompleted(const std::string& /*eventId*/, const EventData& /*data*/) {
+    hints->HideAll();
+    shown.level = nullptr;
+    pieces->Scatter();
 }
 
-GameArea::GridTile* GameArea::NearestGridTile(engine::Vec2 local) {
-    if (gridTiles.empty() || !activeLevelData) return nullptr;
-    // Tiles sit at their grid positions less the grid's centre: undo that, then round.
-    engine::Vec2 offset{};
-    const engine::Vec2 size = GetHexagonTileSize(*activeLevelData);
-    const HexGeometry::Layout hexLayout{{size.x, size.y}, false};
-    bool found = false;
-    for (auto& row : gridTiles) {
-        for (auto& cell : row)
-            if (cell && cell->tile.Get()) {
-                const auto p = HexGeometry::CellPosition(hexLayout, cell->cellPos);
-                offset = cell->tile->LocalPosition() - engine::Vec2{p.x, p.y};
-                found = true;
-                break;
-            }
-        if (found) break;
-    }
-    if (!found) return nullptr;
-    const int rows = static_cast<int>(gridTiles.size());
-    const int cols = static_cast<int>(gridTiles.front().size());
-    const auto cell = HexGeometry::NearestCell(hexLayout, {local.x - offset.x, local.y - offset.y}, cols, rows,
-                                               [this](const CellPos& c) {
-                                                   const GridTile* g = GridTileAt(c);
-                                                   return g && g->tile.Get();
-                                               });
-    return cell ? GridTileAt(*cell) : nullptr;
-}
+GameArea& GameArea::Create(engine::Node& parent, const Layout& layout) {
+    engine::Node& node = parent.CreateChild("game_area");
+    node.Stretch();
+    // The board takes the pointer over its whole area.
+    auto& catcher = node.AddComponent<engine::Image>();
+    catcher.SetColor(engine::Color::Clear());
 
-// --- placing -------------------------------------------------------------------------------------
+    // Placed and sized for each level by the fit to the field; Initialize finds them by name.
+    node.CreateChild("grid_container");
+    engine::Node& back = node.CreateChild("shape_marker_back_container");
+    engine::Node& front = node.CreateChild("shape_marker_container");
+    for (engine::Node* layer : {&back, &front}) layer->SetSize({720.0f, 480.0f});
 
-engine::Vec2 GameArea::FirstTileIn(const ShapeObject& so, const engine::Node& space) const {
-    if (Tile* t = so.FirstTile()) return t->GetNode().OriginIn(space);
-    if (engine::Node* c = so.Container()) return c->OriginIn(space);
-    return {};
-}
-
-bool GameArea::CanPlaceActiveShapeOnGridAt(const ShapeObject& so, const CellPos& cellPos) {
-    if (!so.shape || so.shape->cellPositions.empty() || !activeLevelData) return false;
-    // The piece being dragged is off the board while it is held, so its own cells are free.
-    const BoardState::Piece* model = board.Find(so.shape->index);
-    if (!model || model->placedAt) return false;
-    return board.CanPlace(so.shape->index, cellPos);
-}
-
-engine::Vec2 GameArea::FirstTileAtTarget(const ShapeObject& so, const engine::Node& space) const {
-    const engine::Node* container = so.Container();
-    const engine::Node* parent = container ? container->Parent() : nullptr;
-    if (!parent) return FirstTileIn(so, space);
-    const engine::Vec2 shift =
-        GetNode().LocalToWorld(targetPosition) - parent->LocalToWorld(container->LocalPosition());
-    return space.WorldToLocal(space.LocalToWorld(FirstTileIn(so, space)) + shift);
-}
-
-std::optional<CellPos> GameArea::TryGetValidGridCellPos(const ShapeObject& so) {
-    engine::Node* grid = gridContainer.Get();
-    engine::Node* layer = emptyTileContainer.Get();
-    if (!grid || !layer) return std::nullopt;
-    if (!grid->ContainsLocalPoint(FirstTileAtTarget(so, *grid))) return std::nullopt;
-    GridTile* nearest = NearestGridTile(FirstTileAtTarget(so, *layer));
-    if (!nearest || !CanPlaceActiveShapeOnGridAt(so, nearest->cellPos)) return std::nullopt;
-    return nearest->cellPos;
-}
-
-void GameArea::MoveShapeToGrid(ShapeObject& so, const CellPos& gridCellPos) {
-    engine::Node* layer = so.isActiveShape ? placedShapesContainer.Get() : placedHintsContainer.Get();
-    engine::Node* container = so.Container();
-    GridTile* target = GridTileAt(gridCellPos);
-    engine::Node* targetTile = target ? target->tile.Get() : nullptr;
-    if (!layer || !container || !targetTile) return;
-    engine::KillTweens(*container);
-    container->SetParent(layer, true);
-    container->SetRotation(0.0f);
-    container->SetLocalScale(targetTile->LocalScale());
-    const engine::Vec2 delta = targetTile->OriginIn(*layer) - FirstTileIn(so, *layer);
-    container->SetLocalPosition(container->LocalPosition() + delta);
-    if (so.isActiveShape) ShapePlacedOnGrid(so, gridCellPos);
-}
-
-void GameArea::ShapePlacedOnGrid(ShapeObject& so, const CellPos& gridCellPos) {
-    board.Place(so.shape->index, gridCellPos);
-    auto cells = GetShapeGridTiles(so, so.shape->Anchor(), gridCellPos);
-    if (!cells) return;
-    for (std::size_t i = 0; i < cells->size(); ++i)
-        if (GridTile* g = (*cells)[i]) {
-            g->placedShape = &so;
-            g->placedShapeTilePos = so.shape->cellPositions[i];
-        }
-    so.isOnGrid = true;
-}
-
-void GameArea::RemoveShapeFromGrid(ShapeObject& so, const CellPos& gridCellPos) {
-    GridTile* pressed = GridTileAt(gridCellPos);
-    if (!pressed) return;
-    auto cells = GetShapeGridTiles(so, pressed->placedShapeTilePos, gridCellPos);
-    if (so.shape) board.Remove(so.shape->index);
-    if (!cells) return;
-    for (GridTile* g : *cells)
-        if (g && g->placedShape == &so) g->placedShape = nullptr;
+    auto& area = node.AddComponent<GameArea>();
+    area.layout = layout;
+    area.look = BoardLook::Default();
+    return area;
 }

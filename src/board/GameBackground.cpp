@@ -15,7 +15,14 @@ namespace {
 constexpr int FIRST_BATCH = 30;
 constexpr int POOL_SIZE = 50;
 constexpr float BACKDROP_FADE_SECONDS = 1.0f;
+struct AlivePatterns {
+    int count = 0;
+};
 }  // namespace
+
+int& GameBackground::SpawnCount() {
+    return engine::AppState<AlivePatterns>().count;
+}
 
 GameBackground& GameBackground::Build(engine::Node& parent) {
     engine::Node& node = parent.CreateChild("GameBackground");
@@ -53,7 +60,7 @@ GameBackground& GameBackground::Build(engine::Node& parent) {
 }
 
 void GameBackground::Awake() {
-    SpawnCount = 0;
+    SpawnCount() = 0;
 }
 
 void GameBackground::Start() {
@@ -63,7 +70,7 @@ void GameBackground::Start() {
             std::make_unique<ObjectPool>(patternPrefab, POOL_SIZE, PatternParent(), PoolBehaviour::GameObject);
     GameEventManager::Listen(GameEvents::LEVEL_STARTED, EventHandler::Bind(this, &GameBackground::OnLevelStarted));
     GameEventManager::Listen(GameEvents::LEVEL_EXIT, EventHandler::Bind(this, &GameBackground::OnLevelExit));
-    BackgroundPattern::firstCount = FIRST_BATCH;
+    BackgroundPattern::firstCount() = FIRST_BATCH;
     StartRoutine(Spawner(FIRST_BATCH));
 }
 
@@ -80,13 +87,13 @@ void GameBackground::Spawn() {
     engine::Node& n = patternPool->GetObject(PatternParent());
     if (auto* pattern = n.GetComponent<BackgroundPattern>()) {
         pattern->OnCreate();
-        SpawnCount += 1;
+        SpawnCount() += 1;
     }
 }
 
 engine::Routine GameBackground::Spawner(int batch) {
     for (int i = 0; i < batch; ++i) Spawn();
-    if (SpawnCount < MAX_COUNT) Spawn();
+    if (SpawnCount() < MAX_COUNT) Spawn();
     co_await engine::Seconds(engine::App::Current().GetRandom().Range(0.0f, 1.0f));
     // The spawner runs for ever, one step per routine.
     StartRoutine(Spawner(0));

@@ -21,8 +21,8 @@ class Node;
 class GameBackground : public engine::Behaviour {
 public:
     static constexpr int MAX_COUNT = 60;
-    // Patterns alive now.
-    static inline int SpawnCount = 0;
+    // Patterns alive now (the app's count).
+    [[nodiscard]] static int& SpawnCount();
 
     ObjectPool::Template patternPrefab;
     std::unique_ptr<ObjectPool> patternPool;

@@ -46,7 +46,7 @@ GameScreen& GameScreen::Build(engine::Node& parent) {
         if (GameScreen* s = self.Get()) s->OnHintClicked(true);
     };
     engine::Weak<RewardHintUI> hint(&offer);
-    screen.hooks.isRewardHintActive = [hint] { return hint.Get() != nullptr && RewardHintUI::State; };
+    screen.hooks.isRewardHintActive = [hint] { return hint.Get() != nullptr && RewardHintUI::State(); };
     screen.hooks.hideRewardHint = [hint](bool immediate) {
         if (RewardHintUI* o = hint.Get()) o->HideUI(immediate);
     };
@@ -73,7 +73,7 @@ void GameScreen::OnDestroy() {
 void GameScreen::Update() {
     // The field shrinks or grows when the advert banner comes or goes; the level is laid out
     // again for it (from its record, so nothing of the play is lost) once no piece is in hand.
-    if (GameArea* area = gameArea.Get(); area && area->FieldChanged() && !area->isPointerActive && !area->animating)
+    if (GameArea* area = gameArea.Get(); area && area->FieldChanged() && !area->PointerHeld() && !area->Animating())
         if (ScreenManager* screens = ScreenManager::Instance(); screens && screens->CurrentScreenId() == "game")
             SetupGameArea();
     if (engine::Button* undo = undoButton.Get()) {

@@ -1,6 +1,7 @@
 #include "board/RewardHintUI.h"
 
 #include "board/GameEvents.h"
+#include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
@@ -8,6 +9,16 @@
 #include "engine/Tweens.h"
 #include "shell/GameEventManager.h"
 #include "shell/UiBuild.h"
+
+namespace {
+struct RewardHintOffer {
+    bool showing = false;
+};
+}  // namespace
+
+bool& RewardHintUI::State() {
+    return engine::AppState<RewardHintOffer>().showing;
+}
 
 RewardHintUI& RewardHintUI::Build(engine::Node& parent) {
     engine::Node& node = parent.CreateChild("RewardHintUI");
@@ -53,7 +64,7 @@ RewardHintUI& RewardHintUI::Build(engine::Node& parent) {
         if (RewardHintUI* o = self.Get()) o->OnTapped();
     });
     offer.Register();
-    State = false;
+    State() = false;
     node.SetActive(false);
     return offer;
 }
@@ -65,7 +76,7 @@ void RewardHintUI::Register() {
 void RewardHintUI::OnDestroy() {
     if (GameEventManager* bus = GameEventManager::Instance())
         bus->UnRegisterEventHandler(GameEvents::SHOW_REWARD_HINT, EventHandler::Bind(this, &RewardHintUI::OnShowUI));
-    State = false;
+    State() = false;
 }
 
 void RewardHintUI::StopAnimations() {
@@ -74,7 +85,7 @@ void RewardHintUI::StopAnimations() {
 }
 
 void RewardHintUI::OnShowUI(const std::string& /*eventId*/, const EventData& /*data*/) {
-    if (State) return;
+    if (State()) return;
     engine::Node* rect = Rect.Get();
     engine::Image* gauge = gaugeImage.Get();
     if (!rect || !gauge) return;
@@ -82,7 +93,7 @@ void RewardHintUI::OnShowUI(const std::string& /*eventId*/, const EventData& /*d
     UIDuration = UsableDuration(durationOption ? durationOption() : DEFAULT_DURATION);
     rect->SetActive(true);
     StopAnimations();
-    State = true;
+    State() = true;
     slideTween = engine::TweenAnchoredX(*rect, SHOWN_X, SLIDE_SECONDS).SetEase(engine::Ease::OutBack);
     gauge->SetFillAmount(1.0f);
     engine::Weak<RewardHintUI> self(this);
@@ -95,7 +106,7 @@ void RewardHintUI::OnShowUI(const std::string& /*eventId*/, const EventData& /*d
 
 void RewardHintUI::SlideOut() {
     engine::Node* rect = Rect.Get();
-    State = false;
+    State() = false;
     if (!rect) return;
     slideTween.Kill();
     engine::Weak<engine::Node> rectRef(rect);
@@ -109,12 +120,12 @@ void RewardHintUI::SlideOut() {
 void RewardHintUI::HideUI(bool force) {
     engine::Node* rect = Rect.Get();
     if (!rect || !rect->ActiveSelf()) {
-        State = false;
+        State() = false;
         return;
     }
     StopAnimations();
     if (force) {
-        State = false;
+        State() = false;
         rect->SetAnchoredPosition({HIDDEN_X, rect->AnchoredPosition().y});
         rect->SetActive(false);
         return;
@@ -124,6 +135,6 @@ void RewardHintUI::HideUI(bool force) {
 
 void RewardHintUI::OnTapped() {
     // A card on its way out is no offer any more: a tap then must not fall through to a paid hint.
-    if (!State) return;
+    if (!State()) return;
     if (onClicked) onClicked();
 }

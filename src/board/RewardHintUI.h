@@ -25,8 +25,9 @@ public:
     static constexpr float SLIDE_SECONDS = 0.5f;
     static constexpr int DEFAULT_DURATION = 5;
 
-    // The offer is showing (from the moment it is asked for until its gauge runs out or it is hidden).
-    static inline bool State = false;
+    // The offer is showing (from the moment it is asked for until its gauge runs out or it is
+    // hidden); the app's flag.
+    [[nodiscard]] static bool& State();
 
     engine::Weak<engine::Image> gaugeImage;
     engine::Weak<engine::Node> Rect;

@@ -31,7 +31,7 @@ bool Done(const char* pref) {
 
 // The first piece still resting in the holding area.
 ShapeObject* RestingPiece(GameArea& area) {
-    for (auto& so : area.shapeObjects)
+    for (auto& so : area.Pieces())
         if (so && so->shape && !so->isOnGrid && !so->flying && so->Container() && so->FirstTile())
             return so.get();
     return nullptr;
@@ -49,6 +49,7 @@ engine::Image& AddPicture(engine::Node& node, const char* sprite) {
 TutorialHand& TutorialHand::Attach(GameArea& area) {
     engine::Node& node = area.GetNode().CreateChild("TutorialHand");
     node.Stretch();
+    node.SetDecoration(true);
     auto& tutorial = node.AddComponent<TutorialHand>();
     tutorial.area = &area;
     engine::Node& ghostNode = node.CreateChild("Ghost");
@@ -82,7 +83,7 @@ void TutorialHand::OnEvent(const std::string& eventId, const EventData&) {
 
 void TutorialHand::Begin() {
     GameArea* board = area.Get();
-    if (!board || board->InputLocked() || !board->activeLevelData) return;
+    if (!board || board->InputLocked() || !board->ActiveLevel()) return;
     const bool rotate = board->Config().rotateMode;
     if (Done(rotate ? TURN_DONE_PREF : DRAG_DONE_PREF)) return;
     lesson = rotate ? Lesson::Turn : Lesson::Drag;

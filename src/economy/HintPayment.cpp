@@ -2,8 +2,8 @@
 
 #include "analytics/FBAppEvent.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
-#include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"

@@ -1,15 +1,11 @@
 #include "economy/PlayerDataManager.h"
 #include "server/ServerTime.h"
 
-#include <cstdint>
-#include <fstream>
-#include <sstream>
-
 #include "analytics/FBAppEvent.h"
+#include "analytics/PlayFacts.h"
 #include "board/GameEvents.h"
 #include "economy/DateTimeText.h"
 #include "engine/App.h"
-#include "progression/GameManager.h"
 #include "server/GameOptions.h"
 #include "shell/GameEventManager.h"
 #include "shell/SaveManager.h"
@@ -177,8 +173,8 @@ void PlayerDataManager::SetPurchasedStarterPack() {
 
 bool PlayerDataManager::IsStarterPackValidate() const {
     if (HadPurchasedStarterPack() || PayCount != 0) return false;
-    GameManager* gm = GameManager::Instance();
-    int completed = gm ? gm->GetNumTotalCompletedLevels() : 0;
+    const PlayFacts* facts = PlayFacts::Current();
+    const int completed = facts ? facts->CompletedLevelCount() : 0;
     return completed >= GameOptions::GetOptionValue(GameOptions::STARTER_PACK_LEVEL, 30);
 }
 
@@ -205,37 +201,10 @@ void PlayerDataManager::ResetFreeCoinOffer(const char* timeKey, const char* coun
 
 std::string PlayerDataManager::GetDeviceID() {
     PlayerDataManager& self = Instance();
-    if (self.deviceID.empty()) self.deviceID = Plain().GetString(KEY_DEVICE_ID, "");
-    if (self.deviceID.empty()) {
-        self.deviceID = PlatformDeviceIdentifier();
-        Plain().SetString(KEY_DEVICE_ID, self.deviceID);
-    }
+    if (self.deviceID.empty()) self.deviceID = NetCommonData::StoredDeviceID();
     return self.deviceID;
 }
 
 std::string PlayerDataManager::PlatformDeviceIdentifier() {
-    // The system's machine id, hashed so the raw value never leaves the device. Without one, a
-    // random id (stored by the caller, so it stays stable).
-    std::string source;
-    if (std::ifstream in("/etc/machine-id"); in) std::getline(in, source);
-    if (source.empty()) {
-        auto& rnd = engine::App::Current().GetRandom().Engine();
-        source = std::to_string(rnd()) + std::to_string(rnd());
-    }
-    auto fnv = [](const std::string& s, std::uint64_t seed) {
-        std::uint64_t h = seed;
-        for (unsigned char c : s) {
-            h ^= c;
-            h *= 1099511628211ull;
-        }
-        return h;
-    };
-    std::ostringstream out;
-    out << std::hex;
-    out.width(16);
-    out.fill('0');
-    out << fnv(source, 14695981039346656037ull);
-    out.width(16);
-    out << fnv(source + "#tessara", 1469598103934665603ull);
-    return out.str();
+    return NetCommonData::PlatformDeviceIdentifier();
 }

@@ -4,7 +4,8 @@
 #include <map>
 #include <string>
 
-#include "economy/ItemType.h"
+#include "server/ItemType.h"
+#include "server/NetCommonData.h"
 #include "shell/MonoSingleton.h"
 
 // Everything the player owns apart from level progress: coins, items and used items, the
@@ -16,7 +17,7 @@ class PlayerDataManager : public MonoSingleton<PlayerDataManager> {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
 
-    static constexpr const char* KEY_DEVICE_ID = "Device";
+    static constexpr const char* KEY_DEVICE_ID = NetCommonData::KEY_DEVICE_ID;
     static constexpr const char* KEY_OPTION_SOUND_BGM = "SoundBGM";
     static constexpr const char* KEY_OPTION_SOUND_EFFECT = "SoundEffect";
     static constexpr const char* KEY_CURRENCY_COIN = "Coin";

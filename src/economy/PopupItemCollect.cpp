@@ -3,21 +3,28 @@
 #include <algorithm>
 
 #include "board/EffectManager.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
+#include "engine/App.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "progression/GameManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
-#include "progression/TopUI.h"
-#include "shell/SingletonComponent.h"
+#include "server/GameText.h"
+#include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
 
-ITEM_GET_PATH PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
+namespace {
+struct RewardPath {
+    ITEM_GET_PATH path = ITEM_GET_PATH::Other;
+};
+}  // namespace
+
+ITEM_GET_PATH& PopupItemCollect::GetPath() {
+    return engine::AppState<RewardPath>().path;
+}
 
 void PopupItemCollect::Register(Plover::PopupManager& manager) {
     manager.m_PopupList.AddPopup(GamePopup::PopupItemCollect,
@@ -26,23 +33,20 @@ void PopupItemCollect::Register(Plover::PopupManager& manager) {
 
 std::string PopupItemCollect::ItemName(ItemType type) {
     std::string key;
-    if (GameManager* game = GameManager::Instance()) key = game->GetItemKey(type);
-    if (key.empty()) {
-        switch (type) {
-            case ItemType::Hint:
-                key = "ITEM_NAME_HINT";
-                break;
-            case ItemType::Coin:
-                key = "ITEM_NAME_COIN";
-                break;
-            case ItemType::ADRemoved:
-                key = "ITEM_NAME_ADREMOVED";
-                break;
-            case ItemType::Last:
-                break;
-        }
+    switch (type) {
+        case ItemType::Hint:
+            key = "ITEM_NAME_HINT";
+            break;
+        case ItemType::Coin:
+            key = "ITEM_NAME_COIN";
+            break;
+        case ItemType::ADRemoved:
+            key = "ITEM_NAME_ADREMOVED";
+            break;
+        case ItemType::Last:
+            break;
     }
-    return NavigationScreens::Text(key, ItemTypeName(type));
+    return GameText::Text(key, ItemTypeName(type));
 }
 
 std::string PopupItemCollect::ItemIcon(ItemType type) {
@@ -64,9 +68,10 @@ engine::Node& PopupItemCollect::Build(engine::Node& parent) {
     PopupItemCollect& popup = root.AddComponent<PopupItemCollect>();
 
     engine::Node& burst = UiBuild::Place(root.CreateChild("EffRibbonFireworks"), {700, 700}, {0, 120});
+    burst.SetDecoration(true);
     auto& burstImage = burst.AddComponent<engine::Image>();
     burstImage.SetSprite("burst");
-    burstImage.SetColor(NavigationScreens::GOLD.WithAlpha(0.45f));
+    burstImage.SetColor(UiBuild::GOLD.WithAlpha(0.45f));
     burstImage.SetRaycastTarget(false);
     engine::TweenRotation(burst, 360, 14, engine::RotateMode::FullTurn)
         .SetEase(engine::Ease::Linear)
@@ -131,8 +136,6 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
                 if (auto* t = ui.itemAmount.Get()) t->SetText(std::to_string(amount));
                 if (auto* i = ui.icon.Get()) {
                     i->SetSprite(ItemIcon(type));
-                    if (GameManager* game = GameManager::Instance())
-                        if (const engine::Sprite* sprite = game->GetItemSprite(type)) i->SetSprite(sprite);
                     i->SetColor(type == ItemType::Hint        ? UiBuild::ACCENT
                                 : type == ItemType::ADRemoved ? UiBuild::DANGER
                                                               : UiBuild::TEXT_LIGHT);
@@ -140,7 +143,7 @@ void PopupItemCollect::OnShow(const EventData& inData, PopupClosed onClose) {
             }
             if (j > 0) description += "\n";
             description += std::to_string(amount) + " New " + ItemName(type) + "!";
-            player.GrantReward(type, amount, GetPath);
+            player.GrantReward(type, amount, GetPath());
             if (type == ItemType::Coin && amount > 0) {
                 coinsCredited += amount;
                 if (j < itemUIs.size()) coinSlot = itemUIs[j].slot;
@@ -175,8 +178,9 @@ int PopupItemCollect::CoinFlightCount(int amount) {
 void PopupItemCollect::OnEventClose() {
     // The collected coins fly from their slot into the balance in the top bar.
     if (coinsCredited > 0)
-        if (TopUI* bar = FindLiveComponent<TopUI>())
-            if (engine::Node* slot = coinSlot.Get()) bar->OnCollectCoins(CoinFlightCount(coinsCredited), slot->LocalToScreen({0, 0}));
+        if (engine::Node* slot = coinSlot.Get())
+            GameEventManager::Send(COINS_COLLECTED,
+                                   {CoinFlightCount(coinsCredited), slot->LocalToScreen({0, 0})});
     coinsCredited = 0;
     PopupClosed callback = onCloseCallback;
     onCloseCallback = {};

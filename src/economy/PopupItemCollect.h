@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "economy/ItemType.h"
 #include "engine/Object.h"
+#include "engine/Vec2.h"
+#include "server/ItemType.h"
+#include "shell/EventManager.h"
 #include "shell/Popup.h"
 
 namespace Plover {
@@ -29,8 +31,11 @@ struct ItemUI {
 class PopupItemCollect : public Popup {
 public:
     static constexpr int SLOT_COUNT = 3;
+    // On closing, the collected coins fly from their slot into the balance (the top bar listens):
+    // (coins flying, screen point).
+    static constexpr EventId<int, engine::Vec2> COINS_COLLECTED{"CoinsCollected"};
     // Where the reward came from; set by the opener just before opening.
-    static ITEM_GET_PATH GetPath;
+    [[nodiscard]] static ITEM_GET_PATH& GetPath();
 
     std::vector<ItemUI> itemUIs;
     engine::Weak<engine::Text> title;

@@ -1,13 +1,12 @@
 #include "economy/PopupRating.h"
 
+#include "board/GamePopups.h"
 #include "engine/App.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "platform/Browser.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
@@ -26,7 +25,7 @@ engine::Node& PopupRating::Build(engine::Node& parent) {
     card.SetName("Card");
     for (int i = 0; i < 5; ++i)
         UiBuild::Icon(card, "icon_star", {80, 80}, {(static_cast<float>(i) - 2.0f) * 92.0f, 150},
-                      NavigationScreens::GOLD);
+                      UiBuild::GOLD);
     UiBuild::Label(card, "Enjoying Tessara?", 46, {540, 64}, {0, 60}, UiBuild::TEXT_DARK, true);
     UiBuild::Label(card, "Tell us what you think with a rating in the store.", 30, {500, 100}, {0, -40},
                    UiBuild::SECONDARY);

@@ -15,9 +15,7 @@ struct Cache {
 };
 // Kept by the running application, so each application reads its own resources once.
 Cache& Kept() {
-    engine::App& app = engine::App::Current();
-    if (Cache* cache = app.Get<Cache>()) return *cache;
-    return app.Emplace<Cache>();
+    return engine::App::Current().GetOrEmplace<Cache>();
 }
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "progression/PackData.h"
+#include "server/PackData.h"
 
 EditorPack::EditorPack(std::string packId_) : packId(std::move(packId_)) {}
 

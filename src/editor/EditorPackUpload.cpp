@@ -79,7 +79,7 @@ void EditorPackUpload::CloseResult() {
 
 std::vector<GameTableData> EditorPackUpload::Rows(const What& what) const {
     LevelCreator* e = editor.Get();
-    EditorPack* pack = e ? e->packData.GetPack(what.packId) : nullptr;
+    EditorPack* pack = e ? e->packs.packData.GetPack(what.packId) : nullptr;
     if (!pack) return {};
     auto gid = [e](int pid, int lid) { return e->uploadGids.GidOf(pid, lid); };
     std::vector<GameTableData> rows;

@@ -21,13 +21,14 @@
 #include "engine/World.h"
 #include "generator/AutoGenerationWorker.h"
 #include "level/BoardSolver.h"
+#include "level/HexGeometry.h"
 #include "platform/Clipboard.h"
 #include "progression/GameManager.h"
 #include "progression/LevelSaveData.h"
-#include "progression/PackData.h"
 #include "server/FirstLoadObject.h"
 #include "server/GameDataLoader.h"
 #include "server/NetworkManager.h"
+#include "server/PackData.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -87,20 +88,20 @@ void LevelCreator::Init() {
     EditorPackData fromFile;
     switch (fromFile.ReadFile(app.DataDir())) {
         case EditorPackData::ReadResult::Loaded:
-            packData = std::move(fromFile);
+            packs.packData = std::move(fromFile);
             SetConsole("Editor Init Finished. Packs read from maps/p_data.json.");
             break;
         case EditorPackData::ReadResult::Damaged:
-            packData = EditorPackData::FromRows(GameDataLoader::specGame());
+            packs.packData = EditorPackData::FromRows(GameDataLoader::specGame());
             SetConsole("The pack file could not be read; it was kept as p_data.json.bad. Packs loaded from the "
                        "server's tables.",
                        CONSOLE_ERROR);
             break;
         case EditorPackData::ReadResult::Missing:
-            packData = EditorPackData::FromRows(GameDataLoader::specGame());
+            packs.packData = EditorPackData::FromRows(GameDataLoader::specGame());
             break;
     }
-    InitDropdownOptions();
+    packs.InitDropdownOptions();
     // Editing talks to the development server; only the publish sequence goes live, and comes back.
     if (NetworkManager* network = ServiceRegistry::Get<NetworkManager>()) {
         const std::string& dev = network->strURLLists[static_cast<std::size_t>(NetworkManager::URLList::Dev)];
@@ -108,52 +109,12 @@ void LevelCreator::Init() {
     }
     uploadGids.SetGameRows(GameDataLoader::specGame());
     SendGameTableLoad();
-    OpenLastLevel();
+    packs.OpenLastLevel();
     engine::Weak<LevelCreator> weakSelf(this);
     engine::App::Current().allowClose = [weakSelf] {
         LevelCreator* editor = weakSelf.Get();
         return !editor || editor->ConfirmClose();
     };
-}
-
-int LevelCreator::UnsavedLevelCount() {
-    int count = 0;
-    for (EditorPack& pack : packData.datas)
-        for (std::size_t i = 0; i < pack.Count(); ++i) {
-            const LevelData* level = pack.GetLevelData(static_cast<int>(i));
-            const LevelData* obstacle = pack.GetObstacleData(static_cast<int>(i));
-            if ((level && level->IsDirty()) || (obstacle && obstacle->IsDirty())) ++count;
-        }
-    return count;
-}
-
-bool LevelCreator::ConfirmClose() {
-    const int unsaved = UnsavedLevelCount();
-    if (unsaved == 0 || closeWarned) return true;
-    // Asked once; closing again quits and the edits are gone.
-    closeWarned = true;
-    SetConsole(std::to_string(unsaved) + (unsaved == 1 ? " level has" : " levels have") +
-                   " unsaved edits. Save them, or close the window again to quit without them.",
-               CONSOLE_ERROR);
-    return false;
-}
-
-void LevelCreator::OpenLastLevel() {
-    engine::Dropdown* packs = packDropdown.Get();
-    if (!packs || packs->Options().size() < 2) return;
-    engine::Prefs& prefs = engine::App::Current().GetPrefs();
-    const std::string packId = prefs.GetString(LAST_PACK_PREF, packs->Options()[1]);
-    const auto& options = packs->Options();
-    auto it = std::find(options.begin() + 1, options.end(), packId);
-    const int option = it == options.end() ? 1 : static_cast<int>(it - options.begin());
-    packs->SetValueWithoutNotify(option);
-    packs->RefreshShownValue();
-    shownPack = option;
-    // Read first: showing the pack records its first level.
-    const int level = it == options.end() ? 0 : prefs.GetInt(LAST_LEVEL_PREF, 0);
-    OnPackChanged(option);
-    if (EditTargetPack && level > 0 && level < static_cast<int>(EditTargetPack->Count())) OnLevelChanged(level);
-    UpdateLevelDropdown();
 }
 
 void LevelCreator::Initialize() {
@@ -171,55 +132,33 @@ void LevelCreator::Initialize() {
     }
     inited = true;
     UpdateView();
-    InitDropdownOptions();
+    packs.InitDropdownOptions();
     SetConsole("Editor Init Finished.");
-}
-
-void LevelCreator::InitDropdownOptions() {
-    engine::Dropdown* packs = packDropdown.Get();
-    if (!packs) return;
-    std::vector<std::string> options{"Select Pack"};
-    for (const auto& name : packData.GetPackNames()) options.push_back(name);
-    packs->SetOptions(std::move(options));
-    packs->SetValueWithoutNotify(0);
-    packs->RefreshShownValue();
 }
 
 // --- selection -----------------------------------------------------------------------------------------
 
-void LevelCreator::OnPackChanged(int index) {
-    engine::Dropdown* packs = packDropdown.Get();
-    if (index <= 0 || !packs || index >= static_cast<int>(packs->Options().size())) {
-        if (editTilePrefabs.EditGridTilePool) editTilePrefabs.EditGridTilePool->ReturnAllObjectsToPool();
-        gridTiles.clear();
-        brushes.clear();
-        EditTargetPack = nullptr;
-        EditTargetLevel = nullptr;
-        if (engine::Dropdown* levels = levelDropdown.Get()) levels->ClearOptions();
-        UpdateButtons();
-        return;
-    }
-    EditTargetPack = packData.GetPack(packs->Options()[static_cast<std::size_t>(index)]);
-    EditTargetLevel = nullptr;
-    OnLevelChanged(0);
-    // A pack without levels shows an empty grid.
-    if (!EditTargetLevel) UpdateView();
-    UpdateLevelDropdown();
+void LevelCreator::OnAddPackButtonClicked() {
+    PopupAddPack* popup = popupAddPack.Get();
+    if (!popup) return;
+    popup->Open();
+    popup->onConfirm = [this] { packs.OnPackAdded(); };
+    SetConsole("Name the new pack: 12 for an empty pack 12, 12.3 for a copy of pack 3");
 }
 
-void LevelCreator::OnLevelChanged(int index) {
-    if (!EditTargetPack) return;
-    auto& levels = EditTargetPack->Levels(EditObstacle);
-    if (levels.empty() || index < 0 || index >= static_cast<int>(levels.size())) return;
-    EditTargetLevel = levels[static_cast<std::size_t>(index)].get();
-    leaveWarned = nullptr;
-    // Where the designer was: the editor opens there next time.
-    engine::Prefs& prefs = engine::App::Current().GetPrefs();
-    prefs.SetString(LAST_PACK_PREF, EditTargetPack->packId);
-    prefs.SetInt(LAST_LEVEL_PREF, index);
-    if (IntegerPropertyBox* count = numberOfShapes.Get()) {
-        if (!EditTargetLevel->Shapes().empty()) {
-            count->SetValue(HighestPiece(*EditTargetLevel) + 1);
+void LevelCreator::WirePackList() {
+    packs.say = [this](const std::string& line, bool error) {
+        SetConsole(line, error ? CONSOLE_ERROR : engine::Color::Clear());
+    };
+    packs.showsObstacles = [this] { return EditObstacle; };
+    packs.onLevelShown = [this] { ShowLevel(); };
+    packs.onNothingShown = [this] { ShowNothing(); };
+}
+
+void LevelCreator::ShowLevel() {
+    if (IntegerPropertyBox* count = numberOfShapes.Get(); count && packs.EditTargetLevel) {
+        if (!packs.EditTargetLevel->Shapes().empty()) {
+            count->SetValue(HighestPiece(*packs.EditTargetLevel) + 1);
         } else {
             count->Min = 2;
             count->SetValue(3);
@@ -228,102 +167,11 @@ void LevelCreator::OnLevelChanged(int index) {
     UpdateView();
 }
 
-void LevelCreator::UpdateLevelDropdown() {
-    engine::Dropdown* dropdown = levelDropdown.Get();
-    if (!EditTargetPack || !dropdown) return;
-    const std::size_t before = dropdown->Options().size();
-    auto& levels = EditTargetPack->Levels(EditObstacle);
-    std::vector<std::string> options;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        const LevelData* obstacle = EditTargetPack->GetObstacleData(static_cast<int>(i));
-        const bool junk = obstacle && !obstacle->Shapes().empty();
-        // The list has no colour markup: obstacle layouts show as a mark after the name.
-        std::string text = "Level " + std::to_string(i + 1) + (levels[i]->IsDirty() ? "*" : "");
-        if (junk) text += " [obstacles]";
-        options.push_back(std::move(text));
-    }
-    const int shown = dropdown->Value();
-    dropdown->SetOptions(std::move(options));
-    dropdown->SetValueWithoutNotify(std::min<int>(shown, static_cast<int>(levels.size()) - 1));
-    if (before == 0 && !levels.empty()) OnLevelChanged(0);
-    if (EditTargetLevel && dropdown->Value() != EditTargetLevel->LevelIndex())
-        dropdown->SetValueWithoutNotify(EditTargetLevel->LevelIndex());
-    dropdown->RefreshShownValue();
-}
-
-void LevelCreator::OnPressDropDown() {
-    if (!EditTargetLevel || !EditTargetPack) return;
-    engine::Dropdown* dropdown = levelDropdown.Get();
-    if (!dropdown) return;
-    const auto count = static_cast<float>(std::max<std::size_t>(1, EditTargetPack->Count()));
-    const float position = 1.0f - static_cast<float>(EditTargetLevel->LevelIndex()) / count;
-    if (engine::ScrollView* scroll = dropdown->ListScroll()) scroll->SetVerticalNormalizedPosition(position);
-}
-
-bool LevelCreator::ConfirmLeaveLevel(const std::string& action) {
-    if (leaveWarned && leaveWarnedAction != action) leaveWarned = nullptr;
-    if (!EditTargetLevel || !EditTargetPack) return true;
-    const int index = EditTargetLevel->LevelIndex();
-    LevelData* level = EditTargetPack->GetLevelData(index);
-    LevelData* obstacle = EditTargetPack->GetObstacleData(index);
-    const bool dirty = (level && level->IsDirty()) || (obstacle && obstacle->IsDirty());
-    if (!dirty) return true;
-    if (leaveWarned == EditTargetLevel) {
-        // Asked twice: the designer chose to drop the edits.
-        if (level) level->Reset();
-        if (obstacle) obstacle->Reset();
-        leaveWarned = nullptr;
-        SetConsole("Unsaved edits of level " + std::to_string(index + 1) + " discarded.");
-        return true;
-    }
-    leaveWarned = EditTargetLevel;
-    leaveWarnedAction = action;
-    SetConsole("Level " + std::to_string(index + 1) + " has unsaved edits. Save them, or " + action +
-                   " again to discard them.",
-               CONSOLE_ERROR);
-    return false;
-}
-
-void LevelCreator::OnAddPackButtonClicked() {
-    PopupAddPack* popup = popupAddPack.Get();
-    if (!popup) return;
-    popup->Open();
-    popup->onConfirm = [this] { OnPackAdded(); };
-    SetConsole("Name the new pack: 12 for an empty pack 12, 12.3 for a copy of pack 3");
-}
-
-void LevelCreator::OnPackAdded() {
-    InitDropdownOptions();
-    engine::Dropdown* packs = packDropdown.Get();
-    if (!packs) return;
-    const int last = static_cast<int>(packs->Options().size()) - 1;
-    if (last > 0) SetConsole("Added new pack " + packs->Options()[static_cast<std::size_t>(last)]);
-    packs->SetValueWithoutNotify(last);
-    packs->RefreshShownValue();
-    OnPackChanged(last);
-    UpdateView();
-}
-
-void LevelCreator::OnAddLevelButtonClicked() {
-    if (!EditTargetPack) return;
-    // Adding re-reads the pack's levels, which would drop the current level's unsaved edits.
-    if (!ConfirmLeaveLevel("add the level")) return;
-    std::string text;
-    if (EditTargetLevel && EditTargetLevel->YCells() > 0) {
-        const int rows = EditTargetLevel->YCells();
-        const int cols = EditTargetLevel->XCells();
-        text = std::to_string(rows) + "," + std::to_string(cols);
-        for (int i = 0; i < rows * cols; ++i) text += ",-1";
-    } else {
-        text = "3,3,-1,-1,-1,-1,-1,-1,-1,-1,-1";
-    }
-    EditTargetPack->datas.push_back(text);
-    EditTargetPack->obstacleDatas.push_back(text);
-    EditTargetLevel = nullptr;
-    EditTargetPack->Parse();
-    UpdateLevelDropdown();
-    OnLevelChanged(static_cast<int>(EditTargetPack->Count()) - 1);
-    SetConsole("Added new level");
+void LevelCreator::ShowNothing() {
+    if (editTilePrefabs.EditGridTilePool) editTilePrefabs.EditGridTilePool->ReturnAllObjectsToPool();
+    gridTiles.clear();
+    brushes.clear();
+    UpdateButtons();
 }
 
 // --- view -------------------------------------------------------------------------------------------------
@@ -336,13 +184,13 @@ void LevelCreator::UpdateView() {
     UpdateButtons();
     GenerateShapeColors();
     SetupBrushes();
-    if (EditTargetLevel) CreateGrid(*EditTargetLevel);
+    if (packs.EditTargetLevel) CreateGrid(*packs.EditTargetLevel);
     if (engine::Text* t = obstacleButtonText.Get()) t->SetText(EditObstacle ? "View Original Map" : "View Obstacle Map");
-    UpdateLevelDropdown();
+    packs.UpdateLevelDropdown();
 }
 
 void LevelCreator::UpdateButtons() {
-    const bool selected = EditTargetLevel != nullptr;
+    const bool selected = packs.EditTargetLevel != nullptr;
     for (auto& b : DeactivateBeforeSelectLevel)
         if (engine::Button* button = b.Get()) button->SetInteractable(selected);
     for (auto& b : DeactivateOnEditObstacle) {
@@ -422,16 +270,10 @@ void LevelCreator::SetBrushShapeIndex(int shapeIndex) {
 }
 
 engine::Vec2 LevelCreator::GetTileSize(engine::Vec2 container, int columns, int rows) {
-    const float H = container.y;
-    const float W = container.x;
-    const float h1 = std::min(200.0f, H / (static_cast<float>(rows) + 0.5f));
-    float w = std::min(200.0f, W / (static_cast<float>(columns) + 0.25f) * 1.3333334f);
-    float h = w * 0.8660254f;
-    if (H < h * (static_cast<float>(rows) + 0.5f)) {
-        h = h1;
-        w = h1 * 1.1547005f;
-    }
-    return {std::clamp(w, 0.0f, 142.0f), std::clamp(h, 0.0f, 122.0f)};
+    // The editor's cells may grow larger than the game board's.
+    const HexGeometry::Vec2 size =
+        HexGeometry::HexagonTileSize({container.x, container.y}, rows, columns, 200.0f, {142.0f, 122.0f});
+    return {size.x, size.y};
 }
 
 void LevelCreator::CreateGrid(LevelData& level) {
@@ -445,7 +287,7 @@ void LevelCreator::CreateGrid(LevelData& level) {
     const engine::Vec2 size = GetTileSize(gridContainer->Size(), cols, rows);
     const auto& cellTypes = level.GridCellTypes();
 
-    float minX = std::numeric_limits<float>::max(), maxX = -minX, minY = minX, maxY = -minX;
+    std::vector<HexGeometry::Vec2> positions;
     gridTiles.assign(static_cast<std::size_t>(rows), {});
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < cols; ++x) {
@@ -464,13 +306,9 @@ void LevelCreator::CreateGrid(LevelData& level) {
             engine::Node& tile = pool->GetObject(*container);
             const engine::Vec2 native = tile.Size();
             tile.SetLocalScale({size.x / native.x - 0.05f, size.y / native.y - 0.05f});
-            engine::Vec2 at{static_cast<float>(x) * size.x * 0.75f, -static_cast<float>(y) * size.y};
-            if (x % 2 == 1) at.y -= 0.5f * size.y;
-            tile.SetAnchoredPosition(at);
-            minX = std::min(minX, at.x - size.x / 2);
-            maxX = std::max(maxX, at.x + size.x / 2);
-            minY = std::min(minY, at.y - size.y / 2);
-            maxY = std::max(maxY, at.y + size.y / 2);
+            const HexGeometry::Vec2 at = HexGeometry::HexagonTilePosition(x, y, {size.x, size.y});
+            tile.SetAnchoredPosition({at.x, at.y});
+            positions.push_back(at);
             GridTile gt;
             gt.cellPos = {x, y};
             gt.tile = &tile;
@@ -494,7 +332,8 @@ void LevelCreator::CreateGrid(LevelData& level) {
         }
     }
     if (rows == 0 || cols == 0) return;
-    const engine::Vec2 centre{(minX + maxX) / 2, (minY + maxY) / 2};
+    const HexGeometry::Vec2 c = HexGeometry::GridCentre(positions, {size.x, size.y});
+    const engine::Vec2 centre{c.x, c.y};
     for (auto& row : gridTiles)
         for (auto& t : row)
             if (engine::Node* n = t.tile.Get()) n->SetAnchoredPosition(n->AnchoredPosition() - centre);
@@ -503,25 +342,26 @@ void LevelCreator::CreateGrid(LevelData& level) {
 // --- editing --------------------------------------------------------------------------------------------------
 
 std::optional<LevelCreator::Snapshot> LevelCreator::Capture() const {
-    if (!EditTargetLevel || !EditTargetPack) return std::nullopt;
+    if (!packs.EditTargetLevel || !packs.EditTargetPack) return std::nullopt;
     Snapshot s;
-    s.packId = EditTargetPack->packId;
-    s.levelIndex = EditTargetLevel->LevelIndex();
+    s.packId = packs.EditTargetPack->packId;
+    s.levelIndex = packs.EditTargetLevel->LevelIndex();
     s.obstacle = EditObstacle;
-    s.text = EditTargetLevel->Temp().empty() ? EditTargetLevel->Data() : EditTargetLevel->Temp();
-    if (const LevelData* o = EditTargetPack->GetObstacleData(s.levelIndex))
+    s.text =
+        packs.EditTargetLevel->Temp().empty() ? packs.EditTargetLevel->Data() : packs.EditTargetLevel->Temp();
+    if (const LevelData* o = packs.EditTargetPack->GetObstacleData(s.levelIndex))
         s.obstacleText = o->Temp().empty() ? o->Data() : o->Temp();
     return s;
 }
 
 EditHistory::Steps& LevelCreator::CurrentSteps() {
-    if (!EditTargetLevel || !EditTargetPack) return history.Of(std::string(), -1);
-    return history.Of(EditTargetPack->packId, EditTargetLevel->LevelIndex());
+    if (!packs.EditTargetLevel || !packs.EditTargetPack) return history.Of(std::string(), -1);
+    return history.Of(packs.EditTargetPack->packId, packs.EditTargetLevel->LevelIndex());
 }
 
 std::size_t LevelCreator::UndoDepth() const {
-    if (!EditTargetLevel || !EditTargetPack) return 0;
-    return history.UndoDepth(EditTargetPack->packId, EditTargetLevel->LevelIndex());
+    if (!packs.EditTargetLevel || !packs.EditTargetPack) return 0;
+    return history.UndoDepth(packs.EditTargetPack->packId, packs.EditTargetLevel->LevelIndex());
 }
 
 void LevelCreator::PushUndo() {
@@ -533,17 +373,17 @@ void LevelCreator::PushUndo() {
 }
 
 void LevelCreator::Restore(const Snapshot& s, std::deque<Snapshot>& opposite) {
-    if (!EditTargetPack || EditTargetPack->packId != s.packId) return;
+    if (!packs.EditTargetPack || packs.EditTargetPack->packId != s.packId) return;
     if (auto now = Capture()) EditHistory::Keep(opposite, std::move(*now));
     EditObstacle = s.obstacle;
-    LevelData* level = EditObstacle ? EditTargetPack->GetObstacleData(s.levelIndex)
-                                    : EditTargetPack->GetLevelData(s.levelIndex);
+    LevelData* level = EditObstacle ? packs.EditTargetPack->GetObstacleData(s.levelIndex)
+                                    : packs.EditTargetPack->GetLevelData(s.levelIndex);
     if (!level) return;
     level->Temp(s.text == level->Data() ? std::string() : s.text);
     if (!EditObstacle)
-        if (LevelData* o = EditTargetPack->GetObstacleData(s.levelIndex))
+        if (LevelData* o = packs.EditTargetPack->GetObstacleData(s.levelIndex))
             o->Temp(s.obstacleText == o->Data() ? std::string() : s.obstacleText);
-    EditTargetLevel = level;
+    packs.EditTargetLevel = level;
     if (IntegerPropertyBox* count = numberOfShapes.Get(); count && !level->Shapes().empty())
         count->SetValue(std::max(count->Value(), HighestPiece(*level) + 1));
     UpdateView();
@@ -551,7 +391,7 @@ void LevelCreator::Restore(const Snapshot& s, std::deque<Snapshot>& opposite) {
 }
 
 void LevelCreator::Undo() {
-    if (history.deleted && EditTargetPack && history.deleted->packId == EditTargetPack->packId) {
+    if (history.deleted && packs.EditTargetPack && history.deleted->packId == packs.EditTargetPack->packId) {
         RestoreDeletedLevel();
         return;
     }
@@ -604,21 +444,21 @@ std::string LevelCreator::SolutionLine(const LevelData& level, bool* unsolvable)
 }
 
 void LevelCreator::ReportSolutions() {
-    if (!EditTargetLevel || EditObstacle) return;
+    if (!packs.EditTargetLevel || EditObstacle) return;
     bool unsolvable = false;
-    const std::string text = SolutionLine(*EditTargetLevel, &unsolvable);
+    const std::string text = SolutionLine(*packs.EditTargetLevel, &unsolvable);
     SetConsole(text, unsolvable ? CONSOLE_ERROR : engine::Color::Clear());
 }
 
 void LevelCreator::OnClickEditTile(const GridTile& tile) {
-    if (!SelectedBrush || !EditTargetLevel) return;
+    if (!SelectedBrush || !packs.EditTargetLevel) return;
     const int brush = SelectedBrush->shapeIndex;
     if (brush == tile.shapeIndex || (brush == EmptyCellShapeIndex && tile.shapeIndex == -1)) return;
     // One undo step per stroke: the first tile of a press records the level before it.
     if (!strokeOpen) PushUndo();
     strokeOpen = true;
     const CellPos cell = tile.cellPos;
-    if (!EditTargetLevel->ChangeDataAt(cell.x, cell.y, brush)) return;
+    if (!packs.EditTargetLevel->ChangeDataAt(cell.x, cell.y, brush)) return;
     UpdateView();
     ReportSolutions();
 }
@@ -654,46 +494,46 @@ void LevelCreator::PaintAt(engine::Vec2 screen) {
 }
 
 void LevelCreator::OnAddXCells() {
-    if (!EditTargetLevel || !WithinSizeBound(*this, EditTargetLevel->XCells())) return;
+    if (!packs.EditTargetLevel || !WithinSizeBound(*this, packs.EditTargetLevel->XCells())) return;
     PushUndo();
-    EditTargetLevel->AddXCells();
+    packs.EditTargetLevel->AddXCells();
     CheckObstacleDataSize();
     UpdateView();
     ReportSolutions();
 }
 
 void LevelCreator::OnSubXCells() {
-    if (!EditTargetLevel) return;
+    if (!packs.EditTargetLevel) return;
     PushUndo();
-    EditTargetLevel->SubXCells();
+    packs.EditTargetLevel->SubXCells();
     CheckObstacleDataSize();
     UpdateView();
     ReportSolutions();
 }
 
 void LevelCreator::OnAddYCells() {
-    if (!EditTargetLevel || !WithinSizeBound(*this, EditTargetLevel->YCells())) return;
+    if (!packs.EditTargetLevel || !WithinSizeBound(*this, packs.EditTargetLevel->YCells())) return;
     PushUndo();
-    EditTargetLevel->AddYCells();
+    packs.EditTargetLevel->AddYCells();
     CheckObstacleDataSize();
     UpdateView();
     ReportSolutions();
 }
 
 void LevelCreator::OnSubYCells() {
-    if (!EditTargetLevel) return;
+    if (!packs.EditTargetLevel) return;
     PushUndo();
-    EditTargetLevel->SubYCells();
+    packs.EditTargetLevel->SubYCells();
     CheckObstacleDataSize();
     UpdateView();
     ReportSolutions();
 }
 
 void LevelCreator::CheckObstacleDataSize() {
-    if (EditObstacle || !EditTargetPack || !EditTargetLevel) return;
-    auto index = EditTargetPack->IndexOf(EditTargetLevel);
+    if (EditObstacle || !packs.EditTargetPack || !packs.EditTargetLevel) return;
+    auto index = packs.EditTargetPack->IndexOf(packs.EditTargetLevel);
     if (!index) return;
-    if (EditTargetPack->IsDataDiffrentAt(*index)) EditTargetPack->OverrideObstacleDataAt(*index);
+    if (packs.EditTargetPack->IsDataDiffrentAt(*index)) packs.EditTargetPack->OverrideObstacleDataAt(*index);
 }
 
 void LevelCreator::OnAddNumberOfShape() {
@@ -711,8 +551,8 @@ void LevelCreator::OnAddNumberOfShape() {
 void LevelCreator::OnSubNumberOfShape() {
     IntegerPropertyBox* count = numberOfShapes.Get();
     if (!count) return;
-    if (EditTargetLevel && !EditTargetLevel->Shapes().empty())
-        count->Min = HighestPiece(*EditTargetLevel) + 1;
+    if (packs.EditTargetLevel && !packs.EditTargetLevel->Shapes().empty())
+        count->Min = HighestPiece(*packs.EditTargetLevel) + 1;
     else
         count->Min = EditObstacle ? 1 : 0;
     count->AddValue(-1);
@@ -720,28 +560,30 @@ void LevelCreator::OnSubNumberOfShape() {
 }
 
 void LevelCreator::ClearShapes() {
-    if (!EditTargetLevel) return;
+    if (!packs.EditTargetLevel) return;
     PushUndo();
-    EditTargetLevel->ClearShape();
+    packs.EditTargetLevel->ClearShape();
     UpdateView();
     SetConsole("Clear Shapes");
 }
 
 void LevelCreator::SetObstacleSwith() {
-    if (!EditTargetPack || !EditTargetLevel) {
+    if (!packs.EditTargetPack || !packs.EditTargetLevel) {
         EditObstacle = !EditObstacle;
         UpdateView();
         SetConsole(std::string("EditObstacle Mode ") + (EditObstacle ? "True" : "False"));
         return;
     }
-    auto index = EditTargetPack->IndexOf(EditTargetLevel);
+    auto index = packs.EditTargetPack->IndexOf(packs.EditTargetLevel);
     EditObstacle = !EditObstacle;
-    auto& levels = EditTargetPack->Levels(EditObstacle);
-    if (index && *index < static_cast<int>(levels.size())) EditTargetLevel = levels[static_cast<std::size_t>(*index)].get();
+    auto& levels = packs.EditTargetPack->Levels(EditObstacle);
+    if (index && *index < static_cast<int>(levels.size()))
+        packs.EditTargetLevel = levels[static_cast<std::size_t>(*index)].get();
     // The piece count follows the layout now shown.
     if (IntegerPropertyBox* count = numberOfShapes.Get()) {
         count->Min = EditObstacle ? 1 : 0;
-        if (!EditTargetLevel->Shapes().empty()) count->SetValue(std::max(count->Value(), HighestPiece(*EditTargetLevel) + 1));
+        if (!packs.EditTargetLevel->Shapes().empty())
+            count->SetValue(std::max(count->Value(), HighestPiece(*packs.EditTargetLevel) + 1));
     }
     if (SelectedBrush && EditObstacle && SelectedBrush->shapeIndex < EmptyCellShapeIndex) SelectedBrush.reset();
     UpdateView();
@@ -751,25 +593,21 @@ void LevelCreator::SetObstacleSwith() {
 // --- generation -----------------------------------------------------------------------------------------------
 
 void LevelCreator::StartWorker(bool junk) {
-    if (!EditTargetLevel || EditTargetLevel->YCells() <= 0) return;
-    AutoGenerationWorker::CellTypes cells;
-    for (const auto& row : EditTargetLevel->GridCellTypes()) {
+    LevelData* level = packs.EditTargetLevel;
+    if (!level || level->YCells() <= 0) return;
+    EditorGeneration::Request request;
+    for (const auto& row : level->GridCellTypes()) {
         std::vector<int> out;
         for (auto c : row) out.push_back(static_cast<int>(c));
-        cells.push_back(std::move(out));
+        request.cells.push_back(std::move(out));
     }
-    if (autoGenerationWorker) StopAutoGeneration();
-    const int pieces = numberOfShapes.Get() ? numberOfShapes->Value() : 3;
-    const int min = minShapeSize.Get() ? minShapeSize->Value() : 1;
-    const int max = maxShapeSize.Get() ? maxShapeSize->Value() : 99;
-    const int x = EditTargetLevel->XCells();
-    const int y = EditTargetLevel->YCells();
-    auto worker = makeWorker ? makeWorker(x, y, std::move(cells), pieces, min, max)
-                             : std::make_shared<AutoGenerationWorker>(x, y, std::move(cells), pieces, min, max);
-    if (!worker) return;
-    worker->junk = junk;
-    autoGenerationWorker = worker;
-    worker->StartWorker();
+    request.xCells = level->XCells();
+    request.yCells = level->YCells();
+    request.pieces = numberOfShapes.Get() ? numberOfShapes->Value() : 3;
+    request.minShapeSize = minShapeSize.Get() ? minShapeSize->Value() : 1;
+    request.maxShapeSize = maxShapeSize.Get() ? maxShapeSize->Value() : 99;
+    request.junk = junk;
+    if (!generation.Start(std::move(request))) return;
     SetConsole(junk ? "Generating obstacles... (Esc stops)" : "Generating level... (Esc stops)");
 }
 
@@ -787,86 +625,48 @@ void LevelCreator::GenerateJunkLevel() {
 }
 
 void LevelCreator::StopGenerationFromControls() {
-    if (!autoGenerationWorker) return;
-    StopAutoGeneration();
-    OnWorkerFinished = {};
+    if (!generation.Stop()) return;
+    generation.onFinished = {};
     SetConsole("Generation stopped");
 }
 
-void LevelCreator::StopAutoGeneration() {
-    if (!autoGenerationWorker) return;
-    // Forgotten, not waited for: the thread winds down on its own and is dropped once stopped.
-    autoGenerationWorker->Stop();
-    forgottenWorkers.push_back(std::move(autoGenerationWorker));
-    autoGenerationWorker.reset();
-}
-
-void LevelCreator::ReapWorkers() {
-    std::erase_if(forgottenWorkers, [](const auto& w) { return w->Stopped(); });
-}
-
-namespace {
-std::string JoinGrid(const AutoGenerationWorker::CellTypes& grid, int keepBelowOrEqual) {
-    std::string out;
-    for (const auto& row : grid)
-        for (int code : row) {
-            if (!out.empty()) out += ',';
-            out += std::to_string(code > keepBelowOrEqual ? -1 : code);
-        }
-    return out;
-}
-}  // namespace
-
-void LevelCreator::AutoGenerationWorkerFinished() {
-    auto worker = std::move(autoGenerationWorker);
-    autoGenerationWorker.reset();
-    if (!worker || !EditTargetLevel) return;
+void LevelCreator::AutoGenerationWorkerFinished(const AutoGenerationWorker& worker) {
+    if (!packs.EditTargetLevel) return;
     PushUndo();
-    EditTargetLevel->SetData(JoinGrid(worker->GetGrid(), std::numeric_limits<int>::max()));
+    packs.EditTargetLevel->SetData(
+        EditorGeneration::JoinGrid(worker.GetGrid(), std::numeric_limits<int>::max()));
     UpdateView();
-    SetConsole("Generate Level Completed" + RelaxedSizesNote(*worker));
+    SetConsole("Generate Level Completed" + RelaxedSizesNote(worker));
     // After the message, so that what the follow-up reports (a save, an upload) is what shows.
-    if (auto then = std::move(OnWorkerFinished)) {
-        OnWorkerFinished = {};
-        then();
-    }
+    if (auto then = generation.TakeFollowUp()) then();
 }
 
 std::string LevelCreator::RelaxedSizesNote(const AutoGenerationWorker& worker) const {
     const int min = minShapeSize.Get() ? minShapeSize->Value() : worker.minShapeSize;
     const int max = maxShapeSize.Get() ? maxShapeSize->Value() : worker.maxShapeSize;
-    if (worker.minShapeSize == min && worker.maxShapeSize == max) return {};
-    // The generator widens sizes that cannot fill the board; the designer is told, not surprised.
-    const std::string used = worker.maxShapeSize == std::numeric_limits<int>::max()
-                                 ? "pieces of any size were cut"
-                                 : "pieces of " + std::to_string(worker.minShapeSize) + " to " +
-                                       std::to_string(worker.maxShapeSize) + " cells were cut";
-    return ". " + std::to_string(worker.numShapes) + " pieces of " + std::to_string(min) + " to " +
-           std::to_string(max) + " cells cannot fill this board, so " + used;
+    return EditorGeneration::RelaxedSizesNote(worker, min, max);
 }
 
-void LevelCreator::JunkGenerationWorkerFinished() {
-    auto worker = std::move(autoGenerationWorker);
-    autoGenerationWorker.reset();
-    if (!worker || !EditTargetLevel) return;
+void LevelCreator::JunkGenerationWorkerFinished(const AutoGenerationWorker& worker) {
+    if (!packs.EditTargetLevel) return;
     PushUndo();
     const int junk = junkCount.Get() ? junkCount->Value() : 0;
-    EditTargetLevel->SetData(JoinGrid(worker->GetGrid(), junk + 1));
+    packs.EditTargetLevel->SetData(EditorGeneration::JoinGrid(worker.GetGrid(), junk + 1));
     UpdateView();
-    SetConsole("Generate Junk Completed" + RelaxedSizesNote(*worker));
+    SetConsole("Generate Junk Completed" + RelaxedSizesNote(worker));
 }
 
 void LevelCreator::GenerateNextAndUpload() {
-    if (!EditTargetLevel || !EditTargetPack) return;
-    const int next = EditTargetLevel->LevelIndex() + 1;
-    if (next >= static_cast<int>(EditTargetPack->Count())) {
+    if (!packs.EditTargetLevel || !packs.EditTargetPack) return;
+    const int next = packs.EditTargetLevel->LevelIndex() + 1;
+    if (next >= static_cast<int>(packs.EditTargetPack->Count())) {
         SetConsole("This is the last level of the pack.");
         return;
     }
-    if (!ConfirmLeaveLevel("press Shift+Space")) return;
-    OnLevelChanged(next);
+    if (!packs.ConfirmLeaveLevel("press Shift+Space")) return;
+    packs.OnLevelChanged(next);
     if (IntegerPropertyBox* count = numberOfShapes.Get()) count->SetValue(engine::App::Current().GetRandom().Range(7, 12));
-    OnWorkerFinished = [this] {
+    generation.onFinished = [this] {
         if (Save()) SendCurrentStageUpdateToServer();
     };
     GenerateLevel();
@@ -880,10 +680,10 @@ bool LevelCreator::IsTesting() const {
 }
 
 void LevelCreator::Test() {
-    if (!EditTargetLevel || !EditTargetPack) return;
-    const int index = EditTargetLevel->LevelIndex();
-    LevelData* level = EditTargetPack->GetLevelData(index);
-    LevelData* obstacle = EditTargetPack->GetObstacleData(index);
+    if (!packs.EditTargetLevel || !packs.EditTargetPack) return;
+    const int index = packs.EditTargetLevel->LevelIndex();
+    LevelData* level = packs.EditTargetPack->GetLevelData(index);
+    LevelData* obstacle = packs.EditTargetPack->GetObstacleData(index);
     if (!level || !obstacle || !level->IsValid() || !obstacle->IsValid()) {
         SetConsole("The level cannot be played: its pieces must be numbered without gaps.", CONSOLE_ERROR);
         return;
@@ -896,8 +696,8 @@ void LevelCreator::Test() {
     GameArea* area = gameAreaComponent.Get();
     if (!game || !area) return;
     if (EditObstacle) SetObstacleSwith();
-    testLevel = EditTargetPack->GetLevelDataNew(index);
-    testObstacle = EditTargetPack->GetObstacleDataNew(index);
+    testLevel = packs.EditTargetPack->GetLevelDataNew(index);
+    testObstacle = packs.EditTargetPack->GetObstacleDataNew(index);
     ShowTestScreen(true);
     engine::Weak<LevelCreator> weakSelf(this);
     game->ClearLevelSaveData();
@@ -969,12 +769,12 @@ void LevelCreator::ShowTestScreen(bool show) {
 // --- save, reset, delete, export ----------------------------------------------------------------------------------
 
 bool LevelCreator::Save() {
-    if (!EditTargetLevel) return false;
-    EditorPack* pack = packData.GetPack(EditTargetLevel->PackId());
-    if (!pack) pack = EditTargetPack;
+    if (!packs.EditTargetLevel) return false;
+    EditorPack* pack = packs.packData.GetPack(packs.EditTargetLevel->PackId());
+    if (!pack) pack = packs.EditTargetPack;
     if (!pack) return false;
-    const int index = EditTargetLevel->LevelIndex();
-    switch (pack->ApplyChange(*EditTargetLevel)) {
+    const int index = packs.EditTargetLevel->LevelIndex();
+    switch (pack->ApplyChange(*packs.EditTargetLevel)) {
         case EditorPack::CommitResult::Unfilled:
             SetConsole("Can't save data. Fill all blocks", CONSOLE_ERROR);
             return false;
@@ -985,75 +785,79 @@ bool LevelCreator::Save() {
         case EditorPack::CommitResult::NothingToCommit:
             break;
     }
-    if (!packData.WriteFile(engine::App::Current().DataDir())) {
+    if (!packs.packData.WriteFile(engine::App::Current().DataDir())) {
         SetConsole("Can't save data. The pack file could not be written", CONSOLE_ERROR);
         return false;
     }
     pack->Parse();
     // The pack's models were rebuilt: select the new one for the same level.
     auto& levels = pack->Levels(EditObstacle);
-    EditTargetPack = pack;
-    EditTargetLevel = index < static_cast<int>(levels.size()) ? levels[static_cast<std::size_t>(index)].get() : nullptr;
-    leaveWarned = nullptr;
+    packs.EditTargetPack = pack;
+    packs.EditTargetLevel =
+        index < static_cast<int>(levels.size()) ? levels[static_cast<std::size_t>(index)].get() : nullptr;
+    packs.ForgetLeaveWarning();
     UpdateView();
     SetConsole("Save Level Successed");
     return true;
 }
 
 void LevelCreator::Reset() {
-    if (!EditTargetLevel) return;
+    if (!packs.EditTargetLevel) return;
     PushUndo();
-    EditTargetLevel->Reset();
+    packs.EditTargetLevel->Reset();
     UpdateView();
-    SetConsole("Level " + std::to_string(EditTargetLevel->LevelIndex() + 1) + " reset to its saved state");
+    SetConsole("Level " + std::to_string(packs.EditTargetLevel->LevelIndex() + 1) +
+               " reset to its saved state");
 }
 
 void LevelCreator::Delete() {
-    if (!EditTargetLevel || !EditTargetPack) return;
-    auto at = EditTargetPack->IndexOf(EditTargetLevel);
+    if (!packs.EditTargetLevel || !packs.EditTargetPack) return;
+    auto at = packs.EditTargetPack->IndexOf(packs.EditTargetLevel);
     if (!at) return;
     const int index = *at;
-    if (deleteWarned != EditTargetLevel) {
-        deleteWarned = EditTargetLevel;
+    if (deleteWarned != packs.EditTargetLevel) {
+        deleteWarned = packs.EditTargetLevel;
         SetConsole("Press Delete again to delete level " + std::to_string(index + 1), CONSOLE_ERROR);
         return;
     }
     deleteWarned = nullptr;
-    history.deleted = EditHistory::DeletedLevel{EditTargetPack->packId, index,
-                                                EditTargetPack->datas[static_cast<std::size_t>(index)],
-                                                EditTargetPack->obstacleDatas[static_cast<std::size_t>(index)]};
-    EditTargetLevel = nullptr;
+    history.deleted = EditHistory::DeletedLevel{
+        packs.EditTargetPack->packId, index, packs.EditTargetPack->datas[static_cast<std::size_t>(index)],
+        packs.EditTargetPack->obstacleDatas[static_cast<std::size_t>(index)]};
+    packs.EditTargetLevel = nullptr;
     // The levels after it move up one place: their steps no longer match their places.
-    history.ForgetPack(EditTargetPack->packId);
-    EditTargetPack->RemoveAt(index);
-    EditTargetPack->Parse();
-    const int left = static_cast<int>(EditTargetPack->Count());
+    history.ForgetPack(packs.EditTargetPack->packId);
+    packs.EditTargetPack->RemoveAt(index);
+    packs.EditTargetPack->Parse();
+    const int left = static_cast<int>(packs.EditTargetPack->Count());
     if (left == 0) {
-        if (engine::Dropdown* levels = levelDropdown.Get()) levels->ClearOptions();
+        if (engine::Dropdown* levels = packs.levelDropdown.Get()) levels->ClearOptions();
         UpdateView();
     } else {
-        OnLevelChanged(index < left ? index : index - 1);
+        packs.OnLevelChanged(index < left ? index : index - 1);
     }
-    UpdateLevelDropdown();
+    packs.UpdateLevelDropdown();
     SetConsole("Deleted level " + std::to_string(index + 1) + " (Undo brings it back; Save writes the pack file)");
 }
 
 void LevelCreator::RestoreDeletedLevel() {
     const EditHistory::DeletedLevel d = *history.deleted;
     history.deleted.reset();
-    const auto at = static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(d.index), EditTargetPack->Count()));
-    EditTargetPack->datas.insert(EditTargetPack->datas.begin() + at, d.data);
-    EditTargetPack->obstacleDatas.insert(EditTargetPack->obstacleDatas.begin() + at, d.obstacleData);
+    const auto at = static_cast<std::ptrdiff_t>(
+        std::min<std::size_t>(static_cast<std::size_t>(d.index), packs.EditTargetPack->Count()));
+    packs.EditTargetPack->datas.insert(packs.EditTargetPack->datas.begin() + at, d.data);
+    packs.EditTargetPack->obstacleDatas.insert(packs.EditTargetPack->obstacleDatas.begin() + at,
+                                               d.obstacleData);
     history.ForgetPack(d.packId);
-    EditTargetLevel = nullptr;
-    EditTargetPack->Parse();
-    UpdateLevelDropdown();
-    OnLevelChanged(static_cast<int>(at));
+    packs.EditTargetLevel = nullptr;
+    packs.EditTargetPack->Parse();
+    packs.UpdateLevelDropdown();
+    packs.OnLevelChanged(static_cast<int>(at));
     SetConsole("Level " + std::to_string(at + 1) + " is back");
 }
 
 void LevelCreator::Export() {
-    if (platform::Clipboard::Instance().SetText(packData.ToJson()))
+    if (platform::Clipboard::Instance().SetText(packs.packData.ToJson()))
         SetConsole("Copied all map data to clipboard.");
     else
         SetConsole("The clipboard could not be reached.", CONSOLE_ERROR);
@@ -1076,29 +880,21 @@ const std::string& LevelCreator::ConsoleLine() const {
 }
 
 void LevelCreator::Update() {
-    ReapWorkers();
     CheckAbandonedUploads();
     const engine::Input& input = engine::App::Current().GetWorld().GetInput();
     if (!input.AnyDown()) strokeOpen = false;
 
-    if (autoGenerationWorker) {
-        if (autoGenerationWorker->Stopped()) {
-            if (autoGenerationWorker->error.empty()) {
-                if (autoGenerationWorker->junk)
-                    JunkGenerationWorkerFinished();
-                else
-                    AutoGenerationWorkerFinished();
-            } else {
-                const std::string error = autoGenerationWorker->error;
-                autoGenerationWorker.reset();
-                OnWorkerFinished = {};
-                // The first line says what failed; the trace is for the log.
-                SetConsole("Generation failed: " + error.substr(0, error.find('\n')), CONSOLE_ERROR);
-            }
-            return;
-        }
-        if (input.BackPressed()) StopGenerationFromControls();
+    if (const auto done = generation.TakeFinished()) {
+        if (!done->error.empty())
+            // The first line says what failed; the trace is for the log.
+            SetConsole("Generation failed: " + done->error.substr(0, done->error.find('\n')), CONSOLE_ERROR);
+        else if (done->junk)
+            JunkGenerationWorkerFinished(*done);
+        else
+            AutoGenerationWorkerFinished(*done);
+        return;
     }
+    if (generation.Running() && input.BackPressed()) StopGenerationFromControls();
     if (!readKeys) return;
     const EditorKeys keys = readKeys();
     if (keys.shiftHeld && keys.spacePressed) GenerateNextAndUpload();
@@ -1107,7 +903,7 @@ void LevelCreator::Update() {
 }
 
 void LevelCreator::OnDestroy() {
-    StopAutoGeneration();
+    (void)generation.Stop();
     engine::App::Current().allowClose = nullptr;
     // The session must not keep pointers to the test copies this editor owns.
     if (GameManager* game = GameManager::Instance()) {

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "editor/EditHistory.h"
+#include "editor/EditorGeneration.h"
 #include "editor/EditorKeys.h"
-#include "editor/EditorPackData.h"
+#include "editor/EditorPackList.h"
 #include "editor/UploadGids.h"
 #include "engine/Color.h"
 #include "engine/Object.h"
@@ -41,7 +42,8 @@ class Text;
 // The level editor's screen: one level of one pack drawn as a hexagon grid that the designer
 // paints with brushes, resizes, fills with the generator, plays on the real board, saves to the
 // pack file and uploads to the game server. Each level has a second layer, its obstacle layout,
-// edited in obstacle mode. All feedback goes to the one console line.
+// edited in obstacle mode. All feedback goes to the one console line. The packs and the choice
+// of pack and level are the pack list's (`packs`), the generator's runs `generation`'s.
 //
 //   LevelCreator& editor = LevelCreator::Build(sceneRoot);  // the screen, hidden test screen and popup
 //   editor.Init();                                         // once the spec tables are parsed
@@ -61,9 +63,6 @@ public:
     [[nodiscard]] static BoardSolver::Options SolutionOptions();
     // The console line of the count for a level; unsolvable is set when the level has no way at all.
     [[nodiscard]] static std::string SolutionLine(const LevelData& level, bool* unsolvable = nullptr);
-    // The pack and level last shown, opened again at the next start.
-    static constexpr const char* LAST_PACK_PREF = "editor_last_pack";
-    static constexpr const char* LAST_LEVEL_PREF = "editor_last_level";
 
     struct GridTile {
         CellPos cellPos;
@@ -90,19 +89,14 @@ public:
     std::vector<Brush> brushes;
     std::optional<Brush> SelectedBrush;
     bool inited = false;
-    std::shared_ptr<AutoGenerationWorker> autoGenerationWorker;
-    std::function<void()> OnWorkerFinished;
-    EditorPack* EditTargetPack = nullptr;
-    LevelData* EditTargetLevel = nullptr;
     bool EditObstacle = false;
-    // The pack drop-down's shown option (put back when a switch is refused).
-    int shownPack = 0;
-    // The packs being edited: the pack file's, else the server's game table.
-    EditorPackData packData;
+    // The packs, the pack and level shown (EditTargetPack, EditTargetLevel) and their drop-downs.
+    EditorPackList packs;
+    // The generator's runs.
+    EditorGeneration generation;
 
     // --- layout references ---------------------------------------------------------------------------
     engine::Weak<IntegerPropertyBox> sizeX, sizeY, numberOfShapes, minShapeSize, maxShapeSize, junkCount;
-    engine::Weak<engine::Dropdown> packDropdown, levelDropdown;
     engine::Weak<engine::Node> gridContainer, gameArea, editTileContainer, brushRectT, testScreen;
     engine::Weak<PopupAddPack> popupAddPack;
     TilePrefabs editTilePrefabs;
@@ -114,10 +108,6 @@ public:
 
     // --- seams for the frame loop, the server and the data folder --------------------------------------
     EditorKeys::Reader readKeys = EditorKeys::InputReader();
-    // Makes the generator for a run (x cells, y cells, cell types, pieces, min size, max size);
-    // an AutoGenerationWorker when not set.
-    std::function<std::shared_ptr<AutoGenerationWorker>(int, int, std::vector<std::vector<int>>, int, int, int)>
-        makeWorker;
     // The gids levels are uploaded under (the server's, the game table's, or new ones).
     UploadGids uploadGids;
     // The paced pack upload with its progress bar and result panel.
@@ -133,23 +123,12 @@ public:
     // --- start -----------------------------------------------------------------------------------------
     void Init();
     void Initialize();
-    void InitDropdownOptions();
-    // Selects the pack and level shown last (the first pack at the first start).
-    void OpenLastLevel();
 
     // --- selection ---------------------------------------------------------------------------------
-    void OnPackChanged(int index);
-    void OnLevelChanged(int index);
-    void UpdateLevelDropdown();
-    void OnPressDropDown();
     void OnAddPackButtonClicked();
-    void OnPackAdded();
-    void OnAddLevelButtonClicked();
-    // Whether an action may leave the level: unsaved edits need Save or a second press (discard).
-    [[nodiscard]] bool ConfirmLeaveLevel(const std::string& action);
+    void OnAddLevelButtonClicked() { packs.OnAddLevelButtonClicked(); }
     // Whether the window may close: with unsaved edits the first close only warns.
-    [[nodiscard]] bool ConfirmClose();
-    [[nodiscard]] int UnsavedLevelCount();
+    [[nodiscard]] bool ConfirmClose() { return packs.ConfirmClose(); }
 
     // --- view ------------------------------------------------------------------------------------------
     void UpdateView();
@@ -184,11 +163,10 @@ public:
     // --- generation ------------------------------------------------------------------------------------
     void GenerateLevel();
     void GenerateJunkLevel();
-    void StopAutoGeneration();
     // Stop and Escape: the run is forgotten and the console says so.
     void StopGenerationFromControls();
-    void AutoGenerationWorkerFinished();
-    void JunkGenerationWorkerFinished();
+    void AutoGenerationWorkerFinished(const AutoGenerationWorker& worker);
+    void JunkGenerationWorkerFinished(const AutoGenerationWorker& worker);
     // Left Shift + Space: the next level is generated, saved and uploaded.
     void GenerateNextAndUpload();
 
@@ -234,12 +212,16 @@ private:
     void Restore(const Snapshot& s, std::deque<Snapshot>& opposite);
     [[nodiscard]] std::optional<Snapshot> Capture() const;
     void ReportSolutions();
-    // What the console adds when the generator had to widen the piece sizes.
+    // The pack list tells the console and this view what it shows.
+    void WirePackList();
+    // Draws the level the pack list now shows, or clears the grid when it shows none.
+    void ShowLevel();
+    void ShowNothing();
+    // What the console adds when the generator had to widen the piece sizes asked in the boxes.
     [[nodiscard]] std::string RelaxedSizesNote(const AutoGenerationWorker& worker) const;
     void SendRow(const GameTableData& row);
     // Whether the transport's address can be sent to; says why not on the console.
     [[nodiscard]] bool ServerAddressUsable(const std::string& what);
-    void ReapWorkers();
     void StartWorker(bool junk);
     engine::Routine LiveUpload(bool wholePack);
 
@@ -249,7 +231,6 @@ private:
     void RestoreDeletedLevel();
     // The level a first Delete press asked about.
     const LevelData* deleteWarned = nullptr;
-    std::vector<std::shared_ptr<AutoGenerationWorker>> forgottenWorkers;
     // The edited copies the test screen plays (they carry the unsaved edits).
     std::unique_ptr<LevelData> testLevel;
     std::unique_ptr<LevelData> testObstacle;
@@ -258,11 +239,6 @@ private:
     engine::RoutineHandle liveRoutine;
     // Uploads sent and not answered yet.
     int uploadsAwaiting = 0;
-    engine::RoutineHandle dropdownRoutine;
-    // The level whose unsaved edits the designer was warned about once.
-    const LevelData* leaveWarned = nullptr;
-    std::string leaveWarnedAction;
-    bool closeWarned = false;
     // A press is painting: later tiles of the same stroke add no undo step.
     bool strokeOpen = false;
     std::string consoleLine;

@@ -86,35 +86,16 @@ void EditorLayout::Selection() {
         .SetAlignment(engine::TextAlign::Left);
     auto& packs = Choice(root, "PackDropdown", {210, 60}, {-245, 528});
     auto& levels = Choice(root, "LevelDropdown", {210, 60}, {-25, 528});
-    editor.packDropdown = &packs;
-    editor.levelDropdown = &levels;
+    editor.packs.packDropdown = &packs;
+    editor.packs.levelDropdown = &levels;
     packs.onValueChanged.AddListener([self = self](int index) {
-        LevelCreator* e = self.Get();
-        if (!e) return;
-        if (!e->ConfirmLeaveLevel("choose the pack")) {
-            if (engine::Dropdown* d = e->packDropdown.Get()) {
-                d->SetValueWithoutNotify(e->shownPack);
-                d->RefreshShownValue();
-            }
-            return;
-        }
-        e->shownPack = index;
-        e->OnPackChanged(index);
+        if (LevelCreator* e = self.Get()) e->packs.OnPackPicked(index);
     });
     levels.onValueChanged.AddListener([self = self](int index) {
-        LevelCreator* e = self.Get();
-        if (!e) return;
-        if (!e->ConfirmLeaveLevel("choose the level")) {
-            if (engine::Dropdown* d = e->levelDropdown.Get(); d && e->EditTargetLevel) {
-                d->SetValueWithoutNotify(e->EditTargetLevel->LevelIndex());
-                d->RefreshShownValue();
-            }
-            return;
-        }
-        e->OnLevelChanged(index);
+        if (LevelCreator* e = self.Get()) e->packs.OnLevelPicked(index);
     });
     levels.onOpened.AddListener([self = self] {
-        if (LevelCreator* e = self.Get()) e->OnPressDropDown();
+        if (LevelCreator* e = self.Get()) e->packs.OnPressDropDown();
     });
     Button(root, "AddPack", "+ Pack", {125, 60}, {150, 528}, UiBuild::PRIMARY, &LevelCreator::OnAddPackButtonClicked);
     auto& addLevel =
@@ -271,6 +252,7 @@ void EditorLayout::TestScreen() {
 LevelCreator& LevelCreator::Build(engine::Node& parent) {
     engine::Node& root = UiBuild::FullScreen(parent, "LevelCreator", UiBuild::BACKGROUND);
     auto& editor = root.AddComponent<LevelCreator>();
+    editor.WirePackList();
     EditorLayout layout{root, editor, engine::Weak<LevelCreator>(&editor)};
     layout.Selection();
     layout.ModeAndHistory();
@@ -286,7 +268,7 @@ LevelCreator& LevelCreator::Build(engine::Node& parent) {
 
     // --- popup ------------------------------------------------------------------------------------------------------------------
     PopupAddPack& popup = PopupAddPack::Build(root);
-    popup.packs = &editor.packData;
+    popup.packs = &editor.packs.packData;
     editor.popupAddPack = &popup;
     return editor;
 }

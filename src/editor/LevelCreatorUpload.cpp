@@ -83,34 +83,36 @@ void LevelCreator::SendRow(const GameTableData& row) {
 }
 
 void LevelCreator::OnSendToServer() {
-    if (!EditTargetPack) return;
-    if (!engine::ParseNumber(EditTargetPack->packId)) {
-        SetConsole("Pack \"" + EditTargetPack->packId + "\" cannot be uploaded: its id is not a number", UPLOAD_ERROR);
+    if (!packs.EditTargetPack) return;
+    if (!engine::ParseNumber(packs.EditTargetPack->packId)) {
+        SetConsole("Pack \"" + packs.EditTargetPack->packId + "\" cannot be uploaded: its id is not a number",
+                   UPLOAD_ERROR);
         return;
     }
     EditorPackUpload* upload = packUpload.Get();
-    if (!upload || !upload->Begin({EditTargetPack->packId, std::nullopt, INT_MAX}))
+    if (!upload || !upload->Begin({packs.EditTargetPack->packId, std::nullopt, INT_MAX}))
         SetConsole("An upload is running already", UPLOAD_ERROR);
 }
 
 void LevelCreator::SendCurrentStageUpdateToServer() {
-    if (!EditTargetPack || !EditTargetLevel) return;
+    if (!packs.EditTargetPack || !packs.EditTargetLevel) return;
     auto gid = [this](int pid, int lid) { return uploadGids.GidOf(pid, lid); };
-    auto row = EditorPackData::LevelToTableData(*EditTargetPack, *EditTargetLevel, gid);
+    auto row = EditorPackData::LevelToTableData(*packs.EditTargetPack, *packs.EditTargetLevel, gid);
     if (!row) {
-        SetConsole("Pack \"" + EditTargetPack->packId + "\" cannot be uploaded: its id is not a number", UPLOAD_ERROR);
+        SetConsole("Pack \"" + packs.EditTargetPack->packId + "\" cannot be uploaded: its id is not a number",
+                   UPLOAD_ERROR);
         return;
     }
     SendRow(*row);
 }
 
 void LevelCreator::SendLevelToLive() {
-    if (!EditTargetPack || !EditTargetLevel || liveRoutine.IsRunning()) return;
+    if (!packs.EditTargetPack || !packs.EditTargetLevel || liveRoutine.IsRunning()) return;
     liveRoutine = StartRoutine(LiveUpload(false));
 }
 
 void LevelCreator::SendPackToLive() {
-    if (!EditTargetPack || liveRoutine.IsRunning()) return;
+    if (!packs.EditTargetPack || liveRoutine.IsRunning()) return;
     liveRoutine = StartRoutine(LiveUpload(true));
 }
 
@@ -120,16 +122,16 @@ engine::Routine LevelCreator::LiveUpload(bool wholePack) {
         SetConsole("Publishing failed: an upload is running already", UPLOAD_ERROR);
         co_return;
     }
-    if (!engine::ParseNumber(EditTargetPack->packId)) {
+    if (!engine::ParseNumber(packs.EditTargetPack->packId)) {
         SetConsole("Nothing to publish: the pack id is not a number", UPLOAD_ERROR);
         co_return;
     }
     // What is published is chosen now: edits made meanwhile are not what was asked for.
-    EditorPackUpload::What what{EditTargetPack->packId, std::nullopt, INT_MAX};
+    EditorPackUpload::What what{packs.EditTargetPack->packId, std::nullopt, INT_MAX};
     if (wholePack)
         what.lidLimit = LIVE_PACK_LEVEL_LIMIT;
     else
-        what.levelIndex = EditTargetLevel->LevelIndex();
+        what.levelIndex = packs.EditTargetLevel->LevelIndex();
     NetworkManager& network = NetworkManager::Instance();
     const std::string live = network.strURLLists[static_cast<std::size_t>(NetworkManager::URLList::Release)];
     if (!platform::HttpClient::IsAbsoluteHttpUrl(live)) {

@@ -34,7 +34,7 @@ int PackUploadCommand::Run(engine::App& app, const std::string& packId, int fram
         std::fprintf(err, "tessara: the editor did not start\n");
         return 1;
     }
-    if (!editor->packData.GetPack(packId)) {
+    if (!editor->packs.packData.GetPack(packId)) {
         std::fprintf(err, "tessara: the editor has no pack \"%s\"\n", packId.c_str());
         return 1;
     }

@@ -115,6 +115,13 @@ public:
         return *ptr;
     }
 
+    // The app's T, made on first use: state of one run that would otherwise be a static.
+    template <class T>
+    T& GetOrEmplace() {
+        if (T* existing = Get<T>()) return *existing;
+        return Emplace<T>();
+    }
+
 private:
     struct HolderBase {
         virtual ~HolderBase() = default;
@@ -142,5 +149,18 @@ private:
     App* previous = nullptr;
     bool quitRequested = false;
 };
+
+// State of one run behind a class-wide name: the running app's T, so a new app starts without
+// the last one's values. Without an app (the tools, a test of a pure part) one T for the process.
+// Main thread only, as the app's registry is.
+//
+//   struct Flags { bool shown = false; };
+//   bool& PopupX::ShownOnSession() { return engine::AppState<Flags>().shown; }
+template <class T>
+T& AppState() {
+    if (App* app = App::CurrentOrNull()) return app->GetOrEmplace<T>();
+    static T detached;
+    return detached;
+}
 
 }  // namespace engine

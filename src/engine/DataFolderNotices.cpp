@@ -1,5 +1,7 @@
 #include "engine/DataFolderNotices.h"
 
+#include "engine/App.h"
+
 #include <map>
 #include <mutex>
 
@@ -11,9 +13,12 @@ namespace {
 
 // Notices per data folder; taken (and so cleared) by whoever tells the player.
 std::mutex noticeLock;
+struct Notices {
+    std::map<std::string, std::vector<RestoreNotices::Notice>> byFolder;
+};
+// The app's notices: a new app tells only what its own start found.
 std::map<std::string, std::vector<RestoreNotices::Notice>>& NoticeTable() {
-    static std::map<std::string, std::vector<RestoreNotices::Notice>> table;
-    return table;
+    return AppState<Notices>().byFolder;
 }
 
 std::string FolderKey(const fs::path& folder) {

@@ -63,6 +63,10 @@ public:
     [[nodiscard]] bool IsDestroying() const { return destroying; }
     // Destroys all children (deferred).
     void DestroyChildren();
+    // A decoration (an effect, a guiding hand, a badge on its button's corner) may pass over
+    // anything, it and its subtree: no part of the layout, which the layout report leaves out.
+    void SetDecoration(bool value) { decoration = value; }
+    [[nodiscard]] bool IsDecoration() const { return decoration; }
 
     // --- rect transform ---------------------------------------------------------------------
     [[nodiscard]] Vec2 AnchorMin() const { return anchorMin; }
@@ -173,6 +177,7 @@ private:
     bool activeSelf = true;
     bool activeInHierarchy = true;
     bool destroying = false;
+    bool decoration = false;
 
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 #include <system_error>
 #include <vector>
 
+#include "engine/App.h"
 #include "engine/DataFolderSync.h"
 
 namespace engine {
@@ -32,11 +32,12 @@ bool IsDamage(int rc) {
 
 // The plain and the obscured store share one file: a file that cannot be written is reported
 // once, not once per store.
+struct ReportedFiles {
+    std::set<std::string> files;
+};
 bool FirstReportFor(const std::filesystem::path& file) {
-    static std::mutex lock;
-    static std::set<std::string> reported;
-    std::lock_guard<std::mutex> guard(lock);
-    return reported.insert(file.string()).second;
+    // Per app: the stores of a new app report their file again.
+    return AppState<ReportedFiles>().files.insert(file.string()).second;
 }
 
 std::filesystem::path WithSuffix(const std::filesystem::path& p, const std::string& suffix) {

@@ -44,6 +44,9 @@ std::string Cut(const std::string& text, std::size_t bytes) {
 }  // namespace
 
 void Text::SetText(std::string value) {
+    // Counters and timers set their text every frame, mostly unchanged: translate only a change
+    // (a change of language goes through Retranslate).
+    if (value == source) return;
     source = std::move(value);
     Retranslate();
 }

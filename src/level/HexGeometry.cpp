@@ -43,16 +43,16 @@ Vec2 Bounds::Centre() const {
     return {xMin + Width() * 0.5f, yMax - Height() * 0.5f};
 }
 
-Vec2 HexagonTileSize(Vec2 container, int rows, int cols, float maxCellSize) {
+Vec2 HexagonTileSize(Vec2 container, int rows, int cols, float maxCellSize, Vec2 maxTile) {
     const float rowSpan = static_cast<float>(rows) + 0.5f;
     const float hFit = std::min(maxCellSize, container.y / rowSpan);
     float w = std::min(maxCellSize, container.x / (static_cast<float>(cols) + 0.25f) / COLUMN_PITCH);
-    float h = w * SQRT3_OVER_2;
+    float h = HexagonSize(w).y;
     if (container.y < h * rowSpan) {
         h = hFit;
         w = hFit * TWO_OVER_SQRT3;
     }
-    return {std::clamp(w, 0.0f, MAX_TILE_WIDTH), std::clamp(h, 0.0f, MAX_TILE_HEIGHT)};
+    return {std::clamp(w, 0.0f, maxTile.x), std::clamp(h, 0.0f, maxTile.y)};
 }
 
 Vec2 HexagonTileSize(Vec2 container, const LevelData& level, float maxCellSize) {

@@ -82,8 +82,15 @@ struct Bounds {
     [[nodiscard]] Vec2 Centre() const;
 };
 
-// Size of one board cell so that a board of rows x cols fits into container.
-[[nodiscard]] Vec2 HexagonTileSize(Vec2 container, int rows, int cols, float maxCellSize);
+// A flat-topped hexagon of the given width: as wide as that, sqrt(3)/2 of it high.
+[[nodiscard]] constexpr Vec2 HexagonSize(float width) {
+    return {width, width * SQRT3_OVER_2};
+}
+
+// Size of one board cell so that a board of rows x cols fits into container, no side beyond
+// maxTile (the game board's limits unless given).
+[[nodiscard]] Vec2 HexagonTileSize(Vec2 container, int rows, int cols, float maxCellSize,
+                                   Vec2 maxTile = {MAX_TILE_WIDTH, MAX_TILE_HEIGHT});
 [[nodiscard]] Vec2 HexagonTileSize(Vec2 container, const LevelData& level, float maxCellSize);
 
 // Position of grid cell (x, y) before centring.

@@ -1,19 +1,24 @@
 #include "monetisation/AdCard.h"
 
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "monetisation/AdNetworkManager.h"
-#include "progression/GamePopups.h"
+#include "server/GameDataLoader.h"
+#include "server/LevelBundle.h"
+#include "server/LevelPack.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "progression/GameManager.h"
+#include "level/CellPos.h"
+#include "level/HexGeometry.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -40,6 +45,9 @@ engine::Color BackOf(AdCard::Subject s) {
     return BACK_PACKS;
 }
 
+// The honeycomb's centre, a little above the glow behind it.
+constexpr float HONEYCOMB_Y = 260.0f;
+
 engine::Image& Sprite(engine::Node& parent, const std::string& name, const std::string& sprite,
                       engine::Vec2 size, engine::Vec2 position, engine::Color color = engine::Color::White(),
                       float turn = 0.0f) {
@@ -55,29 +63,38 @@ engine::Image& Sprite(engine::Node& parent, const std::string& name, const std::
 
 // A small honeycomb of piece tiles, centred on the given point; turned tiles for rotate mode.
 void Honeycomb(engine::Node& parent, engine::Vec2 centre, float tile, bool turned) {
-    const float h = tile * 0.866f;
+    const HexGeometry::Vec2 size = HexGeometry::HexagonSize(tile);
     const int cols = 5;
     const int rows = 3;
-    int colour = 0;
-    for (int c = 0; c < cols; ++c) {
-        for (int r = 0; r < rows; ++r) {
-            if ((c == 0 || c == cols - 1) && r == rows - 1) continue;  // rounded outline
-            const float x = (static_cast<float>(c) - (cols - 1) / 2.0f) * tile * 0.75f;
-            const float y = (static_cast<float>(r) - (rows - 1) / 2.0f) * h + (c % 2 ? -h / 2 : 0.0f);
-            // Turned tiles lean visibly out of the grid, as rotate-mode pieces start.
-            constexpr float TURNS[3] = {18.0f, -24.0f, 30.0f};
-            const float turn = turned && (c + r) % 2 == 0 ? TURNS[(c * 2 + r) % 3] : 0.0f;
-            Sprite(parent, "Tile", "hex_tile_" + std::to_string(colour++ % 10), {tile, h * 1.0f},
-                   centre + engine::Vec2{x, y}, engine::Color::White(), turn);
-        }
+    // Each column from the bottom up (up counts the colours and the turns); the end columns lack
+    // their top cell, which rounds the outline.
+    std::vector<CellPos> cells;
+    for (int c = 0; c < cols; ++c)
+        for (int up = 0; up < rows; ++up)
+            if (!((c == 0 || c == cols - 1) && up == rows - 1)) cells.emplace_back(c, rows - 1 - up);
+    std::vector<HexGeometry::Vec2> positions;
+    for (const CellPos& cell : cells)
+        positions.push_back(HexGeometry::HexagonTilePosition(cell.x, cell.y, size));
+    HexGeometry::CentreGrid(positions, size);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const int c = cells[i].x, up = rows - 1 - cells[i].y;
+        // Turned tiles lean visibly out of the grid, as rotate-mode pieces start.
+        constexpr float TURNS[3] = {18.0f, -24.0f, 30.0f};
+        const float turn = turned && (c + up) % 2 == 0 ? TURNS[(c * 2 + up) % 3] : 0.0f;
+        Sprite(parent, "Tile", "hex_tile_" + std::to_string(i % 10), {size.x, size.y},
+               centre + engine::Vec2{positions[i].x, positions[i].y}, engine::Color::White(), turn);
     }
 }
 
+// The packs the bundles of the loaded tables offer.
 int PackCount() {
-    GameManager* game = GameManager::Instance();
-    if (!game) return 0;
     int packs = 0;
-    for (const auto& bundle : game->bundleInfos) packs += static_cast<int>(bundle.packInfos.size());
+    for (const LevelPack& pack : GameDataLoader::GetPackTable())
+        for (const LevelBundle& bundle : GameDataLoader::GetBundleTable())
+            if (pack.bid == bundle.bid) {
+                ++packs;
+                break;
+            }
     return packs;
 }
 
@@ -153,10 +170,10 @@ void AdCard::BuildCard(engine::Node& area, Subject subject) {
 
     switch (subject) {
         case Subject::Packs:
-            Honeycomb(area, {0, 290}, 140, false);
+            Honeycomb(area, {0, HONEYCOMB_Y}, 140, false);
             break;
         case Subject::RotateMode:
-            Honeycomb(area, {0, 290}, 140, true);
+            Honeycomb(area, {0, HONEYCOMB_Y}, 140, true);
             Sprite(area, "Badge", "button_round", {170, 180}, {220, 400}, UiBuild::PRIMARY);
             Sprite(area, "BadgeIcon", "icon_rotate", {100, 100}, {220, 410});
             break;

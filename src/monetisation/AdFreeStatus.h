@@ -1,7 +1,7 @@
 #pragma once
 
-#include "economy/ItemType.h"
 #include "economy/PlayerDataManager.h"
+#include "server/ItemType.h"
 
 // Whether the player plays without banner and interstitials (rewarded adverts stay available):
 // the subscription's ad-free flag, or an owned ad-removal item. The one place that decides it.

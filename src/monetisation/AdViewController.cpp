@@ -1,10 +1,10 @@
 #include "monetisation/AdViewController.h"
 
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "engine/App.h"
 #include "monetisation/AdFreeStatus.h"
 #include "monetisation/AdNetworkManager.h"
-#include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 

@@ -17,7 +17,15 @@
 #include "server/IRVManager.h"
 #include "shell/PopupManager.h"
 
-std::function<std::unique_ptr<platform::IStore>(platform::StoreEnvironment)> IAPManager::storeFactory;
+namespace {
+struct InstalledStoreFactory {
+    IAPManager::StoreFactory factory;
+};
+}  // namespace
+
+IAPManager::StoreFactory& IAPManager::storeFactory() {
+    return engine::AppState<InstalledStoreFactory>().factory;
+}
 
 namespace {
 
@@ -66,7 +74,7 @@ void IAPManager::Awake() {
     env.confirm = [](const platform::StoreProduct& product, std::function<void(bool)> answer) {
         StoreSheet::Show(product, std::move(answer));
     };
-    store = storeFactory ? storeFactory(std::move(env)) : platform::CreateStore(std::move(env));
+    store = storeFactory() ? storeFactory()(std::move(env)) : platform::CreateStore(std::move(env));
     IOSCanMakePayments = store && store->CanMakePayments();
     engine::Weak<IAPManager> weak(this);
     IRVManager::Instance().SetStoreReconnect([weak] {

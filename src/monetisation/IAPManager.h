@@ -51,9 +51,10 @@ public:
     bool IsStoreInitFailed = false;
     std::vector<SubscriptionHelper> subscriptions;
 
-    // Builds the store of this build (a test may install another factory before the component
-    // is created).
-    static std::function<std::unique_ptr<platform::IStore>(platform::StoreEnvironment)> storeFactory;
+    // Builds the store of this build (a test may install another factory for its app before the
+    // component is created).
+    using StoreFactory = std::function<std::unique_ptr<platform::IStore>(platform::StoreEnvironment)>;
+    [[nodiscard]] static StoreFactory& storeFactory();
 
     void Awake() override;
     void Start() override;

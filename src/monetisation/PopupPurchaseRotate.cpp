@@ -1,8 +1,8 @@
 #include "monetisation/PopupPurchaseRotate.h"
 
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "monetisation/PopupUnlockPack.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 

@@ -1,9 +1,11 @@
 #include "monetisation/PopupShop.h"
+#include "server/GameText.h"
 #include "server/ServerTime.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -14,15 +16,21 @@
 #include "engine/World.h"
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
 
-std::function<void(std::function<void()>)> PopupShop::ShowRewardedAd;
+namespace {
+struct InstalledRewardedAd {
+    PopupShop::RewardedAd show;
+};
+}  // namespace
+
+PopupShop::RewardedAd& PopupShop::ShowRewardedAd() {
+    return engine::AppState<InstalledRewardedAd>().show;
+}
 
 namespace {
 
@@ -173,21 +181,21 @@ void PopupShop::EnableFreeCoinButton() {
     coolingDown = false;
     if (auto* b = freeCoinButton.Get()) b->SetInteractable(true);
     if (auto* t = freeCoinText.Get())
-        t->SetText(NavigationScreens::Text("POPUP_SHOP_FREE_COIN_BUTTON", "Free Coins") + " (" +
+        t->SetText(GameText::Text("POPUP_SHOP_FREE_COIN_BUTTON", "Free Coins") + " (" +
                    std::to_string(std::max(0, RemainedFreeCoinCount())) + ")");
 }
 
 void PopupShop::OnClickCoinRewardAD() {
-    if (coolingDown || !ShowRewardedAd) return;
+    if (coolingDown || !ShowRewardedAd()) return;
     engine::Weak<PopupShop> weak(this);
-    ShowRewardedAd([weak] {
+    ShowRewardedAd()([weak] {
         engine::Prefs* prefs = Prefs();
         if (!prefs) return;
         if (prefs->GetString(PlayerDataManager::KEY_SHOP_FREE_COIN_TIME, "").empty())
             prefs->SetString(PlayerDataManager::KEY_SHOP_FREE_COIN_TIME,
                              DateTimeText::Format(ServerTime::LocalNow()));
         prefs->SetInt(PlayerDataManager::KEY_SHOP_FREE_COIN_COUNT, RemainedFreeCoinCount() - 1);
-        PopupItemCollect::GetPath = ITEM_GET_PATH::Shop;
+        PopupItemCollect::GetPath() = ITEM_GET_PATH::Shop;
         Plover::PopupManager::Instance().Show(GamePopup::PopupItemCollect, {ItemType::Coin, FREE_COIN_AMOUNT},
                                               [weak](bool, const EventData&) {
                                                   PopupShop* self = weak.Get();

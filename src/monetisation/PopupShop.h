@@ -47,7 +47,8 @@ public:
 
     // Plays a rewarded advert and calls back only when the reward was earned; installed by the
     // advert code (no free coins while unset).
-    static std::function<void(std::function<void()> onEarned)> ShowRewardedAd;
+    using RewardedAd = std::function<void(std::function<void()> onEarned)>;
+    [[nodiscard]] static RewardedAd& ShowRewardedAd();
 
     static void Register(Plover::PopupManager& manager);
     static engine::Node& Build(engine::Node& parent);

@@ -1,13 +1,22 @@
 #include "monetisation/PopupStarterPack.h"
 
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
+#include "engine/App.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 
-bool PopupStarterPack::ShowOnSession = false;
+namespace {
+struct StarterPackRun {
+    bool shown = false;
+};
+}  // namespace
+
+bool& PopupStarterPack::ShowOnSession() {
+    return engine::AppState<StarterPackRun>().shown;
+}
 
 void PopupStarterPack::Register(Plover::PopupManager& manager) {
     manager.m_PopupList.AddPopup(GamePopup::PopupStarterPack,
@@ -24,7 +33,7 @@ engine::Node& PopupStarterPack::Build(engine::Node& parent) {
 
 void PopupStarterPack::OnShow(const EventData& inData, PopupClosed onClose) {
     PopupPackageItem::OnShow(inData, std::move(onClose));
-    ShowOnSession = true;
+    ShowOnSession() = true;
     if (shopData)
         if (auto* t = itemDesc.Get()) {
             const EventData pairs = ShopRowItems::ItemPairs(*shopData);

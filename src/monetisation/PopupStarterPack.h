@@ -10,7 +10,8 @@ class PopupManager;
 // most once a run (ShowOnSession).
 class PopupStarterPack : public PopupPackageItem {
 public:
-    static bool ShowOnSession;
+    // Offered in this run (the app's flag: a new app starts with none).
+    [[nodiscard]] static bool& ShowOnSession();
 
     static void Register(Plover::PopupManager& manager);
     static engine::Node& Build(engine::Node& parent);

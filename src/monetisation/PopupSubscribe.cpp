@@ -1,5 +1,6 @@
 #include "monetisation/PopupSubscribe.h"
 
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
@@ -9,7 +10,6 @@
 #include "monetisation/IAPManager.h"
 #include "monetisation/ShopRowItems.h"
 #include "monetisation/SubscriptionHelper.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
@@ -140,7 +140,7 @@ void PopupSubscribe::OnShow(const EventData& inData, PopupClosed onClose) {
         if (auto* second = scrollArea2.Get()) second->SetSizeDelta(first->SizeDelta());
     if (auto* t = tou.Get()) t->SetActive(false);
     if (auto* p = pp.Get()) p->SetActive(true);
-    if (SubscriptionHelper::SetBannerVisible) SubscriptionHelper::SetBannerVisible(false);
+    if (SubscriptionHelper::SetBannerVisible()) SubscriptionHelper::SetBannerVisible()(false);
     if (auto row = ShopRowItems::FindSingleRow(IAPManager::SUBSCRIBE_PRODUCT_ID)) {
         const std::string text = ShopRowItems::StorePriceText(IAPManager::SUBSCRIBE_PRODUCT_ID, row->price);
         if (!text.empty())
@@ -212,7 +212,7 @@ void PopupSubscribe::OnEventClose() {
     PopupClosed callback = onCloseCallback;
     onCloseCallback = {};
     Plover::PopupManager::Instance().Close();
-    if (!PlayerDataManager::Instance().ADFree() && SubscriptionHelper::SetBannerVisible)
-        SubscriptionHelper::SetBannerVisible(true);
+    if (!PlayerDataManager::Instance().ADFree() && SubscriptionHelper::SetBannerVisible())
+        SubscriptionHelper::SetBannerVisible()(true);
     if (callback) callback(false, {});
 }

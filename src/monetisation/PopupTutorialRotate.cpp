@@ -1,11 +1,11 @@
 #include "monetisation/PopupTutorialRotate.h"
 
+#include "board/GamePopups.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"

@@ -1,11 +1,11 @@
 #include "monetisation/PopupUnlockPack.h"
 
 #include "board/EffectManager.h"
+#include "board/GamePopups.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
+#include "server/GameText.h"
 #include "shell/PopupManager.h"
 #include "shell/SoundManager.h"
 #include "shell/UiBuild.h"
@@ -49,12 +49,12 @@ void PopupUnlockPack::OnShow(const EventData& inData, PopupClosed onClose) {
 
 void PopupUnlockPack::OnUnlockAllPack() {
     if (auto* d = desc.Get())
-        d->SetText(NavigationScreens::Text("POPUP_UNLOCK_PACK_ALL", "A new pack is open. Enjoy the new levels."));
+        d->SetText(GameText::Text("POPUP_UNLOCK_PACK_ALL", "A new pack is open. Enjoy the new levels."));
 }
 
 void PopupUnlockPack::OnUnlockRotateMode() {
     if (auto* d = desc.Get())
-        d->SetText(NavigationScreens::Text("POPUP_UNLOCK_ROTATE_MODE", "Rotate mode is yours. Have fun turning!"));
+        d->SetText(GameText::Text("POPUP_UNLOCK_ROTATE_MODE", "Rotate mode is yours. Have fun turning!"));
 }
 
 void PopupUnlockPack::OnEventClose() {

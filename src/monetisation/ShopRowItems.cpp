@@ -6,14 +6,14 @@
 #include <charconv>
 #include <cstdio>
 
-#include "economy/ItemType.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "engine/Tweens.h"
-#include "progression/GamePopups.h"
 #include "server/GameDataLoader.h"
+#include "server/ItemType.h"
 #include "shell/PopupManager.h"
 
 namespace ShopRowItems {
@@ -48,7 +48,7 @@ std::optional<PacketDataSpecShop> FindSingleRow(const std::string& productId) {
 }
 
 Popup* Collect(const EventData& pairs, ITEM_GET_PATH path, PopupClosed onClose) {
-    PopupItemCollect::GetPath = path;
+    PopupItemCollect::GetPath() = path;
     Plover::PopupManager& popups = Plover::PopupManager::Instance();
     if (popups.CurrentPopupType != GamePopup::PopupItemCollect)
         if (Popup* shown = popups.Show(GamePopup::PopupItemCollect, pairs, onClose)) return shown;

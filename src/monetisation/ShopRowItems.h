@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "economy/ItemType.h"
 #include "engine/Vec2.h"
+#include "server/ItemType.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"
 #include "tables/GameSpec.h"

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -16,7 +17,6 @@
 #include "monetisation/PopupShop.h"
 #include "monetisation/StoreSheet.h"
 #include "monetisation/SubscriptionHelper.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 
 namespace {

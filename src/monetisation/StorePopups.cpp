@@ -5,14 +5,12 @@
 #include "monetisation/PopupStarterPack.h"
 #include "monetisation/PopupSubscribe.h"
 #include "monetisation/PopupTutorialRotate.h"
-#include "monetisation/PopupUnlockAll.h"
 #include "monetisation/PopupUnlockPack.h"
 
 void StorePopups::Register(Plover::PopupManager& manager) {
     PopupShop::Register(manager);
     PopupStarterPack::Register(manager);
     PopupPurchaseRotate::Register(manager);
-    PopupUnlockAll::Register(manager);
     PopupUnlockPack::Register(manager);
     PopupTutorialRotate::Register(manager);
     PopupSubscribe::Register(manager);

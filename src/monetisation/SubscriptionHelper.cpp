@@ -15,7 +15,15 @@
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
 
-std::function<void(bool)> SubscriptionHelper::SetBannerVisible;
+namespace {
+struct InstalledBannerSwitch {
+    SubscriptionHelper::BannerSwitch set;
+};
+}  // namespace
+
+SubscriptionHelper::BannerSwitch& SubscriptionHelper::SetBannerVisible() {
+    return engine::AppState<InstalledBannerSwitch>().set;
+}
 
 SubscriptionHelper::SubscriptionHelper(std::string productId) : id(std::move(productId)) {
     if (engine::App* app = engine::App::CurrentOrNull())
@@ -41,7 +49,7 @@ bool SubscriptionHelper::IsAdFree() { return PlayerDataManager::Instance().ADFre
 
 void SubscriptionHelper::GetReward() {
     PlayerDataManager::Instance().SetAdFree();
-    if (SetBannerVisible) SetBannerVisible(false);
+    if (SetBannerVisible()) SetBannerVisible()(false);
     // The date may have turned since the record was made.
     engine::App* app = engine::App::CurrentOrNull();
     if (app) {

@@ -34,7 +34,8 @@ public:
     // below it) shows the subscriber state: "VIP" on grey for an offer, "VIP Active" on green.
     static void ShowButtonState(engine::Node& vipButton);
     // Shows or hides the banner advert; installed by the advert code, nothing when unset.
-    static std::function<void(bool visible)> SetBannerVisible;
+    using BannerSwitch = std::function<void(bool visible)>;
+    [[nodiscard]] static BannerSwitch& SetBannerVisible();
 
 private:
     // Whether a stored gift date ("yyyy-MM-dd") is today's or later.

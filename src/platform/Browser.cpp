@@ -3,13 +3,18 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "engine/App.h"
+
 namespace platform {
 
 namespace {
 std::mutex openerLock;
+struct InstalledOpener {
+    Browser::Opener opener;
+};
+// The app's opener: a stand-in a test installs goes with its app.
 Browser::Opener& CurrentOpener() {
-    static Browser::Opener opener;
-    return opener;
+    return engine::AppState<InstalledOpener>().opener;
 }
 }  // namespace
 

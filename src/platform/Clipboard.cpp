@@ -2,12 +2,17 @@
 
 #include <SDL.h>
 
+#include "engine/App.h"
+
 namespace platform {
 
 namespace {
+struct InstalledClipboard {
+    std::unique_ptr<Clipboard> clipboard;
+};
+// The app's clipboard: one a test installs goes with its app.
 std::unique_ptr<Clipboard>& Installed() {
-    static std::unique_ptr<Clipboard> clipboard;
-    return clipboard;
+    return engine::AppState<InstalledClipboard>().clipboard;
 }
 }  // namespace
 

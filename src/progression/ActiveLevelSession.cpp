@@ -13,6 +13,7 @@
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
 #include "board/GameArea.h"
+#include "board/GamePopups.h"
 #include "board/GameScreen.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
@@ -21,11 +22,11 @@
 #include "engine/Number.h"
 #include "level/BoardState.h"
 #include "monetisation/AdViewController.h"
-#include "progression/GamePopups.h"
+#include "monetisation/PopupStarterPack.h"
 #include "progression/LevelGifts.h"
-#include "progression/LevelPack.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
+#include "server/LevelPack.h"
 #include "server/NetRequests.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -363,13 +364,14 @@ void ActiveLevelSession::OpenCompletionPopup(PackInfo* pack, LevelData* level, c
         lastLevelFinishedWasLastOfPack = isLastLevelOfPack;
         // Paid as the popup shows it; the popup only displays what was credited.
         const bool awarded = outcome.gift && links.gifts.Pay(*outcome.gift);
-        EventData data{isLastLevelOfPack, outcome.progressed, awarded, outcome.from, outcome.to,
-                       numLevelsForGift, numCoinsPerGift};
+        const int levelsInPack = static_cast<int>(pack->LevelDatas().size());
+        EventData data{isLastLevelOfPack, outcome.progressed, awarded,         outcome.from,
+                       outcome.to,        numLevelsForGift,   numCoinsPerGift, levelsInPack};
         links.openPopup(GamePopup::PopupLevelComplete, data, [this](bool cancelled, const EventData& out) {
             OnLevelCompletePopupClosed(cancelled, out);
         });
     } else {
-        PopupItemCollect::GetPath = ITEM_GET_PATH::Other;
+        PopupItemCollect::GetPath() = ITEM_GET_PATH::Other;
         links.openPopup(GamePopup::PopupItemCollect, {ItemType::Hint, 1}, [](bool, const EventData&) {
             if (ScreenManager* screens = ScreenManager::Instance()) screens->Back();
         });
@@ -406,7 +408,7 @@ void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const Ev
     } else if (action == "next_level") {
         if (AnnounceFifthPack()) return;
         auto proceed = [this](bool, const EventData&) { ContinueAfterLevelComplete(); };
-        if (starterPackShownOnSession || !PlayerDataManager::Instance().IsStarterPackValidate()) {
+        if (PopupStarterPack::ShowOnSession() || !PlayerDataManager::Instance().IsStarterPackValidate()) {
             if (links.progress.GetNumTotalCompletedLevels() ==
                 GameOptions::GetOptionValue(GameOptions::SHOW_RATING_POPUP_LEVEL, 40)) {
                 if (!links.openPopup(GamePopup::PopupRating, {}, proceed)) ContinueAfterLevelComplete();
@@ -414,7 +416,7 @@ void ActiveLevelSession::OnLevelCompletePopupClosed(bool /*cancelled*/, const Ev
                 ContinueAfterLevelComplete();
             }
         } else {
-            starterPackShownOnSession = true;
+            PopupStarterPack::ShowOnSession() = true;
             if (!links.openPopup(GamePopup::PopupStarterPack, {}, proceed)) ContinueAfterLevelComplete();
         }
     }

@@ -82,8 +82,6 @@ public:
     std::function<void()> onLevelComplete;
     engine::RoutineHandle timeCheckCoroutine;
     int adRewardHintMissCount = 3;
-    // The starter pack was offered after a level in this run.
-    bool starterPackShownOnSession = false;
 
     [[nodiscard]] bool IsLevelDataAvailable() const { return ActiveLevelData && ActiveLevelSaveData; }
     void StartLevel(PackInfo* packInfo, LevelData* levelData, LevelData* obstacleData);

@@ -67,7 +67,7 @@ engine::Routine AutoPlayer::BoardInView() {
     // home ends first.
     co_await engine::Until([this] {
         const bool popup = Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow();
-        return !popup && gameArea.Get() && !gameArea->animating;
+        return !popup && gameArea.Get() && !gameArea->Animating();
     });
 }
 
@@ -79,7 +79,7 @@ engine::Routine AutoPlayer::Play() {
     // Wait for the board of the active level, and for any flight home to end.
     co_await engine::Until([this] {
         GameArea* area = gameArea.Get();
-        return area && area->activeLevelData && !area->shapeObjects.empty();
+        return area && area->ActiveLevel() && !area->Pieces().empty();
     });
     co_await Settle(5);
     GameArea* area = gameArea.Get();
@@ -106,7 +106,7 @@ engine::Routine AutoPlayer::Play() {
         }
         if (!failure.empty()) break;
         ++piecesPlaced;
-        if (!gameArea.Get() || !gameArea->activeLevelData) break;  // solved: the board let go
+        if (!gameArea.Get() || !gameArea->ActiveLevel()) break;  // solved: the board let go
     }
     finished = true;
 }
@@ -151,7 +151,7 @@ engine::Routine AutoPlayer::DragPiece(ShapeObject& piece) {
         co_await engine::NextFrame();
     }
     co_await Settle(20);
-    if (area->activeShapeObject != &piece || !piece.FirstTile()) {
+    if (area->HeldPiece() != &piece || !piece.FirstTile()) {
         Queue(UP, pointer);
         failure = "piece " + std::to_string(piece.shape->index) + " did not follow the pointer";
         co_return;
@@ -187,9 +187,9 @@ engine::Routine AutoPlayer::KeyPiece(ShapeObject& piece) {
     GameArea* area = gameArea.Get();
     const std::string name = "piece " + std::to_string(piece.shape->index);
     if (!area) co_return;
-    co_await engine::Until([this] { return gameArea.Get() && !gameArea->animating; });
+    co_await engine::Until([this] { return gameArea.Get() && !gameArea->Animating(); });
     // Tab through the resting pieces until this one is chosen.
-    for (std::size_t i = 0; i <= area->shapeObjects.size() && area->ChosenPiece() != &piece; ++i)
+    for (std::size_t i = 0; i <= area->Pieces().size() && area->ChosenPiece() != &piece; ++i)
         co_await Press(engine::Key::Tab);
     if (area->ChosenPiece() != &piece) {
         failure = name + " could not be chosen with Tab";
@@ -197,7 +197,7 @@ engine::Routine AutoPlayer::KeyPiece(ShapeObject& piece) {
     }
     for (int turns = (6 - piece.shape->RotateCount() % 6) % 6; turns > 0; --turns) {
         co_await Press(engine::Key::R);
-        co_await engine::Until([this] { return gameArea.Get() && !gameArea->animating; });
+        co_await engine::Until([this] { return gameArea.Get() && !gameArea->Animating(); });
     }
     const CellPos target = piece.shape->originCellPositions.front();
     // The first arrow lifts the piece onto the board; then step toward the target, across first,

@@ -1,6 +1,7 @@
 #include "progression/BottomUI.h"
 
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
@@ -8,7 +9,6 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"

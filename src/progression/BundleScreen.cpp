@@ -1,32 +1,30 @@
 #include "progression/BundleScreen.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "analytics/FBAppEvent.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
-#include "engine/Input.h"
 #include "engine/Node.h"
 #include "engine/Number.h"
 #include "engine/RectMask.h"
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "engine/World.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
 #include "progression/PackListItem.h"
 #include "progression/PackLocks.h"
+#include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/ObjectPool.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
+#include "shell/SwipePager.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -59,6 +57,8 @@ BundleScreen& BundleScreen::Build(engine::Node& parent) {
     engine::Node& window = root.CreateChild("Pages");
     SpanHeight(window, 720, LIST_TOP_INSET, LIST_BOTTOM_INSET);
     window.AddComponent<engine::RectMask>();
+    auto& pager = window.AddComponent<SwipePager>();
+    screen.pager = &pager;
     engine::Node& strip = window.CreateChild("PaginationRect");
     SpanHeight(strip, 720, 0, 0);
     screen.paginationRect = &strip;
@@ -67,9 +67,9 @@ BundleScreen& BundleScreen::Build(engine::Node& parent) {
         SpanHeight(pageNode, 720, 0, 0, PAGE_WIDTH * static_cast<float>(i));
         engine::Node& list = pageNode.CreateChild("List");
         list.Stretch();
+        // The list takes the vertical drags; the horizontal ones go on to the pager.
         auto& scroll = list.AddComponent<engine::ScrollView>();
         scroll.SetHorizontal(false);
-        scroll.SetVertical(false);
         // Catch presses between items so the list can be dragged there too.
         auto& hit = list.AddComponent<engine::Image>();
         hit.SetColor({0, 0, 0, 0});
@@ -96,11 +96,24 @@ BundleScreen& BundleScreen::Build(engine::Node& parent) {
     UiBuild::PlaceAt(right.GetNode(), {0.5f, 1.0f}, {100, 100}, {280, -HEADER_Y});
     screen.leftBundleButton = &left;
     screen.rightBundleButton = &right;
-    for (engine::Image* dot : UiBuild::PageDots(root, PAGE_COUNT, 24, 40, 0)) {
+    const std::vector<engine::Image*> dots = UiBuild::PageDots(root, PAGE_COUNT, 24, 40, 0);
+    for (engine::Image* dot : dots) {
         engine::Node& n = dot->GetNode();
         UiBuild::PlaceAt(n, {0.5f, 1.0f}, n.SizeDelta(), {n.AnchoredPosition().x, -DOTS_Y});
         screen.pageButtons.emplace_back(dot);
     }
+    SwipePager::Options options;
+    options.pageWidth = PAGE_WIDTH;
+    options.pageChange = PAGE_CHANGE;
+    options.dotSpacing = 40.0f;
+    pager.Setup(strip, options, dots);
+    engine::Weak<BundleScreen> self(&screen);
+    pager.onPageChanged = [self](int) {
+        if (BundleScreen* s = self.Get()) s->UpdatePageButtons(true);
+    };
+    pager.onSwiping = [self](bool swiping) {
+        if (BundleScreen* s = self.Get()) s->SetArrowsVisible(!swiping);
+    };
     return screen;
 }
 
@@ -119,8 +132,7 @@ void BundleScreen::Initialize() {
     SetBundleIndex(0);
     for (std::size_t i = 1; i <= std::min<std::size_t>(bundles, pageTitles.size()); ++i)
         if (auto* t = pageTitles[i - 1].Get())
-            t->SetText(
-                NavigationScreens::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
+            t->SetText(GameText::Text("BUNDLE_NAME_" + std::to_string(i), "Bundle " + std::to_string(i)));
     GameEventManager::Listen(GameEvents::SHOW_ROTATE_BUNDLE,
                              EventHandler::Bind(this, &BundleScreen::OnShowRotateBundle));
 }
@@ -157,19 +169,10 @@ int BundleScreen::MaxPage() const {
 void BundleScreen::UpdateUI(bool animate) {
     if (pages.size() > 2)
         if (auto* p = pages[2].Get()) p->SetActive(PlayerDataManager::Instance().RotateModeEnabled());
-    page = std::clamp(page, 0, MaxPage());
     // The strip always ends on the page shown (it may have been sent towards a page that is gone).
-    if (engine::Node* strip = paginationRect.Get(); strip && !HorizontalDrag) {
-        const float target = static_cast<float>(page) * -PAGE_WIDTH;
-        if (std::fabs(strip->LocalPosition().x - target) > 0.5f) {
-            if (animate) {
-                MoveToPage();
-            } else {
-                engine::KillTweens(*strip);
-                isAnimatingContainers = false;
-                strip->SetLocalPosition({target, strip->LocalPosition().y});
-            }
-        }
+    if (SwipePager* p = pager.Get()) {
+        p->SetPageCount(MaxPage() + 1);
+        p->SetPage(p->Page(), animate);
     }
     UpdatePageButtons(animate);
     for (auto& pool : packListPools) pool->ReturnAllObjectsToPool();
@@ -225,15 +228,15 @@ std::string BundleScreen::PageTitle(int pageIndex) const {
     if (GameManager* game = GameManager::Instance())
         for (const auto& bundle : game->BundleInfos())
             if (PageOfBundle(bundle.bid) == pageIndex)
-                return NavigationScreens::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
+                return GameText::Text(bundle.bundleName, "Bundle " + std::to_string(bundle.bid));
     const std::string number = std::to_string(pageIndex + 1);
-    return NavigationScreens::Text("BUNDLE_NAME_" + number, "Bundle " + number);
+    return GameText::Text("BUNDLE_NAME_" + number, "Bundle " + number);
 }
 
 void BundleScreen::UpdateTitle(bool animate) {
     engine::Text* title = bundleText.Get();
     if (!title) return;
-    const std::string name = PageTitle(page);
+    const std::string name = PageTitle(Page());
     if (!animate) {
         // Set at once; a swap still under way would otherwise leave it faded or stale.
         engine::KillTweens(*title);
@@ -255,60 +258,37 @@ void BundleScreen::UpdateTitle(bool animate) {
     });
 }
 
+int BundleScreen::Page() const {
+    const SwipePager* p = pager.Get();
+    return p ? p->Page() : 0;
+}
+
 void BundleScreen::OnLeftButtonClicked() {
-    if (isAnimatingContainers) return;
+    if (pager.Get() && !pager->IsResting()) return;
     previousBundleIndex = currentBundleIndex;
     SetBundleIndex(currentBundleIndex - 1);
     UpdateUI(true);
 }
 
 void BundleScreen::OnRightButtonClicked() {
-    if (isAnimatingContainers) return;
+    if (pager.Get() && !pager->IsResting()) return;
     previousBundleIndex = currentBundleIndex;
     SetBundleIndex(currentBundleIndex + 1);
     UpdateUI(true);
 }
 
-void BundleScreen::MoveToPage() {
-    engine::Node* strip = paginationRect.Get();
-    if (!strip) return;
-    engine::KillTweens(*strip);
-    isAnimatingContainers = true;
-    engine::Weak<BundleScreen> self(this);
-    engine::TweenLocalX(*strip, static_cast<float>(page) * -PAGE_WIDTH, 0.5f)
-        .SetEase(engine::Ease::OutBack)
-        .OnComplete([self] {
-            if (BundleScreen* s = self.Get()) s->isAnimatingContainers = false;
-        });
-}
-
 void BundleScreen::OnPaginationButtonLeft() {
-    page = std::clamp(page - 1, 0, MaxPage());
-    MoveToPage();
-    UpdatePageButtons(true);
+    if (SwipePager* p = pager.Get()) p->SetPage(p->Page() - 1, true);
 }
 
 void BundleScreen::OnPaginationButtonRight() {
-    page = std::clamp(page + 1, 0, MaxPage());
-    MoveToPage();
-    UpdatePageButtons(true);
+    if (SwipePager* p = pager.Get()) p->SetPage(p->Page() + 1, true);
 }
 
 void BundleScreen::UpdatePageButtons(bool animate) {
-    const int maxPage = MaxPage();
+    const int page = Page();
     if (auto* b = leftBundleButton.Get()) b->SetInteractable(page > 0);
-    if (auto* b = rightBundleButton.Get()) b->SetInteractable(page < maxPage);
-    for (std::size_t i = 0; i < pageButtons.size(); ++i)
-        if (auto* img = pageButtons[i].Get()) {
-            img->GetNode().SetActive(static_cast<int>(i) <= maxPage);
-            img->SetColor(static_cast<int>(i) == page ? pageButtonActiveColor : pageButtonDefaultColor);
-            img->GetNode().SetLocalScale(static_cast<int>(i) == page ? 1.25f : 1.0f);
-        }
-    // Dots centred for the pages there are.
-    for (std::size_t i = 0; i < pageButtons.size(); ++i)
-        if (auto* img = pageButtons[i].Get())
-            img->GetNode().SetAnchoredPosition(
-                {(static_cast<float>(i) - static_cast<float>(maxPage) / 2.0f) * 40.0f, 345});
+    if (auto* b = rightBundleButton.Get()) b->SetInteractable(page < MaxPage());
     UpdateTitle(animate);
 }
 
@@ -317,89 +297,18 @@ void BundleScreen::SetArrowsVisible(bool visible) {
     if (auto* b = rightBundleButton.Get()) b->GetNode().SetActive(visible);
 }
 
-void BundleScreen::Update() {
-    ScreenManager* screens = ScreenManager::Instance();
-    const bool current = screens && screens->CurrentScreenId() == id && IsShown();
-    const engine::Input& input = GetNode().GetWorldRef().GetInput();
-    const bool down = input.AnyDown();
-    const bool popupOpen =
-        Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow();
-    if (current && !popupOpen) {
-        const engine::Canvas& canvas = GetNode().GetWorldRef().GetCanvas();
-        engine::Vec2 screenPoint = input.LastPosition();
-        for (const auto& p : input.Pointers())
-            if (p.down) {
-                screenPoint = p.position;
-                break;
-            }
-        const engine::Vec2 point = canvas.ScreenToCanvas(screenPoint);
-        if (!pointerWasDown && (down || input.AnyPressedThisFrame())) OnPointerPressed(point);
-        if (tracking && down) OnPointerHeld(point);
-        if (tracking && !down) OnPointerReleased(point);
-    } else if (tracking && !down) {
-        OnPointerReleased(lastPointerPos);
-    }
-    pointerWasDown = down;
-    // The lists scroll only on vertical drags. They claim a drag when it starts, which can be
-    // in the same frame the drag is told apart here, so they stay ready unless it is horizontal.
-    for (auto& weak : scrollRects)
-        if (auto* scroll = weak.Get()) scroll->SetVertical(!HorizontalDrag);
-}
-
-void BundleScreen::OnPointerPressed(engine::Vec2 point) {
-    HorizontalDrag = false;
-    VerticalDrag = false;
-    firstPointerPos = point;
-    lastPointerPos = point;
-    tracking = true;
-    if (auto* strip = paginationRect.Get()) paginationRectAnchor = strip->AnchoredPosition();
-}
-
-void BundleScreen::OnPointerHeld(engine::Vec2 point) {
-    lastPointerPos = point;
-    const engine::Vec2 d = lastPointerPos - firstPointerPos;
-    if (std::fabs(d.x) > DRAG_DECIDE && !HorizontalDrag && !VerticalDrag)
-        HorizontalDrag = true;
-    else if (std::fabs(d.y) > DRAG_DECIDE && !HorizontalDrag && !VerticalDrag)
-        VerticalDrag = true;
-    if (HorizontalDrag) {
-        if (auto* strip = paginationRect.Get()) {
-            engine::KillTweens(*strip);
-            strip->SetAnchoredPosition({paginationRectAnchor.x + d.x, paginationRectAnchor.y});
-        }
-        SetArrowsVisible(false);
-    }
-}
-
-void BundleScreen::OnPointerReleased(engine::Vec2 point) {
-    tracking = false;
-    lastPointerPos = point;
-    if (HorizontalDrag) {
-        const float dx = lastPointerPos.x - firstPointerPos.x;
-        if (dx > PAGE_CHANGE)
-            page -= 1;
-        else if (dx < -PAGE_CHANGE)
-            page += 1;
-        page = std::clamp(page, 0, MaxPage());
-        MoveToPage();
-    }
-    UpdatePageButtons(true);
-    SetArrowsVisible(true);
-    HorizontalDrag = false;
-    VerticalDrag = false;
-}
-
 void BundleScreen::OnShowRotateBundle(const std::string&, const EventData&) {
     // The rotate-mode page, or the last page there is while rotate mode is still locked.
-    page = std::min(2, MaxPage());
-    MoveToPage();
+    if (SwipePager* p = pager.Get()) {
+        p->SetPageCount(MaxPage() + 1);
+        p->SetPage(2, true);
+    }
     UpdateUI(true);
 }
 
 void BundleScreen::OnPackItemSelected(int /*index*/, PackInfo* pack) {
     GameManager* game = GameManager::Instance();
-    // A press that became a drag of the pages or the list is no tap on a pack.
-    if (!pack || !game || HorizontalDrag || VerticalDrag) return;
+    if (!pack || !game) return;
     auto& popups = Plover::PopupManager::Instance();
     engine::Weak<BundleScreen> self(this);
     if (!PackLocks::IsPackLocked(*game, *pack)) {

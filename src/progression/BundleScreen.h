@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Color.h"
 #include "engine/Object.h"
-#include "engine/Vec2.h"
 #include "shell/EventArg.h"
 #include "shell/Screen.h"
 
@@ -20,15 +18,15 @@ class Text;
 }  // namespace engine
 class ObjectPool;
 class PackInfo;
+class SwipePager;
 
 // The bundle list ("bundle"): one 720-unit page per bundle, side by side on a strip, each page a
-// vertical list of pack items. Pages change by a horizontal drag (decided after 10 units, a page
-// change beyond 100 units), by the arrows or by the rotate-mode event; the third page (the
-// rotate-mode bundle) exists only with rotate mode.
+// vertical list of pack items. Pages change by a horizontal swipe (a page change beyond 100
+// units), by the arrows or by the rotate-mode event; the third page (the rotate-mode bundle)
+// exists only with rotate mode.
 class BundleScreen : public Screen {
 public:
     static constexpr float PAGE_WIDTH = 720.0f;
-    static constexpr float DRAG_DECIDE = 10.0f;
     static constexpr float PAGE_CHANGE = 100.0f;
     static constexpr int PAGE_COUNT = 3;
 
@@ -38,27 +36,19 @@ public:
     std::vector<std::unique_ptr<ObjectPool>> packListPools;
     int previousBundleIndex = -1;
     int currentBundleIndex = 0;
-    bool isAnimatingContainers = false;
     std::vector<engine::Weak<engine::ScrollView>> scrollRects;
     std::vector<engine::Weak<engine::Text>> pageTitles;
     std::vector<engine::Weak<engine::Node>> pages;
-    engine::Vec2 lastPointerPos{};
-    engine::Vec2 firstPointerPos{};
-    bool HorizontalDrag = false;
-    bool VerticalDrag = false;
-    int page = 0;
     engine::Weak<engine::Node> paginationRect;
-    engine::Vec2 paginationRectAnchor{};
     std::vector<engine::Weak<engine::Image>> pageButtons;
-    engine::Color pageButtonDefaultColor{1, 1, 1, 0.35f};
-    engine::Color pageButtonActiveColor{1, 1, 1, 1};
+    // Swipes the strip and keeps the page dots.
+    engine::Weak<SwipePager> pager;
 
     static BundleScreen& Build(engine::Node& parent);
     ~BundleScreen() override;
 
     void Initialize() override;
     void Show(bool back, bool immediate) override;
-    void Update() override;
     void OnDestroy() override;
 
     void UpdateUI(bool animate);
@@ -71,6 +61,8 @@ public:
     void OnShowRotateBundle(const std::string& eventId, const EventData& data);
 
     [[nodiscard]] int MaxPage() const;
+    // The 0-based page chosen.
+    [[nodiscard]] int Page() const;
     // The page of a bundle id (1 ... PAGE_COUNT), none for any other id.
     [[nodiscard]] static std::optional<int> PageOfBundle(int bid);
     // The name shown over a page: its bundle's, or the page's own when it has no bundle.
@@ -80,15 +72,9 @@ public:
 
 private:
     void UpdatePageButtons(bool animate);
-    void MoveToPage();
     void SetArrowsVisible(bool visible);
-    void OnPointerPressed(engine::Vec2 canvasPoint);
-    void OnPointerHeld(engine::Vec2 canvasPoint);
-    void OnPointerReleased(engine::Vec2 canvasPoint);
     void UpdateTitle(bool animate);
 
-    bool pointerWasDown = false;
-    bool tracking = false;
     engine::Weak<engine::Node> poolContainer;
     std::string titleTarget;  // the name the title shows or is fading to
 };

@@ -5,19 +5,20 @@
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/Number.h"
 #include "monetisation/AdViewController.h"
 #include "progression/ActiveLevelSession.h"
-#include "progression/GamePopups.h"
-#include "progression/LevelPack.h"
 #include "progression/PackInfo.h"
 #include "progression/PackLocks.h"
 #include "progression/SessionPacing.h"
+#include "progression/SessionPlayFacts.h"
 #include "progression/SessionProgress.h"
 #include "server/GameDataLoader.h"
 #include "server/GameOptions.h"
+#include "server/LevelPack.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SaveManager.h"
@@ -100,8 +101,9 @@ GameManager::GameManager()
       unlockedPacks(progressPart->unlockedPacks),
       NumLevelsTillAd(progressPart->NumLevelsTillAd),
       LastAdTimestamp(progressPart->LastAdTimestamp),
-      numLevelsBetweenAds(progressPart->numLevelsBetweenAds),
-      starterPackShownOnSession(session->starterPackShownOnSession) {}
+      numLevelsBetweenAds(progressPart->numLevelsBetweenAds) {
+    SessionPlayFacts::Install();
+}
 
 GameManager::~GameManager() = default;
 
@@ -211,10 +213,6 @@ void GameManager::OnLevelCompletePopupClosed(bool cancelled, const EventData& da
 
 bool GameManager::IsCompletionRunning() const {
     return session->IsCompletionRunning();
-}
-
-bool GameManager::IsActiveLevelSolved() const {
-    return session->IsActiveLevelSolved();
 }
 
 void GameManager::SaveProgressNow() {

@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "economy/ItemType.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "level/BoardConfig.h"
@@ -22,6 +21,7 @@
 #include "progression/LevelSaveData.h"
 #include "progression/LocalGameServices.h"
 #include "server/GameOptions.h"
+#include "server/ItemType.h"
 #include "shell/EventArg.h"
 #include "shell/Popup.h"
 #include "shell/SaveableManager.h"
@@ -59,12 +59,6 @@ class GameManager : public SaveableManager<GameManager> {
 
 public:
     using TimePoint = std::chrono::system_clock::time_point;
-    static constexpr int LEVELS_PER_PACK = GameOptions::LEVELS_PER_PACK;
-    static constexpr int GIFT_PERIOD = GameOptions::ITEMS_PER_PAGE;
-    // Preferences of the level gifts: per pack, the highest gift paid (in completed levels of that
-    // pack), and the gift of a completion whose payment may still be due.
-    static constexpr const char* GIFT_PAID_PREF_PREFIX = LevelGifts::PAID_PREF_PREFIX;
-    static constexpr const char* GIFT_DUE_PREF = LevelGifts::DUE_PREF;
 
     GameManager();
     ~GameManager() override;
@@ -137,9 +131,6 @@ public:
     // True from the final drop until the level-complete popup is open: the level takes no more
     // placements, resets or hints, and the bars take no input.
     [[nodiscard]] bool IsCompletionRunning() const;
-    // The active level was solved in this play (its completion may still be running): leaving it
-    // is no failure.
-    [[nodiscard]] bool IsActiveLevelSolved() const;
 
     void OnAppPause() override;
     void OnAppResume() override;
@@ -180,9 +171,6 @@ public:
     [[nodiscard]] PackInfo* GetPackDataById(const std::string& pid) const;
     [[nodiscard]] int GetNumTotalCompletedLevels() const;
     [[nodiscard]] int GetNumCompletedLevels(const PackInfo& packInfo) const;
-
-    // The starter pack was offered after a level in this run.
-    bool& starterPackShownOnSession;
 
 protected:
     void LoadSaveData(bool exists, const nlohmann::ordered_json& saveData) override;

@@ -17,7 +17,7 @@ int GameManager::GetCountOfCrown() const {
     int crowns = 0;
     for (const auto& bundle : bundleInfos)
         for (const auto& pack : bundle.packInfos)
-            if (GetNumCompletedLevels(*pack) == LEVELS_PER_PACK) ++crowns;
+            if (GetNumCompletedLevels(*pack) == GameOptions::LEVELS_PER_PACK) ++crowns;
     return crowns;
 }
 

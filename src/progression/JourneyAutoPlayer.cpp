@@ -12,12 +12,7 @@
 #include "board/GameScreen.h"
 #include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
-#include "economy/PopupDailyReward.h"
 #include "economy/PopupItemCollect.h"
-#include "economy/PopupLevelComplete.h"
-#include "economy/PopupQuest.h"
-#include "economy/QuestListItem.h"
-#include "economy/QuestManager.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
@@ -27,6 +22,7 @@
 #include "level/LevelData.h"
 #include "monetisation/AdNetworkManager.h"
 #include "monetisation/IAPManager.h"
+#include "monetisation/PopupDailyReward.h"
 #include "monetisation/PopupPurchaseRotate.h"
 #include "monetisation/StoreSheet.h"
 #include "platform/DesktopAdProvider.h"
@@ -39,6 +35,10 @@
 #include "progression/MainScreen.h"
 #include "progression/PackListItem.h"
 #include "progression/PackLocks.h"
+#include "progression/PopupLevelComplete.h"
+#include "progression/PopupQuest.h"
+#include "progression/QuestListItem.h"
+#include "progression/QuestManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
 
@@ -387,15 +387,15 @@ private:
             Fail(JourneyPacks::WhyNoneOpen(*game));
             return false;
         }
-        if (next->page != bundles.page) {
-            if (next->page > bundles.page)
+        if (next->page != bundles.Page()) {
+            if (next->page > bundles.Page())
                 bundles.OnPaginationButtonRight();
             else
                 bundles.OnPaginationButtonLeft();
             runner.Step(40);
             return true;
         }
-        for (engine::Node* node : bundles.PackItems(bundles.page)) {
+        for (engine::Node* node : bundles.PackItems(bundles.Page())) {
             auto* item = node->GetComponent<PackListItem>();
             engine::Node* card = node->FindChild("Card");
             if (!item || item->Data != next->pack || !card) continue;
@@ -404,7 +404,7 @@ private:
                 Fail("pack " + next->pack->packId + " does not open from the bundle list");
                 return false;
             }
-            const auto page = static_cast<std::size_t>(bundles.page);
+            const auto page = static_cast<std::size_t>(bundles.Page());
             engine::ScrollView* scroll = page < bundles.scrollRects.size() ? bundles.scrollRects[page].Get() : nullptr;
             if (!Reachable(*card) && scroll) {
                 ScrollTowards(*card, scroll->GetNode());
@@ -468,11 +468,11 @@ private:
         for (std::size_t i = 0; i < levels.size(); ++i) {
             if (game->IsLevelCompleted(*levels[i]) || PackLocks::IsLevelLocked(*game, *levels[i])) continue;
             const int page = static_cast<int>(i) / 20;
-            if (page != list.page) {
+            if (page != list.Page()) {
                 // Swipe towards the level's page.
                 const engine::Vec2 centre = runner.ScreenPointOf(list.GetNode());
                 const float dx =
-                    static_cast<float>(runner.Width()) * 0.45f * (page > list.page ? -1.0f : 1.0f);
+                    static_cast<float>(runner.Width()) * 0.45f * (page > list.Page() ? -1.0f : 1.0f);
                 runner.Drag(centre, centre + engine::Vec2{dx, 0}, 12);
                 runner.Step(40);
                 return true;

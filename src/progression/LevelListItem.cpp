@@ -6,7 +6,6 @@
 #include "engine/Text.h"
 #include "level/LevelData.h"
 #include "progression/GameManager.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
 #include "progression/PackLocks.h"
 #include "shell/UiBuild.h"
@@ -49,8 +48,7 @@ engine::Node& LevelListItem::Build(engine::Node& parent) {
     text.SetShadow(engine::Text::Effect{{0, 0, 0, 0.35f}, {0, -2}});
     item.levelNumberText = &text;
 
-    item.completeIcon =
-        &UiBuild::Icon(face, "icon_star", {40, 40}, {0, -40}, NavigationScreens::GOLD).GetNode();
+    item.completeIcon = &UiBuild::Icon(face, "icon_star", {40, 40}, {0, -40}, UiBuild::GOLD).GetNode();
     item.completeIcon->GetComponent<engine::Image>()->SetRaycastTarget(false);
     item.lockedIcon = &UiBuild::Icon(face, "icon_lock", {44, 44}, {0, 0}, {1, 1, 1, 0.85f}).GetNode();
     item.lockedIcon->GetComponent<engine::Image>()->SetRaycastTarget(false);

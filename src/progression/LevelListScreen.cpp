@@ -1,27 +1,25 @@
 #include "progression/LevelListScreen.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "engine/Image.h"
-#include "engine/Input.h"
 #include "engine/Node.h"
 #include "engine/RectMask.h"
 #include "engine/Text.h"
-#include "engine/World.h"
 #include "level/LevelData.h"
 #include "monetisation/AdViewController.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
 #include "progression/LevelListContainer.h"
 #include "progression/LevelListItem.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
 #include "progression/PackLocks.h"
+#include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
+#include "shell/SwipePager.h"
 #include "shell/UiBuild.h"
 
 LevelListScreen::~LevelListScreen() = default;
@@ -43,14 +41,28 @@ LevelListScreen& LevelListScreen::Build(engine::Node& parent) {
     engine::Node& strip = UiBuild::Place(window.CreateChild("LevelListScrollRect"), {720, 760}, {0, 0});
     screen.levelListScrollRect = &strip;
 
-    for (engine::Image* dot : UiBuild::PageDots(root, 3, 26, 44, -430)) screen.pageButton.emplace_back(dot);
+    const std::vector<engine::Image*> dots =
+        UiBuild::PageDots(root, PageListHandler<LevelData*, LevelListItem>::PAGE_COUNT, 26, 44, -430);
+    for (engine::Image* dot : dots) screen.pageButton.emplace_back(dot);
+    auto& pager = window.AddComponent<SwipePager>();
+    SwipePager::Options options;
+    options.pageWidth = PAGE_WIDTH;
+    options.pageChange = thr;
+    options.dotSpacing = 44.0f;
+    pager.Setup(strip, options, dots);
+    pager.SetPageCount(PageListHandler<LevelData*, LevelListItem>::PAGE_COUNT);
+    engine::Weak<LevelListScreen> self(&screen);
+    pager.onPageChanged = [self](int p) {
+        if (LevelListScreen* s = self.Get(); s && s->levelListHandler) s->levelListHandler->SetPage(p);
+    };
+    screen.pager = &pager;
     return screen;
 }
 
 void LevelListScreen::Initialize() {
     Screen::Initialize();
-    GameEventManager::Listen(GameEvents::PACK_SELECTED, EventHandler::Bind(this, &LevelListScreen::OnPackSelected));
-    SetPageButtonColor(0);
+    GameEventManager::Listen(GameEvents::PACK_SELECTED,
+                             EventHandler::Bind(this, &LevelListScreen::OnPackSelected));
 }
 
 void LevelListScreen::OnDestroy() {
@@ -65,7 +77,6 @@ void LevelListScreen::OnPackSelected(const std::string&, const EventData& data) 
     PackInfo* pack = data[0].Object<PackInfo>();
     if (!pack) return;
     if (pack != currentPackInfo) UpdateList(*pack);
-    forcemove = true;
     GameManager* game = GameManager::Instance();
     const int completed = game ? game->GetNumCompletedLevels(*pack) : 0;
     SetPage(std::clamp(completed / PageListHandler<LevelData*, LevelListItem>::ITEMS_PER_PAGE, 0, 2));
@@ -73,8 +84,7 @@ void LevelListScreen::OnPackSelected(const std::string&, const EventData& data) 
 
 void LevelListScreen::UpdateList(PackInfo& pack) {
     currentPackInfo = &pack;
-    if (auto* t = packNameText.Get())
-        t->SetText(NavigationScreens::Text(pack.packName, "Pack " + pack.packId));
+    if (auto* t = packNameText.Get()) t->SetText(GameText::Text(pack.packName, "Pack " + pack.packId));
     std::vector<LevelData*> levels;
     for (const auto& level : pack.LevelDatas()) levels.push_back(level.get());
     if (levelListHandler) {
@@ -92,9 +102,6 @@ void LevelListScreen::UpdateList(PackInfo& pack) {
         if (LevelListScreen* s = self.Get()) s->OnLevelListItemClicked(level);
     };
     levelListHandler->Setup();
-    levelListHandler->OnSetPage = [self](int p) {
-        if (LevelListScreen* s = self.Get()) s->SetPageButtonColor(p);
-    };
 }
 
 void LevelListScreen::Show(bool back, bool immediate) {
@@ -103,83 +110,24 @@ void LevelListScreen::Show(bool back, bool immediate) {
 }
 
 void LevelListScreen::SetPage(int p) {
-    const int maxPage = levelListHandler ? levelListHandler->maxPage : 3;
-    page = std::clamp(p, 0, maxPage - 1);
-    if (levelListHandler) levelListHandler->SetPage(page);
-    engine::Node* strip = levelListScrollRect.Get();
-    targetPosition = {static_cast<float>(page) * -PAGE_WIDTH, strip ? strip->AnchoredPosition().y : 0.0f};
+    SwipePager* swipes = pager.Get();
+    if (!swipes) return;
+    swipes->SetPageCount(levelListHandler ? levelListHandler->maxPage : swipes->PageCount());
+    swipes->SetPage(p, false);
 }
 
-void LevelListScreen::SetPageButtonColor(int currentPage) {
-    for (std::size_t i = 0; i < pageButton.size(); ++i)
-        if (auto* img = pageButton[i].Get()) {
-            img->SetColor(static_cast<int>(i) == currentPage ? pageButtonActiveColor
-                                                             : pageButtonDefaultColor);
-            img->GetNode().SetLocalScale(static_cast<int>(i) == currentPage ? 1.25f : 1.0f);
-        }
-}
-
-void LevelListScreen::Update() {
-    ScreenManager* screens = ScreenManager::Instance();
-    const bool current = screens && screens->CurrentScreenId() == id && IsShown();
-    const engine::Input& input = GetNode().GetWorldRef().GetInput();
-    const bool down = input.AnyDown();
-    const bool popupOpen =
-        Plover::PopupManager::Exists() && Plover::PopupManager::Instance().IsOpenPopupNow();
-    if (current && !popupOpen) {
-        engine::Vec2 screenPoint = input.LastPosition();
-        for (const auto& p : input.Pointers())
-            if (p.down) {
-                screenPoint = p.position;
-                break;
-            }
-        lastTouchedPosition = GetNode().GetWorldRef().GetCanvas().ScreenToCanvas(screenPoint);
-        if (!pointerWasDown && (down || input.AnyPressedThisFrame()) && !pressed) {
-            pressed = true;
-            firstTouchedPosition = lastTouchedPosition;
-        }
-        if (down && pressed) CheckPagination(false);
-        if (!down && pressed) CheckPagination(true);
-    } else if (!down) {
-        pressed = false;
-    }
-    pointerWasDown = down;
-
-    engine::Node* strip = levelListScrollRect.Get();
-    if (!strip) return;
-    if (forcemove) {
-        strip->SetAnchoredPosition(targetPosition);
-        forcemove = false;
-    }
-    if (!pressed) {
-        const engine::Vec2 at = strip->AnchoredPosition();
-        const engine::Vec2 remaining = targetPosition - at;
-        animating = std::fabs(remaining.x) > 0.5f || std::fabs(remaining.y) > 0.5f;
-        strip->SetAnchoredPosition(animating ? at + remaining * 0.2f : targetPosition);
-    }
-}
-
-void LevelListScreen::CheckPagination(bool force) {
-    const float dx = lastTouchedPosition.x - firstTouchedPosition.x;
-    if (dx > thr) {
-        SetPage(page - 1);
-        pressed = false;
-    } else if (dx < -thr) {
-        SetPage(page + 1);
-        pressed = false;
-    }
-    if (force) pressed = false;
+int LevelListScreen::Page() const {
+    const SwipePager* swipes = pager.Get();
+    return swipes ? swipes->Page() : 0;
 }
 
 void LevelListScreen::OnLevelListItemClicked(LevelData* level) {
     GameManager* game = GameManager::Instance();
-    engine::Node* strip = levelListScrollRect.Get();
-    if (!level || !game || !currentPackInfo || !strip) return;
-    const engine::Vec2 off = strip->AnchoredPosition() - targetPosition;
-    if (std::sqrt(off.x * off.x + off.y * off.y) > 10.0f) return;
+    if (!level || !game || !currentPackInfo) return;
+    // Still sliding to its page: the tap was aimed at where the item was.
+    if (pager.Get() && !pager->IsResting()) return;
     if (PackLocks::IsPackLocked(*game, *currentPackInfo)) {
         // None of a locked pack's levels start; a rotate-mode pack offers rotate mode instead.
-        pressed = false;
         if (currentPackInfo->unlockType == PackUnlockType::Rotate) OfferRotateMode();
         return;
     }
@@ -188,7 +136,6 @@ void LevelListScreen::OnLevelListItemClicked(LevelData* level) {
     for (const auto& o : currentPackInfo->ObstacleDatas())
         if (o->LevelIndex() == level->LevelIndex()) obstacle = o.get();
     game->StartLevel(currentPackInfo, level, obstacle);
-    pressed = false;
     if (game->adViewController) {
         game->adViewController->lobbyToGameCount += 1;
         game->CheckInterstitial();

@@ -1,19 +1,20 @@
 #include "progression/MainScreen.h"
 
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
-#include "economy/QuestManager.h"
-#include "progression/HomeBadges.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
+#include "level/HexGeometry.h"
 #include "monetisation/SubscriptionHelper.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
+#include "progression/HomeBadges.h"
+#include "progression/QuestManager.h"
 #include "server/GameOptions.h"
+#include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -37,7 +38,8 @@ engine::Node& SideButton(engine::Node& parent, const std::string& name, const st
 
 // A hexagon sitting in the background, for texture.
 void Deco(engine::Node& parent, engine::Vec2 position, float size, float alpha, float turn) {
-    engine::Node& hex = UiBuild::Place(parent.CreateChild("Deco"), {size, size * 0.866f}, position);
+    engine::Node& hex =
+        UiBuild::Place(parent.CreateChild("Deco"), {size, HexGeometry::HexagonSize(size).y}, position);
     hex.SetRotation(turn);
     auto& img = hex.AddComponent<engine::Image>();
     img.SetSprite("pattern_hex_outline");
@@ -140,7 +142,7 @@ void MainScreen::Initialize() {
     if (engine::Node* play = playButton.Get())
         if (engine::Node* label = play->FindChild("ButtonLabel"))
             if (auto* text = label->GetComponent<engine::Text>())
-                text->SetText(NavigationScreens::Text("HOME_PLAY", "PLAY"));
+                text->SetText(GameText::Text("HOME_PLAY", "PLAY"));
 }
 
 void MainScreen::OnShowing() {

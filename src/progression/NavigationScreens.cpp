@@ -1,10 +1,7 @@
 #include "progression/NavigationScreens.h"
 
 #include "economy/PopupItemCollect.h"
-#include "economy/PopupLevelComplete.h"
 #include "economy/PopupRating.h"
-#include "economy/PopupSettings.h"
-#include "economy/QuestManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "monetisation/StorePopups.h"
@@ -12,27 +9,14 @@
 #include "progression/BundleScreen.h"
 #include "progression/LevelListScreen.h"
 #include "progression/MainScreen.h"
+#include "progression/PopupLevelComplete.h"
+#include "progression/PopupSettings.h"
+#include "progression/PopupUnlockAll.h"
+#include "progression/QuestManager.h"
 #include "progression/TopUI.h"
-#include "server/LocalizingStringManager.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
 #include "shell/SoundManager.h"
-
-std::string NavigationScreens::Text(std::string_view key, std::string_view fallback) {
-    if (!key.empty() && engine::App::CurrentOrNull()) {
-        const std::string& text = LocalizingStringManager::Instance().GetLangValue(key);
-        if (!text.empty()) return text;
-    }
-    return std::string(fallback);
-}
-
-std::string NavigationScreens::CountText(std::string_view key, int count, std::string_view fallback) {
-    if (count == 1) {
-        const std::string one = Text(std::string(key) + "_ONE");
-        if (!one.empty()) return one;
-    }
-    return Text(key, fallback);
-}
 
 void NavigationScreens::RegisterPopups(Plover::PopupManager& popups) {
     PopupLevelComplete::Register(popups);
@@ -40,6 +24,7 @@ void NavigationScreens::RegisterPopups(Plover::PopupManager& popups) {
     PopupRating::Register(popups);
     PopupSettings::Register(popups);
     StorePopups::Register(popups);
+    PopupUnlockAll::Register(popups);
     // The home screen's meta-game buttons: quests, daily missions and the daily gift.
     QuestManager::RegisterPopups(popups);
 }

@@ -1,9 +1,9 @@
 #include "progression/PackInfo.h"
 
 #include "level/LevelData.h"
-#include "progression/LevelPack.h"
-#include "progression/PackData.h"
 #include "server/GameDataLoader.h"
+#include "server/LevelPack.h"
+#include "server/PackData.h"
 
 PackInfo::PackInfo(const LevelPack& row)
     : packId(std::to_string(row.pid)),

@@ -11,9 +11,9 @@
 #include "engine/Number.h"
 #include "engine/Text.h"
 #include "progression/GameManager.h"
-#include "progression/NavigationScreens.h"
 #include "progression/PackInfo.h"
 #include "progression/PackLocks.h"
+#include "server/GameText.h"
 #include "shell/UiBuild.h"
 
 namespace {
@@ -77,8 +77,8 @@ engine::Node& PackListItem::Build(engine::Node& parent) {
     discImage.SetSprite("hex_button");
     discImage.SetColor({1, 1, 1, 0.25f});
     discImage.SetRaycastTarget(false);
-    item.iconStar = &UiBuild::Icon(disc, "icon_star", {72, 72}, {0, 2}, NavigationScreens::GOLD).GetNode();
-    item.iconCrown = &UiBuild::Icon(disc, "icon_crown", {76, 76}, {0, 2}, NavigationScreens::GOLD).GetNode();
+    item.iconStar = &UiBuild::Icon(disc, "icon_star", {72, 72}, {0, 2}, UiBuild::GOLD).GetNode();
+    item.iconCrown = &UiBuild::Icon(disc, "icon_crown", {76, 76}, {0, 2}, UiBuild::GOLD).GetNode();
     item.iconLocked = &UiBuild::Icon(disc, "icon_lock", {64, 64}, {0, 2}).GetNode();
 
     item.nameText = &UiBuild::Label(card, "", 40, {400, 52}, {50, 50}, UiBuild::TEXT_LIGHT, true);
@@ -105,8 +105,7 @@ engine::Node& PackListItem::Build(engine::Node& parent) {
     // The price of a locked pack: stars needed, or the rotate-mode cost.
     engine::Node& locked = UiBuild::Place(card.CreateChild("Locked"), {160, 44}, {190, -48});
     item.lockedContainer = &locked;
-    item.needStar =
-        &UiBuild::Icon(locked, "icon_star", {40, 40}, {-50, 0}, NavigationScreens::GOLD).GetNode();
+    item.needStar = &UiBuild::Icon(locked, "icon_star", {40, 40}, {-50, 0}, UiBuild::GOLD).GetNode();
     item.coinsAmountText = &UiBuild::Label(locked, "", 30, {100, 40}, {20, 0}, UiBuild::TEXT_LIGHT, true);
     return root;
 }
@@ -118,9 +117,8 @@ void PackListItem::Clicked() {
 void PackListItem::Setup(PackInfo& packInfo) {
     GameManager* game = GameManager::Instance();
     if (auto* b = progressBarContainer.Get()) b->SetActive(true);
-    if (auto* t = nameText.Get())
-        t->SetText(NavigationScreens::Text(packInfo.packName, "Pack " + packInfo.packId));
-    if (auto* t = descriptionText.Get()) t->SetText(NavigationScreens::Text(packInfo.packDescription));
+    if (auto* t = nameText.Get()) t->SetText(GameText::Text(packInfo.packName, "Pack " + packInfo.packId));
+    if (auto* t = descriptionText.Get()) t->SetText(GameText::Text(packInfo.packDescription));
     const auto levelCount = static_cast<int>(packInfo.LevelDatas().size());
     const int completed = game ? game->GetNumCompletedLevels(packInfo) : 0;
     shownLocked = game && PackLocks::IsPackShownLocked(*game, packInfo);
@@ -184,9 +182,9 @@ void PackListItem::Setup() {
     shownLocked = false;
     Data = nullptr;
     OnListItemClicked = {};
-    if (auto* t = nameText.Get()) t->SetText(NavigationScreens::Text("PACK_CONTINUE", "More Soon"));
+    if (auto* t = nameText.Get()) t->SetText(GameText::Text("PACK_CONTINUE", "More Soon"));
     if (auto* t = descriptionText.Get())
-        t->SetText(NavigationScreens::Text("PACK_CONTINUE_DISCRIPTION", "New packs are on their way."));
+        t->SetText(GameText::Text("PACK_CONTINUE_DISCRIPTION", "New packs are on their way."));
     if (auto* bg = packBackground.Get()) bg->SetColor(packLockedColor);
     if (auto* n = iconCrown.Get()) n->SetActive(false);
     if (auto* n = iconLocked.Get()) n->SetActive(false);

@@ -7,9 +7,14 @@
 #include "progression/PackInfo.h"
 #include "shell/CurrencyManager.h"
 
+namespace {
+struct OpenAllSwitch {
+    std::function<bool()> openAll;
+};
+}  // namespace
+
 std::function<bool()>& PackLocks::OpenAll() {
-    static std::function<bool()> openAll;
-    return openAll;
+    return engine::AppState<OpenAllSwitch>().openAll;
 }
 
 bool PackLocks::IsPackAnnounced(const PackInfo& packInfo) {

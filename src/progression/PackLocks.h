@@ -14,7 +14,7 @@ class PackInfo;
 //   float done = PackLocks::GetPackProgress(game, pack);
 class PackLocks {
 public:
-    // The editor's "open everything" switch; empty in the game.
+    // The editor's "open everything" switch of the running app; empty in the game.
     static std::function<bool()>& OpenAll();
 
     [[nodiscard]] static bool IsLevelLocked(const GameManager& game, const LevelData& levelData);

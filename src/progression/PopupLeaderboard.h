@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "engine/Object.h"
 #include "platform/GameServices.h"
 #include "shell/Popup.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progression/GamePopups.h"
+#include "board/GamePopups.h"
 #include "engine/Object.h"
 #include "shell/Popup.h"
 

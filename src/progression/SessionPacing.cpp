@@ -1,19 +1,19 @@
 #include "progression/SessionPacing.h"
 #include "server/ServerTime.h"
 
-#include "economy/PopupDailyReward.h"
 #include "monetisation/IAPManager.h"
+#include "monetisation/PopupDailyReward.h"
 #include "platform/Geolocation.h"
 
 #include <nlohmann/json.hpp>
 
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "monetisation/AdNetworkManager.h"
 #include "monetisation/AdViewController.h"
 #include "platform/HttpClient.h"
-#include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"

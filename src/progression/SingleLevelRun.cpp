@@ -9,7 +9,6 @@
 #include "board/GameBackground.h"
 #include "board/GameScreen.h"
 #include "economy/PlayerDataManager.h"
-#include "economy/PopupLevelCompleteStandIn.h"
 #include "engine/App.h"
 #include "engine/Resources.h"
 #include "engine/art/ArtLoader.h"
@@ -19,6 +18,7 @@
 #include "progression/BottomUI.h"
 #include "progression/GameManager.h"
 #include "progression/GameScreenWiring.h"
+#include "progression/PopupLevelComplete.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/Screen.h"
@@ -87,7 +87,7 @@ bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) 
 
     engine::Node& popupLayer = scene.CreateChild("Popups");
     auto& popups = popupLayer.AddComponent<Plover::PopupManager>();
-    PopupLevelCompleteStandIn::Register(popups);
+    PopupLevelComplete::Register(popups);
 
     services.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
     GameManager& game = services.CreateChild("GameManager").AddComponent<GameManager>();

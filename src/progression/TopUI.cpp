@@ -4,7 +4,9 @@
 
 #include "board/EffectManager.h"
 #include "board/GameEvents.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/PopupItemCollect.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
@@ -13,8 +15,6 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
-#include "progression/NavigationScreens.h"
 #include "server/GameDataLoader.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
@@ -33,8 +33,7 @@ engine::Text& Counter(engine::Node& parent, const std::string& name, const std::
     bg.SetSprite("bar");
     bg.SetColor({0.05f, 0.08f, 0.18f, 0.55f});
     bg.SetRaycastTarget(false);
-    UiBuild::Icon(pill, icon, {66, 66}, {-69, 0},
-                  icon == "icon_star" ? NavigationScreens::GOLD : UiBuild::TEXT_LIGHT)
+    UiBuild::Icon(pill, icon, {66, 66}, {-69, 0}, icon == "icon_star" ? UiBuild::GOLD : UiBuild::TEXT_LIGHT)
         .SetRaycastTarget(false);
     engine::Text& value = UiBuild::Label(pill, "0", 40, {124, 64}, {30, 0}, UiBuild::TEXT_LIGHT, true);
     value.GetNode().SetName("Value");
@@ -102,6 +101,7 @@ void ForEachEvent(F&& f) {
     f(GameEvents::SETUP_GAME_AREA_FINISHED);
     f(GameEvents::LEVEL_EXIT);
     f(GameEvents::COIN_EFFECT);
+    f(PopupItemCollect::COINS_COLLECTED);
 }
 
 }  // namespace
@@ -126,6 +126,8 @@ void TopUI::OnEvent(const std::string& eventId, const EventData& data) {
         OnSetupGameArea(eventId);
     } else if (eventId == GameEvents::COIN_EFFECT.name) {
         if (data.size() >= 2) OnEventCoinEffect(data[0].Get<int>(), data[1].Get<engine::Vec2>());
+    } else if (eventId == PopupItemCollect::COINS_COLLECTED.name) {
+        if (data.size() >= 2) OnCollectCoins(data[0].Get<int>(), data[1].Get<engine::Vec2>());
     }
 }
 
@@ -198,6 +200,7 @@ void TopUI::FlyCoins(int count, engine::Vec2 start, engine::Vec2 target, bool in
             effect->SetParent(layer, false);
         } else {
             effect = &UiBuild::Place(layer->CreateChild("EffCoin"), {64, 64}, start);
+            effect->SetDecoration(true);
             auto& img = effect->AddComponent<engine::Image>();
             img.SetSprite("coin");
             img.SetRaycastTarget(false);

@@ -17,13 +17,7 @@ struct GameDataLoader::Tables {
 
 GameDataLoader::Tables& GameDataLoader::Data() {
     // The tables of one application run, owned by the app: a new app starts with none.
-    if (engine::App* app = engine::App::CurrentOrNull()) {
-        if (auto* tables = app->Get<Tables>()) return *tables;
-        return app->Emplace<Tables>();
-    }
-    // Without an application (a tool): one set for the process.
-    static Tables detached;
-    return detached;
+    return engine::AppState<Tables>();
 }
 
 void GameDataLoader::ParseGameSpec(const GameSpec& specData) {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "progression/LevelBundle.h"
-#include "progression/LevelPack.h"
-#include "progression/PackData.h"
+#include "server/LevelBundle.h"
+#include "server/LevelPack.h"
+#include "server/PackData.h"
 #include "tables/GameSpec.h"
 
 // The parsed spec tables for the whole run: bundles, packs, the level texts per pack, quest rows

@@ -12,13 +12,7 @@ struct OptionTable {
 }  // namespace
 
 std::map<std::string, int, std::less<>>& GameOptions::dicSpecOptions() {
-    if (engine::App* app = engine::App::CurrentOrNull()) {
-        if (auto* table = app->Get<OptionTable>()) return table->options;
-        return app->Emplace<OptionTable>().options;
-    }
-    // Without an application (a tool): one table for the process.
-    static OptionTable detached;
-    return detached.options;
+    return engine::AppState<OptionTable>().options;
 }
 
 const std::map<std::string, int, std::less<>>& GameOptions::Options() {

@@ -1,5 +1,6 @@
 #include "server/GameServerLogManager.h"
 
+#include "engine/App.h"
 #include "engine/Clock.h"
 #include "platform/HttpClient.h"
 #include "server/GameSettings.h"
@@ -8,11 +9,19 @@
 #include "tables/Settings.h"
 
 namespace {
-GameServerLogManager::AdvertisingIdSource& AdSource() {
-    static GameServerLogManager::AdvertisingIdSource source;
-    return source;
+// The advertising id of this app and where it comes from.
+struct AdvertisingIdentity {
+    std::string id;
+    GameServerLogManager::AdvertisingIdSource source;
+};
+AdvertisingIdentity& Identity() {
+    return engine::AppState<AdvertisingIdentity>();
 }
 }  // namespace
+
+std::string& GameServerLogManager::AdvertisingID() {
+    return Identity().id;
+}
 
 void to_json(PacketJson& j, const NetReqCommon& r) {
     j = PacketJson::object();
@@ -53,7 +62,7 @@ std::string GameServerLogManager::Url() {
 }
 
 void GameServerLogManager::SetAdvertisingIdSource(AdvertisingIdSource source) {
-    AdSource() = std::move(source);
+    Identity().source = std::move(source);
 }
 
 GameServerLogManager::Clock::time_point GameServerLogManager::Now() const {
@@ -66,7 +75,7 @@ GameServerLogManager::Clock::time_point GameServerLogManager::Now() const {
 NetReqCommon GameServerLogManager::MakeCommon(std::string byEvent) {
     NetReqCommon common;
     if (auto id = NetCommonData::GetDeviceID(); !id.empty()) common.deviceId = std::move(id);
-    common.adId = AdvertisingID;
+    common.adId = AdvertisingID();
     common.byEvent = std::move(byEvent);
     common.onesignal_player_id = NetCommonData::GetPushAppId();
     return common;
@@ -75,7 +84,7 @@ NetReqCommon GameServerLogManager::MakeCommon(std::string byEvent) {
 void GameServerLogManager::Start() {
     lastSessionTime = Now();
     // The answer usually comes after the first log has gone, which then carries an empty adId.
-    if (const auto& source = AdSource()) source([](std::string id) { AdvertisingID = std::move(id); });
+    if (const auto& source = Identity().source) source([](std::string id) { AdvertisingID() = std::move(id); });
     SendSessionLog("first");
 }
 

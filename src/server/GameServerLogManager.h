@@ -59,7 +59,8 @@ public:
 
     // The production base address (the setting "server_live").
     [[nodiscard]] static std::string Url();
-    static inline std::string AdvertisingID;
+    // Empty until the platform answered (in this app).
+    [[nodiscard]] static std::string& AdvertisingID();
 
     Clock::time_point lastSessionTime;
 

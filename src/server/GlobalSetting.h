@@ -14,9 +14,9 @@ struct ConfigJson {
 // Build-wide constants of the client.
 class GlobalSetting {
 public:
-    static inline ConfigJson ConfigData{};
+    static inline const ConfigJson ConfigData{};
     // The frame rate asked for at start-up.
     static constexpr int FPS = 60;
     static constexpr int LOW_FPS = 30;
-    static inline StoreMarket storeMarket = StoreMarket::GooglePlay;
+    static constexpr StoreMarket storeMarket = StoreMarket::GooglePlay;
 };

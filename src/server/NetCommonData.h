@@ -14,10 +14,17 @@ public:
     // The text for GlobalSetting::storeMarket.
     [[nodiscard]] static std::string GetStoreMarket();
 
-    // The player's stable device id (the player data service's), or the installed provider's
-    // answer (tests). Empty when no application runs.
+    // The preference that keeps the device id.
+    static constexpr const char* KEY_DEVICE_ID = "Device";
+
+    // The player's stable device id (StoredDeviceID), or the installed provider's answer (tests).
+    // Empty when no application runs.
     static void SetDeviceIdProvider(std::function<std::string()> provider);
     [[nodiscard]] static std::string GetDeviceID();
+    // The device id kept in the running app's preferences, made from PlatformDeviceIdentifier and
+    // stored the first time it is asked for.
+    [[nodiscard]] static std::string StoredDeviceID();
+    [[nodiscard]] static std::string PlatformDeviceIdentifier();
 
     // The push-notification service's application id (setting "push_app_id").
     [[nodiscard]] static std::string GetPushAppId();

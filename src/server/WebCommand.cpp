@@ -1,11 +1,21 @@
 #include "server/WebCommand.h"
 
+#include "engine/App.h"
 #include "platform/Gzip.h"
 #include "server/NetworkManager.h"
 #include "tables/BoundedJson.h"
 
-int WebCommandBase::GenKey = 0;
+namespace {
+struct CommandSerials {
+    int last = 0;
+};
+}  // namespace
+
 std::mutex WebCommandBase::GenKeyLock;
+
+int& WebCommandBase::GenKey() {
+    return engine::AppState<CommandSerials>().last;
+}
 
 void WebCommandBase::SetResponseStringData(std::string text) {
     ResponseStringData = std::move(text);
@@ -19,13 +29,7 @@ void WebCommandBase::SetResponseByteData(std::string bytes) {
 
 void WebCommandBase::MakeKey() {
     std::lock_guard<std::mutex> lock(GenKeyLock);
-    GenKey += 1;
-    CommandKey = GenKey;
-}
-
-void WebCommandBase::ResetKeysForTesting() {
-    std::lock_guard<std::mutex> lock(GenKeyLock);
-    GenKey = 0;
+    CommandKey = ++GenKey();
 }
 
 std::string WebCommandBase::NetworkBaseUrl() {

@@ -72,9 +72,6 @@ public:
     void BindOwner(const engine::Object& owner) { ownerToken = owner.AliveToken(); }
     [[nodiscard]] bool OwnerGone() const { return ownerToken.has_value() && ownerToken->expired(); }
 
-    // Tests start the serial numbers again from 1.
-    static void ResetKeysForTesting();
-
 protected:
     // The transport's base address and packet key, read when a command is made.
     [[nodiscard]] static std::string NetworkBaseUrl();
@@ -88,7 +85,9 @@ protected:
 
 private:
     std::optional<std::weak_ptr<char>> ownerToken;
-    static int GenKey;
+    // The last command serial number of this app (a new app counts from 1 again), read and
+    // counted under GenKeyLock, which keeps commands made on several threads apart.
+    [[nodiscard]] static int& GenKey();
     static std::mutex GenKeyLock;
 };
 

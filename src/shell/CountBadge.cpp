@@ -12,6 +12,7 @@
 CountBadge& CountBadge::Attach(engine::Node& button, std::function<int()> count) {
     const engine::Vec2 half = button.Size() * 0.5f;
     engine::Node& holder = button.CreateChild("Badge");
+    holder.SetDecoration(true);  // on its button's corner, over the icon, by design
     auto& badge = holder.AddComponent<CountBadge>();
     badge.counter = std::move(count);
     engine::Node& dot =

@@ -57,6 +57,8 @@ public:
     static constexpr engine::Color SUCCESS = engine::Color::FromHex(0x278040);
     static constexpr engine::Color TEXT_DARK = engine::Color::FromHex(0x26304a);
     static constexpr engine::Color TEXT_LIGHT = engine::Color::FromHex(0xffffff);
+    // Stars, crowns and reward bursts.
+    static constexpr engine::Color GOLD = engine::Color::FromHex(0xf5c542);
 
     // A child filling its parent, optionally with a flat colour behind.
     static engine::Node& FullScreen(engine::Node& parent, const std::string& name,

@@ -232,19 +232,19 @@ TEST_F(CrossPromotionTest, WithoutAPromotionNothingIsFetched) {
 // escaped); an empty link, or one that is no web address, opens nothing.
 TEST_F(CrossPromotionTest, PressingAPromotionOpensItsLink) {
     std::vector<std::string> opened;
-    platform::Browser::SetOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
     for (const std::string url : {"https://store.example/app?id=42", "", "file:///etc/passwd"}) {
         server.SetAnswer("/plover_xpm/get_xpm_info", Answer{Promotion(pictures, 1, "", "", 1, url)});
         GameRun run(tmp.path);
+        // The stand-in belongs to this run's app.
+        platform::Browser::SetOpener([&](const std::string& link) {
+            opened.push_back(link);
+            return true;
+        });
         run.Load();
         auto& element = run.Element(PloverXPMSource::Banner);
         run.runner->Step(2);
         element.OnPressDownloadButton();
     }
-    platform::Browser::SetOpener({});
     EXPECT_EQ(opened, (std::vector<std::string>{"https://store.example/app?id=42&c=tessara%20aos&af_adset=banner"
                                                 "&psid=tessara%20aos&pssn=tessara%20aos&pssid=banner&pssn=banner"}));
 }

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "AnalyticsWorld.h"
+#include "HeadlessApp.h"
+#include "TempFolder.h"
 #include "analytics/FBAppEvent.h"
 #include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
@@ -126,12 +128,44 @@ TEST(FBAppEventTest, ReportsCarryTheGameStateOfTheirMoment) {
             const auto& last = FBAppEvent::SentEvents().back();
             EXPECT_EQ(last.name, m.event) << m.what;
             EXPECT_EQ(last.params.dump(), m.params) << m.what;
+            EXPECT_EQ(FBAppEvent::Count("PURCHASE"), std::string(m.event) == "PURCHASE" ? 1 : 0) << m.what;
         }
         const auto lines = FileLines(tmp.path / platform::AppEvents::FILE_NAME);
         ASSERT_FALSE(lines.empty()) << m.what;
         EXPECT_EQ(lines.back()["event"], m.event) << m.what;
         EXPECT_EQ(lines.back()["params"].dump(), m.params) << m.what;
-        EXPECT_EQ(FBAppEvent::Count("PURCHASE"), std::string(m.event) == "PURCHASE" ? 1 : 0) << m.what;
+    }
+    FBAppEvent::Reset();
+}
+
+// An app with no level session (tools, the start before the session is made): the reports say
+// no level is played and nothing is owned, in the same order.
+TEST(FBAppEventTest, WithoutASessionReportsSayNoLevelAndNothingOwned) {
+    const std::string platform = FBAppEvent::PlatformName();
+    const std::vector<std::pair<std::function<void()>, std::string>> reports = {
+        {[] { FBAppEvent::SendLevelStart(); },
+         R"({"PLATFORM":")" + platform +
+             R"(","LEVEL_NUMBER":-1,"LEVEL_PACK_ID":"Daily Mission","LEVEL_BLOCK_AMOUNT":0,)"
+             R"("LEVEL_OBSTACLE_EXIST":"NO","SESSION_COUNT_PLAY":0,"SESSION_COUNT_CLEAR":0,"SESSION_COUNT_FAIL":0,)"
+             R"("LEVEL_PACK_MODE":"Daily Mission"})"},
+        {[] { FBAppEvent::SendLevelClear(); },
+         R"({"PLATFORM":")" + platform +
+             R"(","LEVEL_NUMBER":-1,"LEVEL_PACK_ID":"Daily Mission","LEVEL_BLOCK_AMOUNT":0,)"
+             R"("LEVEL_OBSTACLE_EXIST":"NO","PLAYTIME_IN_SECONDS":0.0,"PLAYER_USED_HINT":false,)"
+             R"("LEVEL_PACK_MODE":"Daily Mission"})"},
+        {[] { FBAppEvent::SendUnlockPack(5, 100, "Purchase"); },
+         R"({"PLATFORM":")" + platform +
+             R"(","LEVEL_CLEARED_AMOUNT":0,"PLAYER_CURRENT_COIN":0,"DID_PLAYER_EVER_PAY":"NO",)"
+             R"("OPENED_EPISODE_NAME":5,"OPENED_EPISODE_STAR":100,"LEVEL_PACK_UNLOCK_TYPE":"Purchase"})"},
+    };
+    ScopedSettings settings;
+    FBAppEvent::Reset();
+    TempFolder tmp;
+    auto app = HeadlessApp(tmp.path);
+    for (const auto& [send, params] : reports) {
+        send();
+        ASSERT_FALSE(FBAppEvent::SentEvents().empty());
+        EXPECT_EQ(FBAppEvent::SentEvents().back().params.dump(), params);
     }
     FBAppEvent::Reset();
 }

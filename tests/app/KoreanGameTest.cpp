@@ -7,10 +7,10 @@
 #include "ShotPath.h"
 #include "TempFolder.h"
 #include "app/Game.h"
+#include "board/GamePopups.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/headless/HeadlessRunner.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
 

@@ -27,6 +27,8 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/headless/HeadlessRunner.h"
+#include "monetisation/PopupDailyReward.h"
+#include "platform/PushSdkDesktop.h"
 #include "server/NetCommonData.h"
 #include "shell/ScreenManager.h"
 #include "shell/Utilities.h"
@@ -129,6 +131,15 @@ TEST(StartupServicesTest, AnalyticsHooksAndServicesStartInTheirOrder) {
                 EXPECT_EQ(push->AppId(), NetCommonData::GetPushAppId());
                 EXPECT_FALSE(push->GetOptions().autoPrompt);
                 EXPECT_TRUE(push->PermissionAsked());
+                // The start-up adds the daily gift's reminder: due while today's gift waits.
+                engine::Node* pushRoot = app->GetWorld().FindRoot("PushSdk");
+                ASSERT_NE(pushRoot, nullptr);
+                auto* sdk = pushRoot->GetComponent<platform::PushSdkDesktop>();
+                ASSERT_NE(sdk, nullptr);
+                ASSERT_FALSE(PopupDailyReward::ClaimedToday());
+                EXPECT_EQ(sdk->CheckReminders(), 1);
+                ASSERT_FALSE(sdk->Shown().empty());
+                EXPECT_EQ(sdk->Shown().back().id, "daily_reward");
                 EXPECT_EQ(promotion->LoadCount(), 1);
                 EXPECT_TRUE(promotion->IsCompleted());
                 EXPECT_FALSE(promotion->IsEnable());

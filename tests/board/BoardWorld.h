@@ -87,7 +87,7 @@ public:
     [[nodiscard]] engine::Vec2 CellScreen(const CellPos& cell) const {
         if (auto* g = area->GridTileAt(cell)) return Screen(*g->tile.Get());
         const engine::Node& origin = *area->GridTileAt({0, 0})->tile.Get();
-        const engine::Vec2 size = area->GetHexagonTileSize(*area->activeLevelData);
+        const engine::Vec2 size = area->GetHexagonTileSize(*area->ActiveLevel());
         const auto a = HexGeometry::HexagonTilePosition(cell.x, cell.y, {size.x, size.y});
         const auto b = HexGeometry::HexagonTilePosition(0, 0, {size.x, size.y});
         const engine::Vec2 local = origin.LocalPosition() + engine::Vec2{a.x - b.x, a.y - b.y};
@@ -111,7 +111,7 @@ public:
         runner->Step(1);
         // In rotate packs a press becomes a drag once it has been held for a moment.
         if (area->Config().rotateMode) runner->StepSeconds(0.25);
-        if (area->activeShapeObject != &so) {
+        if (area->HeldPiece() != &so) {
             runner->PointerUp(id, from.x, from.y);
             runner->Step(1);
             return false;

@@ -30,7 +30,7 @@ class GameAreaTest : public BoardWorldTest {};
 
 std::vector<int> CreationOrder(const GameArea& area) {
     std::vector<int> order;
-    for (const auto& so : area.shapeObjects) order.push_back(so->shape->index);
+    for (const auto& so : area.Pieces()) order.push_back(so->shape->index);
     return order;
 }
 
@@ -38,10 +38,10 @@ TEST_F(GameAreaTest, CreationOrderAndColours) {
     PackInfo& pack = w->AddPack(std::vector<std::string>(7, FOUR), {});
     w->Play(pack, 6);
     EXPECT_EQ(CreationOrder(Area()), (std::vector<int>{2, 3, 0, 1}));
-    ASSERT_EQ(Area().shapeObjectBackgrounds.size(), 4u);
-    for (const auto& so : Area().shapeObjects) {
+    ASSERT_EQ(Area().Silhouettes().size(), 4u);
+    for (const auto& so : Area().Pieces()) {
         const std::size_t expected = static_cast<std::size_t>(so->shape->index + 4 * 6) % 10;
-        for (const Tile* t : so->tiles) EXPECT_EQ(t->tileBkg->GetSprite(), Area().tileImages[expected]);
+        for (const Tile* t : so->tiles) EXPECT_EQ(t->tileBkg->GetSprite(), Area().Look().tileImages[expected]);
         // The silhouette shares the piece's data and its home spot, drawn dark with the base picture.
         EXPECT_EQ(so->backGround->shape, so->shape);
         EXPECT_EQ(so->backGround->shapeContainerMarker.Get(), so->shapeContainerMarker.Get());
@@ -55,7 +55,7 @@ TEST_F(GameAreaTest, CreationOrderAndColours) {
     EXPECT_EQ(CreationOrder(Area()), (std::vector<int>{2, 3, 4, 5, 0, 1}));
     ShapeObject& obstacle = w->Piece(4);
     EXPECT_TRUE(obstacle.isObstacle);
-    EXPECT_EQ(obstacle.tiles[0]->tileBkg->GetSprite(), Area().tileImages[(4 + 24) % 10]);
+    EXPECT_EQ(obstacle.tiles[0]->tileBkg->GetSprite(), Area().Look().tileImages[(4 + 24) % 10]);
     EXPECT_EQ(PieceColors::Colors().size(), 10u);
     EXPECT_EQ(PieceColors::Colors()[0], engine::Color::FromHex(0xce280d));
 }
@@ -83,7 +83,7 @@ TEST_F(GameAreaTest, BoardCellsAndRebuilding) {
 
     // A second level leaves nothing of the first: every pooled object back, containers gone.
     std::vector<engine::Weak<engine::Node>> oldContainers;
-    for (const auto& so : a.shapeObjects) oldContainers.emplace_back(so->Container());
+    for (const auto& so : a.Pieces()) oldContainers.emplace_back(so->Container());
     w->Play(pack, 1);
     w->runner->Step(1);
     for (const auto& c : oldContainers) EXPECT_FALSE(c.Get());
@@ -101,9 +101,9 @@ TEST_F(GameAreaTest, HoldingAreaLayoutRingsAndCentring) {
     GameArea& a = Area();
     const int h = Area().Config().holdingHeight;
     ASSERT_EQ(h, 13);
-    ASSERT_EQ(a.markerGridTiles.size(), 13u);
-    ASSERT_EQ(a.markerGridTiles[0].size(), 20u);
-    EXPECT_EQ(a.markerGridTiles[7][3].tile->Name(), "3, 7");
+    ASSERT_EQ(a.MarkerGrid().size(), 13u);
+    ASSERT_EQ(a.MarkerGrid()[0].size(), 20u);
+    EXPECT_EQ(a.MarkerGrid()[7][3].tile->Name(), "3, 7");
     EXPECT_EQ(w->Piece(0).markerCellPosition, CellPos(0, h - 1));
     EXPECT_EQ(w->Piece(1).markerCellPosition, CellPos(2, h - 1));
     EXPECT_FALSE(a.Holding().IsUsable({0, h - 2}));  // the ring above the first piece
@@ -111,8 +111,8 @@ TEST_F(GameAreaTest, HoldingAreaLayoutRingsAndCentring) {
     EXPECT_TRUE(a.Holding().IsUsable({0, h - 3}));
     EXPECT_EQ(a.Holding().CoveredBy({0, h - 1}), 0);
     // The drawn marker cells show the same.
-    EXPECT_FALSE(a.markerGridTiles[h - 2][0].placeable);
-    EXPECT_TRUE(a.markerGridTiles[h - 3][0].placeable);
+    EXPECT_FALSE(a.MarkerGrid()[h - 2][0].placeable);
+    EXPECT_TRUE(a.MarkerGrid()[h - 3][0].placeable);
 
     // Used columns 0 and 2 of the bottom row: right = 17, left = 0, top = 12 free rows.
     const HexGeometry::Vec2 size = HexGeometry::MARKER_TILE_SIZE;
@@ -122,16 +122,16 @@ TEST_F(GameAreaTest, HoldingAreaLayoutRingsAndCentring) {
     const HexGeometry::Vec2 centre = HexGeometry::GridCentre(base, size);
     const engine::Vec2 shift{17 * 0.74f * 46.08f * 0.5f, 12 * 39.96f * 0.5f};
     const engine::Vec2 expected = engine::Vec2{-centre.x, -centre.y} + shift;
-    EXPECT_NEAR(a.markerGridTiles[0][0].tile->LocalPosition().x, expected.x, 1e-2f);
-    EXPECT_NEAR(a.markerGridTiles[0][0].tile->LocalPosition().y, expected.y, 1e-2f);
+    EXPECT_NEAR(a.MarkerGrid()[0][0].tile->LocalPosition().x, expected.x, 1e-2f);
+    EXPECT_NEAR(a.MarkerGrid()[0][0].tile->LocalPosition().y, expected.y, 1e-2f);
 
     // Pieces rest at 0.18 over their silhouettes, centred on their home spots.
-    for (const auto& so : a.shapeObjects) {
+    for (const auto& so : a.Pieces()) {
         EXPECT_NEAR(so->Container()->LocalScale().x, 0.18f, 1e-5f);
         const engine::Vec2 piece = w->Screen(*so->Container());
         const engine::Vec2 shadow = w->Screen(*so->backGround->Container());
         EXPECT_NEAR(engine::Vec2::Distance(piece, shadow), 0.0f, 0.01f);
-        EXPECT_EQ(so->backGround->Container()->Parent(), a.shapeMarkerBackTileContainer.Get());
+        EXPECT_EQ(so->backGround->Container()->Parent(), a.SilhouetteLayer());
         // The anchor tile sits on its marker cell.
         const engine::Vec2 cell = w->Screen(*a.MarkerGridTileAt(*so->markerCellPosition)->tile.Get());
         EXPECT_NEAR(engine::Vec2::Distance(w->Screen(so->RotateAnchorTile->GetNode()), cell), 0.0f, 0.01f);
@@ -178,8 +178,8 @@ TEST_F(GameAreaTest, ValidDropsSnapAndAreRecorded) {
     EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.FirstTile()->GetNode()), w->CellScreen({3, 0})), 0.0f,
                 0.01f);
     EXPECT_NEAR(p1.Container()->LocalScale().x, a.GridTileAt({0, 0})->tile->LocalScale().x, 1e-5f);
-    EXPECT_FALSE(a.activeShapeObjectPlacement);
-    EXPECT_FALSE(a.isPointerActive);
+    EXPECT_FALSE(a.DropPreview());
+    EXPECT_FALSE(a.PointerHeld());
 
     // Piece 0 onto (1,1): an odd column, so its second cell goes to (2,2).
     ShapeObject& p0 = w->Piece(0);
@@ -207,14 +207,14 @@ TEST_F(GameAreaTest, InvalidDropsFlyHome) {
         EXPECT_FALSE(p0.isOnGrid) << c.what;
         EXPECT_EQ(w->app->GetAudio().PlayedLog().back(), "fly-home") << c.what;
         EXPECT_EQ(w->Recorded(0), std::nullopt) << c.what;
-        EXPECT_TRUE(a.animating) << c.what;
+        EXPECT_TRUE(a.Animating()) << c.what;
         // A press during the flight is ignored.
         w->runner->PointerDown(1, w->CellScreen({3, 0}).x, w->CellScreen({3, 0}).y);
         w->runner->Step(1);
-        EXPECT_FALSE(a.isPointerActive) << c.what;
+        EXPECT_FALSE(a.PointerHeld()) << c.what;
         w->runner->PointerUp(1, w->CellScreen({3, 0}).x, w->CellScreen({3, 0}).y);
         w->runner->StepSeconds(0.25);
-        EXPECT_FALSE(a.animating) << c.what;
+        EXPECT_FALSE(a.Animating()) << c.what;
         EXPECT_EQ(p0.Container()->Parent(), p0.shapeContainerMarker.Get()) << c.what;
         EXPECT_NEAR(p0.Container()->LocalScale().x, 0.18f, 1e-4f) << c.what;
         EXPECT_NEAR(p0.Container()->LocalPosition().Length(), 0.0f, 1e-3f) << c.what;
@@ -244,14 +244,14 @@ TEST_F(GameAreaTest, PickingFromTheBoard) {
     // Nothing to pick on a free cell or a block.
     for (CellPos c : {CellPos{1, 1}, CellPos{2, 0}}) {
         w->Tap(w->CellScreen(c));
-        EXPECT_EQ(a.activeShapeObject, nullptr);
-        EXPECT_FALSE(a.isPointerActive);
+        EXPECT_EQ(a.HeldPiece(), nullptr);
+        EXPECT_FALSE(a.PointerHeld());
     }
     // Pressing its second cell lifts the whole piece; its cells are free while it is held.
     const engine::Vec2 from = w->CellScreen({3, 1});
     w->runner->PointerDown(0, from.x, from.y);
     w->runner->Step(1);
-    ASSERT_EQ(a.activeShapeObject, &p1);
+    ASSERT_EQ(a.HeldPiece(), &p1);
     EXPECT_EQ(a.Board().OccupantAt({3, 0}), std::nullopt);
     EXPECT_EQ(a.Board().OccupantAt({3, 1}), std::nullopt);
     EXPECT_TRUE(p1.isOnGrid);  // until it lands or flies home
@@ -271,7 +271,7 @@ TEST_F(GameAreaTest, PickingFromTheBoard) {
 
     // A press in the holding area nearest to the home of a piece on the board picks nothing.
     w->Tap(w->HomeScreen(p1));
-    EXPECT_EQ(a.activeShapeObject, nullptr);
+    EXPECT_EQ(a.HeldPiece(), nullptr);
 }
 
 TEST_F(GameAreaTest, DragFollowsThePointerAndShowsThePreview) {
@@ -282,9 +282,9 @@ TEST_F(GameAreaTest, DragFollowsThePointerAndShowsThePreview) {
     const engine::Vec2 from = w->HomeScreen(p0);
     w->runner->PointerDown(0, from.x, from.y);
     w->runner->Step(1);
-    ASSERT_EQ(a.activeShapeObject, &p0);
-    ASSERT_TRUE(a.activeShapeObjectPlacement);
-    EXPECT_FALSE(a.activeShapeObjectPlacement->Container()->ActiveSelf());
+    ASSERT_EQ(a.HeldPiece(), &p0);
+    ASSERT_TRUE(a.DropPreview());
+    EXPECT_FALSE(a.DropPreview()->Container()->ActiveSelf());
     EXPECT_TRUE(p0.outlines[0]->GetNode().ActiveSelf());
     // The piece floats 60 units plus half its height above the finger.
     const engine::Vec2 pointer = a.GetNode().ScreenToLocal(from);
@@ -295,23 +295,28 @@ TEST_F(GameAreaTest, DragFollowsThePointerAndShowsThePreview) {
     const engine::Vec2 offset = w->Screen(p0.FirstTile()->GetNode()) - from;
     const engine::Vec2 valid = w->CellScreen({1, 1}) - offset;
     w->MoveTo(from, valid);
-    ASSERT_TRUE(a.activeShapeObjectPlacement->Container()->ActiveSelf());
-    EXPECT_NEAR(engine::Vec2::Distance(w->Screen(a.activeShapeObjectPlacement->FirstTile()->GetNode()),
+    ASSERT_TRUE(a.DropPreview()->Container()->ActiveSelf());
+    EXPECT_NEAR(engine::Vec2::Distance(w->Screen(a.DropPreview()->FirstTile()->GetNode()),
                                        w->CellScreen({1, 1})),
                 0.0f, 0.01f);
     EXPECT_FLOAT_EQ(
-        a.activeShapeObjectPlacement->Container()->GetComponent<engine::VisibilityGroup>()->Alpha(),
-        a.shapePlacementAlpha);
+        a.DropPreview()->Container()->GetComponent<engine::VisibilityGroup>()->Alpha(),
+        a.Look().previewAlpha);
     const engine::Vec2 block = w->CellScreen({2, 0}) - offset;
     w->MoveTo(valid, block);
-    EXPECT_FALSE(a.activeShapeObjectPlacement->Container()->ActiveSelf());
+    EXPECT_FALSE(a.DropPreview()->Container()->ActiveSelf());
 
     // One fixed step covers nine tenths of the way to the target.
     const engine::Vec2 before = c.LocalPosition();
-    w->runner->PointerMove(0, block.x + 40, block.y);
-    a.targetPosition = before + engine::Vec2{100.0f, 0.0f};
+    engine::PointerEvent move;
+    move.pointerId = 0;
+    move.position = {block.x + 40, block.y};
+    a.OnDrag(move);
+    const engine::Vec2 target = a.HeldTarget();
+    ASSERT_GT(target.x - before.x, 1.0f);
     a.FixedUpdate();
-    EXPECT_NEAR(c.LocalPosition().x - before.x, 90.0f, 1e-3f);
+    EXPECT_NEAR(c.LocalPosition().x - before.x, 0.9f * (target.x - before.x), 1e-3f);
+    EXPECT_NEAR(c.LocalPosition().y - before.y, 0.9f * (target.y - before.y), 1e-3f);
     w->runner->PointerUp(0, block.x, block.y);
     w->runner->Step(1);
 }
@@ -336,24 +341,25 @@ TEST_F(GameAreaTest, ThePreviewAndTheDropFollowThePointerNotTheLaggingPiece) {
     for (const Case& c : {Case{"fits", far}, Case{"block", std::nullopt}}) {
         w->runner->PointerDown(0, from.x, from.y);
         w->runner->Step(1);
-        ASSERT_EQ(a.activeShapeObject, &p0) << c.what;
+        ASSERT_EQ(a.HeldPiece(), &p0) << c.what;
         const engine::Vec2 offset = w->Screen(p0.FirstTile()->GetNode()) - from;
         // First over the free cell (1,1), the piece given time to follow; then one jump.
         const engine::Vec2 fits = w->CellScreen({1, 1}) - offset;
         w->MoveTo(from, fits);
-        ASSERT_TRUE(a.activeShapeObjectPlacement->Container()->ActiveSelf()) << c.what;
+        ASSERT_TRUE(a.DropPreview()->Container()->ActiveSelf()) << c.what;
         const engine::Vec2 stop = w->CellScreen(c.over.value_or(CellPos{2, 0})) - offset;
         w->runner->PointerMove(0, stop.x, stop.y);
         w->runner->Step(1);
         // The piece is still on its way, the preview already answers for the pointer's place.
         EXPECT_GT(engine::Vec2::Distance(w->Screen(p0.FirstTile()->GetNode()), stop + offset), 1.0f) << c.what;
-        const bool shown = a.activeShapeObjectPlacement->Container()->ActiveSelf();
+        const bool shown = a.DropPreview()->Container()->ActiveSelf();
         EXPECT_EQ(shown, c.over.has_value()) << c.what;
-        if (shown)
-            EXPECT_NEAR(engine::Vec2::Distance(w->Screen(a.activeShapeObjectPlacement->FirstTile()->GetNode()),
+        if (shown) {
+            EXPECT_NEAR(engine::Vec2::Distance(w->Screen(a.DropPreview()->FirstTile()->GetNode()),
                                                w->CellScreen(*c.over)),
                         0.0f, 0.01f)
                 << c.what;
+        }
         w->runner->PointerUp(0, stop.x, stop.y);
         w->runner->Step(1);
         // The drop agrees with what the preview showed.
@@ -386,7 +392,7 @@ TEST_F(GameAreaTest, APieceLiftedOffTheBoardStaysUnderTheFinger) {
         const engine::Vec2 at = w->CellScreen(pressed);
         w->runner->PointerDown(0, at.x, at.y);
         w->runner->Step(1);
-        ASSERT_EQ(a.activeShapeObject, &p1);
+        ASSERT_EQ(a.HeldPiece(), &p1);
         EXPECT_NEAR(engine::Vec2::Distance(w->Screen(p1.FirstTile()->GetNode()), before), 0.0f, 0.5f)
             << pressed.ToString();
         // Dragged by one cell's step: the piece follows by the same step and lands one row lower.
@@ -408,7 +414,7 @@ TEST_F(GameAreaTest, RotatePackPressWaitAndTaps) {
     w->Play(pack, 0);
     GameArea& a = Area();
     EXPECT_EQ(a.Config().holdingHeight, 12);
-    EXPECT_EQ(a.markerGridTiles.size(), 12u);
+    EXPECT_EQ(a.MarkerGrid().size(), 12u);
     ShapeObject& p1 = w->Piece(1);
     const std::vector<CellPos> firstCells = p1.shape->cellPositions;
     const int firstCount = p1.shape->RotateCount();
@@ -417,9 +423,9 @@ TEST_F(GameAreaTest, RotatePackPressWaitAndTaps) {
     const engine::Vec2 home = w->HomeScreen(p1);
     w->runner->PointerDown(0, home.x, home.y);
     w->runner->StepSeconds(0.1);
-    EXPECT_EQ(a.activeShapeObject, nullptr);
+    EXPECT_EQ(a.HeldPiece(), nullptr);
     w->runner->StepSeconds(0.15);
-    EXPECT_EQ(a.activeShapeObject, &p1);
+    EXPECT_EQ(a.HeldPiece(), &p1);
     w->runner->PointerUp(0, home.x, home.y);
     w->runner->StepSeconds(0.3);
     EXPECT_EQ(p1.shape->cellPositions, firstCells);  // a long press never turns
@@ -429,7 +435,7 @@ TEST_F(GameAreaTest, RotatePackPressWaitAndTaps) {
     w->runner->Step(1);
     w->runner->PointerMove(0, home.x + 12, home.y);
     w->runner->Step(2);
-    EXPECT_EQ(a.activeShapeObject, &p1);
+    EXPECT_EQ(a.HeldPiece(), &p1);
     w->runner->PointerUp(0, home.x + 12, home.y);
     w->runner->StepSeconds(0.3);
 
@@ -440,7 +446,7 @@ TEST_F(GameAreaTest, RotatePackPressWaitAndTaps) {
     w->runner->Step(1);
     w->runner->PointerMove(0, other.x, other.y);
     w->runner->Step(2);
-    EXPECT_EQ(a.activeShapeObject, &p1);
+    EXPECT_EQ(a.HeldPiece(), &p1);
     w->runner->PointerUp(0, other.x, other.y + 400);
     w->runner->StepSeconds(0.3);
     EXPECT_FALSE(p1.isOnGrid);
@@ -478,7 +484,7 @@ TEST_F(GameAreaTest, RotatePackPressWaitAndTaps) {
     const engine::Vec2 from = w->HomeScreen(p1);
     w->runner->PointerDown(0, from.x, from.y);
     w->runner->StepSeconds(0.25);
-    ASSERT_EQ(a.activeShapeObject, &p1);
+    ASSERT_EQ(a.HeldPiece(), &p1);
     const engine::Vec2 to = w->CellScreen(*target) - (w->Screen(p1.FirstTile()->GetNode()) - from);
     w->MoveTo(from, to);
     w->runner->PointerUp(0, to.x, to.y);
@@ -510,7 +516,7 @@ TEST_F(GameAreaTest, SavedProgressIsRestored) {
     EXPECT_TRUE(w->Piece(0).isOnGrid);
     EXPECT_EQ(a.Board().OccupantAt({2, 2}), 0);
     // The saved piece's silhouette stays in the holding area.
-    EXPECT_EQ(w->Piece(0).backGround->Container()->Parent(), a.shapeMarkerBackTileContainer.Get());
+    EXPECT_EQ(w->Piece(0).backGround->Container()->Parent(), a.SilhouetteLayer());
     ShapeObject& p1 = w->Piece(1);
     EXPECT_EQ(p1.shape->RotateCount(), 2);
     // Its silhouette matches the turned piece, tile for tile.
@@ -519,8 +525,8 @@ TEST_F(GameAreaTest, SavedProgressIsRestored) {
                                            w->Screen(p1.backGround->tiles[i]->GetNode())),
                     0.0f, 0.01f);
     // The hint shows the solution orientation, whatever the piece's turn.
-    ASSERT_EQ(a.hintShapeObjects.size(), 1u);
-    const ShapeObject& hint = *a.hintShapeObjects[0];
+    ASSERT_EQ(a.Hints().size(), 1u);
+    const ShapeObject& hint = *a.Hints()[0];
     EXPECT_EQ(hint.shape->cellPositions, p1.shape->originCellPositions);
     EXPECT_NEAR(engine::Vec2::Distance(w->Screen(hint.tiles[1]->GetNode()), w->CellScreen({3, 1})), 0.0f,
                 0.01f);
@@ -544,7 +550,7 @@ TEST_F(GameAreaTest, CompletedLevelWithObstaclesOpensReadOnly) {
     ShapeObject& obstaclePiece = w->Piece(1);
     EXPECT_FALSE(w->DragHomeTo(obstaclePiece, {2, 0}));
     Area().DisplayHint(0);
-    EXPECT_TRUE(Area().hintShapeObjects.empty());
+    EXPECT_TRUE(Area().Hints().empty());
     // The next setup (a reset) accepts moves again.
     w->Setup();
     EXPECT_FALSE(Area().InputLocked());
@@ -560,8 +566,8 @@ TEST_F(GameAreaTest, SolvedBoardScatters) {
     EXPECT_FALSE(w->game->IsLevelCompleted(*pack.LevelDatas()[0]));
     ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
     // The last piece of the level completes it although the obstacle piece still rests.
-    EXPECT_EQ(a.activeLevelData, nullptr);
-    EXPECT_FALSE(a.hintShapeObjects[0]->Container()->ActiveSelf());
+    EXPECT_EQ(a.ActiveLevel(), nullptr);
+    EXPECT_FALSE(a.Hints()[0]->Container()->ActiveSelf());
     w->runner->StepSeconds(2.5);
     for (int i : {0, 1, 2})
         for (const Tile* t : w->Piece(i).tiles) {
@@ -572,13 +578,13 @@ TEST_F(GameAreaTest, SolvedBoardScatters) {
             EXPECT_NE(t->GetNode().Rotation(), 0.0f);
         }
     // Silhouettes stay; no new drag starts.
-    for (const auto& bg : a.shapeObjectBackgrounds)
+    for (const auto& bg : a.Silhouettes())
         for (const Tile* t : bg->tiles) EXPECT_EQ(t->GetNode().Rotation(), 0.0f);
     EXPECT_FALSE(w->DragHomeTo(w->Piece(2), {1, 1}));
 
     // Rebuilding returns the scattered tiles unturned.
     w->Play(pack, 0);
-    for (const auto& so : a.shapeObjects)
+    for (const auto& so : a.Pieces())
         for (const Tile* t : so->tiles) EXPECT_EQ(t->GetNode().Rotation(), 0.0f);
 }
 
@@ -587,11 +593,11 @@ TEST_F(GameAreaTest, RebuildingDuringAFlightHomeClearsTheFlight) {
     w->Play(pack, 0);
     GameArea& a = Area();
     ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {2, 0}));
-    ASSERT_TRUE(a.animating);
+    ASSERT_TRUE(a.Animating());
     w->Setup();
-    EXPECT_FALSE(a.animating);
+    EXPECT_FALSE(a.Animating());
     w->runner->StepSeconds(0.3);
-    EXPECT_FALSE(a.animating);
+    EXPECT_FALSE(a.Animating());
     EXPECT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
 }
 
@@ -605,8 +611,8 @@ TEST_F(GameAreaTest, OverlappingRestingPiecesAreTinted) {
     const engine::Vec2 home = m1.LocalPosition();
     m1.SetLocalPosition(p0.shapeContainerMarker->LocalPosition() + engine::Vec2{3.0f, 0.0f});
     a.CheckCollidedTileExist();
-    EXPECT_EQ(p0.tiles[0]->tileBkg->GetColor(), a.dimColor);
-    EXPECT_EQ(p1.tiles[0]->tileBkg->GetColor(), a.dimColor);
+    EXPECT_EQ(p0.tiles[0]->tileBkg->GetColor(), a.Look().overlapTint);
+    EXPECT_EQ(p1.tiles[0]->tileBkg->GetColor(), a.Look().overlapTint);
     m1.SetLocalPosition(home);
     a.CheckCollidedTileExist();
     EXPECT_EQ(p0.tiles[0]->tileBkg->GetColor(), engine::Color::White());
@@ -710,7 +716,7 @@ TEST_F(BoardRulesInPlayTest, ATapOnAPieceFlyingHomeTurnsItAndEndsTheFlight) {
     const engine::Vec2 home = w->HomeScreen(p1);
     w->runner->PointerDown(0, home.x, home.y);
     w->runner->StepSeconds(0.25);
-    ASSERT_EQ(a.activeShapeObject, &p1);
+    ASSERT_EQ(a.HeldPiece(), &p1);
     const engine::Vec2 block = w->CellScreen({2, 0}) - (w->Screen(p1.FirstTile()->GetNode()) - home);
     w->MoveTo(home, block);
     // ... finger 1 presses its home, finger 0 lets go (the piece flies home), finger 1 lets go.
@@ -718,14 +724,14 @@ TEST_F(BoardRulesInPlayTest, ATapOnAPieceFlyingHomeTurnsItAndEndsTheFlight) {
     w->runner->Step(1);
     w->runner->PointerUp(0, block.x, block.y);
     w->runner->Step(1);
-    ASSERT_TRUE(a.animating);
+    ASSERT_TRUE(a.Animating());
     w->runner->PointerUp(1, home.x, home.y);
     w->runner->Step(1);
     EXPECT_EQ(p1.shape->RotateCount(), (turns + 1) % 6);
-    EXPECT_FALSE(a.animating);
+    EXPECT_FALSE(a.Animating());
     EXPECT_FALSE(p1.flying);
     w->runner->StepSeconds(0.3);
-    EXPECT_FALSE(a.animating);
+    EXPECT_FALSE(a.Animating());
     EXPECT_EQ(p1.Container()->Parent(), p1.shapeContainerMarker.Get());
     // The board still takes presses.
     EXPECT_TRUE(w->DragHomeTo(w->Piece(0), {0, 0}));
@@ -755,12 +761,12 @@ TEST_F(BoardRulesInPlayTest, AnUnparseableLevelLeavesTheBoardAsItWas) {
     PackInfo& pack = w->AddPack({SMALL});
     w->Play(pack, 0);
     ASSERT_TRUE(w->DragHomeTo(w->Piece(1), {3, 0}));
-    const std::size_t pieces = Area().shapeObjects.size();
+    const std::size_t pieces = Area().Pieces().size();
     for (const char* text : {"2,2,1", "1,4,1,2,3,-2", "x"}) {
         LevelData broken(text, "1", 0);
         EXPECT_FALSE(Area().SetupLevel(broken, BoardRecord{}, nullptr, BoardConfig{})) << text;
-        EXPECT_EQ(Area().shapeObjects.size(), pieces) << text;
-        EXPECT_EQ(Area().activeLevelData, w->game->ActiveLevelData) << text;
+        EXPECT_EQ(Area().Pieces().size(), pieces) << text;
+        EXPECT_EQ(Area().ActiveLevel(), w->game->ActiveLevelData) << text;
         EXPECT_TRUE(w->Piece(1).isOnGrid) << text;
     }
     // And it still plays.
@@ -784,13 +790,13 @@ TEST_F(BoardRulesInPlayTest, ALargeLevelIsSetUpQuickly) {
     const auto start = std::chrono::steady_clock::now();
     w->Play(pack, 0);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(Area().shapeObjects.size(), static_cast<std::size_t>(SIDE * SIDE));
+    EXPECT_EQ(Area().Pieces().size(), static_cast<std::size_t>(SIDE * SIDE));
     if (TIMED) {
         EXPECT_LT(took, std::chrono::seconds(5));
     }
     // A drop on such a board answers at once as well.
     const auto dropStart = std::chrono::steady_clock::now();
-    ASSERT_TRUE(w->DragHomeTo(*Area().shapeObjects.front(), Area().shapeObjects.front()->shape->originCellPositions[0]));
+    ASSERT_TRUE(w->DragHomeTo(*Area().Pieces().front(), Area().Pieces().front()->shape->originCellPositions[0]));
     if (TIMED) {
         EXPECT_LT(std::chrono::steady_clock::now() - dropStart, std::chrono::seconds(2));
     }

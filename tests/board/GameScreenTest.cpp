@@ -80,11 +80,11 @@ TEST_F(GameScreenTest, LevelStartSetsTheTitleAndBuildsTheBoard) {
     PackInfo& pack = w->AddPack({THREE, THREE});
     Start(&pack, 1);
     EXPECT_EQ(screen->gameLevelText->GetText(), "LEVEL 2");
-    EXPECT_EQ(Area().shapeObjects.size(), 3u);
-    EXPECT_EQ(Area().activeLevelData, pack.LevelDatas()[1].get());
+    EXPECT_EQ(Area().Pieces().size(), 3u);
+    EXPECT_EQ(Area().ActiveLevel(), pack.LevelDatas()[1].get());
     Start(nullptr, 0);
     EXPECT_EQ(screen->gameLevelText->GetText(), "Daily Mission");
-    EXPECT_EQ(Area().activeLevelData, &freeLevel);
+    EXPECT_EQ(Area().ActiveLevel(), &freeLevel);
 }
 
 TEST_F(GameScreenTest, ADamagedLevelLeavesTheBoardAsItWasAndSaysWhyOnce) {
@@ -101,8 +101,8 @@ TEST_F(GameScreenTest, ADamagedLevelLeavesTheBoardAsItWasAndSaysWhyOnce) {
         w->game->StartLevel(nullptr, &broken, nullptr);
         w->runner->Step(1);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(Area().shapeObjects.size(), 3u) << text;
-        EXPECT_EQ(Area().activeLevelData, pack.LevelDatas()[0].get()) << text;
+        EXPECT_EQ(Area().Pieces().size(), 3u) << text;
+        EXPECT_EQ(Area().ActiveLevel(), pack.LevelDatas()[0].get()) << text;
         EXPECT_NE(said.find("cannot be played"), std::string::npos) << text;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(finished, 0) << text;
@@ -120,17 +120,17 @@ TEST_F(GameScreenTest, PaidHintsNeverRepeatAPieceOrShowOneAtItsPlace) {
     EXPECT_EQ(player().Coin(), 5);
     EXPECT_EQ(coinEffects, 1);
     EXPECT_EQ(coinEffectCount, 10);
-    ASSERT_EQ(Area().hintShapeObjects.size(), 1u);
-    const int first = Area().hintShapeObjects[0]->shape->index;
+    ASSERT_EQ(Area().Hints().size(), 1u);
+    const int first = Area().Hints()[0]->shape->index;
     EXPECT_NE(first, 0);
     EXPECT_TRUE(w->game->HintUsed);
 
     // One hint item pays for the next; it picks the remaining piece.
     player().AddItem(ItemType::Hint, 1);
     screen->OnHintClicked(false);
-    ASSERT_EQ(Area().hintShapeObjects.size(), 2u);
-    EXPECT_NE(Area().hintShapeObjects[1]->shape->index, first);
-    EXPECT_NE(Area().hintShapeObjects[1]->shape->index, 0);
+    ASSERT_EQ(Area().Hints().size(), 2u);
+    EXPECT_NE(Area().Hints()[1]->shape->index, first);
+    EXPECT_NE(Area().Hints()[1]->shape->index, 0);
     EXPECT_EQ(player().GetItemAmount(ItemType::Hint), 0);
     EXPECT_EQ(w->game->ActiveLevelSaveData->hintsPlaced.size(), 2u);
 
@@ -139,7 +139,7 @@ TEST_F(GameScreenTest, PaidHintsNeverRepeatAPieceOrShowOneAtItsPlace) {
     const int coins = player().Coin();
     screen->OnHintClicked(false);
     EXPECT_EQ(player().Coin(), coins);
-    EXPECT_EQ(Area().hintShapeObjects.size(), 2u);
+    EXPECT_EQ(Area().Hints().size(), 2u);
 }
 
 TEST_F(GameScreenTest, BottomBarButtonsReachTheScreen) {
@@ -149,13 +149,13 @@ TEST_F(GameScreenTest, BottomBarButtonsReachTheScreen) {
     player().AddItem(ItemType::Hint, 1);
     ASSERT_TRUE(bottom->onHintClicked);
     bottom->onHintClicked();
-    EXPECT_EQ(Area().hintShapeObjects.size(), 1u);
+    EXPECT_EQ(Area().Hints().size(), 1u);
     ASSERT_TRUE(w->DragHomeTo(*Area().FindShapeObject(1), {1, 0}));
     bottom->onResetClicked();
     EXPECT_EQ(w->Recorded(1), std::nullopt);
     EXPECT_FALSE(Area().FindShapeObject(1)->isOnGrid);
     // The reset keeps the paid hint.
-    EXPECT_EQ(Area().hintShapeObjects.size(), 1u);
+    EXPECT_EQ(Area().Hints().size(), 1u);
 }
 
 TEST_F(GameScreenTest, ShortOfCoinsOrAdvertFailedDrawsNoHint) {
@@ -164,7 +164,7 @@ TEST_F(GameScreenTest, ShortOfCoinsOrAdvertFailedDrawsNoHint) {
     player().AddCoin(24 - player().Coin());
     screen->OnHintClicked(false);
     EXPECT_EQ(player().Coin(), 24);
-    EXPECT_TRUE(Area().hintShapeObjects.empty());
+    EXPECT_TRUE(Area().Hints().empty());
     Plover::PopupManager::Instance().CloseAllPopup(false);
 
     // A rewarded hint: nothing without success, the hint with it, and never a charge.
@@ -177,10 +177,10 @@ TEST_F(GameScreenTest, ShortOfCoinsOrAdvertFailedDrawsNoHint) {
     };
     screen->OnHintClicked(true);
     EXPECT_EQ(adverts, 1);
-    EXPECT_TRUE(Area().hintShapeObjects.empty());
+    EXPECT_TRUE(Area().Hints().empty());
     success = true;
     screen->OnHintClicked(true);
-    EXPECT_EQ(Area().hintShapeObjects.size(), 1u);
+    EXPECT_EQ(Area().Hints().size(), 1u);
     EXPECT_EQ(player().Coin(), 24);
 }
 
@@ -206,15 +206,15 @@ TEST_F(GameScreenTest, ResetOpensAReadOnlyLevelForPlay) {
 
 TEST_F(GameScreenTest, BackgroundPatternsAndPlayBackdrop) {
     w->runner->StepSeconds(1.0);
-    EXPECT_GE(GameBackground::SpawnCount, 30);
-    EXPECT_LE(GameBackground::SpawnCount, GameBackground::MAX_COUNT);
-    EXPECT_EQ(BackgroundPattern::firstCount, 0);
+    EXPECT_GE(GameBackground::SpawnCount(), 30);
+    EXPECT_LE(GameBackground::SpawnCount(), GameBackground::MAX_COUNT);
+    EXPECT_EQ(BackgroundPattern::firstCount(), 0);
     // Long enough for the first batch to drift off: never more than the cap alive.
     for (int i = 0; i < 12; ++i) {
         w->runner->StepSeconds(10.0);
-        EXPECT_LE(GameBackground::SpawnCount, GameBackground::MAX_COUNT);
+        EXPECT_LE(GameBackground::SpawnCount(), GameBackground::MAX_COUNT);
     }
-    EXPECT_GT(GameBackground::SpawnCount, 0);
+    EXPECT_GT(GameBackground::SpawnCount(), 0);
 
     engine::Image& backdrop = *background->inGameActiveBackground.Get();
     EXPECT_FLOAT_EQ(backdrop.Alpha(), 0.0f);

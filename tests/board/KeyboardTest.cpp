@@ -24,8 +24,8 @@ class KeyboardTest : public BoardWorldTest {
 protected:
     void Key(engine::Key key, bool shift = false) { Press(*w->app, *w->runner, key, shift); }
     [[nodiscard]] bool PreviewShown() {
-        return Area().activeShapeObjectPlacement && Area().activeShapeObjectPlacement->Container() &&
-               Area().activeShapeObjectPlacement->Container()->ActiveSelf();
+        return Area().DropPreview() && Area().DropPreview()->Container() &&
+               Area().DropPreview()->Container()->ActiveSelf();
     }
 };
 
@@ -63,12 +63,12 @@ TEST_F(KeyboardTest, ArrowsCarryThePieceWithThePreviewAndEnterDrops) {
     Key(engine::Key::Right);
     ASSERT_EQ(Area().ChosenCell(), CellPos(0, 0))
         << "the first arrow lifts it onto the first cell where it fits";
-    EXPECT_EQ(Area().activeShapeObject, &w->Piece(0));
+    EXPECT_EQ(Area().HeldPiece(), &w->Piece(0));
     EXPECT_TRUE(PreviewShown());
     w->runner->Step(10);
     // Drawn above its cell, the preview on the cell itself.
     const engine::Vec2 cell = w->CellScreen({0, 0});
-    EXPECT_NEAR(w->Screen(Area().activeShapeObjectPlacement->FirstTile()->GetNode()).x, cell.x, 0.5f);
+    EXPECT_NEAR(w->Screen(Area().DropPreview()->FirstTile()->GetNode()).x, cell.x, 0.5f);
     EXPECT_LT(w->Screen(w->Piece(0).FirstTile()->GetNode()).y, cell.y - 5.0f);
 
     Key(engine::Key::Right);  // (1,0): its cells (1,0) and (2,1) are free
@@ -89,7 +89,7 @@ TEST_F(KeyboardTest, ArrowsCarryThePieceWithThePreviewAndEnterDrops) {
     EXPECT_EQ(w->Recorded(0), CellPos(2, 1));
     EXPECT_TRUE(w->Piece(0).isOnGrid);
     EXPECT_EQ(Area().Moves().size(), 1u);
-    EXPECT_FALSE(Area().activeShapeObjectPlacement);
+    EXPECT_FALSE(Area().DropPreview());
 
     // Arrows never carry a piece off the board.
     Key(engine::Key::Tab);
@@ -128,7 +128,7 @@ TEST_F(KeyboardTest, RTurnsOnlyInRotatePacksAndIsAMove) {
     Key(engine::Key::R);
     EXPECT_EQ(chosen->shape->RotateCount(), (before + 2) % 6);
     EXPECT_TRUE(Area().ChosenCell());
-    EXPECT_EQ(Area().activeShapeObject, chosen);
+    EXPECT_EQ(Area().HeldPiece(), chosen);
 }
 
 TEST_F(KeyboardTest, PointerTakesOverFromTheKeyboard) {
@@ -163,13 +163,13 @@ TEST(KeyboardScreen, EscapeSendsThePieceHomeBeforeItLeavesTheScreen) {
     EXPECT_EQ(area.ChosenPiece(), nullptr);
     EXPECT_EQ(ScreenManager::Instance()->CurrentScreenId(), "game");
     w.runner->StepSeconds(0.4);
-    EXPECT_FALSE(area.animating) << "it flew home";
+    EXPECT_FALSE(area.Animating()) << "it flew home";
     Press(*w.app, *w.runner, engine::Key::Back);
     w.runner->Step(2);
     EXPECT_EQ(ScreenManager::Instance()->CurrentScreenId(), "pack_levels");
 
     // The hidden board takes no keys: nothing is chosen, nothing taken back, Escape navigates.
-    ASSERT_TRUE(area.activeLevelData);
+    ASSERT_TRUE(area.ActiveLevel());
     Press(*w.app, *w.runner, engine::Key::Tab);
     Press(*w.app, *w.runner, engine::Key::Down);
     EXPECT_EQ(area.ChosenPiece(), nullptr);

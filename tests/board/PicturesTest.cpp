@@ -70,7 +70,7 @@ TEST_F(Pictures, UndoKeyboardFocusAndColourMarks) {
     runner->Step(1);
     runner->PointerUp(0, undo.x, undo.y);
     runner->Step(4);
-    EXPECT_TRUE(area->animating);
+    EXPECT_TRUE(area->Animating());
     Shot("screen-undo.png");
     runner->StepSeconds(0.4);
     EXPECT_EQ(area->Moves().size(), 3u);

@@ -10,10 +10,10 @@
 
 #include "BoardWorld.h"
 #include "OneLevelWorld.h"
+#include "board/GamePopups.h"
 #include "board/PieceColors.h"
 #include "board/PieceMarks.h"
-#include "economy/PopupSettings.h"
-#include "progression/GamePopups.h"
+#include "progression/PopupSettings.h"
 #include "progression/SingleLevelRun.h"
 #include "shell/PopupManager.h"
 #include "shell/ToggleButton.h"
@@ -103,24 +103,24 @@ TEST_F(PieceMarksTest, TwoColoursAlikeInGreyAreToldApartByTheirMarks) {
 
     PieceMarks::SetEnabled(true);
     runner->Step(2);
-    const auto on = Shot("screen-colour-marks.png");
+    const auto on = Shot("marks-on.png");
     const float apartOn =
         MeanDifference(GreyPatch(on, TileCentre(1), half), GreyPatch(on, TileCentre(4), half));
     EXPECT_GT(apartOn, 30.0f) << "with marks they differ clearly in grey";
 
     // The marks reach every drawn kind of piece: pieces, silhouettes, hints.
     area->DisplayHint(2);
-    ASSERT_EQ(area->hintShapeObjects.size(), 1u);
-    EXPECT_TRUE(MarkShown(*area->hintShapeObjects.front()));
-    for (const auto& so : area->shapeObjects) EXPECT_TRUE(MarkShown(*so));
-    for (const auto& so : area->shapeObjectBackgrounds) EXPECT_TRUE(MarkShown(*so));
+    ASSERT_EQ(area->Hints().size(), 1u);
+    EXPECT_TRUE(MarkShown(*area->Hints().front()));
+    for (const auto& so : area->Pieces()) EXPECT_TRUE(MarkShown(*so));
+    for (const auto& so : area->Silhouettes()) EXPECT_TRUE(MarkShown(*so));
 
     // Off again: gone everywhere, and the stored switch says so.
     PieceMarks::SetEnabled(false);
     runner->Step(1);
     EXPECT_EQ(app->GetPrefs().GetInt(PieceMarks::PREF_KEY, -1), 0);
-    for (const auto& so : area->shapeObjects) EXPECT_FALSE(MarkShown(*so));
-    EXPECT_FALSE(MarkShown(*area->hintShapeObjects.front()));
+    for (const auto& so : area->Pieces()) EXPECT_FALSE(MarkShown(*so));
+    EXPECT_FALSE(MarkShown(*area->Hints().front()));
 }
 
 TEST_F(PieceMarksTest, TheSettingsSwitchTurnsTheMarksOnAndTheBoardFollows) {
@@ -138,7 +138,7 @@ TEST_F(PieceMarksTest, TheSettingsSwitchTurnsTheMarksOnAndTheBoardFollows) {
     EXPECT_TRUE(PieceMarks::Enabled());
     EXPECT_TRUE(popup->toggleButtons[2]->value);
     EXPECT_EQ(app->GetPrefs().GetInt(PieceMarks::PREF_KEY, -1), 1);
-    for (const auto& so : area->shapeObjects)
+    for (const auto& so : area->Pieces())
         EXPECT_TRUE(MarkShown(*so)) << "the board behind redraws at once";
 }
 

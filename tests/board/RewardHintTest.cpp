@@ -52,7 +52,7 @@ protected:
     engine::Node& Card() { return *Offer().Rect.Get(); }
     float Gauge() { return Offer().gaugeImage->FillAmount(); }
     void TapOffer() { w->Tap(w->Screen(Card())); }
-    std::size_t Hints() { return screen->gameArea->hintShapeObjects.size(); }
+    std::size_t Hints() { return screen->gameArea->Hints().size(); }
 
     TempFolder tmp;
     std::unique_ptr<BoardWorld> w;
@@ -64,10 +64,10 @@ protected:
 TEST_F(RewardHintTest, SlidesInRunsItsGaugeDownOnceAndSlidesOut) {
     ASSERT_NE(screen->adHintReward.Get(), nullptr);
     EXPECT_FALSE(Card().ActiveSelf());
-    EXPECT_FALSE(RewardHintUI::State);
+    EXPECT_FALSE(RewardHintUI::State());
 
     GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
-    EXPECT_TRUE(RewardHintUI::State);
+    EXPECT_TRUE(RewardHintUI::State());
     EXPECT_TRUE(Card().ActiveInHierarchy());
     EXPECT_EQ(Offer().UIDuration, 3);
     w->runner->StepSeconds(0.6);
@@ -81,7 +81,7 @@ TEST_F(RewardHintTest, SlidesInRunsItsGaugeDownOnceAndSlidesOut) {
     EXPECT_NEAR(Gauge(), 0.5f, 0.05f);
 
     w->runner->StepSeconds(1.6);
-    EXPECT_FALSE(RewardHintUI::State);
+    EXPECT_FALSE(RewardHintUI::State());
     EXPECT_FLOAT_EQ(Gauge(), 0.0f);
     w->runner->StepSeconds(0.6);
     EXPECT_NEAR(Card().AnchoredPosition().x, RewardHintUI::HIDDEN_X, 0.5f);
@@ -91,13 +91,13 @@ TEST_F(RewardHintTest, SlidesInRunsItsGaugeDownOnceAndSlidesOut) {
     // request shows it again.
     GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
     w->runner->StepSeconds(0.6);
-    EXPECT_TRUE(RewardHintUI::State);
+    EXPECT_TRUE(RewardHintUI::State());
     EXPECT_NEAR(Gauge(), 0.8f, 0.05f);
     screen->OnHiding();
-    EXPECT_FALSE(RewardHintUI::State);
+    EXPECT_FALSE(RewardHintUI::State());
     EXPECT_FALSE(Card().ActiveSelf());
     GameEventManager::Send(GameEvents::SHOW_REWARD_HINT);
-    EXPECT_TRUE(RewardHintUI::State);
+    EXPECT_TRUE(RewardHintUI::State());
 }
 
 TEST_F(RewardHintTest, TapAsksForAnAdvertAndAWatchedAdvertPlacesOneHint) {
@@ -116,7 +116,7 @@ TEST_F(RewardHintTest, TapAsksForAnAdvertAndAWatchedAdvertPlacesOneHint) {
     EXPECT_EQ(PlayerDataManager::Instance().Coin(), 100);
 
     // Used, the offer leaves; a tap on it while it slides away is no paid hint.
-    EXPECT_FALSE(RewardHintUI::State);
+    EXPECT_FALSE(RewardHintUI::State());
     TapOffer();
     EXPECT_EQ(adverts.size(), 1u);
     EXPECT_EQ(Hints(), 1u);
@@ -135,7 +135,7 @@ TEST_F(RewardHintTest, AnAdvertNotWatchedThroughGivesNothing) {
     EXPECT_EQ(Hints(), 0u);
     EXPECT_EQ(PlayerDataManager::Instance().Coin(), 100);
     // The offer runs on until its gauge is empty.
-    EXPECT_TRUE(RewardHintUI::State);
+    EXPECT_TRUE(RewardHintUI::State());
 }
 
 // A non-positive duration would offer a button gone before anyone could reach it.

@@ -37,7 +37,7 @@ TEST_F(TutorialHandTest, TheFirstLevelShowsTheDragUntilTheFirstDropAndNeverAgain
     ASSERT_EQ(hand->Showing(), TutorialHand::Lesson::Drag);
     // The hand carries the piece's first tile from its home to the cell where it belongs.
     ShapeObject* piece = nullptr;
-    for (auto& so : w->area->shapeObjects)
+    for (auto& so : w->area->Pieces())
         if (!piece) piece = so.get();
     ASSERT_NE(piece, nullptr);
     const engine::Node& ghost = *hand->GetNode().FindChild("Ghost");

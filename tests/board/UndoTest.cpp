@@ -20,10 +20,10 @@ protected:
     bool UndoAndSettle() {
         const bool undone = Area().Undo();
         if (undone) {
-            EXPECT_TRUE(Area().animating) << "an undo moves the piece with its flight";
+            EXPECT_TRUE(Area().Animating()) << "an undo moves the piece with its flight";
         }
         w->runner->StepSeconds(0.4);
-        EXPECT_FALSE(Area().animating);
+        EXPECT_FALSE(Area().Animating());
         return undone;
     }
     // Drags a piece from its board cell back to its home spot.
@@ -119,11 +119,11 @@ TEST_F(UndoTest, AHintStaysAndIsNotAMove) {
     ASSERT_TRUE(w->DragHomeTo(w->Piece(0), {3, 0}));
     Record().hintsPlaced.push_back(4);
     Area().DisplayHint(4);
-    ASSERT_EQ(Area().hintShapeObjects.size(), 1u);
+    ASSERT_EQ(Area().Hints().size(), 1u);
 
     ASSERT_TRUE(UndoAndSettle());
     EXPECT_EQ(w->Recorded(0), std::nullopt);
-    EXPECT_EQ(Area().hintShapeObjects.size(), 1u);
+    EXPECT_EQ(Area().Hints().size(), 1u);
     EXPECT_EQ(Record().hintsPlaced, std::vector<int>{4});
     EXPECT_FALSE(Area().Undo()) << "the hint is no move to take back";
 }
@@ -174,7 +174,7 @@ TEST_F(UndoTest, KeysUndoButNotWhileAPieceIsHeldOrTheBoardIsReadOnly) {
     const engine::Vec2 home = w->HomeScreen(w->Piece(3));
     w->runner->PointerDown(0, home.x, home.y);
     w->runner->Step(2);
-    ASSERT_NE(Area().activeShapeObject, nullptr);
+    ASSERT_NE(Area().HeldPiece(), nullptr);
     EXPECT_FALSE(Area().CanUndo());
     Key(engine::Key::Backspace);
     EXPECT_EQ(w->Recorded(0), CellPos(3, 0));

@@ -23,19 +23,19 @@
 #include "TempFolder.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
-#include "economy/ItemType.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "monetisation/IAPManager.h"
 #include "platform/DesktopTestStore.h"
-#include "tables/Settings.h"
 #include "progression/GameManager.h"
+#include "server/ItemType.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupType.h"
 #include "shell/SaveManager.h"
 #include "shell/ScreenManager.h"
 #include "shell/Utilities.h"
+#include "tables/Settings.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "ProgramRun.h"
 #include "TempFolder.h"
 #include "platform/Gzip.h"
-#include "progression/PackData.h"
+#include "server/PackData.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "../progression/SessionWorld.h"
 #include "analytics/FBAppEvent.h"
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/HintPayment.h"
 #include "economy/PlayerDataManager.h"
-#include "progression/GamePopups.h"
 #include "server/GameOptions.h"
 
 namespace {

@@ -62,17 +62,15 @@ public:
         settings.Set("upload_password", options.uploadPassword);
         tables::Settings::Install(std::move(settings));
         NetCommonData::SetDeviceIdProvider([] { return std::string("editor-dev"); });
+        app = HeadlessApp(dir);
         auto memory = std::make_unique<platform::MemoryClipboard>();
         clipboard = memory.get();
         platform::Clipboard::Install(std::move(memory));
-
-        app = HeadlessApp(dir);
         // The game tables belong to the running app.
         GameSpec spec;
         spec.spec_game = options.rows;
         GameDataLoader::ParseGameSpec(spec);
         engine::art::LoadInto(*app, GameArt::Request());
-        WebCommandBase::ResetKeysForTesting();
         runner = std::make_unique<engine::HeadlessRunner>(*app);
         root = &app->GetWorld().CreateRoot("FirstLoad");
         root->Stretch();
@@ -102,7 +100,6 @@ public:
         runner.reset();
         app.reset();
         GameDataLoader::Clear();
-        platform::Clipboard::Install(nullptr);
         NetCommonData::SetDeviceIdProvider({});
         tables::Settings::Install(tables::Settings());
     }
@@ -133,11 +130,11 @@ public:
     void SelectBrush(int index) { Tap("Brushes/Brush" + std::to_string(index)); }
 
     void SelectPack(int option) {
-        editor->packDropdown->SetValue(option);
+        editor->packs.packDropdown->SetValue(option);
         runner->Step(1);
     }
     void SelectLevel(int option) {
-        editor->levelDropdown->SetValue(option);
+        editor->packs.levelDropdown->SetValue(option);
         runner->Step(1);
     }
 
@@ -161,7 +158,7 @@ public:
     }
 
     [[nodiscard]] std::string LevelText() const {
-        const LevelData& l = *editor->EditTargetLevel;
+        const LevelData& l = *editor->packs.EditTargetLevel;
         return l.Temp().empty() ? l.Data() : l.Temp();
     }
 

@@ -61,7 +61,8 @@ protected:
     TempFolder dir;
     std::vector<std::shared_ptr<HeldWorker>> held;
     void HoldGenerators(EditorWorld& w) {
-        w.editor->makeWorker = [this](int x, int y, AutoGenerationWorker::CellTypes cells, int n, int min, int max) {
+        w.editor->generation.makeWorker = [this](int x, int y, AutoGenerationWorker::CellTypes cells, int n,
+                                                 int min, int max) {
             held.push_back(std::make_shared<HeldWorker>(x, y, std::move(cells), n, min, max));
             return held.back();
         };
@@ -81,12 +82,12 @@ protected:
 TEST_F(LevelCreatorTest, OpensWithThePacksOfTheTableAndShowsTheFirstLevel) {
     EditorWorld w(dir.path, OnePack());
     EXPECT_EQ(w.editor->ConsoleLine(), "Editor Init Finished.");
-    EXPECT_EQ(w.editor->packDropdown->Options(), (std::vector<std::string>{"Select Pack", "1"}));
+    EXPECT_EQ(w.editor->packs.packDropdown->Options(), (std::vector<std::string>{"Select Pack", "1"}));
     // The first start opens the first pack at its first level.
-    EXPECT_EQ(w.editor->packDropdown->Value(), 1);
-    ASSERT_NE(w.editor->EditTargetLevel, nullptr);
-    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 0);
-    EXPECT_EQ(w.editor->levelDropdown->Options().size(), 3u);
+    EXPECT_EQ(w.editor->packs.packDropdown->Value(), 1);
+    ASSERT_NE(w.editor->packs.EditTargetLevel, nullptr);
+    EXPECT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 0);
+    EXPECT_EQ(w.editor->packs.levelDropdown->Options().size(), 3u);
     ASSERT_EQ(w.editor->gridTiles.size(), 3u);
     // Pieces 0 .. 2: the count follows, and the colours are grey, black, white and three hues.
     EXPECT_EQ(w.editor->numberOfShapes->Value(), 3);
@@ -106,11 +107,11 @@ TEST_F(LevelCreatorTest, DraggingPaintsEveryTileOfTheStrokeAsOneUndoStep) {
     w.SelectBrush(3);  // piece 0
     w.PaintStroke({{0, 0}, {1, 0}, {1, 1}});
     EXPECT_EQ(w.LevelText(), "2,2,2,2,-1,2");
-    EXPECT_TRUE(w.editor->EditTargetLevel->IsDirty());
+    EXPECT_TRUE(w.editor->packs.EditTargetLevel->IsDirty());
     EXPECT_EQ(w.editor->UndoDepth(), 1u);
     w.Tap("Undo");
     EXPECT_EQ(w.LevelText(), EMPTY_2);
-    EXPECT_FALSE(w.editor->EditTargetLevel->IsDirty());
+    EXPECT_FALSE(w.editor->packs.EditTargetLevel->IsDirty());
     w.Tap("Redo");
     EXPECT_EQ(w.LevelText(), "2,2,2,2,-1,2");
 }
@@ -137,7 +138,7 @@ TEST_F(LevelCreatorTest, EachBrushPaintsItsCode) {
         EXPECT_EQ(w.editor->SelectedBrush->shapeIndex, c.brush);
         w.PaintStroke({{0, 0}});
         EXPECT_EQ(w.LevelText(), c.text) << "brush " << c.brush;
-        EXPECT_EQ(w.editor->EditTargetLevel->IsDirty(), c.dirty) << "brush " << c.brush;
+        EXPECT_EQ(w.editor->packs.EditTargetLevel->IsDirty(), c.dirty) << "brush " << c.brush;
         w.Tap("Reset");
     }
 }
@@ -146,22 +147,22 @@ TEST_F(LevelCreatorTest, ResizingCarriesTheObstacleLayoutAlongAndUndoesTogether)
     EditorWorld w(dir.path, OnePack());
     w.SelectPack(1);
     w.TapBoxAdd("SizeX");
-    const LevelData& level = *w.editor->EditTargetLevel;
+    const LevelData& level = *w.editor->packs.EditTargetLevel;
     EXPECT_EQ(level.XCells(), 4);
     EXPECT_EQ(w.editor->sizeX->Value(), 4);
     EXPECT_EQ(w.editor->gridTiles.front().size(), 4u);
-    LevelData* obstacle = w.editor->EditTargetPack->GetObstacleData(0);
+    LevelData* obstacle = w.editor->packs.EditTargetPack->GetObstacleData(0);
     ASSERT_NE(obstacle, nullptr);
     // The obstacle layout is the new board, blocks kept, without pieces.
     EXPECT_EQ(obstacle->XCells(), 4);
     EXPECT_EQ(obstacle->Temp().empty() ? obstacle->Data() : obstacle->Temp(), level.GetDataByGridCellType(true));
     EXPECT_EQ(obstacle->CellTypeAt(1, 1), LevelData::CellType::Block);
     w.TapBoxSub("SizeY");
-    EXPECT_EQ(w.editor->EditTargetLevel->YCells(), 2);
+    EXPECT_EQ(w.editor->packs.EditTargetLevel->YCells(), 2);
     w.Tap("Undo");
     w.Tap("Undo");
     EXPECT_EQ(w.LevelText(), FILLED);
-    obstacle = w.editor->EditTargetPack->GetObstacleData(0);
+    obstacle = w.editor->packs.EditTargetPack->GetObstacleData(0);
     EXPECT_EQ(obstacle->YCells(), 3);
     EXPECT_EQ(obstacle->XCells(), 3);
 }
@@ -224,7 +225,7 @@ TEST_F(LevelCreatorTest, EscapeAndStopForgetARunningGenerationAndLeaveTheLevelAl
         w.SelectLevel(2);
         const std::string before = w.LevelText();
         w.Tap("Generate");
-        ASSERT_NE(w.editor->autoGenerationWorker, nullptr);
+        ASSERT_NE(w.editor->generation.Running(), nullptr);
         EXPECT_EQ(w.editor->ConsoleLine(), "Generating level... (Esc stops)");
         if (escape) {
             w.runner->Back();
@@ -232,13 +233,13 @@ TEST_F(LevelCreatorTest, EscapeAndStopForgetARunningGenerationAndLeaveTheLevelAl
         } else {
             w.Tap("Stop");
         }
-        EXPECT_EQ(w.editor->autoGenerationWorker, nullptr);
+        EXPECT_EQ(w.editor->generation.Running(), nullptr);
         EXPECT_EQ(w.editor->ConsoleLine(), "Generation stopped");
         // The forgotten run ends on its own; nothing of it reaches the level.
         ReleaseAll();
         w.runner->Step(3);
         EXPECT_EQ(w.LevelText(), before);
-        EXPECT_FALSE(w.editor->EditTargetLevel->IsDirty());
+        EXPECT_FALSE(w.editor->packs.EditTargetLevel->IsDirty());
         EXPECT_EQ(w.editor->ConsoleLine(), "Generation stopped");
         held.clear();
     }
@@ -251,7 +252,7 @@ TEST_F(LevelCreatorTest, GenerateFillsTheBoardAndSaysWhenItHadToWidenThePieceSiz
     w.Tap("Generate");
     ASSERT_TRUE(w.PumpUntil([&] { return w.editor->ConsoleLine() == "Generate Level Completed"; }))
         << w.editor->ConsoleLine();
-    const LevelData& level = *w.editor->EditTargetLevel;
+    const LevelData& level = *w.editor->packs.EditTargetLevel;
     EXPECT_EQ(static_cast<int>(level.Shapes().size()), w.editor->numberOfShapes->Value());
     EXPECT_EQ(w.LevelText().find("-1"), std::string::npos);
     // Undo takes the generated pieces away again.
@@ -273,7 +274,7 @@ TEST_F(LevelCreatorTest, ObstacleGenerationKeepsOnlyTheAskedNumberOfPieces) {
     // In the level view the button is off: its result would replace the level's own pieces.
     EXPECT_FALSE(w.Node("GenerateJunk").GetComponent<engine::Button>()->Interactable());
     w.editor->GenerateJunkLevel();
-    EXPECT_EQ(w.editor->autoGenerationWorker, nullptr);
+    EXPECT_EQ(w.editor->generation.Running(), nullptr);
     EXPECT_EQ(w.LevelText(), FILLED);
     w.Tap("Obstacle");
     EXPECT_TRUE(w.Node("GenerateJunk").GetComponent<engine::Button>()->Interactable());
@@ -287,8 +288,8 @@ TEST_F(LevelCreatorTest, ObstacleGenerationKeepsOnlyTheAskedNumberOfPieces) {
     ASSERT_EQ(junk.Shapes().size(), 2u);
     for (const auto& s : junk.Shapes()) EXPECT_LT(s.index, 2);
     // The level itself is untouched.
-    EXPECT_EQ(w.editor->EditTargetPack->GetLevelData(0)->Data(), FILLED);
-    EXPECT_FALSE(w.editor->EditTargetPack->GetLevelData(0)->IsDirty());
+    EXPECT_EQ(w.editor->packs.EditTargetPack->GetLevelData(0)->Data(), FILLED);
+    EXPECT_FALSE(w.editor->packs.EditTargetPack->GetLevelData(0)->IsDirty());
 }
 
 TEST_F(LevelCreatorTest, TestScreenPlaysTheEditedLevelOnTheBoardUntilSolved) {
@@ -334,8 +335,8 @@ TEST_F(LevelCreatorTest, SavedPackIsReadBackFromThePackFileAfterARestart) {
         w.PaintStroke({{0, 1}, {1, 1}});
         w.Tap("Save");
         EXPECT_EQ(w.editor->ConsoleLine(), "Save Level Successed");
-        EXPECT_FALSE(w.editor->EditTargetLevel->IsDirty());
-        EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
+        EXPECT_FALSE(w.editor->packs.EditTargetLevel->IsDirty());
+        EXPECT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 1);
     }
     const auto bytes = Utilities::ReadWholeFile(EditorPackData::FilePath(dir.path));
     ASSERT_TRUE(bytes);
@@ -347,10 +348,10 @@ TEST_F(LevelCreatorTest, SavedPackIsReadBackFromThePackFileAfterARestart) {
     other.rows = PackRows(1, {FILLED});
     EditorWorld again(dir.path, other);
     // It opens where the designer left off.
-    ASSERT_NE(again.editor->EditTargetLevel, nullptr);
-    EXPECT_EQ(again.editor->EditTargetLevel->LevelIndex(), 1);
-    EXPECT_EQ(again.editor->levelDropdown->Value(), 1);
-    EditorPack* pack = again.editor->packData.GetPack("1");
+    ASSERT_NE(again.editor->packs.EditTargetLevel, nullptr);
+    EXPECT_EQ(again.editor->packs.EditTargetLevel->LevelIndex(), 1);
+    EXPECT_EQ(again.editor->packs.levelDropdown->Value(), 1);
+    EditorPack* pack = again.editor->packs.packData.GetPack("1");
     ASSERT_NE(pack, nullptr);
     ASSERT_EQ(pack->Count(), 3u);
     EXPECT_EQ(pack->datas[1], "2,2,2,2,2,2");
@@ -363,8 +364,8 @@ TEST_F(LevelCreatorTest, DamagedPackFileIsSetAsideAndTheServerTablesAreUsed) {
     EditorWorld w(dir.path, OnePack());
     EXPECT_NE(w.editor->ConsoleLine().find("could not be read"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir.path / "maps" / "p_data.json.bad"));
-    ASSERT_NE(w.editor->packData.GetPack("1"), nullptr);
-    EXPECT_EQ(w.editor->packData.GetPack("1")->Count(), 3u);
+    ASSERT_NE(w.editor->packs.packData.GetPack("1"), nullptr);
+    EXPECT_EQ(w.editor->packs.packData.GetPack("1")->Count(), 3u);
 }
 
 TEST_F(LevelCreatorTest, UnsavedEditsSurviveASwitchUntilSavedOrDiscarded) {
@@ -373,21 +374,21 @@ TEST_F(LevelCreatorTest, UnsavedEditsSurviveASwitchUntilSavedOrDiscarded) {
     w.SelectLevel(1);
     w.SelectBrush(3);
     w.PaintStroke({{0, 0}});
-    EXPECT_EQ(w.editor->levelDropdown->Options()[1], "Level 2*");
+    EXPECT_EQ(w.editor->packs.levelDropdown->Options()[1], "Level 2*");
     w.SelectLevel(2);
-    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
-    EXPECT_EQ(w.editor->levelDropdown->Value(), 1);
+    EXPECT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 1);
+    EXPECT_EQ(w.editor->packs.levelDropdown->Value(), 1);
     EXPECT_NE(w.editor->ConsoleLine().find("unsaved edits"), std::string::npos);
     EXPECT_EQ(w.LevelText(), "2,2,2,-1,-1,-1");
     // Adding a level would re-read the pack: refused the same way.
     w.Tap("AddLevel");
-    EXPECT_EQ(w.editor->EditTargetPack->Count(), 3u);
+    EXPECT_EQ(w.editor->packs.EditTargetPack->Count(), 3u);
     // Asked twice in a row: the edits are dropped and the switch happens.
     w.SelectLevel(2);
-    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
+    EXPECT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 1);
     w.SelectLevel(2);
-    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 2);
-    EXPECT_EQ(w.editor->EditTargetPack->GetLevelData(1)->Temp(), "");
+    EXPECT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 2);
+    EXPECT_EQ(w.editor->packs.EditTargetPack->GetLevelData(1)->Temp(), "");
 }
 
 TEST_F(LevelCreatorTest, AddLevelAndAddPackThroughThePopup) {
@@ -395,8 +396,8 @@ TEST_F(LevelCreatorTest, AddLevelAndAddPackThroughThePopup) {
     w.SelectPack(1);
     w.SelectLevel(2);
     w.Tap("AddLevel");
-    ASSERT_EQ(w.editor->EditTargetPack->Count(), 4u);
-    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 3);
+    ASSERT_EQ(w.editor->packs.EditTargetPack->Count(), 4u);
+    EXPECT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 3);
     EXPECT_EQ(w.LevelText(), EMPTY_4);
     EXPECT_EQ(w.editor->ConsoleLine(), "Added new level");
 
@@ -408,17 +409,25 @@ TEST_F(LevelCreatorTest, AddLevelAndAddPackThroughThePopup) {
     w.Tap("PopupAddPack/Panel/OK");
     EXPECT_FALSE(w.Node("PopupAddPack").ActiveSelf());
     EXPECT_EQ(w.editor->ConsoleLine(), "Added new pack 5");
-    EXPECT_EQ(w.editor->packDropdown->Options().back(), "5");
-    ASSERT_NE(w.editor->EditTargetPack, nullptr);
-    EXPECT_EQ(w.editor->EditTargetPack->packId, "5");
-    EXPECT_EQ(w.editor->EditTargetPack->Count(), 4u);
+    EXPECT_EQ(w.editor->packs.packDropdown->Options().back(), "5");
+    ASSERT_NE(w.editor->packs.EditTargetPack, nullptr);
+    EXPECT_EQ(w.editor->packs.EditTargetPack->packId, "5");
+    EXPECT_EQ(w.editor->packs.EditTargetPack->Count(), 4u);
+    // A switch refused over unsaved edits keeps the new pack in the drop-down.
+    w.SelectBrush(1);
+    w.PaintStroke({{0, 0}});
+    w.SelectPack(1);
+    EXPECT_EQ(w.editor->packs.EditTargetPack->packId, "5");
+    const engine::Dropdown& packs = *w.editor->packs.packDropdown.Get();
+    EXPECT_EQ(packs.Options()[static_cast<std::size_t>(packs.Value())], "5");
+    w.Tap("Reset");
 
     // An empty pack shows no grid and no level.
     w.Tap("AddPack");
     w.runner->TypeText("6");
     w.Tap("PopupAddPack/Panel/OK");
-    EXPECT_EQ(w.editor->EditTargetPack->packId, "6");
-    EXPECT_EQ(w.editor->EditTargetLevel, nullptr);
+    EXPECT_EQ(w.editor->packs.EditTargetPack->packId, "6");
+    EXPECT_EQ(w.editor->packs.EditTargetLevel, nullptr);
     EXPECT_TRUE(w.editor->gridTiles.empty());
     w.Tap("AddLevel");
     EXPECT_EQ(w.LevelText(), "3,3,-1,-1,-1,-1,-1,-1,-1,-1,-1");
@@ -431,7 +440,7 @@ TEST_F(LevelCreatorTest, ExportPutsEveryPackOnTheClipboard) {
     auto text = w.clipboard->GetText();
     ASSERT_TRUE(text);
     EXPECT_EQ(text->rfind(R"({"loadGame":[{"gid":1,"pid":1,"lid":1,"map_data":"3,3,2,2,2,3,1,3,4,4,4"})", 0), 0u);
-    EXPECT_EQ(*text, w.editor->packData.ToJson());
+    EXPECT_EQ(*text, w.editor->packs.packData.ToJson());
 }
 
 TEST_F(LevelCreatorTest, UndoKeepsAtLeastAHundredStepsAndRedoReplaysThem) {
@@ -474,7 +483,7 @@ TEST_F(LevelCreatorTest, EachLevelKeepsItsUndoStepsAcrossSwitches) {
     EXPECT_EQ(w.LevelText(), FILLED);
     ASSERT_TRUE(w.editor->Save());
     w.SelectLevel(1);
-    ASSERT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
+    ASSERT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 1);
     EXPECT_EQ(w.editor->UndoDepth(), 2u);
 }
 
@@ -521,7 +530,7 @@ TEST_F(LevelCreatorTest, ShiftSpaceGeneratesAndSavesTheNextLevelButNotPastTheLas
     w.keys.shiftHeld = true;
     w.keys.spacePressed = true;
     w.runner->Step(1);
-    ASSERT_EQ(w.editor->EditTargetLevel->LevelIndex(), 2);
+    ASSERT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 2);
     const int pieces = w.editor->numberOfShapes->Value();
     EXPECT_GE(pieces, 7);
     EXPECT_LE(pieces, 11);
@@ -532,13 +541,14 @@ TEST_F(LevelCreatorTest, ShiftSpaceGeneratesAndSavesTheNextLevelButNotPastTheLas
     };
     ASSERT_TRUE(w.PumpUntil(saved)) << w.editor->ConsoleLine();
     EXPECT_EQ(w.editor->ConsoleLine().rfind("Upload of level 3 of pack 1 failed: nothing sent", 0), 0u);
-    EXPECT_EQ(static_cast<int>(LevelData(w.editor->EditTargetPack->datas[2], "1", 2).Shapes().size()), pieces);
+    EXPECT_EQ(static_cast<int>(LevelData(w.editor->packs.EditTargetPack->datas[2], "1", 2).Shapes().size()),
+              pieces);
     EXPECT_TRUE(std::filesystem::exists(EditorPackData::FilePath(dir.path)));
     // On the last level nothing starts.
     w.keys.spacePressed = true;
     w.runner->Step(1);
-    EXPECT_EQ(w.editor->autoGenerationWorker, nullptr);
-    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 2);
+    EXPECT_EQ(w.editor->generation.Running(), nullptr);
+    EXPECT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 2);
 }
 
 TEST_F(LevelCreatorTest, SolutionCountFollowsEachEdit) {
@@ -579,7 +589,7 @@ TEST_F(LevelCreatorTest, OpeningTheLevelListScrollsToTheLevelShown) {
     EditorWorld w(dir.path, o);
     w.SelectLevel(14);
     w.Tap("LevelDropdown");
-    engine::Dropdown& list = *w.editor->levelDropdown.Get();
+    engine::Dropdown& list = *w.editor->packs.levelDropdown.Get();
     ASSERT_TRUE(list.IsExpanded());
     ASSERT_NE(list.ListScroll(), nullptr);
     EXPECT_NEAR(list.ListScroll()->VerticalNormalizedPosition(), 1.0f - 14.0f / 20.0f, 0.01f);
@@ -608,30 +618,30 @@ TEST_F(LevelCreatorTest, ConsoleAndBrushLabelsStayReadable) {
 TEST_F(LevelCreatorTest, DeleteAsksFirstSelectsTheNextLevelOrThePreviousAfterTheLastAndUndoes) {
     EditorWorld w(dir.path, OnePack());
     w.SelectLevel(1);
-    const auto all = w.editor->EditTargetPack->datas;
+    const auto all = w.editor->packs.EditTargetPack->datas;
     w.Tap("Delete");
     EXPECT_EQ(w.editor->ConsoleLine(), "Press Delete again to delete level 2");
-    EXPECT_EQ(w.editor->EditTargetPack->datas, all);
+    EXPECT_EQ(w.editor->packs.EditTargetPack->datas, all);
     w.Tap("Delete");
-    ASSERT_EQ(w.editor->EditTargetPack->datas, (std::vector<std::string>{FILLED, EMPTY_4}));
-    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
+    ASSERT_EQ(w.editor->packs.EditTargetPack->datas, (std::vector<std::string>{FILLED, EMPTY_4}));
+    EXPECT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 1);
     EXPECT_EQ(w.LevelText(), EMPTY_4);
-    EXPECT_EQ(w.editor->levelDropdown->Options().size(), 2u);
+    EXPECT_EQ(w.editor->packs.levelDropdown->Options().size(), 2u);
     // Undo puts the level back where it was, and shows it.
     w.Tap("Undo");
-    ASSERT_EQ(w.editor->EditTargetPack->datas, all);
-    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 1);
+    ASSERT_EQ(w.editor->packs.EditTargetPack->datas, all);
+    EXPECT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 1);
     EXPECT_EQ(w.LevelText(), EMPTY_2);
     for (int i = 0; i < 2; ++i) w.Tap("Delete");
     w.SelectLevel(1);
     for (int i = 0; i < 2; ++i) w.Tap("Delete");
-    EXPECT_EQ(w.editor->EditTargetLevel->LevelIndex(), 0);
+    EXPECT_EQ(w.editor->packs.EditTargetLevel->LevelIndex(), 0);
     EXPECT_EQ(w.LevelText(), FILLED);
     for (int i = 0; i < 2; ++i) w.Tap("Delete");
-    EXPECT_EQ(w.editor->EditTargetLevel, nullptr);
+    EXPECT_EQ(w.editor->packs.EditTargetLevel, nullptr);
     EXPECT_TRUE(w.editor->gridTiles.empty());
     // Saved, the pack file has no rows left (it holds rows only, so an empty pack is not kept).
-    w.editor->packData.WriteFile(dir.path);
+    w.editor->packs.packData.WriteFile(dir.path);
     EditorPackData read;
     ASSERT_EQ(read.ReadFile(dir.path), EditorPackData::ReadResult::Loaded);
     EXPECT_TRUE(read.GetDataArray().empty());

@@ -185,13 +185,13 @@ TEST_F(LevelUploadTest, RefusedUploadSaysSoAndChangesNothingLocally) {
     EditorWorld w(dir.path, o);
     ASSERT_TRUE(w.PumpUntil([&] { return dev.Count("load_game") == 1; }));
     w.SelectPack(1);
-    const auto datas = w.editor->EditTargetPack->datas;
+    const auto datas = w.editor->packs.EditTargetPack->datas;
     w.editor->SendCurrentStageUpdateToServer();
     ASSERT_TRUE(w.PumpUntil([&] { return w.editor->ConsoleLine().starts_with("Upload of"); }));
     EXPECT_EQ(w.editor->ConsoleLine(), "Upload of level 1 of pack 1 failed: the upload was refused (bad_password)");
     EXPECT_TRUE(w.editor->gidFromServer.empty());
-    EXPECT_EQ(w.editor->EditTargetPack->datas, datas);
-    EXPECT_FALSE(w.editor->EditTargetLevel->IsDirty());
+    EXPECT_EQ(w.editor->packs.EditTargetPack->datas, datas);
+    EXPECT_FALSE(w.editor->packs.EditTargetLevel->IsDirty());
     EXPECT_FALSE(dev.Row(1));
     for (const auto& line : w.editor->consoleLog) EXPECT_EQ(line.find("wrong-password"), std::string::npos);
 }

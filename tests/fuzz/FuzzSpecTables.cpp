@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "level/LevelData.h"
-#include "progression/PackData.h"
 #include "server/GameDataLoader.h"
+#include "server/PackData.h"
 #include "server/ServerProtocolEncryption.h"
 #include "tables/GameSpec.h"
 

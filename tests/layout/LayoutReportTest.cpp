@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "HeadlessApp.h"
 #include "HeadlessGame.h"
 #include "TempFolder.h"
 #include "app/Game.h"
@@ -13,6 +14,9 @@
 #include "app/LayoutViews.h"
 #include "board/GameArea.h"
 #include "board/GameScreen.h"
+#include "engine/Button.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
 #include "engine/World.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "level/LevelData.h"
@@ -21,6 +25,7 @@
 #include "progression/GameManager.h"
 #include "progression/PackLocks.h"
 #include "shell/ScreenManager.h"
+#include "shell/UiBuild.h"
 
 namespace {
 
@@ -68,6 +73,35 @@ TEST(LayoutRules, EachBrokenRuleIsNamedAndSoundLayoutsPass) {
     for (const Case& c : cases) {
         const auto problems = LayoutReport::Problems(LayoutReport::View{"v", c.items}, WINDOW);
         EXPECT_EQ(problems.size(), c.problems) << c.name << (problems.empty() ? "" : ": " + problems.front());
+    }
+}
+
+// A decoration (a badge on its button's corner) passes over its button by design and is left
+// out with what it holds; the same node unmarked is a layout part that clashes.
+TEST(LayoutRules, DecorationsAreLeftOut) {
+    TempFolder dir;
+    auto app = HeadlessApp(dir.path);
+    engine::HeadlessRunner runner(*app);
+    engine::Node& root = app->GetWorld().CreateRoot("Home");
+    root.Stretch();
+    auto button = [](engine::Node& parent, const char* name, engine::Vec2 size, engine::Vec2 at) -> engine::Node& {
+        engine::Node& n = UiBuild::Place(parent.CreateChild(name), size, at);
+        n.AddComponent<engine::Image>();
+        n.AddComponent<engine::Button>();
+        return n;
+    };
+    engine::Node& play = button(root, "Play", {200, 100}, {0, 0});
+    engine::Node& badge = button(play, "Badge", {60, 60}, {100, 50});
+    button(badge, "Dot", {40, 40}, {0, 0});
+    for (const bool decoration : {false, true}) {
+        badge.SetDecoration(decoration);
+        runner.Step(1);
+        const LayoutReport::View view = LayoutReport::Capture("home", app->GetWorld(), {&root});
+        const bool badgeSeen = std::any_of(view.items.begin(), view.items.end(), [](const Item& item) {
+            return item.id.find("Badge") != std::string::npos;
+        });
+        EXPECT_EQ(badgeSeen, !decoration);
+        EXPECT_EQ(LayoutReport::Problems(view, WINDOW).empty(), decoration) << view.items.size() << " items";
     }
 }
 

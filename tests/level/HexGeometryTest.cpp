@@ -28,6 +28,13 @@ TEST(HexGeometryTest, BoardCellSize) {
     // The editor limit wins over the fit.
     const Vec2 capped = HexagonTileSize({2000, 2000}, 2, 2, 40);
     ExpectNear(capped, {40.0f, 40.0f * 0.8660254f});
+    // Other side limits than the game board's clamp each side on its own.
+    ExpectNear(HexagonTileSize({900, 600}, 3, 4, 200, {142, 122}), {142, 122});
+    ExpectNear(HexagonTileSize({900, 600}, 3, 4, 200, {300, 300}), {600 / 3.5f * 1.1547005f, 600 / 3.5f});
+    // A lone hexagon: its height is sqrt(3)/2 of its width, so its corners lie on a circle.
+    ExpectNear(HexagonSize(100), {100, 86.60254f});
+    const Vec2 hex = HexagonSize(2.0f);
+    EXPECT_NEAR(std::hypot(hex.x / 4, hex.y / 2), hex.x / 2, 1e-5f);
 
     LevelData level(
         "6,8,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,"

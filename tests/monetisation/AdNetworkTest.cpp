@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "AdWorld.h"
+#include "board/GamePopups.h"
 #include "engine/Text.h"
 #include "monetisation/AdBannerInset.h"
 #include "monetisation/AdCard.h"
 #include "monetisation/PopupPurchaseRotate.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupCommon.h"
 #include "shell/UiBuild.h"
 

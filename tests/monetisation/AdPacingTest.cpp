@@ -6,8 +6,8 @@
 
 #include "AdWorld.h"
 #include "board/GameArt.h"
+#include "board/GamePopups.h"
 #include "monetisation/AdViewController.h"
-#include "progression/GamePopups.h"
 #include "progression/SessionWorld.h"
 #include "server/GameOptions.h"
 #include "shell/Popup.h"

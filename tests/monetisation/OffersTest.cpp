@@ -9,20 +9,20 @@
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
+#include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
-#include "economy/PopupFreeCoin.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
 #include "engine/Text.h"
 #include "level/LevelData.h"
+#include "monetisation/PopupFreeCoin.h"
 #include "monetisation/PopupPurchaseRotate.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/PopupStarterPack.h"
-#include "monetisation/PopupUnlockAll.h"
 #include "monetisation/PopupUnlockPack.h"
 #include "monetisation/ShopRowItems.h"
-#include "progression/GamePopups.h"
 #include "progression/PackInfo.h"
+#include "progression/PopupUnlockAll.h"
 #include "server/ServerProtocolEncryption.h"
 
 namespace {
@@ -44,10 +44,10 @@ protected:
 };
 
 TEST_F(Offers, StarterPackIsMarkedShownAndItsPurchaseCreditsThenClosesBoth) {
-    PopupStarterPack::ShowOnSession = false;
+    PopupStarterPack::ShowOnSession() = false;
     auto* offer = world->Open<PopupStarterPack>(GamePopup::PopupStarterPack, {}, Counting());
     ASSERT_NE(offer, nullptr);
-    EXPECT_TRUE(PopupStarterPack::ShowOnSession);
+    EXPECT_TRUE(PopupStarterPack::ShowOnSession());
     EXPECT_EQ(offer->price->GetText(), "$0.99");
     EXPECT_EQ(offer->itemDesc->GetText(), "500 " + PopupItemCollect::ItemName(ItemType::Coin) + " + 5 " +
                                               PopupItemCollect::ItemName(ItemType::Hint));
@@ -56,7 +56,7 @@ TEST_F(Offers, StarterPackIsMarkedShownAndItsPurchaseCreditsThenClosesBoth) {
     EXPECT_TRUE(world->Player().HadPurchasedStarterPack());
     EXPECT_EQ(world->Player().Coin(), 500);
     EXPECT_EQ(world->Player().GetItemAmount(ItemType::Hint), 5);
-    EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::StarterPack);
+    EXPECT_EQ(PopupItemCollect::GetPath(), ITEM_GET_PATH::StarterPack);
     EXPECT_EQ(closes, 0);
     ASSERT_TRUE(world->TapInPopup("ButtonClose"));  // the collect popup closes the offer too
     EXPECT_EQ(closes, 1);
@@ -143,7 +143,7 @@ TEST_F(Offers, PackUnlockShowsLevelsToGoAndUnlocksThePackItWasBoughtFor) {
 
 TEST_F(Offers, ShopFreeCoinsRunOutThenCountDownFromTheFirstGrant) {
     int adverts = 0;
-    PopupShop::ShowRewardedAd = [&](std::function<void()> earned) {
+    PopupShop::ShowRewardedAd() = [&](std::function<void()> earned) {
         ++adverts;
         earned();
     };
@@ -170,7 +170,7 @@ TEST_F(Offers, ShopFreeCoinsRunOutThenCountDownFromTheFirstGrant) {
     EXPECT_FALSE(shop->CoolingDown());
     EXPECT_EQ(PopupShop::RemainedFreeCoinCount(), 5);
     EXPECT_TRUE(shop->freeCoinButton->Interactable());
-    PopupShop::ShowRewardedAd = {};
+    PopupShop::ShowRewardedAd() = {};
     EXPECT_EQ(PopupShop::FormatSpan(3600), "01:00:00");
 }
 

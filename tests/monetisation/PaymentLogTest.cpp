@@ -30,7 +30,6 @@ TEST(PaymentLog, PurchasesAreReportedWithTheirFieldsInWireOrder) {
     ScopedSettings settings({{"server_url", server.Base().c_str()}, {"server_dev", ""}, {"server_live", ""},
                              {"offline", "0"}, {"store_receipt_key", "server-shared-key"}});
     NetCommonData::SetDeviceIdProvider([] { return std::string("dev-7"); });
-    WebCommandBase::ResetKeysForTesting();
     TempFolder dir;
     StoreWorld world(dir.path);
     auto pump = [&](const std::function<bool()>& done) {

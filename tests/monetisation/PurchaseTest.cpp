@@ -7,19 +7,19 @@
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
+#include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Text.h"
 #include "monetisation/LocalePrice.h"
 #include "monetisation/PopupPurchaseRotate.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/PopupStarterPack.h"
-#include "monetisation/PopupUnlockAll.h"
 #include "monetisation/PopupUnlockPack.h"
 #include "monetisation/PurchaseLedger.h"
 #include "monetisation/StoreAutoBuyer.h"
 #include "platform/DesktopTestStore.h"
-#include "progression/GamePopups.h"
 #include "progression/PackInfo.h"
+#include "progression/PopupUnlockAll.h"
 #include "server/IRVManager.h"
 
 namespace {
@@ -72,7 +72,7 @@ TEST_F(Purchases, ShopRowsAreSortedPricedAndCreditWhatTheirAmountsSay) {
         ASSERT_TRUE(world->AnswerSheet(true));
         auto* collect = world->Current<PopupItemCollect>();
         ASSERT_NE(collect, nullptr);
-        EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::Shop);
+        EXPECT_EQ(PopupItemCollect::GetPath(), ITEM_GET_PATH::Shop);
         int shown = 0;
         for (const auto& ui : collect->itemUIs) shown += ui.slot->ActiveSelf();
         EXPECT_EQ(shown, c.slots);
@@ -201,11 +201,11 @@ TEST_F(Purchases, AKillBeforeTheCreditFinishedIsCreditedOnceAtTheNextStart) {
 
 TEST_F(Purchases, AKillBeforeTheStoreHeardTheConfirmationCreditsNothingTwice) {
     world->Stop();
-    IAPManager::storeFactory = [](platform::StoreEnvironment env) -> std::unique_ptr<platform::IStore> {
+    IAPManager::storeFactory() = [](platform::StoreEnvironment env) -> std::unique_ptr<platform::IStore> {
         return std::make_unique<LosesConfirmations>(platform::CreateStore(std::move(env)));
     };
     world->Start();
-    IAPManager::storeFactory = {};
+    IAPManager::storeFactory() = {};
     TapShopPrice("qz_coin_01");
     ASSERT_TRUE(world->AnswerSheet(true));
     EXPECT_EQ(world->Player().Coin(), 500);

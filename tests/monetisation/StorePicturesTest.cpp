@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "StoreWorld.h"
+#include "board/GamePopups.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/PopupStarterPack.h"
 #include "monetisation/PopupSubscribe.h"
 #include "monetisation/StoreAutoBuyer.h"
 #include "platform/DesktopTestStore.h"
-#include "progression/GamePopups.h"
 
 namespace {
 

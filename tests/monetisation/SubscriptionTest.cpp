@@ -5,13 +5,13 @@
 
 #include "StoreWorld.h"
 #include "analytics/FBAppEvent.h"
+#include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Image.h"
 #include "engine/Text.h"
 #include "monetisation/AdViewController.h"
 #include "monetisation/PopupSubscribe.h"
 #include "monetisation/SubscriptionHelper.h"
-#include "progression/GamePopups.h"
 #include "progression/SessionPacing.h"
 #include "server/GameOptions.h"
 
@@ -29,7 +29,7 @@ protected:
     bool CollectGift() {
         auto* gift = world->Current<PopupItemCollect>();
         if (!gift) return false;
-        EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::Subscribe);
+        EXPECT_EQ(PopupItemCollect::GetPath(), ITEM_GET_PATH::Subscribe);
         EXPECT_TRUE(gift->itemUIs[2].slot->ActiveSelf());  // the ad-removal icon
         EXPECT_EQ(gift->itemUIs[2].icon->GetSprite(), world->app->GetSprites().Get("icon_no_ads"));
         EXPECT_TRUE(world->TapInPopup("ButtonClose"));
@@ -123,10 +123,10 @@ TEST_F(Subscription, TheOfferSwitchesBetweenPrivacyPolicyAndTermsOfUse) {
     EXPECT_TRUE(offer->pp->ActiveSelf());
     EXPECT_FALSE(offer->tou->ActiveSelf());
     int banner = -1;
-    SubscriptionHelper::SetBannerVisible = [&](bool visible) { banner = visible; };
+    SubscriptionHelper::SetBannerVisible() = [&](bool visible) { banner = visible; };
     ASSERT_TRUE(world->TapInPopup("ButtonClose"));
     EXPECT_EQ(banner, 1);  // not ad-free: the banner comes back
-    SubscriptionHelper::SetBannerVisible = {};
+    SubscriptionHelper::SetBannerVisible() = {};
     EXPECT_FALSE(world->popups->IsOpenPopupNow());
 }
 
@@ -253,11 +253,14 @@ TEST_F(Subscription, PurchaseEventsNameTheRowAndTheSubscriptionIsReportedAtItsGi
     EXPECT_EQ(purchases(), std::vector<std::string>{"CoinShop/Handful of Coins"});
     ASSERT_TRUE(world->iap->CheckSubscription());
     world->Advance(std::chrono::hours(24));
+    // The sent events belong to the app: the restarted one keeps its own.
+    std::vector<std::string> sent = purchases();
     world->Restart();
     ASSERT_TRUE(FBAppEvent::InitSdk());
     ASSERT_TRUE(world->iap->CheckSubscription());
-    EXPECT_EQ(purchases(), (std::vector<std::string>{"CoinShop/Handful of Coins", "Subscribe/Premium Subscription",
-                                                     "Subscribe/Premium Subscription"}));
+    for (std::string& e : purchases()) sent.push_back(std::move(e));
+    EXPECT_EQ(sent, (std::vector<std::string>{"CoinShop/Handful of Coins", "Subscribe/Premium Subscription",
+                                              "Subscribe/Premium Subscription"}));
     FBAppEvent::Reset();
 }
 

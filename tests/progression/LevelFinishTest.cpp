@@ -98,7 +98,7 @@ TEST(LevelFinish, AKillNeverPaysTheGiftTwiceNorLosesItsMark) {
             EXPECT_EQ(s.coins, 20);
             EXPECT_EQ(s.mark, 19);
         }
-        EXPECT_FALSE(w->app->GetPrefs().HasKey(GameManager::GIFT_DUE_PREF));
+        EXPECT_FALSE(w->app->GetPrefs().HasKey(LevelGifts::DUE_PREF));
     }
 }
 
@@ -113,11 +113,11 @@ TEST(LevelFinish, ADamagedGiftNoteIsDroppedWithoutPaying) {
         SCOPED_TRACE(note);
         {
             engine::Prefs prefs(tmp.path / "prefs.sqlite");
-            prefs.SetString(GameManager::GIFT_DUE_PREF, note);
+            prefs.SetString(LevelGifts::DUE_PREF, note);
         }
         w->Start();
         EXPECT_EQ(PlayerDataManager::Instance().Coin(), 0);
-        EXPECT_FALSE(w->app->GetPrefs().HasKey(GameManager::GIFT_DUE_PREF));
+        EXPECT_FALSE(w->app->GetPrefs().HasKey(LevelGifts::DUE_PREF));
         w->Stop();
     }
 }

@@ -14,14 +14,14 @@
 #include "analytics/FBAppEvent.h"
 #include "analytics/QAppEvent.h"
 #include "board/GameArt.h"
+#include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
 #include "engine/Image.h"
-#include "engine/Image.h"
+#include "engine/Text.h"
 #include "engine/art/ArtLoader.h"
 #include "monetisation/AdViewController.h"
 #include "progression/ActiveLevelSession.h"
 #include "progression/AutoPlayer.h"
-#include "progression/GamePopups.h"
 #include "progression/PackUnlockType.h"
 #include "progression/SessionPacing.h"
 #include "progression/SessionProgress.h"
@@ -143,14 +143,14 @@ TEST_F(LevelSession, CompletionGiftValues) {
         w->Solve();
         EXPECT_TRUE(w->game->IsCompletionRunning());
         w->runner->StepSeconds(1.1);
-        PopupLevelCompleteStandIn* popup = w->LevelCompletePopup();
+        PopupLevelComplete* popup = w->LevelCompletePopup();
         ASSERT_NE(popup, nullptr);
-        EXPECT_EQ(popup->isLastLevelOfPack, c.level == 59);
-        EXPECT_EQ(popup->giftProgressed, c.progressed);
-        EXPECT_EQ(popup->giftAwarded, c.awarded);
-        EXPECT_EQ(popup->from, c.from);
-        EXPECT_EQ(popup->to, c.to);
-        EXPECT_EQ(popup->giftAmount, 20);
+        EXPECT_EQ(popup->shown.isLastLevelOfPack, c.level == 59);
+        EXPECT_EQ(popup->shown.giftProgressed, c.progressed);
+        EXPECT_EQ(popup->shown.giftAwarded, c.awarded);
+        EXPECT_EQ(popup->shown.from, c.from);
+        EXPECT_EQ(popup->shown.to, c.to);
+        EXPECT_EQ(popup->shown.giftAmount, 20);
         EXPECT_EQ(PlayerDataManager::Instance().Coin(), coinsBefore + (c.awarded ? 20 : 0));
         EXPECT_EQ(w->game->packLastCompletedLevel.at("1"), std::max(c.markBefore, c.level));
         popup->Choose("back_to_level_list");
@@ -158,7 +158,8 @@ TEST_F(LevelSession, CompletionGiftValues) {
     }
     EXPECT_EQ(w->game->GamePlayCount, 6);
 
-    // A pack whose length is no multiple of 20 pays for its last level on the first completion.
+    // A pack whose length is no multiple of 20 pays for its last level on the first completion,
+    // and its progress is a share of its own length.
     PackInfo& shortPack = w->AddPack("2", Levels(3, TWO_PIECES));
     for (bool first : {true, false}) {
         const int coinsBefore = PlayerDataManager::Instance().Coin();
@@ -167,7 +168,10 @@ TEST_F(LevelSession, CompletionGiftValues) {
         w->Solve();
         w->runner->StepSeconds(1.1);
         ASSERT_NE(w->LevelCompletePopup(), nullptr);
-        EXPECT_EQ(w->LevelCompletePopup()->giftAwarded, first);
+        EXPECT_EQ(w->LevelCompletePopup()->shown.giftAwarded, first);
+        EXPECT_EQ(w->LevelCompletePopup()->shown.levelsInPack, 3);
+        w->runner->StepSeconds(6.0);
+        EXPECT_EQ(w->LevelCompletePopup()->progressText->GetText(), "100.0%");
         EXPECT_EQ(PlayerDataManager::Instance().Coin(), coinsBefore + (first ? 20 : 0));
         w->LevelCompletePopup()->Choose("back_to_level_list");
         w->runner->Step();
@@ -389,7 +393,7 @@ TEST_F(LevelSession, ALevelWithoutPackEndsWithOneHint) {
     w->runner->StepSeconds(1.1);
     auto& popups = Plover::PopupManager::Instance();
     ASSERT_EQ(popups.CurrentPopupType, GamePopup::PopupItemCollect);
-    EXPECT_EQ(PopupItemCollect::GetPath, ITEM_GET_PATH::Other);
+    EXPECT_EQ(PopupItemCollect::GetPath(), ITEM_GET_PATH::Other);
     EXPECT_EQ(PlayerDataManager::Instance().GetItemAmount(ItemType::Hint), 1);
     EXPECT_TRUE(w->game->packLastCompletedLevel.empty());
     popups.CurrentPopup.Get()->OnEventClose();  // closing leads back

@@ -1,32 +1,31 @@
 // The navigation screens and bars on a running game, driven by pointer events at screen points:
-// the level list's opening page, the bundle list's drag paging, the level list's swipes and
-// glide, the level items' looks and taps, the bottom bar per screen, the first-run path and the
+// the level list's opening page, the bundle list's drag paging, the level list's swipes, the
+// level items' looks and taps, the bottom bar per screen, the first-run path and the
 // pack announcement. Set TESSARA_SCREENSHOT_DIR to also write the documentation pictures there.
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "board/EffectsCoinCounter.h"
 
+#include <algorithm>
 #include "GameSprites.h"
 #include "HeadlessApp.h"
 #include "MenuScene.h"
+#include "NodeSearch.h"
 #include "ShotPath.h"
-#include <algorithm>
-#include "board/GameEvents.h"
-#include "economy/PopupItemCollect.h"
-#include "economy/QuestManager.h"
-#include "economy/PopupDailyReward.h"
-#include "economy/DateTimeText.h"
-#include "economy/DailyMissionListItem.h"
-#include "shell/CountBadge.h"
 #include "TempFolder.h"
 #include "analytics/FBAppEvent.h"
+#include "board/GameEvents.h"
+#include "board/GamePopups.h"
+#include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/PopupItemCollect.h"
 #include "engine/App.h"
 #include "engine/Canvas.h"
 #include "engine/Node.h"
@@ -35,10 +34,11 @@
 #include "engine/World.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "level/LevelData.h"
+#include "monetisation/PopupDailyReward.h"
 #include "progression/BottomUI.h"
 #include "progression/BundleScreen.h"
+#include "progression/DailyMissionListItem.h"
 #include "progression/GameManager.h"
-#include "progression/GamePopups.h"
 #include "progression/LevelListItem.h"
 #include "progression/LevelListScreen.h"
 #include "progression/MainScreen.h"
@@ -46,15 +46,18 @@
 #include "progression/PackListItem.h"
 #include "progression/PopupLeaderboard.h"
 #include "progression/PopupSignIn.h"
+#include "progression/QuestManager.h"
 #include "progression/SessionServices.h"
 #include "progression/TopUI.h"
 #include "server/GameDataLoader.h"
 #include "server/LocalizingStringManager.h"
+#include "shell/CountBadge.h"
 #include "shell/CurrencyManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SaveManager.h"
 #include "shell/ScreenManager.h"
+#include "shell/SwipePager.h"
 #include "shell/UiBuild.h"
 #include "tables/GameSpec.h"
 
@@ -157,6 +160,11 @@ public:
         const engine::Vec2 b = canvas.CanvasToScreen(fromCanvas + engine::Vec2{dx, 0});
         runner->Drag(a, b, 12);
     }
+    // A horizontal drag of the given length in canvas units from a node's centre.
+    void DragFrom(const engine::Node& node, float dx) {
+        const engine::Vec2 a = runner->ScreenPointOf(node);
+        runner->Drag(a, a + engine::Vec2{dx * Scale(), 0}, 12);
+    }
     void PressBack() {
         app->GetWorld().QueueInput({engine::InputEvent::Type::KeyDown, -1, {}, {}, engine::Key::Back, {}});
         runner->Step(2);
@@ -190,7 +198,7 @@ TEST(Navigation, LevelListOpensOnThePageOfTheFirstUnfinishedLevel) {
             w.game->packLastCompletedLevel["1"] = completed - 1;
         GameEventManager::Send(GameEvents::PACK_SELECTED, {pack});
         w.runner->Step(1);
-        EXPECT_EQ(w.built.levels->page, page) << completed;
+        EXPECT_EQ(w.built.levels->Page(), page) << completed;
         EXPECT_FLOAT_EQ(w.built.levels->levelListScrollRect->AnchoredPosition().x,
                         -720.0f * static_cast<float>(page))
             << completed;
@@ -206,38 +214,52 @@ TEST(Navigation, BundleDragChangesPageOnlyBeyondOneHundredUnits) {
     EXPECT_EQ(b.MaxPage(), 1);
     EXPECT_FALSE(b.pages[2]->ActiveSelf());
 
+    // The page dots sit on the screen, one per page there is.
+    for (const auto& dot : b.pageButtons) {
+        const engine::Vec2 at = w.runner->ScreenPointOf(dot->GetNode());
+        EXPECT_TRUE(at.y > 0 && at.y < static_cast<float>(w.runner->Height())) << at.y;
+    }
+    EXPECT_FALSE(b.pageButtons[2]->GetNode().ActiveSelf());
+
     w.DragUnits({100, 0}, -100.0f);
-    EXPECT_TRUE(b.HorizontalDrag == false && b.page == 0);
+    EXPECT_EQ(b.Page(), 0);
     w.runner->StepSeconds(0.6);
     EXPECT_NEAR(b.paginationRect->LocalPosition().x, 0.0f, 0.01f);
 
-    w.DragUnits({100, 0}, -101.0f);
-    EXPECT_EQ(b.page, 1);
+    // A swipe that starts on a pack's card turns the page and opens nothing.
+    w.DragFrom(*b.PackItems(0)[0]->FindChild("Card"), -101.0f);
+    EXPECT_EQ(b.Page(), 1);
+    EXPECT_EQ(w.Current(), "bundle");
+    EXPECT_FALSE(w.popups->IsOpenPopupNow());
     w.runner->StepSeconds(0.6);
     EXPECT_NEAR(b.paginationRect->LocalPosition().x, -720.0f, 0.01f);
     // Without rotate mode there is no third page.
     w.DragUnits({100, 0}, -300.0f);
-    EXPECT_EQ(b.page, 1);
+    EXPECT_EQ(b.Page(), 1);
     // A vertical drag scrolls the list and keeps the page.
     w.runner->Drag(w.runner->ScreenPointOf(b.GetNode()),
                    w.runner->ScreenPointOf(b.GetNode()) + engine::Vec2{0, -120}, 12);
-    EXPECT_EQ(b.page, 1);
+    EXPECT_EQ(b.Page(), 1);
 
     PlayerDataManager::Instance().SetRotateModeEnabled();
     b.UpdateUI(false);
     w.runner->StepSeconds(0.6);
     EXPECT_TRUE(b.pages[2]->ActiveSelf());
+    EXPECT_TRUE(b.pageButtons[2]->GetNode().ActiveSelf());
     w.DragUnits({100, 0}, -150.0f);
-    EXPECT_EQ(b.page, 2);
+    EXPECT_EQ(b.Page(), 2);
     w.DragUnits({-100, 0}, 101.0f);
-    EXPECT_EQ(b.page, 1);
+    EXPECT_EQ(b.Page(), 1);
     // The arrows page too, and stop at the ends.
     b.OnPaginationButtonRight();
     b.OnPaginationButtonRight();
-    EXPECT_EQ(b.page, 2);
+    EXPECT_EQ(b.Page(), 2);
     w.runner->StepSeconds(0.6);
     EXPECT_NEAR(b.paginationRect->LocalPosition().x, -1440.0f, 0.01f);
-    EXPECT_EQ(b.pageButtons[2]->GetColor().a, b.pageButtonActiveColor.a);
+    EXPECT_EQ(b.pageButtons[2]->GetColor().a, b.pager->activeDotColor.a);
+    // A tap on a card still opens its pack.
+    w.Tap(*b.PackItems(2)[0]->FindChild("Card"));
+    EXPECT_TRUE(w.Current() == "pack_levels" || w.popups->IsOpenPopupNow());
 }
 
 TEST(Navigation, ALongPackListScrollsOnVerticalDragsOnly) {
@@ -250,13 +272,13 @@ TEST(Navigation, ALongPackListScrollsOnVerticalDragsOnly) {
     w.runner->Drag(canvas.CanvasToScreen({0, -300}), canvas.CanvasToScreen({0, 100}), 12);
     w.runner->Step(5);
     EXPECT_GT(content.AnchoredPosition().y, y0 + 200.0f);
-    EXPECT_EQ(b.page, 0);
+    EXPECT_EQ(b.Page(), 0);
     EXPECT_EQ(w.Current(), "bundle");  // no pack was tapped
     w.runner->StepSeconds(3.0);        // the list's glide is over
     const float y1 = content.AnchoredPosition().y;
     w.DragUnits({150, -100}, -250.0f);
     w.runner->Step(5);
-    EXPECT_EQ(b.page, 1);
+    EXPECT_EQ(b.Page(), 1);
     EXPECT_NEAR(content.AnchoredPosition().y, y1, 40.0f);
 }
 
@@ -312,33 +334,35 @@ TEST(Navigation, StarPackIsAnnouncedOnceThenOpensStraightAway) {
     EXPECT_EQ(w.Current(), "pack_levels");
 }
 
-TEST(Navigation, LevelListSwipesAtTwoHundredUnitsAndGlides) {
+TEST(Navigation, LevelListSwipesAtTwoHundredUnits) {
     NavWorld w;
     PackInfo* pack = w.game->GetPackDataById("1");
     GameEventManager::Send(GameEvents::PACK_SELECTED, {pack});
     w.Show("pack_levels");
     LevelListScreen& l = *w.built.levels;
-    ASSERT_EQ(l.page, 0);
+    ASSERT_EQ(l.Page(), 0);
     w.DragUnits({150, 0}, -199.0f);
     w.runner->Step(30);
-    EXPECT_EQ(l.page, 0);
-    w.DragUnits({150, 0}, -201.0f);
-    EXPECT_EQ(l.page, 1);
-    // Released: each frame the strip covers 20 % of what remains.
-    const float x0 = l.levelListScrollRect->AnchoredPosition().x;
-    w.runner->Step(1);
-    const float x1 = l.levelListScrollRect->AnchoredPosition().x;
-    EXPECT_NEAR(x1 - x0, (-720.0f - x0) * 0.2f, 0.5f);
+    EXPECT_EQ(l.Page(), 0);
+    // Started on a playable level, the swipe turns the page and starts nothing.
+    w.DragFrom(*l.ItemAt(0)->GetNode().FindChild("Face"), -201.0f);
+    EXPECT_EQ(l.Page(), 1);
+    EXPECT_EQ(w.Current(), "pack_levels");
+    EXPECT_EQ(l.pageButton[1]->GetColor().a, l.pager->activeDotColor.a);
     // A tap while the strip is still sliding is ignored.
     l.OnLevelListItemClicked(pack->LevelDatas()[0].get());
     EXPECT_EQ(w.Current(), "pack_levels");
-    w.runner->Step(60);
+    w.runner->StepSeconds(0.6);
     EXPECT_FLOAT_EQ(l.levelListScrollRect->AnchoredPosition().x, -720.0f);
     w.DragUnits({-150, 0}, 260.0f);
-    w.runner->Step(60);
-    EXPECT_EQ(l.page, 0);
+    w.runner->StepSeconds(0.6);
+    EXPECT_EQ(l.Page(), 0);
     w.DragUnits({-150, 0}, 400.0f);
-    EXPECT_EQ(l.page, 0);  // clamped
+    EXPECT_EQ(l.Page(), 0);  // clamped
+    w.runner->StepSeconds(0.6);
+    // At rest, a tap on the level starts it.
+    w.Tap(*l.ItemAt(0)->GetNode().FindChild("Face"));
+    EXPECT_EQ(w.Current(), "game");
 }
 
 TEST(Navigation, LevelItemsShowTheirStateAndOnlyOpenOnesStart) {
@@ -472,6 +496,30 @@ TEST(Navigation, ALevelsGiftCoinsFlyIntoTheBalance) {
     EXPECT_EQ(top.coinText->GetText(), "20");
     const auto& played = w.app->GetAudio().PlayedLog();
     EXPECT_GE(std::count(played.begin(), played.end(), "coin"), 1) << "each coin rings as it lands";
+}
+
+// Coins collected in the reward popup fly from its slot into the top bar's balance when the
+// player closes it; hints fly nowhere.
+TEST(Navigation, CollectedCoinsFlyIntoTheBalanceAsTheRewardPopupCloses) {
+    NavWorld w;
+    w.popups->CloseAllPopup(false);
+    TopUI& top = *w.built.topUI;
+    for (const auto& [type, amount, flying] :
+         {std::tuple{ItemType::Coin, 50, PopupItemCollect::CoinFlightCount(50)},
+          std::tuple{ItemType::Hint, 2, 0}}) {
+        SCOPED_TRACE(ItemTypeName(type));
+        w.popups->Show(GamePopup::PopupItemCollect, {type, amount}, {});
+        w.runner->StepSeconds(0.6);
+        EXPECT_EQ(top.FlyingCoins(), 0) << "nothing flies while the popup is open";
+        engine::Node* close = FindNamed(w.popups->CurrentPopup->GetNode(), "ButtonClose");
+        ASSERT_NE(close, nullptr);
+        const auto at = w.runner->ScreenPointOf(*close);
+        w.runner->Tap(at.x, at.y);
+        w.runner->Step(1);
+        EXPECT_EQ(top.FlyingCoins(), flying);
+        w.runner->StepSeconds(TopUI::COIN_FIRST_LANDING + CoinCounter::COUNT_SECONDS + 0.1);
+    }
+    EXPECT_EQ(top.coinText->GetText(), "50");
 }
 
 TEST(Navigation, TopBarCountsCoinsAndStarsAndFliesCoins) {
@@ -718,7 +766,7 @@ TEST(Navigation, BackFromTheDeclinedRotatePackLandsOnAFullPageAndTheArrowsVisitE
     // Without rotate mode the last page is the second one, and that is the one in view.
     auto shows = [&](int page, const char* title) {
         w.runner->StepSeconds(0.6);
-        EXPECT_EQ(b.page, page) << title;
+        EXPECT_EQ(b.Page(), page) << title;
         EXPECT_NEAR(b.paginationRect->LocalPosition().x, -720.0f * static_cast<float>(page), 0.01f) << title;
         EXPECT_EQ(b.bundleText->GetText(), title);
         EXPECT_FLOAT_EQ(b.bundleText->Alpha(), 1.0f) << title;

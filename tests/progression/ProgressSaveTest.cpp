@@ -217,7 +217,7 @@ TEST(ProgressSave, TheBoardRestoresPiecesTurnsAndHintsAfterARestart) {
     EXPECT_EQ(p1->shape->RotateCount(), 0);
     EXPECT_EQ(p2->shape->RotateCount(), 4);
     EXPECT_EQ(area.FindShapeObject(3)->shape->RotateCount(), 3);
-    EXPECT_EQ(area.hintShapeObjects.size(), 1u);
+    EXPECT_EQ(area.Hints().size(), 1u);
 
     // The rest of the level is played on the restored board.
     auto& finisher = w->app->GetWorld().Root(0).CreateChild("AutoPlayer").AddComponent<AutoPlayer>();
@@ -364,5 +364,5 @@ TEST(ProgressSave, AVeryLongHintListStartsTheLevelWithEachHintOnce) {
     w.Play(pack, 0);
     w.runner->Step(3);
     EXPECT_EQ(w.game->ActiveLevelSaveData->hintsPlaced, (std::vector<int>{0, 1}));
-    EXPECT_EQ(w.gameScreen->gameArea.Get()->hintShapeObjects.size(), 2u);
+    EXPECT_EQ(w.gameScreen->gameArea.Get()->Hints().size(), 2u);
 }

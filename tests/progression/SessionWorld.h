@@ -16,20 +16,19 @@
 #include <vector>
 
 #include "board/GameScreen.h"
-#include "progression/GameScreenWiring.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
-#include "economy/PopupLevelCompleteStandIn.h"
 #include "engine/App.h"
 #include "engine/headless/HeadlessRunner.h"
 #include "progression/BottomUI.h"
 #include "progression/GameManager.h"
+#include "progression/GameScreenWiring.h"
+#include "progression/PopupLevelComplete.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SaveManager.h"
 #include "shell/Screen.h"
 #include "shell/ScreenManager.h"
-
 
 // Records the ids of the bus events it listens to, in order.
 struct EventLog {
@@ -75,7 +74,7 @@ public:
         }
         if (board) bar = &BottomUI::Build(screensNode);  // above the screens
         auto& popups = root.CreateChild("Popups").AddComponent<Plover::PopupManager>();
-        PopupLevelCompleteStandIn::Register(popups);
+        PopupLevelComplete::Register(popups);
         PopupItemCollect::Register(popups);
         root.CreateChild("PlayerDataManager").AddComponent<PlayerDataManager>();
         game = &root.CreateChild("GameManager").AddComponent<GameManager>();
@@ -139,8 +138,8 @@ public:
     }
 
     [[nodiscard]] std::filesystem::path SaveFile() const { return dir / "SaveFiles" / "game.json"; }
-    [[nodiscard]] PopupLevelCompleteStandIn* LevelCompletePopup() const {
-        return dynamic_cast<PopupLevelCompleteStandIn*>(Plover::PopupManager::Instance().CurrentPopup.Get());
+    [[nodiscard]] PopupLevelComplete* LevelCompletePopup() const {
+        return dynamic_cast<PopupLevelComplete*>(Plover::PopupManager::Instance().CurrentPopup.Get());
     }
 
     std::filesystem::path dir;

@@ -119,7 +119,6 @@ public:
         engine::AppConfig config = HeadlessConfig(folder.path, std::nullopt);
         config.virtualWallClock = false;
         app = std::make_unique<engine::App>(config);
-        WebCommandBase::ResetKeysForTesting();
         // Let the check of the loopback host finish, so that a state a test sets stays.
         auto& checker = IRVManager::Instance().Checker();
         PumpUntil([&] { return !checker.Checking(); });

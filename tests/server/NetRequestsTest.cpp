@@ -182,7 +182,7 @@ protected:
 };
 
 TEST_F(SessionLogTest, FirstLogAtStartAndResumeLogOnlyAfterThirtyMinutes) {
-    GameServerLogManager::AdvertisingID.clear();
+    GameServerLogManager::AdvertisingID().clear();
     std::function<void(std::string)> answerAdId;
     GameServerLogManager::SetAdvertisingIdSource(
         [&](std::function<void(std::string)> cb) { answerAdId = cb; });

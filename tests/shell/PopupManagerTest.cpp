@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "board/GamePopups.h"
 #include "engine/Button.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/headless/HeadlessRunner.h"
-#include "progression/GamePopups.h"
 #include "shell/PopupCommon.h"
 #include "shell/PopupManager.h"
 
