@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# web-deps.sh [LIBRARY...]
+#
+# Builds the libraries of the web build from Debian's own source packages with emscripten, into
+# WEB_BUILD/prefix/{include,lib} (WEB_BUILD defaults to build-web). With no argument it builds all of
+# them, in dependency order: zlib sqlite3 crypto sdl2 freetype sdl2_ttf sdl2_image sdl2_mixer.
+#
+# Emscripten's own library ports download their sources while linking, which cannot work here, so
+# every library is compiled from the suite's source package (apt-get source; scripts/setup.sh adds
+# the deb-src entry) and linked by full path. Each is built with -pthread, so that both a build with
+# threads and one without link against the same prefix; only the parts the game uses are built.
+#
+# A library that is already built (its stamp in prefix/stamps names the same source version) is
+# skipped. Each build's time goes to WEB_BUILD/deps-times.txt and its log to WEB_BUILD/logs/; a
+# failed build names its log. emcc runs with a private configuration (WEB_BUILD/emscripten.config)
+# whose cache is writable, since Debian's is read-only: env.sh beside it sets EM_CONFIG for a shell.
+#
+# Environment: WEB_BUILD, JOBS (parallel compiles, default nproc), WEB_LIB_CFLAGS (default -Os).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+WEB=$(realpath -m "${WEB_BUILD:-build-web}")
+PREFIX=$WEB/prefix
+SRC=$WEB/src
+OBJ=$WEB/obj
+LOGS=$WEB/logs
+STAMPS=$PREFIX/stamps
+JOBS=${JOBS:-$(nproc)}
+CFLAGS_LIB="${WEB_LIB_CFLAGS:--Os} -pthread"
+ALL=(zlib sqlite3 crypto sdl2 freetype sdl2_ttf sdl2_image sdl2_mixer)
+EMSCRIPTEN_ROOT=/usr/share/emscripten
+
+die() { echo "web-deps: $*" >&2; exit 1; }
+
+# Debian source package of each library.
+source_package() {
+  case $1 in
+    zlib) echo zlib ;; sqlite3) echo sqlite3 ;; crypto) echo openssl ;; sdl2) echo libsdl2 ;;
+    freetype) echo freetype ;; sdl2_ttf) echo libsdl2-ttf ;; sdl2_image) echo libsdl2-image ;;
+    sdl2_mixer) echo libsdl2-mixer ;; *) return 1 ;;
+  esac
+}
+
+check_tools() {
+  local t
+  for t in emcc emar emcmake apt-get dpkg-source tclsh make; do
+    command -v "$t" > /dev/null || die "'$t' is missing: run scripts/setup.sh (as root) first"
+  done
+  [ -f "$EMSCRIPTEN_ROOT/.emscripten" ] || die "Debian's emscripten configuration is missing: run scripts/setup.sh"
+}
+
+# A private configuration: Debian's, with a cache of our own. The cache starts as links to Debian's
+# prebuilt system libraries, so only what is missing there gets built (once) into it.
+em_config() {
+  export EM_CONFIG=$WEB/emscripten.config
+  mkdir -p "$WEB"
+  if [ ! -f "$WEB/emcache/.seeded" ]; then
+    rm -rf "$WEB/emcache"
+    mkdir -p "$WEB/emcache"
+    cp -rs "$EMSCRIPTEN_ROOT/cache/." "$WEB/emcache/"
+    rm -f "$WEB/emcache/cache.lock"
+    touch "$WEB/emcache/.seeded"
+  fi
+  {
+    cat "$EMSCRIPTEN_ROOT/.emscripten"
+    echo
+    echo "# The web build's own cache (written by scripts/web-deps.sh)."
+    echo "CACHE = '$WEB/emcache'"
+    echo "FROZEN_CACHE = False"
+    echo "# Debian's JavaScript modules (acorn for the optimiser), which a node from elsewhere does not search."
+    echo "import os"
+    echo "os.environ['NODE_PATH'] = os.pathsep.join(filter(None, ['/usr/share/nodejs', os.environ.get('NODE_PATH')]))"
+  } > "$EM_CONFIG.tmp"
+  mv "$EM_CONFIG.tmp" "$EM_CONFIG"
+  echo "export EM_CONFIG='$EM_CONFIG'" > "$WEB/env.sh"
+}
+
+# The source version the suite serves for a package (the newest of its deb-src entries).
+source_version() {
+  local v
+  v=$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1)
+  [ -n "$v" ] || die "no source package '$1' known to apt: run scripts/setup.sh (as root), which adds deb-src and updates the lists"
+  echo "$v"
+}
+
+# Fetches and unpacks a source package (with Debian's patches) into SRC/NAME, once per version.
+# Prints the unpacked folder.
+fetch() {
+  local pkg=$1 version=$2 dir=$SRC/$1 sandbox=()
+  if [ ! -f "$dir/.version" ] || [ "$(cat "$dir/.version")" != "$version" ]; then
+    rm -rf "$dir" "$SRC/dl-$pkg"
+    mkdir -p "$SRC/dl-$pkg"
+    [ "$(id -u)" -ne 0 ] || sandbox=(-o APT::Sandbox::User=root)
+    (cd "$SRC/dl-$pkg" && apt-get source --download-only -qq "${sandbox[@]}" "$pkg=$version") \
+      > "$LOGS/fetch-$pkg.log" 2>&1 || die "could not download the source of $pkg $version (see $LOGS/fetch-$pkg.log)"
+    dpkg-source --no-check -x "$SRC/dl-$pkg"/*.dsc "$dir" >> "$LOGS/fetch-$pkg.log" 2>&1 \
+      || die "could not unpack $pkg $version (see $LOGS/fetch-$pkg.log)"
+    rm -rf "$SRC/dl-$pkg"
+    echo "$version" > "$dir/.version"
+  fi
+  echo "$dir"
+}
+
+# emcmake + cmake build + install of a CMake project: cmake_lib SRC BUILD [CMAKE ARGS...]
+cmake_lib() {
+  local src=$1 build=$2
+  shift 2
+  emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+    -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DCMAKE_C_FLAGS="$CFLAGS_LIB" \
+    -DCMAKE_CXX_FLAGS="$CFLAGS_LIB" -DBUILD_SHARED_LIBS=OFF "$@"
+  cmake --build "$build" -j "$JOBS"
+  cmake --install "$build"
+}
+
+# Compiles C files straight into a static library: compile_archive LIB OUTDIR CFLAGS FILE...
+compile_archive() {
+  local lib=$1 out=$2 flags=$3 f objs=()
+  shift 3
+  mkdir -p "$out"
+  for f in "$@"; do objs+=("$out/$(basename "${f%.c}").o"); done
+  printf '%s\n' "$@" | xargs -P "$JOBS" -I{} sh -c 'emcc $0 -c "$1" -o "$2/$(basename "${1%.c}").o"' \
+    "$flags" {} "$out"
+  rm -f "$PREFIX/lib/$lib"
+  emar rcs "$PREFIX/lib/$lib" "${objs[@]}"
+}
+
+# zlib: its CMake and configure name files Debian's repack removed, so its sources are compiled
+# directly.
+build_zlib() {
+  local s=$1 f files=()
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
+    files+=("$s/$f.c")
+  done
+  compile_archive libz.a "$OBJ/zlib" "$CFLAGS_LIB -DHAVE_UNISTD_H -DHAVE_STDARG_H" "${files[@]}"
+  cp "$s/zlib.h" "$s/zconf.h" "$PREFIX/include/"
+}
+
+# SQLite: the amalgamation is made from the source tree (with the host compiler and tclsh), then
+# compiled alone; no shell, no extension loading (the browser has no dynamic libraries).
+build_sqlite3() {
+  local s=$1 b=$OBJ/sqlite3
+  rm -rf "$b"
+  mkdir -p "$b"
+  (cd "$b" && "$s/configure" --disable-tcl > /dev/null && make -j "$JOBS" sqlite3.c > /dev/null)
+  compile_archive libsqlite3.a "$b/obj" "$CFLAGS_LIB -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1 \
+    -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0" "$b/sqlite3.c"
+  cp "$b/sqlite3.h" "$b/sqlite3ext.h" "$PREFIX/include/"
+}
+
+# OpenSSL's libcrypto alone: generic 32-bit C code (no assembly for wasm), no engines, no modules
+# to load, no apps, tests or documents.
+build_crypto() {
+  local s=$1 b=$OBJ/openssl
+  rm -rf "$b"
+  mkdir -p "$b"
+  (cd "$b" && CC=emcc AR=emar RANLIB=emranlib CFLAGS="$CFLAGS_LIB" perl "$s/Configure" linux-generic32 no-asm \
+      no-shared no-dso no-engine no-module no-tests no-ui-console no-sock no-afalgeng \
+      no-async no-threads no-secure-memory no-autoload-config no-ssl no-tls no-dtls no-legacy \
+      --prefix="$PREFIX" --libdir=lib --openssldir=/etc/ssl > /dev/null)
+  make -C "$b" -j "$JOBS" build_generated > /dev/null
+  make -C "$b" -j "$JOBS" libcrypto.a > /dev/null
+  cp "$b/libcrypto.a" "$PREFIX/lib/"
+  mkdir -p "$PREFIX/include/openssl"
+  cp "$s"/include/openssl/*.h "$b"/include/openssl/*.h "$PREFIX/include/openssl/"
+}
+
+build_sdl2() {
+  cmake_lib "$1" "$OBJ/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
+    -DSDL_PTHREADS=ON -DSDL_THREADS=ON -DSDL_ATOMIC=ON -DSDL_AUDIO=ON -DSDL_VIDEO=ON -DSDL_RENDER=ON \
+    -DSDL_EVENTS=ON -DSDL_TIMERS=ON -DSDL_FILE=ON -DSDL_FILESYSTEM=ON -DSDL_LOADSO=OFF -DSDL_CPUINFO=ON \
+    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=ON \
+    -DSDL_MISC=ON -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF
+}
+
+build_freetype() {
+  cmake_lib "$1" "$OBJ/freetype" -DFT_DISABLE_ZLIB=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
+    -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include"
+}
+
+build_sdl2_ttf() {
+  cmake_lib "$1" "$OBJ/sdl2_ttf" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+    -DSDL2TTF_INSTALL=ON -DSDL2_DIR="$PREFIX/lib/cmake/SDL2" -Dfreetype_DIR="$PREFIX/lib/cmake/freetype" \
+    -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include"
+}
+
+build_sdl2_image() {
+  cmake_lib "$1" "$OBJ/sdl2_image" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_VENDORED=OFF \
+    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=OFF \
+    -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=ON \
+    -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF \
+    -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF \
+    -DSDL2IMAGE_INSTALL=ON -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
+}
+
+build_sdl2_mixer() {
+  cmake_lib "$1" "$OBJ/sdl2_mixer" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+    -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
+    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_INSTALL=ON \
+    -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
+}
+
+# Builds one library unless its stamp says this source version is already in the prefix.
+build_one() {
+  local name=$1 pkg version dir start ms
+  pkg=$(source_package "$name") || die "unknown library '$name' (known: ${ALL[*]})"
+  version=$(source_version "$pkg")
+  if [ -f "$STAMPS/$name" ] && [ "$(cat "$STAMPS/$name")" = "$version" ]; then
+    return 0
+  fi
+  dir=$(fetch "$pkg" "$version")
+  echo "web-deps: building $name ($pkg $version)"
+  start=$(date +%s%N)
+  mkdir -p "$OBJ"
+  if ! ("build_$name" "$dir") > "$LOGS/$name.log" 2>&1; then
+    tail -n 15 "$LOGS/$name.log" >&2
+    die "building $name failed (whole log: $LOGS/$name.log)"
+  fi
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  printf '%s %s %d.%d s\n' "$name" "$version" $((ms / 1000)) $((ms % 1000 / 100)) >> "$WEB/deps-times.txt"
+  echo "$version" > "$STAMPS/$name"
+}
+
+main() {
+  local names=("$@") n
+  [ ${#names[@]} -gt 0 ] || names=("${ALL[@]}")
+  check_tools
+  mkdir -p "$PREFIX/include" "$PREFIX/lib" "$SRC" "$LOGS" "$STAMPS"
+  em_config
+  for n in "${names[@]}"; do build_one "$n"; done
+}
+
+main "$@"
