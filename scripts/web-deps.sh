@@ -112,14 +112,17 @@ cmake_lib() {
   cmake --install "$build"
 }
 
-# Compiles C files straight into a static library: compile_archive LIB OUTDIR CFLAGS FILE...
+# Compiles C files of one source tree straight into a static library of the prefix:
+# compile_archive LIB SRCDIR "CFLAGS" FILE... (FILEs relative to SRCDIR; objects go to OBJ/LIB).
 compile_archive() {
-  local lib=$1 out=$2 flags=$3 f objs=()
+  local lib=$1 src=$2 flags=$3 out=$OBJ/${1%.a} f objs=()
   shift 3
+  rm -rf "$out"
   mkdir -p "$out"
-  for f in "$@"; do objs+=("$out/$(basename "${f%.c}").o"); done
-  printf '%s\n' "$@" | xargs -P "$JOBS" -I{} sh -c 'emcc $0 -c "$1" -o "$2/$(basename "${1%.c}").o"' \
-    "$flags" {} "$out"
+  for f in "$@"; do objs+=("$out/$(echo "${f%.c}" | tr / _).o"); done
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  printf '%s\n' "$@" | (cd "$src" && xargs -P "$JOBS" -I{} sh -c \
+    'emcc $2 -c "$1" -o "$0/$(echo "${1%.c}" | tr / _).o" || exit 255' "$out" {} "$flags")
   rm -f "$PREFIX/lib/$lib"
   emar rcs "$PREFIX/lib/$lib" "${objs[@]}"
 }
@@ -129,21 +132,21 @@ compile_archive() {
 build_zlib() {
   local s=$1 f files=()
   for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
-    files+=("$s/$f.c")
+    files+=("$f.c")
   done
-  compile_archive libz.a "$OBJ/zlib" "$CFLAGS_LIB -DHAVE_UNISTD_H -DHAVE_STDARG_H" "${files[@]}"
+  compile_archive libz.a "$s" "$CFLAGS_LIB -DHAVE_UNISTD_H -DHAVE_STDARG_H" "${files[@]}"
   cp "$s/zlib.h" "$s/zconf.h" "$PREFIX/include/"
 }
 
 # SQLite: the amalgamation is made from the source tree (with the host compiler and tclsh), then
 # compiled alone; no shell, no extension loading (the browser has no dynamic libraries).
 build_sqlite3() {
-  local s=$1 b=$OBJ/sqlite3
+  local s=$1 b=$OBJ/sqlite3-amalgamation
   rm -rf "$b"
   mkdir -p "$b"
   (cd "$b" && "$s/configure" --disable-tcl > /dev/null && make -j "$JOBS" sqlite3.c > /dev/null)
-  compile_archive libsqlite3.a "$b/obj" "$CFLAGS_LIB -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1 \
-    -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0" "$b/sqlite3.c"
+  compile_archive libsqlite3.a "$b" "$CFLAGS_LIB -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1 \
+    -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_DEPRECATED -DSQLITE_DQS=0" sqlite3.c
   cp "$b/sqlite3.h" "$b/sqlite3ext.h" "$PREFIX/include/"
 }
 
@@ -164,12 +167,21 @@ build_crypto() {
   cp "$s"/include/openssl/*.h "$b"/include/openssl/*.h "$PREFIX/include/openssl/"
 }
 
+# SDL2: compiled from its sources with the configuration header it ships for emscripten (threads on
+# under -pthread), which spares the hundreds of slow feature checks of its CMake under emcc. The
+# platform's own back ends only: emscripten video, audio, filesystem, power, locale and misc.
 build_sdl2() {
-  cmake_lib "$1" "$OBJ/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-    -DSDL_PTHREADS=ON -DSDL_THREADS=ON -DSDL_ATOMIC=ON -DSDL_AUDIO=ON -DSDL_VIDEO=ON -DSDL_RENDER=ON \
-    -DSDL_EVENTS=ON -DSDL_TIMERS=ON -DSDL_FILE=ON -DSDL_FILESYSTEM=ON -DSDL_LOADSO=OFF -DSDL_CPUINFO=ON \
-    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=ON \
-    -DSDL_MISC=ON -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF
+  local s=$1 files
+  mapfile -t files < <(cd "$s" && ls src/*.c src/atomic/*.c src/audio/*.c src/audio/{dummy,disk,emscripten}/*.c \
+    src/cpuinfo/*.c src/dynapi/*.c src/events/*.c src/file/*.c src/filesystem/emscripten/*.c \
+    src/haptic/*.c src/haptic/dummy/*.c src/hidapi/*.c src/joystick/*.c src/joystick/emscripten/*.c \
+    src/libm/*.c src/loadso/dlopen/*.c src/locale/*.c src/locale/emscripten/*.c src/misc/*.c \
+    src/misc/emscripten/*.c src/power/*.c src/power/emscripten/*.c src/render/*.c src/render/*/*.c \
+    src/sensor/*.c src/sensor/dummy/*.c src/stdlib/*.c src/thread/*.c src/thread/pthread/*.c \
+    src/timer/*.c src/timer/unix/*.c src/video/*.c src/video/emscripten/*.c src/video/yuv2rgb/*.c)
+  compile_archive libSDL2.a "$s" "$CFLAGS_LIB -Iinclude -Isrc -D_REENTRANT" "${files[@]}"
+  mkdir -p "$PREFIX/include/SDL2"
+  cp "$s"/include/*.h "$PREFIX/include/SDL2/"
 }
 
 build_freetype() {
