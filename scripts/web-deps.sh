@@ -101,17 +101,6 @@ fetch() {
   echo "$dir"
 }
 
-# emcmake + cmake build + install of a CMake project: cmake_lib SRC BUILD [CMAKE ARGS...]
-cmake_lib() {
-  local src=$1 build=$2
-  shift 2
-  emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" \
-    -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DCMAKE_C_FLAGS="$CFLAGS_LIB" \
-    -DCMAKE_CXX_FLAGS="$CFLAGS_LIB" -DBUILD_SHARED_LIBS=OFF "$@"
-  cmake --build "$build" -j "$JOBS"
-  cmake --install "$build"
-}
-
 # Compiles C files of one source tree straight into a static library of the prefix:
 # compile_archive LIB SRCDIR "CFLAGS" FILE... (FILEs relative to SRCDIR; objects go to OBJ/LIB).
 compile_archive() {
@@ -158,7 +147,7 @@ build_crypto() {
   mkdir -p "$b"
   (cd "$b" && CC=emcc AR=emar RANLIB=emranlib CFLAGS="$CFLAGS_LIB" perl "$s/Configure" linux-generic32 no-asm \
       no-shared no-dso no-engine no-module no-tests no-ui-console no-sock no-afalgeng \
-      no-async no-threads no-secure-memory no-autoload-config no-ssl no-tls no-dtls no-legacy \
+      no-async no-secure-memory no-autoload-config no-ssl no-tls no-dtls no-legacy \
       --prefix="$PREFIX" --libdir=lib --openssldir=/etc/ssl > /dev/null)
   make -C "$b" -j "$JOBS" build_generated > /dev/null
   make -C "$b" -j "$JOBS" libcrypto.a > /dev/null
@@ -179,37 +168,71 @@ build_sdl2() {
     src/misc/emscripten/*.c src/power/*.c src/power/emscripten/*.c src/render/*.c src/render/*/*.c \
     src/sensor/*.c src/sensor/dummy/*.c src/stdlib/*.c src/thread/*.c src/thread/pthread/*.c \
     src/timer/*.c src/timer/unix/*.c src/video/*.c src/video/emscripten/*.c src/video/yuv2rgb/*.c)
+  # Thread priorities mean nothing in a browser, and a program linked without threads has no
+  # scheduling calls at all: weak stand-ins let the same library link in both modes.
+  cat > "$s/src/thread/pthread/SDL_websched.c" <<'EOF'
+#include <pthread.h>
+#include <sched.h>
+__attribute__((weak)) int pthread_setschedparam(pthread_t t, int policy, const struct sched_param *p)
+{ (void)t; (void)policy; (void)p; return 0; }
+__attribute__((weak)) int pthread_getschedparam(pthread_t t, int *policy, struct sched_param *p)
+{ (void)t; *policy = SCHED_OTHER; p->sched_priority = 0; return 0; }
+__attribute__((weak)) int sched_get_priority_max(int policy) { (void)policy; return 0; }
+__attribute__((weak)) int sched_get_priority_min(int policy) { (void)policy; return 0; }
+EOF
+  files+=(src/thread/pthread/SDL_websched.c)
   compile_archive libSDL2.a "$s" "$CFLAGS_LIB -Iinclude -Isrc -D_REENTRANT" "${files[@]}"
   mkdir -p "$PREFIX/include/SDL2"
   cp "$s"/include/*.h "$PREFIX/include/SDL2/"
 }
 
+# FreeType: the base and the modules that TrueType fonts need (the game ships only those), its
+# compressed-stream support on the prefix's zlib. The module list replaces the default one.
 build_freetype() {
-  cmake_lib "$1" "$OBJ/freetype" -DFT_DISABLE_ZLIB=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
-    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
-    -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include"
+  local s=$1 cfg=$OBJ/freetype-config f files=()
+  mkdir -p "$cfg"
+  cat > "$cfg/ftmodule-web.h" <<'EOF'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+EOF
+  for f in base/ftsystem base/ftinit base/ftdebug base/ftbase base/ftbbox base/ftbitmap base/ftglyph \
+      base/ftstroke base/ftsynth base/ftmm base/ftgasp base/ftfstype autofit/autofit truetype/truetype \
+      psnames/psnames sfnt/sfnt smooth/smooth gzip/ftgzip; do
+    files+=("src/$f.c")
+  done
+  compile_archive libfreetype.a "$s" "$CFLAGS_LIB -DFT2_BUILD_LIBRARY -DFT_CONFIG_OPTION_SYSTEM_ZLIB \
+    -DFT_CONFIG_MODULES_H=<ftmodule-web.h> -I$cfg -Iinclude -I$PREFIX/include" "${files[@]}"
+  rm -rf "$PREFIX/include/freetype2"
+  mkdir -p "$PREFIX/include/freetype2"
+  cp -r "$s/include/freetype" "$s/include/ft2build.h" "$PREFIX/include/freetype2/"
 }
 
+# The SDL libraries below are single folders of C files; they are compiled the same way.
+sdl_flags() { echo "$CFLAGS_LIB -DBUILD_SDL -I$PREFIX/include/SDL2 -I$PREFIX/include"; }
+
+# SDL2_ttf without HarfBuzz (no complex shaping; the game's scripts need none).
 build_sdl2_ttf() {
-  cmake_lib "$1" "$OBJ/sdl2_ttf" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
-    -DSDL2TTF_INSTALL=ON -DSDL2_DIR="$PREFIX/lib/cmake/SDL2" -Dfreetype_DIR="$PREFIX/lib/cmake/freetype" \
-    -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include"
+  compile_archive libSDL2_ttf.a "$1" "$(sdl_flags) -I$PREFIX/include/freetype2" SDL_ttf.c
+  cp "$1/SDL_ttf.h" "$PREFIX/include/SDL2/"
 }
 
+# SDL2_image with its bundled stb back end: PNG (loading, and saving through miniz) and BMP. The
+# other formats' files compile to the stubs that IMG.c names.
 build_sdl2_image() {
-  cmake_lib "$1" "$OBJ/sdl2_image" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_VENDORED=OFF \
-    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=OFF \
-    -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=ON \
-    -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF \
-    -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF \
-    -DSDL2IMAGE_INSTALL=ON -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
+  compile_archive libSDL2_image.a "$1" "$(sdl_flags) -DUSE_STBIMAGE -DLOAD_PNG -DLOAD_BMP \
+    -DSDL_IMAGE_SAVE_PNG=1" IMG.c IMG_{avif,bmp,gif,jpg,jxl,lbm,pcx,png,pnm,qoi,stb,svg,tga,tif,webp,xcf,xpm,xv,xxx}.c
+  cp "$1/SDL_image.h" "$PREFIX/include/SDL2/"
 }
 
+# SDL2_mixer with WAV alone (the game synthesises its sounds; no codec library).
 build_sdl2_mixer() {
-  cmake_lib "$1" "$OBJ/sdl2_mixer" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
-    -DSDL2MIXER_WAVE=ON -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
-    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_INSTALL=ON \
-    -DSDL2_DIR="$PREFIX/lib/cmake/SDL2"
+  compile_archive libSDL2_mixer.a "$1" "$(sdl_flags) -Iinclude -Isrc -Isrc/codecs -DMUSIC_WAV" \
+    src/mixer.c src/music.c src/utils.c src/effect_position.c src/effect_stereoreverse.c \
+    src/effects_internal.c src/codecs/load_aiff.c src/codecs/load_voc.c src/codecs/mp3utils.c src/codecs/music_wav.c
+  cp "$1/include/SDL_mixer.h" "$PREFIX/include/SDL2/"
 }
 
 # Builds one library unless its stamp says this source version is already in the prefix.
