@@ -6,7 +6,8 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(BUILD)/tessara-home.png
 
-.PHONY: setup configure game build run test test-repeat test-sanitize fuzz fuzz-ci clean server cluster cluster-stop
+.PHONY: setup configure game build run test test-repeat test-sanitize fuzz fuzz-ci clean server cluster cluster-stop \
+	web web-deps web-serve
 
 setup:
 	@bash scripts/setup.sh
@@ -73,3 +74,24 @@ cluster: build
 
 cluster-stop:
 	@BUILD=$(BUILD) bash scripts/cluster.sh stop
+
+# The game in a browser: the libraries from Debian's sources (scripts/web-deps.sh, once), the
+# desktop specpack that packs the tables, then the page WEB_BUILD/tessara.html with its .js, .wasm
+# and .data. WEB_THREADS=OFF builds it without threads. See README "Play in a browser".
+WEB_BUILD ?= build-web
+WEB_JOBS ?= $(JOBS)
+WEB_THREADS ?= ON
+WEB_DIR = $(abspath $(WEB_BUILD))
+WEB_ENV = EM_CONFIG=$(WEB_DIR)/emscripten.config
+
+web-deps: setup
+	@WEB_BUILD=$(WEB_BUILD) JOBS=$(WEB_JOBS) bash scripts/web-deps.sh
+
+web: web-deps
+	@cmake -S . -B $(WEB_BUILD)/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARA_TESTS=OFF -DTESSARA_BENCH=OFF > /dev/null
+	@cmake --build $(WEB_BUILD)/host -j $(WEB_JOBS) --target specpack
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD)/game -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+		-DTESSARA_WEB_PREFIX=$(WEB_DIR)/prefix -DTESSARA_WEB_OUT=$(WEB_DIR) -DTESSARA_WEB_THREADS=$(WEB_THREADS) \
+		-DTESSARA_HOST_SPECPACK=$(WEB_DIR)/host/bin/specpack > /dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD)/game -j $(WEB_JOBS) --target tessara
+	@echo "Page: $(WEB_BUILD)/tessara.html (make web-serve serves it)"

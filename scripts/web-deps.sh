@@ -11,7 +11,7 @@
 # threads and one without link against the same prefix; only the parts the game uses are built.
 #
 # A library that is already built (its stamp in prefix/stamps names the same source version) is
-# skipped. Each build's time goes to WEB_BUILD/deps-times.txt and its log to WEB_BUILD/logs/; a
+# skipped. nlohmann-json's headers are copied from Debian's package. Each build's time goes to WEB_BUILD/deps-times.txt and its log to WEB_BUILD/logs/; a
 # failed build names its log. emcc runs with a private configuration (WEB_BUILD/emscripten.config)
 # whose cache is writable, since Debian's is read-only: env.sh beside it sets EM_CONFIG for a shell.
 #
@@ -256,6 +256,18 @@ build_one() {
   echo "$version" > "$STAMPS/$name"
 }
 
+# nlohmann-json is header-only: Debian's headers are copied (the prefix must not point at /usr/include,
+# whose C library headers are not emscripten's).
+install_json() {
+  local version
+  version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev 2>/dev/null) \
+    || die "nlohmann-json3-dev is missing: run scripts/setup.sh"
+  [ "$(cat "$STAMPS/nlohmann_json" 2>/dev/null)" != "$version" ] || return 0
+  rm -rf "$PREFIX/include/nlohmann"
+  cp -r /usr/include/nlohmann "$PREFIX/include/"
+  echo "$version" > "$STAMPS/nlohmann_json"
+}
+
 main() {
   local names=("$@") n
   [ ${#names[@]} -gt 0 ] || names=("${ALL[@]}")
@@ -263,6 +275,7 @@ main() {
   mkdir -p "$PREFIX/include" "$PREFIX/lib" "$SRC" "$LOGS" "$STAMPS"
   em_config
   for n in "${names[@]}"; do build_one "$n"; done
+  install_json
 }
 
 main "$@"
