@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(BUILD)/tessara-home.png
 
 .PHONY: setup configure game build run test test-repeat test-sanitize fuzz fuzz-ci clean server cluster cluster-stop \
-	web web-deps web-serve
+	web web-deps web-serve web-serve-stop
 
 setup:
 	@bash scripts/setup.sh
@@ -95,3 +95,13 @@ web: web-deps
 		-DTESSARA_HOST_SPECPACK=$(WEB_DIR)/host/bin/specpack > /dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD)/game -j $(WEB_JOBS) --target tessara
 	@echo "Page: $(WEB_BUILD)/tessara.html (make web-serve serves it)"
+
+# The page and the game server on one loopback origin (nginx, with the headers a build with
+# threads needs): http://127.0.0.1:$(WEB_PORT)/tessara.html. Stop with make web-serve-stop.
+WEB_PORT ?= 8095
+web-serve: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tessara-server
+	@BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) WEB_PORT=$(WEB_PORT) bash scripts/web-serve.sh start
+
+web-serve-stop:
+	@BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) WEB_PORT=$(WEB_PORT) bash scripts/web-serve.sh stop
