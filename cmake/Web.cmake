@@ -8,12 +8,15 @@
 #   TESSARA_WEB_POOL       workers started with the page in a threads build
 #   TESSARA_WEB_OUT        where tessara.html, .js, .wasm and .data go (default: the build folder)
 #   TESSARA_HOST_SPECPACK  the desktop build's specpack, which packs the content tables for the page
+#   TESSARA_WEB_FONT_SUBSET  the Hangul faces cut to the everyday syllables and the game's own texts
+#                          (ON; scripts/web-font-subset.py), a quarter of their size
 
 set(TESSARA_WEB_PREFIX ${PROJECT_SOURCE_DIR}/build-web/prefix CACHE PATH "Libraries built by scripts/web-deps.sh")
 option(TESSARA_WEB_THREADS "Web build with threads (the page must be served with COOP/COEP)" ON)
 set(TESSARA_WEB_POOL 4 CACHE STRING "Workers made ready with the page in a threads build")
 set(TESSARA_WEB_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Folder of the page, its script, module and data")
 set(TESSARA_HOST_SPECPACK "" CACHE FILEPATH "specpack of a desktop build (packs the tables for the page)")
+option(TESSARA_WEB_FONT_SUBSET "Cut the Hangul faces of the page to the everyday syllables and the game's texts" ON)
 
 if(NOT EXISTS ${TESSARA_WEB_PREFIX}/lib/libSDL2.a)
   message(FATAL_ERROR "No web libraries in ${TESSARA_WEB_PREFIX}: run scripts/web-deps.sh first (make web does)")
@@ -74,6 +77,39 @@ if(TESSARA_WEB_THREADS)
   set_property(TARGET Threads::Threads PROPERTY INTERFACE_LINK_OPTIONS -pthread)
 endif()
 
+# web_hangul_faces(TARGET OUTVAR): the cut Hangul faces for the page, made before TARGET links;
+# OUTVAR gets the emcc options that put them in place of the full ones.
+function(web_hangul_faces target outvar)
+  set(${outvar} "" PARENT_SCOPE)
+  if(NOT TESSARA_WEB_FONT_SUBSET)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(dir ${CMAKE_BINARY_DIR}/web-fonts)
+  set(faces NanumGothic.ttf NanumGothicBold.ttf)
+  set(full)
+  set(cut)
+  set(options --exclude-file "${TESSARA_RESOURCES_OUT}/Nanum*")
+  foreach(face IN LISTS faces)
+    list(APPEND full /usr/share/fonts/truetype/nanum/${face})
+    list(APPEND cut ${dir}/${face})
+    list(APPEND options --preload-file ${dir}/${face}@/resources/${face})
+  endforeach()
+  file(GLOB_RECURSE texts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/* ${PROJECT_SOURCE_DIR}/resources/*
+    ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
+  add_custom_command(OUTPUT ${cut}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/web-font-subset.py --out ${dir}
+            --texts ${PROJECT_SOURCE_DIR}/content --texts ${PROJECT_SOURCE_DIR}/resources
+            --texts ${PROJECT_SOURCE_DIR}/src ${full}
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/web-font-subset.py ${full} ${texts}
+    COMMENT "Cutting the Hangul faces for the page"
+    VERBATIM)
+  add_custom_target(${target}_hangul_faces DEPENDS ${cut})
+  add_dependencies(${target} ${target}_hangul_faces)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${cut})
+  set(${outvar} ${options} PARENT_SCOPE)
+endfunction()
+
 # tessara_web_package(TARGET): TARGET becomes the page TESSARA_WEB_OUT/TARGET.html with its .js,
 # .wasm and the .data of the packaged resources (settings, fonts and the packed content tables).
 function(tessara_web_package target)
@@ -84,9 +120,11 @@ function(tessara_web_package target)
   set(shell ${PROJECT_SOURCE_DIR}/cmake/web-shell.html)
   set_target_properties(${target} PROPERTIES SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${TESSARA_WEB_OUT}
     LINK_DEPENDS "${shell};${TESSARA_SPEC_OUTPUTS};${PROJECT_SOURCE_DIR}/resources/settings.json")
+  web_hangul_faces(${target} faces)
   target_link_options(${target} PRIVATE
     --shell-file ${shell}
     --preload-file ${TESSARA_RESOURCES_OUT}@/resources
+    ${faces}
     -sENVIRONMENT=web,worker
     -sMINIFY_HTML=0
     -sALLOW_MEMORY_GROWTH=1

@@ -12,7 +12,7 @@ PACKAGES=(
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpq-dev postgresql nginx chromium
   fonts-dejavu-core fonts-nanum openssl time
-  emscripten dpkg-dev xz-utils tcl
+  emscripten dpkg-dev xz-utils tcl fonttools
 )
 
 # The suite's sources beside its binaries: the web build compiles Debian's own library sources.
