@@ -43,7 +43,7 @@ source_package() {
 
 check_tools() {
   local t
-  for t in emcc emar emcmake apt-get dpkg-source tclsh make; do
+  for t in emcc emar em-config apt-get dpkg-source tclsh make perl; do
     command -v "$t" > /dev/null || die "'$t' is missing: run scripts/setup.sh (as root) first"
   done
   [ -f "$EMSCRIPTEN_ROOT/.emscripten" ] || die "Debian's emscripten configuration is missing: run scripts/setup.sh"
@@ -73,6 +73,20 @@ em_config() {
   } > "$EM_CONFIG.tmp"
   mv "$EM_CONFIG.tmp" "$EM_CONFIG"
   echo "export EM_CONFIG='$EM_CONFIG'" > "$WEB/env.sh"
+}
+
+# The compiler: emcc's own clang with the flags emcc would give it. emcc itself costs a Python start
+# per file, which is most of the time of a library of many small C files (libcrypto: 700).
+web_compiler() {
+  local root version
+  root=$(em-config LLVM_ROOT)
+  version=$(em-config CLANG_ADD_VERSION 2>/dev/null || true)
+  WEB_CC=$root/clang${version:+-$version}
+  WEB_AR=$root/llvm-ar${version:+-$version}
+  if [ ! -x "$WEB_CC" ] || [ ! -x "$WEB_AR" ]; then WEB_CC=emcc; WEB_AR=emar; fi
+  # shellcheck disable=SC2207  # the flags are words
+  WEB_CFLAGS=$(emcc --cflags $CFLAGS_LIB) || die "emcc does not run (see $EM_CONFIG)"
+  export WEB_CC WEB_AR WEB_CFLAGS
 }
 
 # The source version the suite serves for a package (the newest of its deb-src entries).
@@ -111,9 +125,9 @@ compile_archive() {
   for f in "$@"; do objs+=("$out/$(echo "${f%.c}" | tr / _).o"); done
   # shellcheck disable=SC2016  # expanded by the inner shell
   printf '%s\n' "$@" | (cd "$src" && xargs -P "$JOBS" -I{} sh -c \
-    'emcc $2 -c "$1" -o "$0/$(echo "${1%.c}" | tr / _).o" || exit 255' "$out" {} "$flags")
+    '$WEB_CC $WEB_CFLAGS $2 -c "$1" -o "$0/$(echo "${1%.c}" | tr / _).o" || exit 255' "$out" {} "$flags")
   rm -f "$PREFIX/lib/$lib"
-  emar rcs "$PREFIX/lib/$lib" "${objs[@]}"
+  "$WEB_AR" rcs "$PREFIX/lib/$lib" "${objs[@]}"
 }
 
 # zlib: its CMake and configure name files Debian's repack removed, so its sources are compiled
@@ -140,14 +154,18 @@ build_sqlite3() {
 }
 
 # OpenSSL's libcrypto alone: generic 32-bit C code (no assembly for wasm), no engines, no modules
-# to load, no apps, tests or documents.
+# to load, no apps or tests, and only the algorithms the game uses and their random generator
+# needs: 3DES, the SHA family with HMAC, AES (the generator's), Base64.
 build_crypto() {
   local s=$1 b=$OBJ/openssl
   rm -rf "$b"
   mkdir -p "$b"
-  (cd "$b" && CC=emcc AR=emar RANLIB=emranlib CFLAGS="$CFLAGS_LIB" perl "$s/Configure" linux-generic32 no-asm \
+  (cd "$b" && CC=$WEB_CC AR=$WEB_AR RANLIB=true CFLAGS="$WEB_CFLAGS $CFLAGS_LIB" perl "$s/Configure" linux-generic32 no-asm \
       no-shared no-dso no-engine no-module no-tests no-ui-console no-sock no-afalgeng \
       no-async no-secure-memory no-autoload-config no-ssl no-tls no-dtls no-legacy \
+      no-aria no-bf no-blake2 no-camellia no-cast no-chacha no-cmac no-cms no-comp no-ct no-dh no-dsa \
+      no-ec no-idea no-md4 no-mdc2 no-ocb no-ocsp no-poly1305 no-rc2 no-rc4 no-rmd160 no-scrypt no-seed \
+      no-siphash no-siv no-sm2 no-sm3 no-sm4 no-srp no-srtp no-ts no-whirlpool no-cmp no-rfc3779 \
       --prefix="$PREFIX" --libdir=lib --openssldir=/etc/ssl > /dev/null)
   make -C "$b" -j "$JOBS" build_generated > /dev/null
   make -C "$b" -j "$JOBS" libcrypto.a > /dev/null
@@ -274,6 +292,7 @@ main() {
   check_tools
   mkdir -p "$PREFIX/include" "$PREFIX/lib" "$SRC" "$LOGS" "$STAMPS"
   em_config
+  web_compiler
   for n in "${names[@]}"; do build_one "$n"; done
   install_json
 }
