@@ -11,9 +11,10 @@
 # threads and one without link against the same prefix; only the parts the game uses are built.
 #
 # A library that is already built (its stamp in prefix/stamps names the same source version) is
-# skipped. nlohmann-json's headers are copied from Debian's package. Each build's time goes to WEB_BUILD/deps-times.txt and its log to WEB_BUILD/logs/; a
-# failed build names its log. emcc runs with a private configuration (WEB_BUILD/emscripten.config)
-# whose cache is writable, since Debian's is read-only: env.sh beside it sets EM_CONFIG for a shell.
+# skipped; nlohmann-json's headers are copied from Debian's package. Each build's time goes to
+# WEB_BUILD/deps-times.txt and its log to WEB_BUILD/logs/; a failed build names its log. emcc runs
+# with a private configuration (WEB_BUILD/emscripten.config) whose cache is writable, since
+# Debian's is read-only: env.sh beside it sets EM_CONFIG for a shell.
 #
 # Environment: WEB_BUILD, JOBS (parallel compiles, default nproc), WEB_LIB_CFLAGS (default -Os).
 set -euo pipefail
@@ -84,7 +85,6 @@ web_compiler() {
   WEB_CC=$root/clang${version:+-$version}
   WEB_AR=$root/llvm-ar${version:+-$version}
   if [ ! -x "$WEB_CC" ] || [ ! -x "$WEB_AR" ]; then WEB_CC=emcc; WEB_AR=emar; fi
-  # shellcheck disable=SC2207  # the flags are words
   WEB_CFLAGS=$(emcc --cflags $CFLAGS_LIB) || die "emcc does not run (see $EM_CONFIG)"
   export WEB_CC WEB_AR WEB_CFLAGS
 }
