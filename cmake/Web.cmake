@@ -27,7 +27,9 @@ set(TESSARA_RESOURCES_AT /resources)
 
 if(TESSARA_WEB_THREADS)
   add_compile_options(-pthread)
-  add_link_options(-pthread -sPTHREAD_POOL_SIZE=${TESSARA_WEB_POOL})
+  # Growing shared memory costs the JavaScript side a check per access; the game's own memory use is
+  # what grows, so the warning about it is expected.
+  add_link_options(-pthread -sPTHREAD_POOL_SIZE=${TESSARA_WEB_POOL} -Wno-pthreads-mem-growth)
 endif()
 # Exceptions are caught (the JSON reader and the file system report through them); coroutine
 # frames resume each other through tail calls.
