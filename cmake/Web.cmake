@@ -91,11 +91,12 @@ function(web_hangul_faces target outvar)
   set(faces NanumGothic.ttf NanumGothicBold.ttf)
   set(full)
   set(cut)
-  set(options --exclude-file "${TESSARA_RESOURCES_OUT}/Nanum*")
+  # SHELL: keeps each option with its value: CMake drops repeated link options.
+  set(options "SHELL:--exclude-file \"${TESSARA_RESOURCES_OUT}/Nanum*\"")
   foreach(face IN LISTS faces)
     list(APPEND full /usr/share/fonts/truetype/nanum/${face})
     list(APPEND cut ${dir}/${face})
-    list(APPEND options --preload-file ${dir}/${face}@/resources/${face})
+    list(APPEND options "SHELL:--preload-file ${dir}/${face}@/resources/${face}")
   endforeach()
   file(GLOB_RECURSE texts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/* ${PROJECT_SOURCE_DIR}/resources/*
     ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
@@ -124,8 +125,8 @@ function(tessara_web_package target)
     LINK_DEPENDS "${shell};${TESSARA_SPEC_OUTPUTS};${PROJECT_SOURCE_DIR}/resources/settings.json")
   web_hangul_faces(${target} faces)
   target_link_options(${target} PRIVATE
-    --shell-file ${shell}
-    --preload-file ${TESSARA_RESOURCES_OUT}@/resources
+    "SHELL:--shell-file ${shell}"
+    "SHELL:--preload-file ${TESSARA_RESOURCES_OUT}@/resources"
     ${faces}
     -sENVIRONMENT=web,worker
     -sMINIFY_HTML=0
