@@ -60,8 +60,12 @@ web_library(SQLite::SQLite3 libsqlite3.a)
 web_library(OpenSSL::Crypto libcrypto.a)
 web_library(Freetype::Freetype libfreetype.a INCLUDES freetype2 LINKS ZLIB::ZLIB)
 web_library(SDL2::SDL2 libSDL2.a AHEAD INCLUDES SDL2)
+# SDL's audio calls two of emscripten's JavaScript helpers that nothing else pulls in. Their names
+# begin with '$', which the build's shell would expand: emcc reads the list from a file.
+set(web_sdl_funcs ${CMAKE_BINARY_DIR}/web-sdl-library-funcs.json)
+file(WRITE ${web_sdl_funcs} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 set_property(TARGET SDL2::SDL2 APPEND PROPERTY INTERFACE_LINK_OPTIONS -lGL
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']")
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web_sdl_funcs})
 web_library(SDL2_ttf::SDL2_ttf libSDL2_ttf.a AHEAD INCLUDES SDL2 LINKS Freetype::Freetype SDL2::SDL2)
 web_library(SDL2_image::SDL2_image libSDL2_image.a AHEAD INCLUDES SDL2 LINKS SDL2::SDL2)
 web_library(SDL2_mixer::SDL2_mixer libSDL2_mixer.a AHEAD INCLUDES SDL2 LINKS SDL2::SDL2)
