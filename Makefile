@@ -87,12 +87,18 @@ WEB_ENV = EM_CONFIG=$(WEB_DIR)/emscripten.config
 web-deps: setup
 	@WEB_BUILD=$(WEB_BUILD) JOBS=$(WEB_JOBS) bash scripts/web-deps.sh
 
+WEB_OPTIONS = -DCMAKE_BUILD_TYPE=MinSizeRel -DTESSARA_WEB_PREFIX=$(WEB_DIR)/prefix -DTESSARA_WEB_OUT=$(WEB_DIR) \
+	-DTESSARA_WEB_THREADS=$(WEB_THREADS) -DTESSARA_HOST_SPECPACK=$(WEB_DIR)/host/bin/specpack
+
+# Each build folder is configured once (and again when its options change): a configure rewrites
+# files that every library compiles, which would relink the whole page each time.
 web: web-deps
-	@cmake -S . -B $(WEB_BUILD)/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARA_TESTS=OFF -DTESSARA_BENCH=OFF > /dev/null
+	@[ -f $(WEB_BUILD)/host/build.ninja ] || \
+		cmake -S . -B $(WEB_BUILD)/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARA_TESTS=OFF -DTESSARA_BENCH=OFF > /dev/null
 	@cmake --build $(WEB_BUILD)/host -j $(WEB_JOBS) --target specpack
-	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD)/game -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-		-DTESSARA_WEB_PREFIX=$(WEB_DIR)/prefix -DTESSARA_WEB_OUT=$(WEB_DIR) -DTESSARA_WEB_THREADS=$(WEB_THREADS) \
-		-DTESSARA_HOST_SPECPACK=$(WEB_DIR)/host/bin/specpack > /dev/null
+	@if [ "$$(cat $(WEB_BUILD)/game/options 2>/dev/null)" != "$(WEB_OPTIONS)" ]; then \
+		$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD)/game -G Ninja $(WEB_OPTIONS) > /dev/null && \
+		echo "$(WEB_OPTIONS)" > $(WEB_BUILD)/game/options; fi
 	@$(WEB_ENV) cmake --build $(WEB_BUILD)/game -j $(WEB_JOBS) --target tessara
 	@echo "Page: $(WEB_BUILD)/tessara.html (make web-serve serves it)"
 
