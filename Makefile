@@ -6,7 +6,8 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 SCREENSHOT ?= $(BUILD)/tessara-home.png
 
-.PHONY: setup configure game build run test test-repeat test-sanitize fuzz fuzz-ci clean server cluster cluster-stop
+.PHONY: setup configure game build run test test-repeat test-sanitize fuzz fuzz-ci clean server cluster cluster-stop \
+	web web-deps web-serve web-serve-stop
 
 setup:
 	@bash scripts/setup.sh
@@ -84,3 +85,40 @@ cluster: build
 
 cluster-stop:
 	@BUILD=$(BUILD) bash scripts/cluster.sh stop
+
+# The game in a browser: the libraries from Debian's sources (scripts/web-deps.sh, once), the
+# desktop specpack that packs the tables, then the page WEB_BUILD/tessara.html with its .js, .wasm
+# and .data. WEB_THREADS=OFF builds it without threads. See README "Play in a browser".
+WEB_BUILD ?= build-web
+WEB_JOBS ?= $(JOBS)
+WEB_THREADS ?= ON
+WEB_DIR = $(abspath $(WEB_BUILD))
+WEB_ENV = EM_CONFIG=$(WEB_DIR)/emscripten.config
+
+web-deps: setup
+	@WEB_BUILD=$(WEB_BUILD) JOBS=$(WEB_JOBS) bash scripts/web-deps.sh
+
+WEB_OPTIONS = -DCMAKE_BUILD_TYPE=MinSizeRel -DTESSARA_WEB_PREFIX=$(WEB_DIR)/prefix -DTESSARA_WEB_OUT=$(WEB_DIR) \
+	-DTESSARA_WEB_THREADS=$(WEB_THREADS) -DTESSARA_HOST_SPECPACK=$(WEB_DIR)/host/bin/specpack
+
+# Each build folder is configured once (and again when its options change): a configure rewrites
+# files that every library compiles, which would relink the whole page each time.
+web: web-deps
+	@[ -f $(WEB_BUILD)/host/build.ninja ] || \
+		cmake -S . -B $(WEB_BUILD)/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARA_TESTS=OFF -DTESSARA_BENCH=OFF > /dev/null
+	@cmake --build $(WEB_BUILD)/host -j $(WEB_JOBS) --target specpack
+	@if [ "$$(cat $(WEB_BUILD)/game/options 2>/dev/null)" != "$(WEB_OPTIONS)" ]; then \
+		$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD)/game -G Ninja $(WEB_OPTIONS) > /dev/null && \
+		echo "$(WEB_OPTIONS)" > $(WEB_BUILD)/game/options; fi
+	@$(WEB_ENV) cmake --build $(WEB_BUILD)/game -j $(WEB_JOBS) --target tessara
+	@echo "Page: $(WEB_BUILD)/tessara.html (make web-serve serves it)"
+
+# The page and the game server on one loopback origin (nginx, with the headers a build with
+# threads needs): http://127.0.0.1:$(WEB_PORT)/tessara.html. Stop with make web-serve-stop.
+WEB_PORT ?= 8095
+web-serve: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tessara-server
+	@BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) WEB_PORT=$(WEB_PORT) bash scripts/web-serve.sh start
+
+web-serve-stop:
+	@BUILD=$(BUILD) WEB_BUILD=$(WEB_BUILD) WEB_PORT=$(WEB_PORT) bash scripts/web-serve.sh stop

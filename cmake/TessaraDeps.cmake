@@ -1,4 +1,9 @@
-# Every library comes from a Debian package (scripts/setup.sh installs them).
+# Every library comes from a Debian package (scripts/setup.sh installs them); the web build's from
+# Debian's sources, built by scripts/web-deps.sh (cmake/Web.cmake).
+if(EMSCRIPTEN)
+  include(Web)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(SDL2 REQUIRED)

@@ -23,3 +23,26 @@ function(tessara_test folder)
   gtest_discover_tests(test_${folder} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" TIMEOUT 300)
 endfunction()
+
+# tessara_pack_spec(SPECPACK DEPENDS): packs content/ and the settings into the packaged spec
+# resources (LocalSpec.txt, TableVersions.txt) with SPECPACK, a target or a program path, before the
+# resources are used; DEPENDS is what the packing waits for besides its inputs. Sets
+# TESSARA_SPEC_OUTPUTS.
+function(tessara_pack_spec specpack depends)
+  file(GLOB SPEC_TABLE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/tables/*.json)
+  file(GLOB SPEC_LEVEL_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/levels/*.json)
+  set(outputs ${TESSARA_RESOURCES_OUT}/LocalSpec.txt ${TESSARA_RESOURCES_OUT}/TableVersions.txt)
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TESSARA_RESOURCES_OUT}
+    COMMAND ${specpack}
+            --tables ${PROJECT_SOURCE_DIR}/content/tables
+            --levels ${PROJECT_SOURCE_DIR}/content/levels
+            --settings ${PROJECT_SOURCE_DIR}/resources/settings.json
+            --out ${TESSARA_RESOURCES_OUT}
+    DEPENDS ${depends} ${SPEC_TABLE_FILES} ${SPEC_LEVEL_FILES} ${PROJECT_SOURCE_DIR}/resources/settings.json
+    COMMENT "Packing the spec tables"
+    VERBATIM)
+  add_custom_target(tessara_spec_tables DEPENDS ${outputs})
+  add_dependencies(tessara_resources tessara_spec_tables)
+  set(TESSARA_SPEC_OUTPUTS ${outputs} PARENT_SCOPE)
+endfunction()

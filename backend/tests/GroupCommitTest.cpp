@@ -35,7 +35,9 @@ struct RecordingConnection {
 std::vector<bool> RunAsOneGroup(RecordingConnection& conn,
                                 const std::vector<std::pair<std::string, bool>>& writes) {
     backend::GroupCommit<RecordingConnection> commit(conn, "BEGIN", std::chrono::seconds(30), writes.size());
-    std::vector<bool> ok(writes.size());
+    // One byte per write: the threads set their own entries at once, which a packed
+    // vector<bool> would turn into a race on shared words.
+    std::vector<char> done(writes.size(), 0);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < writes.size(); ++i)
         threads.emplace_back([&, i] {
@@ -47,13 +49,13 @@ std::vector<bool> RunAsOneGroup(RecordingConnection& conn,
                         c.Note(name);
                     },
                     blind);
-                ok[i] = true;
+                done[i] = 1;
             } catch (const std::runtime_error&) {
-                ok[i] = false;
+                done[i] = 0;
             }
         });
     for (auto& t : threads) t.join();
-    return ok;
+    return std::vector<bool>(done.begin(), done.end());
 }
 
 int Count(const std::vector<std::string>& seen, const std::string& what) {
