@@ -48,7 +48,6 @@ test-sanitize: setup
 # reload, the share link, a page served without isolation saying why it cannot start, and the web
 # HTTP client's check page against the test's loopback server.
 .PHONY: test-web
-WEB_BUILD ?= build-web
 test-web: web
 	@$(WEB_ENV) cmake --build $(WEB_BUILD)/game -j $(WEB_JOBS) --target web_http_check
 	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error
@@ -101,8 +100,8 @@ web-deps: setup
 WEB_OPTIONS = -DCMAKE_BUILD_TYPE=MinSizeRel -DTESSARA_WEB_PREFIX=$(WEB_DIR)/prefix -DTESSARA_WEB_OUT=$(WEB_DIR) \
 	-DTESSARA_WEB_THREADS=$(WEB_THREADS) -DTESSARA_HOST_SPECPACK=$(WEB_DIR)/host/bin/specpack
 
-# Each build folder is configured once (and again when its options change): a configure rewrites
-# files that every library compiles, which would relink the whole page each time.
+# Each build folder is configured once (and again when its options change), so a `make web` with
+# nothing new costs no emcmake run.
 web: web-deps
 	@[ -f $(WEB_BUILD)/host/build.ninja ] || \
 		cmake -S . -B $(WEB_BUILD)/host -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARA_TESTS=OFF -DTESSARA_BENCH=OFF > /dev/null
