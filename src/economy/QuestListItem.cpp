@@ -1,4 +1,4 @@
-#include "progression/QuestListItem.h"
+#include "economy/QuestListItem.h"
 
 #include "analytics/FBAppEvent.h"
 
@@ -7,7 +7,7 @@
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "progression/Quest.h"
+#include "economy/Quest.h"
 #include "server/GameText.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"

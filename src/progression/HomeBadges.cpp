@@ -3,12 +3,12 @@
 #include "economy/DateTimeText.h"
 #include "engine/App.h"
 #include "engine/Node.h"
-#include "monetisation/PopupDailyReward.h"
-#include "progression/DailyMissionListItem.h"
+#include "economy/PopupDailyReward.h"
+#include "economy/DailyMissionListItem.h"
 #include "progression/GameManager.h"
 #include "progression/MainScreen.h"
-#include "progression/PopupDailyMission.h"
-#include "progression/QuestManager.h"
+#include "economy/PopupDailyMission.h"
+#include "economy/QuestManager.h"
 #include "shell/CountBadge.h"
 
 namespace HomeBadges {

@@ -12,7 +12,7 @@
 #include "monetisation/SubscriptionHelper.h"
 #include "progression/GameManager.h"
 #include "progression/HomeBadges.h"
-#include "progression/QuestManager.h"
+#include "economy/QuestManager.h"
 #include "server/GameOptions.h"
 #include "server/GameText.h"
 #include "shell/GameEventManager.h"

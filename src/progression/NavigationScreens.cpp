@@ -9,10 +9,11 @@
 #include "progression/BundleScreen.h"
 #include "progression/LevelListScreen.h"
 #include "progression/MainScreen.h"
-#include "progression/PopupLevelComplete.h"
-#include "progression/PopupSettings.h"
-#include "progression/PopupUnlockAll.h"
-#include "progression/QuestManager.h"
+#include "progression/PackInfo.h"
+#include "economy/PopupLevelComplete.h"
+#include "economy/PopupSettings.h"
+#include "monetisation/PopupUnlockAll.h"
+#include "economy/QuestManager.h"
 #include "progression/TopUI.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -24,7 +25,9 @@ void NavigationScreens::RegisterPopups(Plover::PopupManager& popups) {
     PopupRating::Register(popups);
     PopupSettings::Register(popups);
     StorePopups::Register(popups);
-    PopupUnlockAll::Register(popups);
+    PopupUnlockAll::Register(popups, [](const PackInfo& pack) {
+        return PopupUnlockAll::PackTerms{pack.packId, pack.unlockCoinsAmount};
+    });
     // The home screen's meta-game buttons: quests, daily missions and the daily gift.
     QuestManager::RegisterPopups(popups);
 }

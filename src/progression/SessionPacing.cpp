@@ -2,7 +2,7 @@
 #include "server/ServerTime.h"
 
 #include "monetisation/IAPManager.h"
-#include "monetisation/PopupDailyReward.h"
+#include "economy/PopupDailyReward.h"
 #include "platform/Geolocation.h"
 
 #include <nlohmann/json.hpp>

@@ -27,7 +27,7 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "engine/headless/HeadlessRunner.h"
-#include "monetisation/PopupDailyReward.h"
+#include "economy/PopupDailyReward.h"
 #include "platform/PushSdkDesktop.h"
 #include "server/NetCommonData.h"
 #include "shell/ScreenManager.h"

@@ -10,9 +10,9 @@
 #include "economy/DateTimeText.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Button.h"
-#include "monetisation/PopupDailyReward.h"
-#include "monetisation/PopupFreeCoin.h"
-#include "progression/MetaGameWorld.h"
+#include "economy/PopupDailyReward.h"
+#include "economy/PopupFreeCoin.h"
+#include "economy/MetaGameWorld.h"
 #include "server/ServerTime.h"
 #include "shell/PopupCommon.h"
 

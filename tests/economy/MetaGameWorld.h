@@ -17,7 +17,7 @@
 #include "engine/CivilTime.h"
 #include "monetisation/AdNetworkManager.h"
 #include "platform/DesktopAdProvider.h"
-#include "progression/QuestManager.h"
+#include "economy/QuestManager.h"
 #include "progression/TopUI.h"
 #include "server/LocalizingStringManager.h"
 #include "shell/PopupCommon.h"

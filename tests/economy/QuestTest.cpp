@@ -11,9 +11,9 @@
 #include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
 #include "engine/Text.h"
-#include "progression/PopupQuest.h"
-#include "progression/Quest.h"
-#include "progression/QuestListItem.h"
+#include "economy/PopupQuest.h"
+#include "economy/Quest.h"
+#include "economy/QuestListItem.h"
 
 using namespace metaworld;
 

@@ -15,14 +15,14 @@
 #include "engine/Button.h"
 #include "engine/Text.h"
 #include "level/LevelData.h"
-#include "monetisation/PopupFreeCoin.h"
+#include "economy/PopupFreeCoin.h"
 #include "monetisation/PopupPurchaseRotate.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/PopupStarterPack.h"
 #include "monetisation/PopupUnlockPack.h"
 #include "monetisation/ShopRowItems.h"
 #include "progression/PackInfo.h"
-#include "progression/PopupUnlockAll.h"
+#include "monetisation/PopupUnlockAll.h"
 #include "server/ServerProtocolEncryption.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "monetisation/StoreAutoBuyer.h"
 #include "platform/DesktopTestStore.h"
 #include "progression/PackInfo.h"
-#include "progression/PopupUnlockAll.h"
+#include "monetisation/PopupUnlockAll.h"
 #include "server/IRVManager.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/art/ArtLoader.h"
 #include "platform/GameServicesDesktop.h"
 #include "progression/PopupLeaderboard.h"
-#include "progression/PopupSettings.h"
+#include "economy/PopupSettings.h"
 #include "progression/PopupSignIn.h"
 #include "shell/PopupLoading.h"
 #include "shell/UIManager.h"

@@ -12,7 +12,7 @@
 #include "engine/InputField.h"
 #include "platform/GameServicesDesktop.h"
 #include "progression/PopupLeaderboard.h"
-#include "progression/PopupLevelComplete.h"
+#include "economy/PopupLevelComplete.h"
 #include "progression/PopupSignIn.h"
 #include "shell/PopupLoading.h"
 #include "tables/Settings.h"

@@ -23,7 +23,7 @@
 #include "progression/BottomUI.h"
 #include "progression/GameManager.h"
 #include "progression/GameScreenWiring.h"
-#include "progression/PopupLevelComplete.h"
+#include "economy/PopupLevelComplete.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/SaveManager.h"
