@@ -6,16 +6,16 @@
 
 #include "analytics/PlayFacts.h"
 #include "board/GameEvents.h"
-#include "economy/LevelFacts.h"
 #include "economy/DateTimeText.h"
+#include "economy/LevelFacts.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/Quest.h"
 #include "engine/App.h"
 #include "engine/CivilTime.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "level/LevelData.h"
-#include "economy/Quest.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
@@ -47,7 +47,8 @@ std::optional<std::size_t> DailyMissionListItem::PickCandidate(std::size_t count
     return static_cast<std::size_t>(dayOfYear < 0 ? 0 : dayOfYear) % count;
 }
 
-std::vector<LevelData*> DailyMissionListItem::Candidates(const LevelFacts& levels, int minPieces, int maxPieces) {
+std::vector<LevelData*> DailyMissionListItem::Candidates(const LevelFacts& levels, int minPieces,
+                                                         int maxPieces) {
     std::vector<LevelData*> out;
     for (LevelData* level : levels.PlainPackLevels()) {
         const int pieces = static_cast<int>(level->Shapes().size());

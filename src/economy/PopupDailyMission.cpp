@@ -1,8 +1,8 @@
 #include "economy/PopupDailyMission.h"
 
 #include "board/GamePopups.h"
-#include "engine/Node.h"
 #include "economy/DailyMissionListItem.h"
+#include "engine/Node.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 

@@ -304,8 +304,9 @@ void PopupLevelComplete::GiveCoin(int giftAmount) {
     if (amount) amount->SetText("X" + std::to_string(giftAmount));
     // The gift's coins fly from the gift row into the balance, which counts up as they land.
     if (amount && giftAmount > 0)
-        GameEventManager::Send(PopupItemCollect::COINS_COLLECTED,
-                               {PopupItemCollect::CoinFlightCount(giftAmount), amount->GetNode().LocalToScreen({0, 0})});
+        GameEventManager::Send(
+            PopupItemCollect::COINS_COLLECTED,
+            {PopupItemCollect::CoinFlightCount(giftAmount), amount->GetNode().LocalToScreen({0, 0})});
 }
 
 void PopupLevelComplete::UpdateProgress(int from, int to, bool giftProgressed, bool /*giftAwarded*/,

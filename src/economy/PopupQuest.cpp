@@ -2,11 +2,11 @@
 
 #include "board/GameEvents.h"
 #include "board/GamePopups.h"
+#include "economy/QuestListItem.h"
+#include "economy/QuestManager.h"
 #include "engine/Node.h"
 #include "engine/ScrollView.h"
 #include "engine/Text.h"
-#include "economy/QuestListItem.h"
-#include "economy/QuestManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"

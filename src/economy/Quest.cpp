@@ -5,10 +5,10 @@
 #include "board/GameEvents.h"
 #include "economy/LevelFacts.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/QuestManager.h"
 #include "engine/App.h"
 #include "engine/Number.h"
 #include "level/LevelData.h"
-#include "economy/QuestManager.h"
 #include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupUtils.h"
@@ -20,7 +20,6 @@ engine::Prefs* PrefsOrNull() {
     engine::App* app = engine::App::CurrentOrNull();
     return app ? &app->GetPrefs() : nullptr;
 }
-
 
 }  // namespace
 
@@ -147,7 +146,8 @@ std::vector<std::string> Quest::GetArgs() const {
             if (const LevelFacts* facts = LevelFacts::Current()) {
                 const std::vector<LevelData*> levels = facts->PackLevels(at->pack);
                 if (static_cast<std::size_t>(at->level) <= levels.size())
-                    pieces = static_cast<int>(levels[static_cast<std::size_t>(at->level - 1)]->Shapes().size());
+                    pieces =
+                        static_cast<int>(levels[static_cast<std::size_t>(at->level - 1)]->Shapes().size());
             }
             return {packName(at->pack), std::to_string(at->level) + PopupUtils::GetOrdinalSuffix(at->level),
                     std::to_string(pieces)};

@@ -4,10 +4,10 @@
 
 #include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
+#include "economy/Quest.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "economy/Quest.h"
 #include "server/GameText.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"

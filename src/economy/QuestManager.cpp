@@ -1,11 +1,11 @@
 #include "economy/QuestManager.h"
 
 #include "board/GameEvents.h"
-#include "engine/App.h"
+#include "economy/PopupDailyMission.h"
 #include "economy/PopupDailyReward.h"
 #include "economy/PopupFreeCoin.h"
-#include "economy/PopupDailyMission.h"
 #include "economy/PopupQuest.h"
+#include "engine/App.h"
 #include "server/GameDataLoader.h"
 #include "shell/GameEventManager.h"
 

@@ -16,9 +16,10 @@ namespace platform {
 class DesktopAdProvider;
 }
 
-// The advert service the game calls: rewarded adverts for a reward (also the running app's
-// RewardedAdvert, for the gifts below the shop), interstitials for the pacing, the banner. Once a frame it collects the adapter's state, closes the loading popup and delivers
-// the reward of a watched advert (once), and tells the listeners of a closed interstitial.
+// The advert service the game calls: rewarded adverts for a reward (it is also the running app's
+// RewardedAdvert, which the advert-paid gifts ask), interstitials for the pacing, the banner. Once a
+// frame it collects the adapter's state, closes the loading popup and delivers the reward of a
+// watched advert (once), and tells the listeners of a closed interstitial.
 //
 //   AdNetworkManager::Instance().ShowRewardAVIAd([](bool earned) { if (earned) GiveCoins(); });
 class AdNetworkManager : public MonoSingleton<AdNetworkManager>, public RewardedAdvert {
@@ -51,7 +52,9 @@ public:
     // shows nothing. closeHandler replaces the previous one; it is called with true, once, when a
     // shown advert was watched to the end, and never otherwise.
     void ShowRewardAVIAd(std::function<void(bool)> closeHandler);
-    void ShowRewarded(std::function<void(bool)> closeHandler) override { ShowRewardAVIAd(std::move(closeHandler)); }
+    void ShowRewarded(std::function<void(bool)> closeHandler) override {
+        ShowRewardAVIAd(std::move(closeHandler));
+    }
     void ShowInterstitalAd();
     void ShowBanner();
     void CreateBanner();

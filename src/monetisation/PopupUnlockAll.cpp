@@ -16,16 +16,17 @@
 #include "shell/UiBuild.h"
 
 void PopupUnlockAll::Register(Plover::PopupManager& manager, PackReader readPack) {
-    manager.m_PopupList.AddPopup(GamePopup::PopupUnlockAll, [readPack](engine::Node& parent) -> engine::Node& {
-        return Build(parent, readPack);
-    });
+    manager.m_PopupList.AddPopup(
+        GamePopup::PopupUnlockAll,
+        [readPack](engine::Node& parent) -> engine::Node& { return Build(parent, readPack); });
 }
 
 engine::Node& PopupUnlockAll::Build(engine::Node& parent, PackReader readPack) {
-    engine::Node& root = BuildWith<PopupUnlockAll>(parent,
-                                                   {"PopupUnlockAll", "Locked Pack", "", "Open it now and play at once",
-                                                    "icon_lock", UiBuild::SECONDARY},
-                                                   "qz_pack_unlock");
+    engine::Node& root =
+        BuildWith<PopupUnlockAll>(parent,
+                                  {"PopupUnlockAll", "Locked Pack", "", "Open it now and play at once",
+                                   "icon_lock", UiBuild::SECONDARY},
+                                  "qz_pack_unlock");
     if (auto* popup = root.GetComponent<PopupUnlockAll>()) popup->readPack = std::move(readPack);
     return root;
 }
@@ -65,7 +66,8 @@ void PopupUnlockAll::OnPurchaseSuccessed() {
         if (callback) callback(false, {});
         return;
     }
-    if (engine::App* app = engine::App::CurrentOrNull()) app->GetPrefs().SetString("pue_" + bought.id, "true");
+    if (engine::App* app = engine::App::CurrentOrNull())
+        app->GetPrefs().SetString("pue_" + bought.id, "true");
     int packNumber = 0;
     std::from_chars(bought.id.data(), bought.id.data() + bought.id.size(), packNumber);
     FBAppEvent::SendUnlockPack(packNumber, bought.unlockLevels, "Purchase");

@@ -133,7 +133,8 @@ void GameManager::OnDestroy() {
     session->DisconnectBoard();
     if (GameEventManager* bus = GameEventManager::Instance()) {
         bus->UnRegisterEventHandler(GameEvents::QuestCondition(QuestCondition::UsedHintCount), EventHandler::Bind(this, &GameManager::OnHintUsed));
-        bus->UnRegisterEventHandler(PopupSettings::NAME_ASKED, EventHandler::Bind(this, &GameManager::OnNameAsked));
+        bus->UnRegisterEventHandler(PopupSettings::NAME_ASKED,
+                                    EventHandler::Bind(this, &GameManager::OnNameAsked));
     }
     SaveableManager<GameManager>::OnDestroy();
 }

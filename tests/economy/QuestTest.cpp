@@ -10,10 +10,10 @@
 #include "board/GameEvents.h"
 #include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
-#include "engine/Text.h"
 #include "economy/PopupQuest.h"
 #include "economy/Quest.h"
 #include "economy/QuestListItem.h"
+#include "engine/Text.h"
 
 using namespace metaworld;
 
