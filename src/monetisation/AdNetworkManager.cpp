@@ -169,6 +169,15 @@ void AdNetworkManager::Update() {
     if (adNetwork->IsBannerVisible() && IsPlayerAdFree()) adNetwork->HideBanner();
 }
 
+void AdNetworkManager::OnAttached() {
+    MonoSingleton::OnAttached();
+    ServiceRegistry::Set<RewardedAdvert>(this);
+}
+
+AdNetworkManager::~AdNetworkManager() {
+    ServiceRegistry::Clear<RewardedAdvert>(this);
+}
+
 void AdNetworkManager::OnDestroy() {
     if (adNetwork) adNetwork->DestroyBanner();
     adNetwork.reset();

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "economy/RewardedAdvert.h"
 #include "engine/Signal.h"
 #include "monetisation/AdCard.h"
 #include "monetisation/IAdNetwork.h"
@@ -15,12 +16,13 @@ namespace platform {
 class DesktopAdProvider;
 }
 
-// The advert service the game calls: rewarded adverts for a reward, interstitials for the pacing,
-// the banner. Once a frame it collects the adapter's state, closes the loading popup and delivers
-// the reward of a watched advert (once), and tells the listeners of a closed interstitial.
+// The advert service the game calls: rewarded adverts for a reward (it is also the running app's
+// RewardedAdvert, which the advert-paid gifts ask), interstitials for the pacing, the banner. Once a
+// frame it collects the adapter's state, closes the loading popup and delivers the reward of a
+// watched advert (once), and tells the listeners of a closed interstitial.
 //
 //   AdNetworkManager::Instance().ShowRewardAVIAd([](bool earned) { if (earned) GiveCoins(); });
-class AdNetworkManager : public MonoSingleton<AdNetworkManager> {
+class AdNetworkManager : public MonoSingleton<AdNetworkManager>, public RewardedAdvert {
 public:
     // Makes the adapter; by default the mediation adapter over the desktop test adverts.
     using NetworkFactory = std::function<std::unique_ptr<IAdNetwork>(AdNetworkManager&)>;
@@ -50,6 +52,9 @@ public:
     // shows nothing. closeHandler replaces the previous one; it is called with true, once, when a
     // shown advert was watched to the end, and never otherwise.
     void ShowRewardAVIAd(std::function<void(bool)> closeHandler);
+    void ShowRewarded(std::function<void(bool)> closeHandler) override {
+        ShowRewardAVIAd(std::move(closeHandler));
+    }
     void ShowInterstitalAd();
     void ShowBanner();
     void CreateBanner();
@@ -67,6 +72,7 @@ public:
     // The desktop test adverts in use (null with another provider or before AdNetworkInit).
     [[nodiscard]] platform::DesktopAdProvider* DesktopProvider() const;
 
+    ~AdNetworkManager() override;
     void Update() override;
     void OnDestroy() override;
 
@@ -74,6 +80,9 @@ public:
     // ("ad_sdk_key", "ad_interstitial_unit", "ad_rewarded_unit", "ad_banner_unit") over a new
     // desktop provider drawing the house adverts.
     static std::unique_ptr<IAdNetwork> MakeDesktopNetwork(AdNetworkManager& manager);
+
+protected:
+    void OnAttached() override;
 
 private:
     [[nodiscard]] static std::int64_t Now();

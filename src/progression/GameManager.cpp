@@ -7,12 +7,15 @@
 #include "board/GameEvents.h"
 #include "board/GamePopups.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/PopupSettings.h"
 #include "engine/App.h"
 #include "engine/Number.h"
 #include "monetisation/AdViewController.h"
 #include "progression/ActiveLevelSession.h"
 #include "progression/PackInfo.h"
 #include "progression/PackLocks.h"
+#include "progression/PopupSignIn.h"
+#include "progression/SessionLevelFacts.h"
 #include "progression/SessionPacing.h"
 #include "progression/SessionPlayFacts.h"
 #include "progression/SessionProgress.h"
@@ -103,6 +106,7 @@ GameManager::GameManager()
       LastAdTimestamp(progressPart->LastAdTimestamp),
       numLevelsBetweenAds(progressPart->numLevelsBetweenAds) {
     SessionPlayFacts::Install();
+    SessionLevelFacts::Install();
 }
 
 GameManager::~GameManager() = default;
@@ -122,13 +126,21 @@ void GameManager::OnInitialize() {
 
 void GameManager::Start() {
     GameEventManager::Listen(GameEvents::QuestCondition(QuestCondition::UsedHintCount), EventHandler::Bind(this, &GameManager::OnHintUsed));
+    GameEventManager::Listen(PopupSettings::NAME_ASKED, EventHandler::Bind(this, &GameManager::OnNameAsked));
 }
 
 void GameManager::OnDestroy() {
     session->DisconnectBoard();
-    if (GameEventManager* bus = GameEventManager::Instance())
+    if (GameEventManager* bus = GameEventManager::Instance()) {
         bus->UnRegisterEventHandler(GameEvents::QuestCondition(QuestCondition::UsedHintCount), EventHandler::Bind(this, &GameManager::OnHintUsed));
+        bus->UnRegisterEventHandler(PopupSettings::NAME_ASKED,
+                                    EventHandler::Bind(this, &GameManager::OnNameAsked));
+    }
     SaveableManager<GameManager>::OnDestroy();
+}
+
+void GameManager::OnNameAsked(const std::string& /*eventId*/, const EventData& /*data*/) {
+    if (auto* layer = gameServices.Layer()) (void)PopupSignIn::Open(*layer, {});
 }
 
 void GameManager::OnHintUsed(const std::string& /*eventId*/, const EventData& /*data*/) {

@@ -185,6 +185,8 @@ private:
 
     // A hint was paid for and recorded: the record reaches the save file at once.
     void OnHintUsed(const std::string& eventId, const EventData& data);
+    // The settings' Name button: the leaderboard name's field.
+    void OnNameAsked(const std::string& eventId, const EventData& data);
 
     bool OpenPopup(PopupType popupType, const EventData& data, PopupClosed onClosed);
 

@@ -1,14 +1,14 @@
 #include "progression/HomeBadges.h"
 
+#include "economy/DailyMissionListItem.h"
 #include "economy/DateTimeText.h"
+#include "economy/PopupDailyMission.h"
+#include "economy/PopupDailyReward.h"
+#include "economy/QuestManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
-#include "monetisation/PopupDailyReward.h"
-#include "progression/DailyMissionListItem.h"
 #include "progression/GameManager.h"
 #include "progression/MainScreen.h"
-#include "progression/PopupDailyMission.h"
-#include "progression/QuestManager.h"
 #include "shell/CountBadge.h"
 
 namespace HomeBadges {

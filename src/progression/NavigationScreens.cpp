@@ -1,18 +1,19 @@
 #include "progression/NavigationScreens.h"
 
 #include "economy/PopupItemCollect.h"
+#include "economy/PopupLevelComplete.h"
 #include "economy/PopupRating.h"
+#include "economy/PopupSettings.h"
+#include "economy/QuestManager.h"
 #include "engine/App.h"
 #include "engine/Node.h"
+#include "monetisation/PopupUnlockAll.h"
 #include "monetisation/StorePopups.h"
 #include "progression/BottomUI.h"
 #include "progression/BundleScreen.h"
 #include "progression/LevelListScreen.h"
 #include "progression/MainScreen.h"
-#include "progression/PopupLevelComplete.h"
-#include "progression/PopupSettings.h"
-#include "progression/PopupUnlockAll.h"
-#include "progression/QuestManager.h"
+#include "progression/PackInfo.h"
 #include "progression/TopUI.h"
 #include "shell/PopupManager.h"
 #include "shell/ScreenManager.h"
@@ -24,7 +25,9 @@ void NavigationScreens::RegisterPopups(Plover::PopupManager& popups) {
     PopupRating::Register(popups);
     PopupSettings::Register(popups);
     StorePopups::Register(popups);
-    PopupUnlockAll::Register(popups);
+    PopupUnlockAll::Register(popups, [](const PackInfo& pack) {
+        return PopupUnlockAll::PackTerms{pack.packId, pack.unlockCoinsAmount};
+    });
     // The home screen's meta-game buttons: quests, daily missions and the daily gift.
     QuestManager::RegisterPopups(popups);
 }

@@ -1,8 +1,8 @@
 #include "progression/SessionPacing.h"
 #include "server/ServerTime.h"
 
+#include "economy/PopupDailyReward.h"
 #include "monetisation/IAPManager.h"
-#include "monetisation/PopupDailyReward.h"
 #include "platform/Geolocation.h"
 
 #include <nlohmann/json.hpp>

@@ -13,7 +13,7 @@
 #include "board/GamePopups.h"
 #include "board/PieceColors.h"
 #include "board/PieceMarks.h"
-#include "progression/PopupSettings.h"
+#include "economy/PopupSettings.h"
 #include "progression/SingleLevelRun.h"
 #include "shell/PopupManager.h"
 #include "shell/ToggleButton.h"

@@ -14,12 +14,12 @@
 #include "monetisation/PopupPurchaseRotate.h"
 #include "monetisation/PopupShop.h"
 #include "monetisation/PopupStarterPack.h"
+#include "monetisation/PopupUnlockAll.h"
 #include "monetisation/PopupUnlockPack.h"
 #include "monetisation/PurchaseLedger.h"
 #include "monetisation/StoreAutoBuyer.h"
 #include "platform/DesktopTestStore.h"
 #include "progression/PackInfo.h"
-#include "progression/PopupUnlockAll.h"
 #include "server/IRVManager.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "progression/PopupDailyMission.h"
+#include "economy/PopupDailyMission.h"
 
 #include "board/GamePopups.h"
+#include "economy/DailyMissionListItem.h"
 #include "engine/Node.h"
-#include "progression/DailyMissionListItem.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
 

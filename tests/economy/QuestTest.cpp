@@ -10,10 +10,10 @@
 #include "board/GameEvents.h"
 #include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
+#include "economy/PopupQuest.h"
+#include "economy/Quest.h"
+#include "economy/QuestListItem.h"
 #include "engine/Text.h"
-#include "progression/PopupQuest.h"
-#include "progression/Quest.h"
-#include "progression/QuestListItem.h"
 
 using namespace metaworld;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "progression/StatusRow.h"
+#include "economy/StatusRow.h"
 
-class GameManager;
 class LevelData;
+class LevelFacts;
 namespace engine {
 class Node;
 }  // namespace engine
@@ -41,7 +41,8 @@ public:
     // The candidate of the day: (day of the year) mod count; none without candidates.
     [[nodiscard]] static std::optional<std::size_t> PickCandidate(std::size_t count, int dayOfYear);
     // Every level of the non-rotate packs, bundle by bundle, whose piece count lies in [min, max].
-    [[nodiscard]] static std::vector<LevelData*> Candidates(GameManager& game, int minPieces, int maxPieces);
+    [[nodiscard]] static std::vector<LevelData*> Candidates(const LevelFacts& levels, int minPieces,
+                                                            int maxPieces);
     // Stores the clearing, counts it and tells the quests.
     static void OnMissionCleared(int itemIndex);
     // What the player sees when no level fits the range.

@@ -7,8 +7,9 @@
 #include "MetaGameWorld.h"
 #include "board/GameEvents.h"
 #include "board/GamePopups.h"
-#include "progression/DailyMissionListItem.h"
-#include "progression/PopupDailyMission.h"
+#include "economy/DailyMissionListItem.h"
+#include "economy/LevelFacts.h"
+#include "economy/PopupDailyMission.h"
 #include "shell/PopupCommon.h"
 
 using namespace metaworld;
@@ -97,7 +98,7 @@ TEST(DailyMissions, TheLevelOfTheDayWalksTheCandidatesByTheDayOfTheYear) {
     // 14 February is day 45: with ten candidates, candidate 5 (from 0).
     MissionWorld m(At(2027, 2, 14, 9, 0, 0));
     m.CompletedLevels(6);
-    const auto candidates = DailyMissionListItem::Candidates(*m.w.game, 4, 5);
+    const auto candidates = DailyMissionListItem::Candidates(*LevelFacts::Current(), 4, 5);
     ASSERT_EQ(candidates.size(), 10u);
     EXPECT_EQ(candidates.front(), m.pack->LevelDatas()[2].get());
     OpenMissions(m.w);

@@ -1,6 +1,5 @@
-#include "progression/PopupLevelComplete.h"
+#include "economy/PopupLevelComplete.h"
 #include "economy/PopupItemCollect.h"
-#include "progression/TopUI.h"
 #include "server/GameText.h"
 #include "shell/SingletonComponent.h"
 
@@ -304,8 +303,10 @@ void PopupLevelComplete::GiveCoin(int giftAmount) {
     engine::Text* amount = giftAmountText.Get();
     if (amount) amount->SetText("X" + std::to_string(giftAmount));
     // The gift's coins fly from the gift row into the balance, which counts up as they land.
-    if (TopUI* bar = FindLiveComponent<TopUI>(); bar && amount && giftAmount > 0)
-        bar->OnCollectCoins(PopupItemCollect::CoinFlightCount(giftAmount), amount->GetNode().LocalToScreen({0, 0}));
+    if (amount && giftAmount > 0)
+        GameEventManager::Send(
+            PopupItemCollect::COINS_COLLECTED,
+            {PopupItemCollect::CoinFlightCount(giftAmount), amount->GetNode().LocalToScreen({0, 0})});
 }
 
 void PopupLevelComplete::UpdateProgress(int from, int to, bool giftProgressed, bool /*giftAwarded*/,

@@ -1,15 +1,14 @@
-#include "progression/Quest.h"
+#include "economy/Quest.h"
 
 #include "analytics/FBAppEvent.h"
-
+#include "analytics/PlayFacts.h"
 #include "board/GameEvents.h"
+#include "economy/LevelFacts.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/QuestManager.h"
 #include "engine/App.h"
 #include "engine/Number.h"
-#include "progression/GameManager.h"
-#include "progression/LevelSaveData.h"
-#include "progression/PackInfo.h"
-#include "progression/QuestManager.h"
+#include "level/LevelData.h"
 #include "server/GameText.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupUtils.h"
@@ -20,20 +19,6 @@ namespace {
 engine::Prefs* PrefsOrNull() {
     engine::App* app = engine::App::CurrentOrNull();
     return app ? &app->GetPrefs() : nullptr;
-}
-
-// The pack of the running session with that id (packs are numbered by their table id).
-PackInfo* FindPack(GameManager& game, int packNumber) {
-    const std::string id = std::to_string(packNumber);
-    for (auto& bundle : game.bundleInfos)
-        for (auto& pack : bundle.packInfos)
-            if (pack->packId == id) return pack.get();
-    return nullptr;
-}
-
-int FurthestCompletedIndex(const GameManager& game, int packNumber) {
-    auto it = game.packLastCompletedLevel.find(std::to_string(packNumber));
-    return it == game.packLastCompletedLevel.end() ? -1 : it->second;
 }
 
 }  // namespace
@@ -82,17 +67,19 @@ std::optional<Quest::GlobalLevel> Quest::SplitGlobalLevel(int globalLevel) {
 }
 
 int Quest::CurrentCount() const {
-    GameManager* game = GameManager::Instance();
+    const LevelFacts* levels = LevelFacts::Current();
     PlayerDataManager& player = PlayerDataManager::Instance();
     switch (condition) {
         case Condition::LevelCompleteCountInTime30:
-            return game ? game->GetCountOfLevelCompletedInTime(30) : 0;
+            return levels ? levels->CompletedInTimeCount(30) : 0;
         case Condition::LevelCompleteCountInTime60:
-            return game ? game->GetCountOfLevelCompletedInTime(60) : 0;
-        case Condition::LevelCompleteCount:
-            return game ? game->GetNumTotalCompletedLevels() : 0;
+            return levels ? levels->CompletedInTimeCount(60) : 0;
+        case Condition::LevelCompleteCount: {
+            const PlayFacts* play = PlayFacts::Current();
+            return play ? play->CompletedLevelCount() : 0;
+        }
         case Condition::PackCompleteCount:
-            return game ? game->GetCountOfCrown() : 0;
+            return levels ? levels->CompletedPackCount() : 0;
         case Condition::UsedHintCount:
             return player.GetItemUsedAmount(ItemType::Hint);
         case Condition::CollectedCoinCount:
@@ -107,22 +94,22 @@ int Quest::CurrentCount() const {
 }
 
 bool Quest::IsQuestCompleted() const {
-    GameManager* game = GameManager::Instance();
+    const LevelFacts* levels = LevelFacts::Current();
     switch (condition) {
         case Condition::TargetLevelComplete: {
             auto at = SplitGlobalLevel(value);
-            return game && at && FurthestCompletedIndex(*game, at->pack) >= at->level - 1;
+            return levels && at && levels->FurthestCompletedIndex(at->pack) >= at->level - 1;
         }
         case Condition::TargetLevelCompleteInMinimumMoveCount: {
             auto at = SplitGlobalLevel(value);
-            if (!game || !at) return false;
+            if (!levels || !at) return false;
             // Only a completed level's record counts: an unfinished attempt may hold any count.
-            if (FurthestCompletedIndex(*game, at->pack) < at->level - 1) return false;
-            auto record = game->GetLevelSaveData((at->pack - 1) * LEVELS_PER_PACK + at->level);
-            return record && record->minMoveCount > 0 && record->moveCount == record->minMoveCount;
+            if (levels->FurthestCompletedIndex(at->pack) < at->level - 1) return false;
+            auto moves = levels->LevelMoves((at->pack - 1) * LEVELS_PER_PACK + at->level);
+            return moves && moves->fewest > 0 && moves->made == moves->fewest;
         }
         case Condition::TargetPackComplete:
-            return game && FurthestCompletedIndex(*game, value) >= LEVELS_PER_PACK - 1;
+            return levels && levels->FurthestCompletedIndex(value) >= LEVELS_PER_PACK - 1;
         case Condition::PopupOpened:
         case Condition::None:
             return false;
@@ -156,12 +143,12 @@ std::vector<std::string> Quest::GetArgs() const {
         case Condition::TargetLevelCompleteInMinimumMoveCount: {
             if (!at) break;
             int pieces = 0;
-            if (GameManager* game = GameManager::Instance())
-                if (PackInfo* pack = FindPack(*game, at->pack)) {
-                    const auto& levels = pack->LevelDatas();
-                    if (static_cast<std::size_t>(at->level) <= levels.size())
-                        pieces = static_cast<int>(levels[static_cast<std::size_t>(at->level - 1)]->Shapes().size());
-                }
+            if (const LevelFacts* facts = LevelFacts::Current()) {
+                const std::vector<LevelData*> levels = facts->PackLevels(at->pack);
+                if (static_cast<std::size_t>(at->level) <= levels.size())
+                    pieces =
+                        static_cast<int>(levels[static_cast<std::size_t>(at->level - 1)]->Shapes().size());
+            }
             return {packName(at->pack), std::to_string(at->level) + PopupUtils::GetOrdinalSuffix(at->level),
                     std::to_string(pieces)};
         }

@@ -1,11 +1,11 @@
-#include "progression/QuestManager.h"
+#include "economy/QuestManager.h"
 
 #include "board/GameEvents.h"
+#include "economy/PopupDailyMission.h"
+#include "economy/PopupDailyReward.h"
+#include "economy/PopupFreeCoin.h"
+#include "economy/PopupQuest.h"
 #include "engine/App.h"
-#include "monetisation/PopupDailyReward.h"
-#include "monetisation/PopupFreeCoin.h"
-#include "progression/PopupDailyMission.h"
-#include "progression/PopupQuest.h"
 #include "server/GameDataLoader.h"
 #include "shell/GameEventManager.h"
 

@@ -1,13 +1,13 @@
-#include "progression/QuestListItem.h"
+#include "economy/QuestListItem.h"
 
 #include "analytics/FBAppEvent.h"
 
 #include "board/GamePopups.h"
 #include "economy/PopupItemCollect.h"
+#include "economy/Quest.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
-#include "progression/Quest.h"
 #include "server/GameText.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"

@@ -1,21 +1,21 @@
-#include "progression/DailyMissionListItem.h"
+#include "economy/DailyMissionListItem.h"
 #include "server/GameText.h"
 #include "server/ServerTime.h"
 
 #include <cstdio>
 
+#include "analytics/PlayFacts.h"
 #include "board/GameEvents.h"
 #include "economy/DateTimeText.h"
+#include "economy/LevelFacts.h"
 #include "economy/PlayerDataManager.h"
+#include "economy/Quest.h"
 #include "engine/App.h"
 #include "engine/CivilTime.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "level/LevelData.h"
-#include "progression/GameManager.h"
-#include "progression/PackInfo.h"
-#include "progression/Quest.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
@@ -47,16 +47,13 @@ std::optional<std::size_t> DailyMissionListItem::PickCandidate(std::size_t count
     return static_cast<std::size_t>(dayOfYear < 0 ? 0 : dayOfYear) % count;
 }
 
-std::vector<LevelData*> DailyMissionListItem::Candidates(GameManager& game, int minPieces, int maxPieces) {
+std::vector<LevelData*> DailyMissionListItem::Candidates(const LevelFacts& levels, int minPieces,
+                                                         int maxPieces) {
     std::vector<LevelData*> out;
-    for (auto& bundle : game.bundleInfos)
-        for (auto& pack : bundle.packInfos) {
-            if (pack->IsRotateModePack) continue;
-            for (const auto& level : pack->LevelDatas()) {
-                const int pieces = static_cast<int>(level->Shapes().size());
-                if (pieces >= minPieces && pieces <= maxPieces) out.push_back(level.get());
-            }
-        }
+    for (LevelData* level : levels.PlainPackLevels()) {
+        const int pieces = static_cast<int>(level->Shapes().size());
+        if (pieces >= minPieces && pieces <= maxPieces) out.push_back(level);
+    }
     return out;
 }
 
@@ -103,8 +100,8 @@ void DailyMissionListItem::UpdateItem() {
                 app->GetPrefs().SetString(StoredKey(itemIndex), "");
         }
     }
-    GameManager* game = GameManager::Instance();
-    if (!game || game->GetNumTotalCompletedLevels() < needStar) CurrentState = State::LOCKED;
+    const PlayFacts* play = PlayFacts::Current();
+    if (!play || play->CompletedLevelCount() < needStar) CurrentState = State::LOCKED;
 
     const std::string n = std::to_string(itemIndex);
     engine::Text* t = title.Get();
@@ -161,10 +158,10 @@ void DailyMissionListItem::OnClickItem() {
         case State::PLAYABLE:
             break;
     }
-    GameManager* game = GameManager::Instance();
-    if (!game || itemIndex < 1 || itemIndex > MISSION_COUNT) return;
+    LevelFacts* levels = LevelFacts::Current();
+    if (!levels || itemIndex < 1 || itemIndex > MISSION_COUNT) return;
     const auto& range = sizeMinMax[itemIndex - 1];
-    const std::vector<LevelData*> candidates = Candidates(*game, range[0], range[1]);
+    const std::vector<LevelData*> candidates = Candidates(*levels, range[0], range[1]);
     const int day = engine::CivilTime::From(LocalNow()).dayOfYear;
     const auto pick = PickCandidate(candidates.size(), day);
     if (!pick) {
@@ -177,8 +174,7 @@ void DailyMissionListItem::OnClickItem() {
     }
     const int index = itemIndex;
     Plover::PopupManager::Instance().Close();
-    game->StartLevel(nullptr, candidates[*pick], nullptr);
-    game->onLevelComplete = [index] { OnMissionCleared(index); };
+    levels->PlayLevel(*candidates[*pick], [index] { OnMissionCleared(index); });
 }
 
 void DailyMissionListItem::OnMissionCleared(int itemIndex) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progression/StatusRow.h"
+#include "economy/StatusRow.h"
 
 class Quest;
 namespace engine {

@@ -1,4 +1,4 @@
-#include "progression/PopupSettings.h"
+#include "economy/PopupSettings.h"
 
 #include "board/GamePopups.h"
 #include "board/PieceMarks.h"
@@ -9,9 +9,8 @@
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "progression/GameManager.h"
-#include "progression/PopupSignIn.h"
 #include "server/LocalizingStringManager.h"
+#include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/SoundManager.h"
@@ -84,10 +83,8 @@ engine::Node& PopupSettings::Build(engine::Node& parent) {
         .GetNode()
         .SetName("ButtonClose");
     // The leaderboard name, editable here as well as from the board itself.
-    UiBuild::ButtonWithLabel(card, "Name", {220, 90}, {-125, -325}, UiBuild::SECONDARY, [] {
-        GameManager* game = GameManager::Instance();
-        if (auto* layer = game ? game->gameServices.Layer() : nullptr) (void)PopupSignIn::Open(*layer, {});
-    })
+    UiBuild::ButtonWithLabel(card, "Name", {220, 90}, {-125, -325}, UiBuild::SECONDARY,
+                             [] { GameEventManager::Send(NAME_ASKED); })
         .GetNode()
         .SetName("ButtonName");
     UiBuild::ButtonWithLabel(card, "OK", {220, 90}, {125, -325}, UiBuild::PRIMARY,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "progression/Quest.h"
+#include "economy/Quest.h"
 #include "shell/EventArg.h"
 #include "shell/MonoSingleton.h"
 

@@ -1,4 +1,4 @@
-#include "monetisation/PopupDailyReward.h"
+#include "economy/PopupDailyReward.h"
 #include "server/GameText.h"
 #include "server/ServerTime.h"
 
@@ -10,13 +10,13 @@
 #include "board/GamePopups.h"
 #include "economy/DateTimeText.h"
 #include "economy/PopupItemCollect.h"
+#include "economy/RewardedAdvert.h"
 #include "engine/App.h"
 #include "engine/CivilTime.h"
 #include "engine/Image.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "monetisation/AdNetworkManager.h"
 #include "shell/PopupManager.h"
 #include "shell/PopupUtils.h"
 #include "shell/UiBuild.h"
@@ -256,7 +256,7 @@ void PopupDailyReward::OnAdRewardButtonClicked() {
     if (!IsRewardAdButtonValidate()) return;
     engine::Weak<PopupDailyReward> self(this);
     const std::vector<ItemProb> table = probs;
-    AdNetworkManager::Instance().ShowRewardAVIAd([self, table](bool earned) {
+    RewardedAdvert::Show([self, table](bool earned) {
         // A watched advert pays even when the popup was closed meanwhile.
         if (earned) OnAdRewarded(self, table);
     });

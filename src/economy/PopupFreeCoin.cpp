@@ -1,4 +1,4 @@
-#include "monetisation/PopupFreeCoin.h"
+#include "economy/PopupFreeCoin.h"
 #include "server/GameText.h"
 #include "server/ServerTime.h"
 
@@ -8,12 +8,12 @@
 #include "economy/DateTimeText.h"
 #include "economy/PlayerDataManager.h"
 #include "economy/PopupItemCollect.h"
+#include "economy/RewardedAdvert.h"
 #include "engine/App.h"
 #include "engine/Button.h"
 #include "engine/Node.h"
 #include "engine/Text.h"
 #include "engine/Tweens.h"
-#include "monetisation/AdNetworkManager.h"
 #include "server/GameOptions.h"
 #include "shell/PopupManager.h"
 #include "shell/UiBuild.h"
@@ -144,7 +144,7 @@ void PopupFreeCoin::UpdateCoolDown() {
 void PopupFreeCoin::OnClickCoinRewardAD() {
     if (coolingDown || !CanRewardFreeCoin()) return;
     engine::Weak<PopupFreeCoin> self(this);
-    AdNetworkManager::Instance().ShowRewardAVIAd([self](bool earned) {
+    RewardedAdvert::Show([self](bool earned) {
         if (!earned) return;
         // Granted even if the popup closed while the advert played: it was watched.
         if (Prefs().GetString(PlayerDataManager::KEY_POPUP_FREE_COIN_TIME, "").empty())
