@@ -327,7 +327,9 @@ bool IAPManager::CheckSubscription() {
         const std::optional<platform::SubscriptionInfo> info = store->GetSubscriptionInfo(product.id);
         if (!info) {
             // Never bought here: no receipt, no details, nothing to remember.
-            SubscriptionLedger::Remember({product.id});
+            platform::SubscriptionInfo never;
+            never.productId = product.id;
+            SubscriptionLedger::Remember(never);
             return result;
         }
         SubscriptionLedger::Remember(*info);

@@ -28,9 +28,11 @@ TEST(EditorSceneTest, TheEditorHasTheScreenToItself) {
     engine::Node* scene = app->GetWorld().FindRoot("FirstLoad");
     ASSERT_NE(scene, nullptr);
     for (const char* gameNode : {"Screens", "Bars", "Popups"}) EXPECT_EQ(scene->FindChild(gameNode), nullptr) << gameNode;
-    if (engine::Node* adverts = app->GetWorld().FindRoot("Adverts"))
-        for (std::size_t i = 0; i < adverts->ChildCount(); ++i)
+    if (engine::Node* adverts = app->GetWorld().FindRoot("Adverts")) {
+        for (std::size_t i = 0; i < adverts->ChildCount(); ++i) {
             EXPECT_FALSE(adverts->Child(i).ActiveInHierarchy()) << adverts->Child(i).Name();
+        }
+    }
     EXPECT_NE(FindNamed(*scene, "LevelCreator"), nullptr);
     EXPECT_EQ(app->GetWorld().FindRoot("FamiliesPolicy"), nullptr);  // the players' age gate
 }

@@ -96,7 +96,9 @@ TEST(StorePictures, ShopInTheStoresCurrencyAndThePlayersLocale) {
     StoreWorld world(dir.path);
     ASSERT_NE(world.Open<PopupShop>(GamePopup::PopupShop), nullptr);
     world.runner->StepSeconds(0.8);
-    if (out) EXPECT_TRUE(world.runner->Screenshot(std::filesystem::path(out) / "screen-shop-locale.png"));
+    if (out) {
+        EXPECT_TRUE(world.runner->Screenshot(std::filesystem::path(out) / "screen-shop-locale.png"));
+    }
 }
 
 }  // namespace
