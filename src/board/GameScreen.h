@@ -67,6 +67,9 @@ struct GameScreenHooks {
 // the session only through its hooks.
 class GameScreen : public Screen {
 public:
+    // The board moves its own keyboard focus from piece to piece.
+    GameScreen() { ownKeyboardFocus = true; }
+
     engine::Weak<GameArea> gameArea;
     engine::Weak<engine::Text> gameLevelText;
     // The rewarded-hint offer; the screen fills isRewardHintActive and hideRewardHint with it.

@@ -11,6 +11,7 @@
 #include "progression/GameManager.h"
 #include "shell/GameEventManager.h"
 #include "shell/ScreenManager.h"
+#include "shell/SoundManager.h"
 
 void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
     if (!PlayerDataManager::Exists())
@@ -26,6 +27,7 @@ void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
                            {ItemType::ADRemoved, icon("icon_no_ads"), "ITEM_NAME_ADREMOVED"}};
     }
 
+    if (SoundManager* sounds = SoundManager::Instance()) InstallMusic(*sounds);
     ScreenManagerHooks& hooks = screens.hooks;
     // Back on the home screen offers the exit popup, which closes the app.
     hooks.quit = [] { PopupCrossPromotion::OpenOrQuit(); };
@@ -58,4 +60,9 @@ void SessionServices::Install(engine::Node& services, ScreenManager& screens) {
         GameManager* game = GameManager::Instance();
         return !game || !game->IsCompletionRunning();
     };
+}
+
+void SessionServices::InstallMusic(SoundManager& sounds) {
+    sounds.screenMusic = {{{"game", SoundManager::PLAY_MUSIC}, {"editor", SoundManager::CALM_MUSIC}},
+                          {"main", "game"}};
 }

@@ -19,6 +19,7 @@
 #include "progression/BottomUI.h"
 #include "progression/GameManager.h"
 #include "progression/GameScreenWiring.h"
+#include "progression/SessionServices.h"
 #include "shell/GameEventManager.h"
 #include "shell/PopupManager.h"
 #include "shell/Screen.h"
@@ -75,7 +76,7 @@ bool SingleLevelRun::Build(engine::App& app, const SingleLevelOptions& options) 
     scene.Stretch();
     engine::Node& services = scene.CreateChild("Services");
     services.AddComponent<GameEventManager>();
-    services.AddComponent<SoundManager>();
+    SessionServices::InstallMusic(services.AddComponent<SoundManager>());
     auto& screens = services.AddComponent<ScreenManager>();
     screens.homeScreenId = "game";
 

@@ -302,7 +302,7 @@ engine::Node* PopupManager::FocusScope() const {
     // The registered manager only: a scene without one is not searched every frame.
     ScreenManager* screens = ServiceRegistry::Get<ScreenManager>();
     Screen* screen = screens ? screens->CurrentScreen() : nullptr;
-    if (!screen || screen->id == "game") return nullptr;
+    if (!screen || screen->ownKeyboardFocus) return nullptr;
     return &screen->GetNode();
 }
 

@@ -34,6 +34,9 @@ struct TransitionInfo {
 class Screen : public engine::Behaviour {
 public:
     std::string id;
+    // The screen moves its own keyboard focus (the board's pieces): the popup manager's button
+    // focus leaves it alone while no popup is open.
+    bool ownKeyboardFocus = false;
     TransitionInfo showTransition;
     TransitionInfo hideTransition;
 

@@ -32,10 +32,9 @@ void SoundManager::RegisterMusic(engine::Audio& audio) {
     }
 }
 
-const char* SoundManager::MusicFor(const std::string& screen) {
-    if (screen == "game") return PLAY_MUSIC;
-    if (screen == "editor") return CALM_MUSIC;
-    return HOME_MUSIC;
+std::string SoundManager::MusicFor(const std::string& screen) const {
+    const auto it = screenMusic.pieces.find(screen);
+    return it != screenMusic.pieces.end() ? it->second : HOME_MUSIC;
 }
 
 void SoundManager::PlayMusicFor(const std::string& screen) {
@@ -158,8 +157,8 @@ void SoundManager::OnScreenShow(const std::string&, const EventData& data) {
     const std::string screen = data[0].Get<std::string>();
     engine::Audio* audio = ServiceRegistry::Audio();
     if (!audio) return;
-    // Nothing under the loading screen and the first lists: the music begins with home or the board.
-    if (audio->CurrentMusic().empty() && screen != "main" && screen != "game") return;
+    // Nothing under the loading screen and the first lists: the music begins with a starter.
+    if (audio->CurrentMusic().empty() && !screenMusic.starters.contains(screen)) return;
     PlayMusicFor(screen);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,10 @@ class Audio;
 // Sound by id over the engine's audio, with music and effects switched on and off (saved as
 // "sound_manager"). Effect ids the game plays: "btn-click", "put", "level-completed", "complete",
 // "snap" (a piece that fits), "fly-home" (a piece sent back) and "coin". Music: three pieces made
-// as they play (HOME_MUSIC, PLAY_MUSIC, CALM_MUSIC); the music starts when the home or the game
-// screen is first shown (not under the loading screen), and from then on every screen change
-// cross-fades to that screen's piece: the board has PLAY_MUSIC, the editor CALM_MUSIC, every
-// other screen HOME_MUSIC. It is heard while the music switch is on.
+// as they play (HOME_MUSIC, PLAY_MUSIC, CALM_MUSIC). Which screen plays which piece is the game's
+// to say (`screenMusic`): the music starts when a screen of `starters` is first shown (not under
+// the loading screen), and from then on every screen change cross-fades to that screen's piece,
+// HOME_MUSIC for a screen the table does not name. It is heard while the music switch is on.
 class SoundManager : public SaveableManager<SoundManager> {
 public:
     enum class SoundType { SoundEffect = 0, Music = 1 };
@@ -42,9 +44,16 @@ public:
 
     // Registers the three pieces with an audio that does not have them yet.
     static void RegisterMusic(engine::Audio& audio);
+    // The pieces of the game's screens, filled by the game (the shell names no screen).
+    struct ScreenMusic {
+        std::map<std::string, std::string> pieces;  // screen id -> piece; others play HOME_MUSIC
+        std::set<std::string> starters;             // the screens that start the music from silence
+    };
+    ScreenMusic screenMusic;
+
     // The piece a screen has.
-    [[nodiscard]] static const char* MusicFor(const std::string& screen);
-    // Cross-fades to a screen's piece ("editor" for the level editor).
+    [[nodiscard]] std::string MusicFor(const std::string& screen) const;
+    // Cross-fades to a screen's piece.
     void PlayMusicFor(const std::string& screen);
 
     // The game's sounds; a manager made with an empty list gets these when it starts.

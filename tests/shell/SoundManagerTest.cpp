@@ -24,12 +24,19 @@ protected:
         engine::Node& services = Root("Services");
         services.AddComponent<GameEventManager>();
         services.AddComponent<SaveManager>();
-        sound = &services.AddComponent<SoundManager>();
+        sound = &AddSounds(services);
         Frame();
     }
     void TearDown() override {
         app->GetAudio().Close();
         ShellTest::TearDown();
+    }
+    // A sound manager with the game's table of screens (the shell itself names none).
+    static SoundManager& AddSounds(engine::Node& services) {
+        SoundManager& sounds = services.AddComponent<SoundManager>();
+        sounds.screenMusic = {{{"game", SoundManager::PLAY_MUSIC}, {"editor", SoundManager::CALM_MUSIC}},
+                              {"main", "game"}};
+        return sounds;
     }
     void Show(const std::string& screen) {
         GameEventManager::Send("ScreenShow", {EventArg(screen)});
@@ -94,7 +101,7 @@ TEST_F(SoundManagerTest, TheMusicSwitchIsKeptAcrossARun) {
     engine::Node& services = Root("Services");
     services.AddComponent<GameEventManager>();
     services.AddComponent<SaveManager>();
-    services.AddComponent<SoundManager>();
+    AddSounds(services);
     Frame();
     Show("main");
     EXPECT_EQ(app->GetAudio().CurrentMusic(), SoundManager::MUSIC_ID);
