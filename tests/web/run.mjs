@@ -143,7 +143,7 @@ async function main() {
   try {
     const page = await browser.newPage();
     page.on("console", (m) => { if (m.type() === "error") console.log("page:", m.text()); });
-    page.on("pageerror", (e) => console.log("page error:", e.message));
+    page.on("pageerror", (e) => console.log("page error:", e.message, e.stack || ""));
     const t0 = Date.now();
     await page.goto(url);
     let s = await home(page);
