@@ -135,20 +135,11 @@ std::optional<BoardSolver::Placement> PlacementOf(const std::vector<CellPos>& pi
     return std::nullopt;
 }
 
-}  // namespace
-
-BoardSolver::Result BoardSolver::Solve(const std::string& levelText, const Options& options) {
-    const LevelData level(levelText, "0", 0);
-    return Solve(level, options);
-}
-
-BoardSolver::Result BoardSolver::Solve(const LevelData& level, const Options& options) {
-    Result result;
-    if (!level.ParseLevelFile() || level.Shapes().empty()) return result;
+// Marks the board's open cells (row by row) and returns how many there are.
+int OpenCellsOf(const LevelData& level, std::vector<char>& open) {
     const int width = level.XCells();
     const int height = level.YCells();
-    const int cellCount = width * height;
-    std::vector<char> open(static_cast<std::size_t>(cellCount), 0);
+    open.assign(static_cast<std::size_t>(width * height), 0);
     int openCells = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -156,20 +147,24 @@ BoardSolver::Result BoardSolver::Solve(const LevelData& level, const Options& op
                 open[static_cast<std::size_t>(y * width + x)] = 1;
                 ++openCells;
             }
+    return openCells;
+}
 
-    int pieceCells = 0;
-    int highest = -1;
-    // Pieces grouped by form (all the forms they can take, when they may turn).
-    std::map<std::vector<Form>, std::size_t> classOf;
-    std::vector<PieceClass> classes;
-    for (const LevelData::Shape& shape : level.Shapes()) {
+// Groups pieces by form (all the forms they can take, when they may turn) and lists each new
+// class's lays on the open cells.
+class ClassBuilder {
+public:
+    ClassBuilder(int boardWidth, int boardHeight, const std::vector<char>& openCells, bool turns)
+        : width(boardWidth), height(boardHeight), open(openCells), allowTurns(turns) {}
+
+    void Add(const LevelData::Shape& shape) {
         const auto& cells = shape.originCellPositions;
-        if (cells.empty() || shape.index < 0) continue;
+        if (cells.empty() || shape.index < 0) return;
         pieceCells += static_cast<int>(cells.size());
         highest = std::max(highest, shape.index);
         std::vector<std::pair<int, std::vector<CellPos>>> orientations;
         std::vector<Form> forms;
-        for (int turns = 0; turns < (options.allowTurns ? 6 : 1); ++turns) {
+        for (int turns = 0; turns < (allowTurns ? 6 : 1); ++turns) {
             std::vector<CellPos> turned = turns == 0 ? cells : HexGeometry::RotateCells(cells, turns);
             Form form = FormOf(turned);
             if (std::find(forms.begin(), forms.end(), form) != forms.end()) continue;  // a symmetric turn
@@ -183,54 +178,94 @@ BoardSolver::Result BoardSolver::Solve(const LevelData& level, const Options& op
             PieceClass& k = classes[it->second];
             k.pieces.push_back(shape.index);
             ++k.left;
-            continue;
+            return;
         }
         PieceClass k;
         k.pieces.push_back(shape.index);
         k.left = 1;
-        k.byFirstCell.assign(static_cast<std::size_t>(cellCount), {});
-        for (const auto& [turns, turned] : orientations)
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    const auto mapped =
-                        HexGeometry::MapShapeOntoGrid(turned, turned.front(), {x, y}, width, height);
-                    if (!mapped) continue;
-                    Lay lay;
-                    lay.placement = {{x, y}, turns};
-                    bool fits = true;
-                    for (const CellPos& c : *mapped) {
-                        const int i = c.y * width + c.x;
-                        if (!open[static_cast<std::size_t>(i)]) fits = false;
-                        lay.cells.push_back(i);
-                    }
-                    if (!fits) continue;
-                    const int firstCell = *std::min_element(lay.cells.begin(), lay.cells.end());
-                    k.byFirstCell[static_cast<std::size_t>(firstCell)].push_back(std::move(lay));
-                }
+        k.byFirstCell.assign(static_cast<std::size_t>(width * height), {});
+        for (const auto& [turns, turned] : orientations) AddLays(k, turns, turned);
         classes.push_back(std::move(k));
     }
-    if (classes.empty() || pieceCells > openCells) {
+
+    std::vector<PieceClass> classes;
+    int pieceCells = 0;
+    int highest = -1;
+
+private:
+    // Every open spot where one orientation fits, filed under the smallest cell it covers.
+    void AddLays(PieceClass& k, int turns, const std::vector<CellPos>& turned) const {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto mapped =
+                    HexGeometry::MapShapeOntoGrid(turned, turned.front(), {x, y}, width, height);
+                if (!mapped) continue;
+                Lay lay;
+                lay.placement = {{x, y}, turns};
+                bool fits = true;
+                for (const CellPos& c : *mapped) {
+                    const int i = c.y * width + c.x;
+                    if (!open[static_cast<std::size_t>(i)]) fits = false;
+                    lay.cells.push_back(i);
+                }
+                if (!fits) continue;
+                const int firstCell = *std::min_element(lay.cells.begin(), lay.cells.end());
+                k.byFirstCell[static_cast<std::size_t>(firstCell)].push_back(std::move(lay));
+            }
+    }
+
+    int width;
+    int height;
+    const std::vector<char>& open;
+    bool allowTurns;
+    std::map<std::vector<Form>, std::size_t> classOf;
+};
+
+// The first solution's lays, told as each piece's own placement (indexed by piece number).
+std::vector<BoardSolver::Placement> FirstPlacements(const LevelData& level,
+                                                    const std::vector<std::pair<int, const Lay*>>& first,
+                                                    int highest, bool allowTurns) {
+    const int width = level.XCells();
+    std::vector<BoardSolver::Placement> placements(static_cast<std::size_t>(highest + 1));
+    std::map<int, const std::vector<CellPos>*> cellsOf;
+    for (const LevelData::Shape& shape : level.Shapes()) cellsOf[shape.index] = &shape.originCellPositions;
+    for (const auto& [piece, lay] : first) {
+        std::vector<CellPos> board;
+        for (int c : lay->cells) board.emplace_back(c % width, c / width);
+        if (auto p = PlacementOf(*cellsOf[piece], board, allowTurns))
+            placements[static_cast<std::size_t>(piece)] = *p;
+    }
+    return placements;
+}
+
+}  // namespace
+
+BoardSolver::Result BoardSolver::Solve(const std::string& levelText, const Options& options) {
+    const LevelData level(levelText, "0", 0);
+    return Solve(level, options);
+}
+
+BoardSolver::Result BoardSolver::Solve(const LevelData& level, const Options& options) {
+    Result result;
+    if (!level.ParseLevelFile() || level.Shapes().empty()) return result;
+    std::vector<char> open;
+    const int openCells = OpenCellsOf(level, open);
+    ClassBuilder builder(level.XCells(), level.YCells(), open, options.allowTurns);
+    for (const LevelData::Shape& shape : level.Shapes()) builder.Add(shape);
+    if (builder.classes.empty() || builder.pieceCells > openCells) {
         result.complete = true;
         return result;
     }
 
-    Search search(cellCount, std::move(open), std::move(classes), openCells - pieceCells, options);
+    const int cellCount = level.XCells() * level.YCells();
+    Search search(cellCount, std::move(open), std::move(builder.classes), openCells - builder.pieceCells,
+                  options);
     search.Run();
     result.solutions = search.solutions;
     result.nodes = search.nodes;
     result.complete = !search.stopped;
-    if (result.solutions > 0) {
-        result.first.assign(static_cast<std::size_t>(highest + 1), {});
-        std::map<int, const std::vector<CellPos>*> cellsOf;
-        for (const LevelData::Shape& shape : level.Shapes())
-            cellsOf[shape.index] = &shape.originCellPositions;
-        for (const auto& [piece, lay] : search.first) {
-            std::vector<CellPos> board;
-            for (int c : lay->cells) board.emplace_back(c % width, c / width);
-            if (auto p = PlacementOf(*cellsOf[piece], board, options.allowTurns))
-                result.first[static_cast<std::size_t>(piece)] = *p;
-        }
-    }
+    if (result.solutions > 0)
+        result.first = FirstPlacements(level, search.first, builder.highest, options.allowTurns);
     result.difficulty = result.solutions > 0 ? Difficulty(result.nodes, result.solutions) : 0.0;
     return result;
 }
