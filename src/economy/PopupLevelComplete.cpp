@@ -133,17 +133,7 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     engine::Node& body = UiBuild::Place(root.CreateChild("Body"), {CARD_WIDTH, 0}, {0, 0});
     popup.body = &body;
 
-    // A slowly turning burst of light behind the card.
-    engine::Node& burst = UiBuild::Place(body.CreateChild("EffBurst"), {760, 760}, {0, BURST_Y});
-    burst.SetDecoration(true);
-    auto& burstImage = burst.AddComponent<engine::Image>();
-    burstImage.SetSprite("burst");
-    burstImage.SetColor(UiBuild::GOLD.WithAlpha(0.55f));
-    burstImage.SetRaycastTarget(false);
-    engine::TweenRotation(burst, -360, 12, engine::RotateMode::FullTurn)
-        .SetEase(engine::Ease::Linear)
-        .SetLoops(-1);
-    popup.burst = &burst;
+    popup.BuildBurst(body);
 
     engine::Node& cardNode = UiBuild::Panel(body, {CARD_WIDTH, 840}, {0, 20});
     cardNode.SetName("Card");
@@ -156,12 +146,34 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     popup.imgCrown = &UiBuild::Icon(body, "icon_crown", {150, 150}, {0, 280}, UiBuild::GOLD).GetNode();
     popup.desc = &UiBuild::Label(body, "", 30, {DESC_WIDTH, 80}, {0, 160}, UiBuild::TEXT_DARK);
 
-    UiBuild::Label(body, "PACK PROGRESS", 24, {400, 34}, {0, 90}, UiBuild::SECONDARY, true)
+    popup.BuildProgress(body);
+    popup.BuildGift(body);
+    popup.BuildButtons(body);
+    return root;
+}
+
+// A slowly turning burst of light behind the card.
+void PopupLevelComplete::BuildBurst(engine::Node& around) {
+    engine::Node& effect = UiBuild::Place(around.CreateChild("EffBurst"), {760, 760}, {0, BURST_Y});
+    effect.SetDecoration(true);
+    auto& burstImage = effect.AddComponent<engine::Image>();
+    burstImage.SetSprite("burst");
+    burstImage.SetColor(UiBuild::GOLD.WithAlpha(0.55f));
+    burstImage.SetRaycastTarget(false);
+    engine::TweenRotation(effect, -360, 12, engine::RotateMode::FullTurn)
+        .SetEase(engine::Ease::Linear)
+        .SetLoops(-1);
+    burst = &effect;
+}
+
+// The pack's progress: a title, the percentage and its bar.
+void PopupLevelComplete::BuildProgress(engine::Node& around) {
+    UiBuild::Label(around, "PACK PROGRESS", 24, {400, 34}, {0, 90}, UiBuild::SECONDARY, true)
         .GetNode()
         .SetName("ProgressTitle");
-    popup.progressText = &UiBuild::Label(body, "0.0%", 68, {400, 90}, {0, 30}, UiBuild::PRIMARY, true);
-    popup.progressText->GetNode().SetName("ProgressText");
-    engine::Node& bar = UiBuild::Place(body.CreateChild("ProgressBar"), {460, 34}, {0, -50});
+    progressText = &UiBuild::Label(around, "0.0%", 68, {400, 90}, {0, 30}, UiBuild::PRIMARY, true);
+    progressText->GetNode().SetName("ProgressText");
+    engine::Node& bar = UiBuild::Place(around.CreateChild("ProgressBar"), {460, 34}, {0, -50});
     auto& track = bar.AddComponent<engine::Image>();
     track.SetSprite("bar");
     track.SetColor(UiBuild::SECONDARY.WithAlpha(0.3f));
@@ -172,22 +184,28 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     fillImage.SetSprite("bar");
     fillImage.SetColor(UiBuild::PRIMARY);
     fillImage.SetRaycastTarget(false);
-    popup.progressFill = &fillImage;
+    progressFill = &fillImage;
+}
 
-    engine::Node& gift = UiBuild::Place(body.CreateChild("GiftRow"), {460, 110}, {0, GIFT_Y});
+// The row that shows the coins the level gave.
+void PopupLevelComplete::BuildGift(engine::Node& around) {
+    engine::Node& gift = UiBuild::Place(around.CreateChild("GiftRow"), {460, 110}, {0, GIFT_Y});
     auto& giftBg = gift.AddComponent<engine::Image>();
     giftBg.SetSprite("bar");
     giftBg.SetColor(UiBuild::GOLD.WithAlpha(0.25f));
     giftBg.SetRaycastTarget(false);
     UiBuild::Icon(gift, "icon_gift", {70, 70}, {-170, 0}, UiBuild::ACCENT);
     UiBuild::Icon(gift, "icon_coin", {70, 70}, {-40, 0});
-    popup.giftAmountText = &UiBuild::Label(gift, "X0", 52, {200, 80}, {90, 0}, UiBuild::ACCENT, true);
-    popup.giftAmountText->GetNode().SetName("GiftAmount");
-    popup.groupGiftDesc = &gift;
+    giftAmountText = &UiBuild::Label(gift, "X0", 52, {200, 80}, {90, 0}, UiBuild::ACCENT, true);
+    giftAmountText->GetNode().SetName("GiftAmount");
+    groupGiftDesc = &gift;
+}
 
-    engine::Node& row = UiBuild::Place(body.CreateChild("Buttons"), {600, 110}, {0, ROW_Y});
-    popup.groupButtons = &row;
-    engine::Weak<PopupLevelComplete> weak(&popup);
+// Retry, next level and back to the list.
+void PopupLevelComplete::BuildButtons(engine::Node& around) {
+    engine::Node& row = UiBuild::Place(around.CreateChild("Buttons"), {600, 110}, {0, ROW_Y});
+    groupButtons = &row;
+    engine::Weak<PopupLevelComplete> weak(this);
     auto choose = [weak](const char* action) {
         return [weak, action] {
             if (PopupLevelComplete* p = weak.Get()) p->Choose(action);
@@ -199,14 +217,13 @@ engine::Node& PopupLevelComplete::Build(engine::Node& parent) {
     auto& next =
         UiBuild::ButtonWithLabel(row, "Next", {280, 104}, {0, 0}, UiBuild::SUCCESS, choose("next_level"), 44);
     next.GetNode().SetName("next_level");
-    popup.buttonNextStage = &next;
+    buttonNextStage = &next;
     // The keyboard starts on the way forward, not on replaying the level.
-    popup.firstFocus = &next;
-    popup.textNextStage = UiBuild::ButtonLabel(next);
+    firstFocus = &next;
+    textNextStage = UiBuild::ButtonLabel(next);
     auto& list = UiBuild::IconButton(row, "icon_arrow_left", {104, 104}, {220, 0}, UiBuild::PRIMARY,
                                      choose("back_to_level_list"));
     list.GetNode().SetName("back_to_level_list");
-    return root;
 }
 
 PopupLevelComplete::Shown PopupLevelComplete::Read(const EventData& inData) {

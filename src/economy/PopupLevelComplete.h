@@ -82,6 +82,11 @@ public:
     [[nodiscard]] float ShownPercent() const { return shownPercent; }
 
 private:
+    // Parts of the popup, made on the node that holds the card.
+    void BuildBurst(engine::Node& around);
+    void BuildProgress(engine::Node& around);
+    void BuildGift(engine::Node& around);
+    void BuildButtons(engine::Node& around);
     engine::Routine ProgressAnimation(float start, float end, bool giftProgressed);
     void ShowPercent(float percent);
     void Layout(bool giftShown);
