@@ -65,8 +65,8 @@
 #include "shell/UiBuild.h"
 
 tables::Settings Game::LoadSettings(const CommandLine::Options& options,
-                                      const std::filesystem::path& resourcesDir,
-                                      const std::filesystem::path& dataDir) {
+                                    const std::filesystem::path& resourcesDir,
+                                    const std::filesystem::path& dataDir) {
     tables::Settings settings;
     (void)settings.LoadFile(resourcesDir / "settings.json");
     (void)settings.LoadFile(dataDir / "settings.json");
@@ -155,7 +155,7 @@ void Game::BuildGameScreens(engine::Node& scene, ScreenManager& screenManager) {
         AdNetworkManager::Instance().ShowRewardAVIAd(std::move(done));
     };
     engine::Node& screensRoot = UiBuild::FullScreen(scene, "Screens", UiBuild::BACKGROUND);
-    GameBackground::Build(screensRoot);  // behind every screen
+    GameBackground::Build(screensRoot);         // behind every screen
     screensRoot.AddComponent<AdBannerInset>();  // the banner's strip stays clear of the screens
     GameScreen& gameScreen = GameScreenWiring::Build(screensRoot);
     gameScreen.hooks.showRewardedAd = rewarded;
@@ -177,18 +177,10 @@ void Game::BuildGameScreens(engine::Node& scene, ScreenManager& screenManager) {
     EffectManager::Build(scene);
 }
 
-void Game::BuildFirstLoad(engine::App& app) {
-    engine::World& world = app.GetWorld();
-    engine::Node& scene = world.CreateRoot("FirstLoad");
-    scene.Stretch();
-    scene.AddComponent<SceneFirstLoad>();
+namespace {
 
-    // The level editor is a scene of its own: the services, the editor, and nothing of the game's
-    // screens, popups or adverts behind it.
-    const bool editMode = tables::Settings::Instance().GetBool("editor");
-
-    // --- framework services ---------------------------------------------------------------------
-    engine::Node& services = scene.CreateChild("Services");
+// The framework's services; the screen manager is returned for the hooks that need it.
+ScreenManager& AddFrameworkServices(engine::Node& services, bool editMode) {
     services.AddComponent<GameEventManager>();
     services.AddComponent<SaveManager>();
     services.AddComponent<SoundManager>();
@@ -200,15 +192,21 @@ void Game::BuildFirstLoad(engine::App& app) {
     auto& screenManager = services.AddComponent<ScreenManager>();
     // An advert on screen holds the back key: the game underneath does not move.
     screenManager.hooks.isBackKeyHeld = [] { return AdNetworkManager::IsAdvertOnScreen(); };
+    return screenManager;
+}
 
-    // --- the game's managers ----------------------------------------------------------------------
+// The game's own managers and the level session.
+void AddGameManagers(engine::Node& services, ScreenManager& screenManager) {
     services.AddComponent<IRVManager>();
     services.AddComponent<NetworkManager>();
     services.AddComponent<GameServerLogManager>();
     services.AddComponent<LocalizingStringManager>();
     services.AddComponent<IAPManager>();
     SessionServices::Install(services, screenManager);
-    // Rewarded adverts and the banner for the store's offers.
+}
+
+// Rewarded adverts and the banner for the store's offers.
+void WireStoreAdverts() {
     auto rewarded = [](std::function<void(bool)> done) {
         AdNetworkManager::Instance().ShowRewardAVIAd(std::move(done));
     };
@@ -223,10 +221,25 @@ void Game::BuildFirstLoad(engine::App& app) {
         else
             AdNetworkManager::Instance().HideBanner();
     };
+}
 
-    if (!editMode) BuildGameScreens(scene, screenManager);
+// Attribution, push notifications and cross-promotion, in that order, once the home screen is up.
+void StartServices() {
+    if (auto* attribution = AttributionService::Instance()) {
+        attribution->SetCustomUserId(NetCommonData::GetDeviceID());
+        attribution->Init();
+    }
+    if (auto* push = PushNotificationService::Instance()) {
+        push->Initialize(NetCommonData::GetPushAppId(), PushNotificationService::Options{});
+        push->AddReminder("daily_reward", "Daily reward", "Your daily gift is ready.",
+                          [] { return !PopupDailyReward::ClaimedToday(); });
+        push->PromptForPushNotifications();
+    }
+    if (auto* promotion = PloverCrossPromotion::Instance()) promotion->LoadData();
+}
 
-    // --- start-up: tables, then the level session and the home screen ---------------------------
+// Start-up: tables, then the level session and the home screen.
+StartupHooks GameStartupHooks(ScreenManager& screenManager) {
     StartupHooks hooks;
     hooks.initAnalytics = [] {
         Quillmor::Analytics::QAppEvent::Initialize(tables::Settings::Instance().Get("analytics_token"), "");
@@ -238,20 +251,30 @@ void Game::BuildFirstLoad(engine::App& app) {
         if (GameManager* game = GameManager::Instance()) game->Init();
     };
     hooks.screenManagerInit = [&screenManager] { screenManager.Init(); };
-    // Attribution, push notifications and cross-promotion, in that order, once the home screen is up.
-    hooks.startServices = [] {
-        if (auto* attribution = AttributionService::Instance()) {
-            attribution->SetCustomUserId(NetCommonData::GetDeviceID());
-            attribution->Init();
-        }
-        if (auto* push = PushNotificationService::Instance()) {
-            push->Initialize(NetCommonData::GetPushAppId(), PushNotificationService::Options{});
-            push->AddReminder("daily_reward", "Daily reward", "Your daily gift is ready.",
-                              [] { return !PopupDailyReward::ClaimedToday(); });
-            push->PromptForPushNotifications();
-        }
-        if (auto* promotion = PloverCrossPromotion::Instance()) promotion->LoadData();
-    };
+    hooks.startServices = &StartServices;
+    return hooks;
+}
+
+}  // namespace
+
+void Game::BuildFirstLoad(engine::App& app) {
+    engine::World& world = app.GetWorld();
+    engine::Node& scene = world.CreateRoot("FirstLoad");
+    scene.Stretch();
+    scene.AddComponent<SceneFirstLoad>();
+
+    // The level editor is a scene of its own: the services, the editor, and nothing of the game's
+    // screens, popups or adverts behind it.
+    const bool editMode = tables::Settings::Instance().GetBool("editor");
+
+    engine::Node& services = scene.CreateChild("Services");
+    ScreenManager& screenManager = AddFrameworkServices(services, editMode);
+    AddGameManagers(services, screenManager);
+    WireStoreAdverts();
+
+    if (!editMode) BuildGameScreens(scene, screenManager);
+
+    StartupHooks hooks = GameStartupHooks(screenManager);
     if (editMode) {
         LevelCreator::Build(scene);
         hooks.levelCreatorInit = [] {
