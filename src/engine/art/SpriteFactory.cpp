@@ -8,11 +8,11 @@
 #include <set>
 #include <thread>
 
+#include "engine/ThreadBudget.h"
 #include "engine/art/HexRelief.h"
 #include "engine/art/IconArt.h"
 #include "engine/art/Raster.h"
 #include "engine/art/Shapes.h"
-#include "engine/ThreadBudget.h"
 
 namespace engine::art {
 
@@ -453,14 +453,17 @@ std::vector<Bitmap> MipChain(const Bitmap& source, int minSide) {
     return chain;
 }
 
-std::vector<NamedSprite> BuildSprites(const ArtRequest& request) {
-    // Every picture is independent of the others, so they are drawn on a few threads; the list
-    // keeps the order below whatever thread finishes first.
-    struct Job {
-        std::string name;
-        int border;
-        std::function<Bitmap()> draw;
-    };
+namespace {
+
+// One picture to draw: its name, the border kept when it is stretched, and how it is drawn.
+struct Job {
+    std::string name;
+    int border;
+    std::function<Bitmap()> draw;
+};
+
+// The pictures every build has, in the order they are listed.
+std::vector<Job> StockJobs() {
     std::vector<Job> stock;
     auto add = [&stock](std::string name, std::function<Bitmap()> draw, int border = 0) {
         stock.push_back({std::move(name), border, std::move(draw)});
@@ -473,12 +476,17 @@ std::vector<NamedSprite> BuildSprites(const ArtRequest& request) {
     add("hex_board_border", [] { return Hexagon(TILE_W, TILE_H, 0xffffffff, 4.0f); });
     add("hex_marker", [] { return Marker(); });
 
-    add("panel", [] { return RoundedRect(96, 96, 30.0f, 0xffffffff); }, 32);
-    add("panel_shadow", [] { return PanelShadow(); }, 48);
-    add("button", [] { return Button(96, 104, 8, 26.0f); }, 36);
+    add(
+        "panel", [] { return RoundedRect(96, 96, 30.0f, 0xffffffff); }, 32);
+    add(
+        "panel_shadow", [] { return PanelShadow(); }, 48);
+    add(
+        "button", [] { return Button(96, 104, 8, 26.0f); }, 36);
     add("button_round", [] { return RoundButton(); });
-    add("bar", [] { return Capsule(); }, 15);
-    add("banner", [] { return Banner(); }, 40);
+    add(
+        "bar", [] { return Capsule(); }, 15);
+    add(
+        "banner", [] { return Banner(); }, 40);
     add("hex_button", [] { return HexButton(); });
     add("toggle_knob", [] { return ToggleKnob(); });
     add("dot", [] { return Disc(32, 0xffffffff); });
@@ -496,7 +504,34 @@ std::vector<NamedSprite> BuildSprites(const ArtRequest& request) {
     add("pattern_circle_outline", [] { return PatternCircle(); });
     add("pattern_triangle_outline", [] { return PatternTriangle(); });
     add("white", [] { return Solid(4, 4, WHITE); });
+    return stock;
+}
 
+// Draws the jobs on a few threads (each into its own place) and the icons on this one.
+std::vector<Bitmap> DrawAll(const std::vector<Job>& jobs, const std::vector<IconRequest>& iconRequests,
+                            std::vector<NamedSprite>& icons) {
+    std::vector<Bitmap> drawn(jobs.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) drawn[i] = jobs[i].draw();
+    };
+    // The rest of the budget beside the caller; in a page the sounds' thread (ArtLoader) takes the
+    // caller's share of the pool.
+    const unsigned helpers = std::min(3u, ThreadBudget() - 1);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+    icons = BuildIcons(iconRequests);
+    work();
+    for (auto& t : threads) t.join();
+    return drawn;
+}
+
+}  // namespace
+
+std::vector<NamedSprite> BuildSprites(const ArtRequest& request) {
+    // Every picture is independent of the others, so they are drawn on a few threads; the list
+    // keeps the order below whatever thread finishes first.
+    std::vector<Job> stock = StockJobs();
     std::set<std::string> taken;
     for (const Job& j : stock) taken.insert(j.name);
     HexReliefStyle tileStyle;
@@ -513,21 +548,8 @@ std::vector<NamedSprite> BuildSprites(const ArtRequest& request) {
     for (const IconRequest& i : request.icons)
         if (taken.insert(i.name).second) iconRequests.push_back(i);
 
-    std::vector<Bitmap> drawn(jobs.size());
     std::vector<NamedSprite> icons;
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) drawn[i] = jobs[i].draw();
-    };
-    // The rest of the budget beside the caller; in a page the sounds' thread (ArtLoader) takes the
-    // caller's share of the pool.
-    const unsigned helpers = std::min(3u, ThreadBudget() - 1);
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
-    icons = BuildIcons(iconRequests);
-    work();
-    for (auto& t : threads) t.join();
-
+    std::vector<Bitmap> drawn = DrawAll(jobs, iconRequests, icons);
     std::vector<NamedSprite> out;
     out.reserve(jobs.size() + icons.size());
     for (std::size_t i = 0; i < jobs.size(); ++i)
