@@ -47,7 +47,8 @@ struct Mesh {
             // Edges on whole pixels, each rounded the same way, so the slices of a 9-sliced
             // picture meet without a gap or an overlap.
             const Vec2 tl = m.Apply({p0.x, p1.y}), br = m.Apply({p1.x, p0.y});
-            const float x0 = std::round(tl.x), y0 = std::round(tl.y), x1 = std::round(br.x), y1 = std::round(br.y);
+            const float x0 = std::round(tl.x), y0 = std::round(tl.y), x1 = std::round(br.x),
+                        y1 = std::round(br.y);
             if (x1 > x0 && y1 > y0)
                 rects.push_back({{x0, y0, x1 - x0, y1 - y0}, {uv0.x, uv1.y}, {uv1.x, uv0.y}, col});
             else
@@ -91,7 +92,8 @@ void Submit(SDL_Renderer* renderer, SDL_Texture* tex, const Mesh& mesh) {
         scratch.resize(mesh.rects.size());
         for (std::size_t i = 0; i < mesh.rects.size() && copies; ++i) {
             const auto& r = mesh.rects[i];
-            copies = PixelRect(r.uvTopLeft.x, r.uvTopLeft.y, r.uvBottomRight.x, r.uvBottomRight.y, w, h, scratch[i]);
+            copies = PixelRect(r.uvTopLeft.x, r.uvTopLeft.y, r.uvBottomRight.x, r.uvBottomRight.y, w, h,
+                               scratch[i]);
         }
         if (copies) {
             for (std::size_t i = 0; i < mesh.rects.size(); ++i) {
@@ -230,12 +232,10 @@ void SdlRenderer::DrawRegion(const DrawList& list, const SDL_Rect* region) {
     if (frame % 120 == 0) EvictTexts();
 }
 
-void SdlRenderer::DrawImage(const DrawCommand& c) {
-    const Image& img = *c.image;
-    const Sprite* sprite = img.GetSprite();
-    SDL_Texture* tex = sprite ? TextureOf(*sprite) : nullptr;
-    SDL_Color col = ToSdl(c.color);
-    RectF r = c.rect;
+namespace {
+
+// The rect narrowed to the sprite's aspect, centred, when the image keeps its aspect.
+RectF AspectFitted(const Image& img, const Sprite* sprite, RectF r) {
     if (sprite && img.PreserveAspect() && sprite->PixelWidth() > 0 && sprite->PixelHeight() > 0) {
         float aspect = static_cast<float>(sprite->PixelWidth()) / static_cast<float>(sprite->PixelHeight());
         if (r.width / r.height > aspect) {
@@ -248,6 +248,104 @@ void SdlRenderer::DrawImage(const DrawCommand& c) {
             r.height = h;
         }
     }
+    return r;
+}
+
+// A horizontal or vertical fill: one quad over the filled part, its texture cut to match.
+void LinearFill(Mesh& mesh, const Affine& m, const Image& img, const RectF& r, float fill, SDL_Color col) {
+    Vec2 p0 = r.Min(), p1 = r.Max(), uv0{0, 1}, uv1{1, 0};
+    if (img.GetFillMethod() == Image::FillMethod::Horizontal) {
+        if (img.FillForward()) {
+            p1.x = r.x + r.width * fill;
+            uv1.x = fill;
+        } else {
+            p0.x = r.x + r.width * (1 - fill);
+            uv0.x = 1 - fill;
+        }
+    } else {
+        if (img.FillForward()) {
+            p1.y = r.y + r.height * fill;
+            uv1.y = 1 - fill;
+        } else {
+            p0.y = r.y + r.height * (1 - fill);
+            uv0.y = fill;
+        }
+    }
+    mesh.Quad(m, p0, p1, uv0, uv1, col);
+}
+
+// A fan from the centre, clockwise from the top (or counter-clockwise), with a vertex at every
+// corner it passes so the edges stay straight.
+void RadialFill(Mesh& mesh, const Affine& m, const Image& img, const RectF& r, float fill, SDL_Color col,
+                std::vector<float>& angles) {
+    Vec2 centre = r.Center();
+    float hw = r.width / 2, hh = r.height / 2;
+    auto boundary = [&](float deg) {
+        float rad = deg * 3.14159265f / 180.0f;
+        float dx = std::sin(rad), dy = std::cos(rad);
+        if (!img.FillForward()) dx = -dx;
+        float tx = std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f;
+        float ty = std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f;
+        float t = std::min(tx, ty);
+        return Vec2{centre.x + dx * t, centre.y + dy * t};
+    };
+    float cornerDeg = std::atan2(hw, hh) * 180.0f / 3.14159265f;
+    float corners[4] = {cornerDeg, 180 - cornerDeg, 180 + cornerDeg, 360 - cornerDeg};
+    float end = fill * 360.0f;
+    angles.clear();
+    angles.push_back(0);
+    for (float cd : corners)
+        if (cd < end) angles.push_back(cd);
+    angles.push_back(end);
+    auto uvOf = [&](Vec2 p) { return SDL_FPoint{(p.x - r.x) / r.width, 1 - (p.y - r.y) / r.height}; };
+    Vec2 sc = m.Apply(centre);
+    int base = 0;
+    mesh.vertices.push_back({{sc.x, sc.y}, col, uvOf(centre)});
+    for (float a : angles) {
+        Vec2 p = boundary(a);
+        Vec2 s = m.Apply(p);
+        mesh.vertices.push_back({{s.x, s.y}, col, uvOf(p)});
+    }
+    for (int i = 1; i + 1 < static_cast<int>(mesh.vertices.size()); ++i) {
+        mesh.indices.push_back(base);
+        mesh.indices.push_back(i);
+        mesh.indices.push_back(i + 1);
+    }
+}
+
+// Nine quads: the corners keep their size (shrunk together when the rect is too small for them),
+// the edges and the middle stretch.
+void SlicedQuads(Mesh& mesh, const Affine& m, const Sprite& sprite, const RectF& r, SDL_Color col) {
+    const SpriteBorder& b = sprite.border;
+    float ppu = sprite.pixelsPerUnit;
+    float L = b.left / ppu, R = b.right / ppu, B = b.bottom / ppu, T = b.top / ppu;
+    float sx = (L + R) > r.width ? r.width / (L + R) : 1.0f;
+    float sy = (B + T) > r.height ? r.height / (B + T) : 1.0f;
+    L *= sx;
+    R *= sx;
+    B *= sy;
+    T *= sy;
+    float W = static_cast<float>(sprite.PixelWidth()), H = static_cast<float>(sprite.PixelHeight());
+    float xs[4] = {r.x, r.x + L, r.x + r.width - R, r.x + r.width};
+    float ys[4] = {r.y, r.y + B, r.y + r.height - T, r.y + r.height};
+    float us[4] = {0, b.left / W, 1 - b.right / W, 1};
+    float vs[4] = {1, 1 - b.bottom / H, b.top / H, 0};
+    for (int yi = 0; yi < 3; ++yi)
+        for (int xi = 0; xi < 3; ++xi) {
+            if (xs[xi + 1] <= xs[xi] || ys[yi + 1] <= ys[yi]) continue;
+            mesh.Quad(m, {xs[xi], ys[yi]}, {xs[xi + 1], ys[yi + 1]}, {us[xi], vs[yi]},
+                      {us[xi + 1], vs[yi + 1]}, col);
+        }
+}
+
+}  // namespace
+
+void SdlRenderer::DrawImage(const DrawCommand& c) {
+    const Image& img = *c.image;
+    const Sprite* sprite = img.GetSprite();
+    SDL_Texture* tex = sprite ? TextureOf(*sprite) : nullptr;
+    SDL_Color col = ToSdl(c.color);
+    const RectF r = AspectFitted(img, sprite, c.rect);
     if (r.width <= 0 || r.height <= 0) return;
     Mesh& mesh = Scratch();
     mesh.Clear();
@@ -256,87 +354,14 @@ void SdlRenderer::DrawImage(const DrawCommand& c) {
     auto method = img.GetFillMethod();
     if (method != Image::FillMethod::None && fill <= 0.0f) return;
 
-    if (method == Image::FillMethod::Horizontal || method == Image::FillMethod::Vertical) {
-        Vec2 p0 = r.Min(), p1 = r.Max(), uv0{0, 1}, uv1{1, 0};
-        if (method == Image::FillMethod::Horizontal) {
-            if (img.FillForward()) {
-                p1.x = r.x + r.width * fill;
-                uv1.x = fill;
-            } else {
-                p0.x = r.x + r.width * (1 - fill);
-                uv0.x = 1 - fill;
-            }
-        } else {
-            if (img.FillForward()) {
-                p1.y = r.y + r.height * fill;
-                uv1.y = 1 - fill;
-            } else {
-                p0.y = r.y + r.height * (1 - fill);
-                uv0.y = fill;
-            }
-        }
-        mesh.Quad(m, p0, p1, uv0, uv1, col);
-    } else if (method == Image::FillMethod::Radial && fill < 1.0f) {
-        // A fan from the centre, clockwise from the top (or counter-clockwise), with a vertex at
-        // every corner it passes so the edges stay straight.
-        Vec2 centre = r.Center();
-        float hw = r.width / 2, hh = r.height / 2;
-        auto boundary = [&](float deg) {
-            float rad = deg * 3.14159265f / 180.0f;
-            float dx = std::sin(rad), dy = std::cos(rad);
-            if (!img.FillForward()) dx = -dx;
-            float tx = std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f;
-            float ty = std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f;
-            float t = std::min(tx, ty);
-            return Vec2{centre.x + dx * t, centre.y + dy * t};
-        };
-        float cornerDeg = std::atan2(hw, hh) * 180.0f / 3.14159265f;
-        float corners[4] = {cornerDeg, 180 - cornerDeg, 180 + cornerDeg, 360 - cornerDeg};
-        float end = fill * 360.0f;
-        std::vector<float>& angles = scratchXY;
-        angles.clear();
-        angles.push_back(0);
-        for (float cd : corners)
-            if (cd < end) angles.push_back(cd);
-        angles.push_back(end);
-        auto uvOf = [&](Vec2 p) { return SDL_FPoint{(p.x - r.x) / r.width, 1 - (p.y - r.y) / r.height}; };
-        Vec2 sc = m.Apply(centre);
-        int base = 0;
-        mesh.vertices.push_back({{sc.x, sc.y}, col, uvOf(centre)});
-        for (float a : angles) {
-            Vec2 p = boundary(a);
-            Vec2 s = m.Apply(p);
-            mesh.vertices.push_back({{s.x, s.y}, col, uvOf(p)});
-        }
-        for (int i = 1; i + 1 < static_cast<int>(mesh.vertices.size()); ++i) {
-            mesh.indices.push_back(base);
-            mesh.indices.push_back(i);
-            mesh.indices.push_back(i + 1);
-        }
-    } else if (sprite && img.Sliced() && sprite->border.Any() && sprite->PixelWidth() > 0) {
-        const SpriteBorder& b = sprite->border;
-        float ppu = sprite->pixelsPerUnit;
-        float L = b.left / ppu, R = b.right / ppu, B = b.bottom / ppu, T = b.top / ppu;
-        float sx = (L + R) > r.width ? r.width / (L + R) : 1.0f;
-        float sy = (B + T) > r.height ? r.height / (B + T) : 1.0f;
-        L *= sx;
-        R *= sx;
-        B *= sy;
-        T *= sy;
-        float W = static_cast<float>(sprite->PixelWidth()), H = static_cast<float>(sprite->PixelHeight());
-        float xs[4] = {r.x, r.x + L, r.x + r.width - R, r.x + r.width};
-        float ys[4] = {r.y, r.y + B, r.y + r.height - T, r.y + r.height};
-        float us[4] = {0, b.left / W, 1 - b.right / W, 1};
-        float vs[4] = {1, 1 - b.bottom / H, b.top / H, 0};
-        for (int yi = 0; yi < 3; ++yi)
-            for (int xi = 0; xi < 3; ++xi) {
-                if (xs[xi + 1] <= xs[xi] || ys[yi + 1] <= ys[yi]) continue;
-                mesh.Quad(m, {xs[xi], ys[yi]}, {xs[xi + 1], ys[yi + 1]}, {us[xi], vs[yi]},
-                          {us[xi + 1], vs[yi + 1]}, col);
-            }
-    } else {
+    if (method == Image::FillMethod::Horizontal || method == Image::FillMethod::Vertical)
+        LinearFill(mesh, m, img, r, fill, col);
+    else if (method == Image::FillMethod::Radial && fill < 1.0f)
+        RadialFill(mesh, m, img, r, fill, col, scratchXY);
+    else if (sprite && img.Sliced() && sprite->border.Any() && sprite->PixelWidth() > 0)
+        SlicedQuads(mesh, m, *sprite, r, col);
+    else
         mesh.Quad(m, r.Min(), r.Max(), {0, 1}, {1, 0}, col);
-    }
     Submit(renderer, tex, mesh);
 }
 
