@@ -344,191 +344,205 @@ bool AutoGenerationWorker::TimeIsUp() {
 // the others cannot succeed, and states whose cell counts cannot work out are cut off early.
 // Both only skip work that ends in failure: the partition found is the one the full search finds.
 bool AutoGenerationWorker::FillAll(ListPos first) {
-    enum class Step { EnterFill, NextStart, EnterSpread, SpreadLoop, Place, FillFailed, SpreadFailed };
     levels.clear();
     spreads.clear();
     ListPos call = first;
     int cell = 0;
-    Step step = Step::EnterFill;
+    FillStep step = FillStep::EnterFill;
     for (;;) {
         if (StopRequested() || TimeIsUp() || BudgetSpent()) return false;
         switch (step) {
-            case Step::EnterFill: {
-                const int shapeIndex = static_cast<int>(levels.size());
-                if (call.list == NO_LIST) {
-                    if (shapeIndex >= numShapes) return true;
-                    step = Step::FillFailed;
-                    break;
-                }
-                if (!CountsCanSucceed(call, shapeIndex) ||
-                    (prune && failedStates.Contains(emptyHash, emptyHash2, shapeIndex))) {
-                    step = Step::FillFailed;
-                    break;
-                }
-                Level level;
-                level.at = call;
-                level.region = RegionAt(call);
-                level.spreadBase = spreads.size();
-                level.candidatesBegin = candidates.size();
-                level.triedBase = triedShapes.Size();
-                level.stamp = shapeIndex + 1;
-                levels.push_back(level);
-                step = Step::NextStart;
+            case FillStep::EnterFill:
+                step = EnterFill(call);
                 break;
-            }
-            case Step::NextStart: {
-                Level& level = levels.back();
-                // A failed attempt leaves no cell and no candidate behind, so each start is fresh.
-                triedShapes.Truncate(level.triedBase);
-                if (level.nextStart >= level.region.size || (prune && level.nextStart > 0)) {
-                    // Every way on from here failed: so will every later visit of this state.
-                    if (prune)
-                        failedStates.Insert(emptyHash, emptyHash2, static_cast<int>(levels.size()) - 1);
-                    levels.pop_back();
-                    step = Step::FillFailed;
-                    break;
-                }
-                cell = level.region.begin >= 0
-                           ? regionCells[static_cast<size_t>(level.region.begin + level.nextStart)]
-                           : -1 - level.region.begin;  // only the first start is ever tried here
-                ++level.nextStart;
-                step = Step::EnterSpread;
+            case FillStep::NextStart:
+                step = NextStart(cell);
                 break;
-            }
-            case Step::EnterSpread: {
-                const Level& level = levels.back();
-                const int shapeIndex = static_cast<int>(levels.size()) - 1;
-                const bool firstSpread = spreads.size() == level.spreadBase;
-                const std::uint64_t hash =
-                    (firstSpread ? 0 : spreads.back().hash) ^ cellHash[static_cast<size_t>(cell)];
-                const int parent = firstSpread ? GeneratorTriedShapes::NONE : spreads.back().entry;
-                const int size = static_cast<int>(spreads.size() - level.spreadBase) + 1;
-                const int covered = -1 - shapeIndex;
-                Cover(cell, covered);
-                if (!PieceCanStillFit(size, shapeIndex)) {
-                    Uncover(cell);
-                    step = Step::SpreadFailed;
-                    break;
-                }
-                int entry = GeneratorTriedShapes::NONE;
-                auto inPiece = [&](int c) { return cellState[static_cast<size_t>(c)] == covered; };
-                if (!triedShapes.Insert(hash, parent, cell, size, inPiece, entry)) {
-                    Uncover(cell);
-                    step = Step::SpreadFailed;
-                    break;
-                }
-                Spread spread;
-                spread.cell = cell;
-                spread.hash = hash;
-                spread.entry = entry;
-                spread.mark = candidates.size();
-                spread.next = level.candidatesBegin;
-                spreads.push_back(spread);
-                if (size >= maxShapeSize) {
-                    step = Step::Place;
-                    break;
-                }
-                const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
-                for (int k = 0; k < 6; ++k) {
-                    int next = nbr[k];
-                    int& stamp = candidateStamp[static_cast<size_t>(next)];
-                    if (!Empty(next) || stamp == level.stamp) continue;
-                    candidates.push_back(next);
-                    candidateSaved.push_back(stamp);
-                    stamp = level.stamp;
-                }
-                step = Step::SpreadLoop;
+            case FillStep::EnterSpread:
+                step = EnterSpread(cell);
                 break;
-            }
-            case Step::SpreadLoop: {
-                Spread& spread = spreads.back();
-                // A candidate taken further up this chain belongs to the piece now and is
-                // skipped, as if it had been taken out of the list while it is being tried.
-                while (spread.next < candidates.size() && !Empty(candidates[spread.next])) ++spread.next;
-                if (spread.next < candidates.size()) {
-                    cell = candidates[spread.next++];
-                    step = Step::EnterSpread;
-                    break;
-                }
-                while (candidates.size() > spread.mark) {
-                    candidateStamp[static_cast<size_t>(candidates.back())] = candidateSaved.back();
-                    candidates.pop_back();
-                    candidateSaved.pop_back();
-                }
-                if (static_cast<int>(spreads.size() - levels.back().spreadBase) < minShapeSize) {
-                    Uncover(spread.cell);
-                    spreads.pop_back();
-                    step = Step::SpreadFailed;
-                    break;
-                }
-                step = Step::Place;
+            case FillStep::SpreadLoop:
+                step = SpreadLoop(cell);
                 break;
-            }
-            case Step::Place: {
-                const Level& level = levels.back();
-                Spread& spread = spreads.back();
-                const int shapeIndex = static_cast<int>(levels.size()) - 1;
-                spread.cellsBase = regionCells.size();
-                spread.listBase = regionLists.size();
-                spread.listsBase = lists.size();
-                if (!PieceCanBePlaced(shapeIndex)) {
-                    step = Step::FillFailed;
-                    break;
-                }
-                // What is left of the region, part by part in the region's order.
-                NextSearchMarker();
-                const auto marker = static_cast<unsigned>(currentRegionMarker);
-                const RegionSpan region = level.region;
-                if (region.begin < 0) WalkRegion(-1 - region.begin, -1 - shapeIndex);
-                cellsWalked += static_cast<std::size_t>(region.size);
-                for (int i = 0; i < region.size; ++i) {
-                    int at = region.begin >= 0 ? regionCells[static_cast<size_t>(region.begin + i)]
-                                               : walkQueue[static_cast<size_t>(i)];
-                    if (static_cast<unsigned>(cellState[static_cast<size_t>(at)]) >= marker) continue;
-                    int from = static_cast<int>(regionCells.size());
-                    int to = FloodEmpty(at, regionCells);
-                    if (prune && regionCells.size() > REGION_CELLS_BUDGET) {
-                        // Past the budget a part keeps only its first cell and its size; its
-                        // cells are walked again in the same order when they are needed.
-                        regionCells.resize(static_cast<size_t>(from));
-                        regionLists.push_back(RegionSpan{-1 - at, to - from});
-                    } else {
-                        regionLists.push_back(RegionSpan{from, to - from});
-                    }
-                }
-                const ListPos later = Next(level.at);
-                if (regionLists.size() == spread.listBase) {
-                    call = later;
-                } else {
-                    RegionList list;
-                    list.begin = static_cast<int>(spread.listBase);
-                    list.count = static_cast<int>(regionLists.size() - spread.listBase);
-                    list.tail = later.list;
-                    list.tailIndex = later.index;
-                    list.length = list.count + Remaining(later);
-                    lists.push_back(list);
-                    call = ListPos{static_cast<int>(lists.size()) - 1, 0};
-                }
-                step = Step::EnterFill;
+            case FillStep::Place:
+                step = PlacePiece(call);
                 break;
-            }
-            case Step::FillFailed: {
+            case FillStep::FillFailed:
                 if (levels.empty()) return false;
-                // The placed piece of the level below led nowhere: take it back.
-                Spread& spread = spreads.back();
-                regionCells.resize(spread.cellsBase);
-                regionLists.resize(spread.listBase);
-                lists.resize(spread.listsBase);
-                Uncover(spread.cell);
-                spreads.pop_back();
-                step = Step::SpreadFailed;
+                step = TakeBackPiece();
                 break;
-            }
-            case Step::SpreadFailed:
-                step = spreads.size() > levels.back().spreadBase ? Step::SpreadLoop : Step::NextStart;
+            case FillStep::SpreadFailed:
+                step = spreads.size() > levels.back().spreadBase ? FillStep::SpreadLoop : FillStep::NextStart;
                 break;
+            case FillStep::Filled:
+                return true;
         }
     }
+}
+
+// A new piece level for the regions from `call` on, unless they cannot take the pieces left.
+inline AutoGenerationWorker::FillStep AutoGenerationWorker::EnterFill(ListPos call) {
+    const int shapeIndex = static_cast<int>(levels.size());
+    if (call.list == NO_LIST) return shapeIndex >= numShapes ? FillStep::Filled : FillStep::FillFailed;
+    if (!CountsCanSucceed(call, shapeIndex) ||
+        (prune && failedStates.Contains(emptyHash, emptyHash2, shapeIndex)))
+        return FillStep::FillFailed;
+    Level level;
+    level.at = call;
+    level.region = RegionAt(call);
+    level.spreadBase = spreads.size();
+    level.candidatesBegin = candidates.size();
+    level.triedBase = triedShapes.Size();
+    level.stamp = shapeIndex + 1;
+    levels.push_back(level);
+    return FillStep::NextStart;
+}
+
+// The level's next starting cell into `cell`, or the level given up.
+inline AutoGenerationWorker::FillStep AutoGenerationWorker::NextStart(int& cell) {
+    Level& level = levels.back();
+    // A failed attempt leaves no cell and no candidate behind, so each start is fresh.
+    triedShapes.Truncate(level.triedBase);
+    if (level.nextStart >= level.region.size || (prune && level.nextStart > 0)) {
+        // Every way on from here failed: so will every later visit of this state.
+        if (prune) failedStates.Insert(emptyHash, emptyHash2, static_cast<int>(levels.size()) - 1);
+        levels.pop_back();
+        return FillStep::FillFailed;
+    }
+    cell = level.region.begin >= 0 ? regionCells[static_cast<size_t>(level.region.begin + level.nextStart)]
+                                   : -1 - level.region.begin;  // only the first start is ever tried here
+    ++level.nextStart;
+    return FillStep::EnterSpread;
+}
+
+// The piece grows by `cell`, unless the counts rule it out or this form was tried already.
+inline AutoGenerationWorker::FillStep AutoGenerationWorker::EnterSpread(int cell) {
+    const Level& level = levels.back();
+    const int shapeIndex = static_cast<int>(levels.size()) - 1;
+    const bool firstSpread = spreads.size() == level.spreadBase;
+    const std::uint64_t hash = (firstSpread ? 0 : spreads.back().hash) ^ cellHash[static_cast<size_t>(cell)];
+    const int parent = firstSpread ? GeneratorTriedShapes::NONE : spreads.back().entry;
+    const int size = static_cast<int>(spreads.size() - level.spreadBase) + 1;
+    const int covered = -1 - shapeIndex;
+    Cover(cell, covered);
+    if (!PieceCanStillFit(size, shapeIndex)) {
+        Uncover(cell);
+        return FillStep::SpreadFailed;
+    }
+    int entry = GeneratorTriedShapes::NONE;
+    auto inPiece = [&](int c) { return cellState[static_cast<size_t>(c)] == covered; };
+    if (!triedShapes.Insert(hash, parent, cell, size, inPiece, entry)) {
+        Uncover(cell);
+        return FillStep::SpreadFailed;
+    }
+    Spread spread;
+    spread.cell = cell;
+    spread.hash = hash;
+    spread.entry = entry;
+    spread.mark = candidates.size();
+    spread.next = level.candidatesBegin;
+    spreads.push_back(spread);
+    if (size >= maxShapeSize) return FillStep::Place;
+    AddCandidates(cell, level.stamp);
+    return FillStep::SpreadLoop;
+}
+
+// The cell's empty neighbours not yet candidates of this level become candidates.
+inline void AutoGenerationWorker::AddCandidates(int cell, int levelStamp) {
+    const int* nbr = &neighbours[static_cast<size_t>(cell) * 6];
+    for (int k = 0; k < 6; ++k) {
+        int next = nbr[k];
+        int& stamp = candidateStamp[static_cast<size_t>(next)];
+        if (!Empty(next) || stamp == levelStamp) continue;
+        candidates.push_back(next);
+        candidateSaved.push_back(stamp);
+        stamp = levelStamp;
+    }
+}
+
+// The next candidate to grow by into `cell`; once they are spent, the piece as it stands is
+// placed when it is large enough.
+inline AutoGenerationWorker::FillStep AutoGenerationWorker::SpreadLoop(int& cell) {
+    Spread& spread = spreads.back();
+    // A candidate taken further up this chain belongs to the piece now and is
+    // skipped, as if it had been taken out of the list while it is being tried.
+    while (spread.next < candidates.size() && !Empty(candidates[spread.next])) ++spread.next;
+    if (spread.next < candidates.size()) {
+        cell = candidates[spread.next++];
+        return FillStep::EnterSpread;
+    }
+    while (candidates.size() > spread.mark) {
+        candidateStamp[static_cast<size_t>(candidates.back())] = candidateSaved.back();
+        candidates.pop_back();
+        candidateSaved.pop_back();
+    }
+    if (static_cast<int>(spreads.size() - levels.back().spreadBase) < minShapeSize) {
+        Uncover(spread.cell);
+        spreads.pop_back();
+        return FillStep::SpreadFailed;
+    }
+    return FillStep::Place;
+}
+
+// Places the grown piece: what is left of its region becomes a list of parts ahead of the
+// later regions, and `call` the list the next level fills.
+inline AutoGenerationWorker::FillStep AutoGenerationWorker::PlacePiece(ListPos& call) {
+    const Level& level = levels.back();
+    Spread& spread = spreads.back();
+    const int shapeIndex = static_cast<int>(levels.size()) - 1;
+    spread.cellsBase = regionCells.size();
+    spread.listBase = regionLists.size();
+    spread.listsBase = lists.size();
+    if (!PieceCanBePlaced(shapeIndex)) return FillStep::FillFailed;
+    SplitRest(level.region, shapeIndex);
+    const ListPos later = Next(level.at);
+    if (regionLists.size() == spread.listBase) {
+        call = later;
+    } else {
+        RegionList list;
+        list.begin = static_cast<int>(spread.listBase);
+        list.count = static_cast<int>(regionLists.size() - spread.listBase);
+        list.tail = later.list;
+        list.tailIndex = later.index;
+        list.length = list.count + Remaining(later);
+        lists.push_back(list);
+        call = ListPos{static_cast<int>(lists.size()) - 1, 0};
+    }
+    return FillStep::EnterFill;
+}
+
+// What is left of the region, part by part in the region's order, onto regionLists.
+inline void AutoGenerationWorker::SplitRest(const RegionSpan& region, int shapeIndex) {
+    NextSearchMarker();
+    const auto marker = static_cast<unsigned>(currentRegionMarker);
+    if (region.begin < 0) WalkRegion(-1 - region.begin, -1 - shapeIndex);
+    cellsWalked += static_cast<std::size_t>(region.size);
+    for (int i = 0; i < region.size; ++i) {
+        int at = region.begin >= 0 ? regionCells[static_cast<size_t>(region.begin + i)]
+                                   : walkQueue[static_cast<size_t>(i)];
+        if (static_cast<unsigned>(cellState[static_cast<size_t>(at)]) >= marker) continue;
+        int from = static_cast<int>(regionCells.size());
+        int to = FloodEmpty(at, regionCells);
+        if (prune && regionCells.size() > REGION_CELLS_BUDGET) {
+            // Past the budget a part keeps only its first cell and its size; its
+            // cells are walked again in the same order when they are needed.
+            regionCells.resize(static_cast<size_t>(from));
+            regionLists.push_back(RegionSpan{-1 - at, to - from});
+        } else {
+            regionLists.push_back(RegionSpan{from, to - from});
+        }
+    }
+}
+
+// The placed piece of the level below led nowhere: take it back.
+inline AutoGenerationWorker::FillStep AutoGenerationWorker::TakeBackPiece() {
+    Spread& spread = spreads.back();
+    regionCells.resize(spread.cellsBase);
+    regionLists.resize(spread.listBase);
+    lists.resize(spread.listsBase);
+    Uncover(spread.cell);
+    spreads.pop_back();
+    return FillStep::SpreadFailed;
 }
 
 void AutoGenerationWorker::DoWork() {

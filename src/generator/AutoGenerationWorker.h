@@ -192,6 +192,25 @@ private:
     [[nodiscard]] bool PieceCanStillFit(int size, int shapeIndex) const;
     // The depth-first fill of every region; true with the partition in cellState.
     [[nodiscard]] bool FillAll(ListPos first);
+    // The fill's steps, each returning the one that comes next.
+    enum class FillStep {
+        EnterFill,
+        NextStart,
+        EnterSpread,
+        SpreadLoop,
+        Place,
+        FillFailed,
+        SpreadFailed,
+        Filled
+    };
+    FillStep EnterFill(ListPos call);
+    FillStep NextStart(int& cell);
+    FillStep EnterSpread(int cell);
+    void AddCandidates(int cell, int levelStamp);
+    FillStep SpreadLoop(int& cell);
+    FillStep PlacePiece(ListPos& call);
+    void SplitRest(const RegionSpan& region, int shapeIndex);
+    FillStep TakeBackPiece();
     // Reads the clock once enough work has been done since the last reading: 1024 steps, or
     // fewer when they walked large regions (a step over a huge board can take milliseconds).
     [[nodiscard]] bool TimeIsUp();
