@@ -20,6 +20,8 @@
 # address raises them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+NAME=cluster
+. scripts/serve-common.sh
 
 BUILD=${BUILD:-build}
 DIR=$(realpath -m "${CLUSTER_DIR:-$BUILD/cluster}")
@@ -42,29 +44,7 @@ as_db() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
-alive() {  # alive PIDFILE NAME: the process of the file is running and is NAME
-  local pid
-  [ -f "$1" ] || return 1
-  pid=$(cat "$1" 2>/dev/null)
-  [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q "$2"
-}
-
-wait_for() {  # wait_for URL SECONDS
-  local i
-  for i in $(seq 1 $(( $2 * 10 ))); do
-    curl -fsS -o /dev/null --max-time 1 "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "cluster: no answer from $1" >&2
-  return 1
-}
-
 secret() { openssl rand -hex 24; }
-
-receipt_key() {
-  if [ -n "${TESSARA_RECEIPT_KEY:-}" ]; then echo "$TESSARA_RECEIPT_KEY"; return; fi
-  sed -n 's/.*"store_receipt_key": *"\([^"]*\)".*/\1/p' resources/settings.json
-}
 
 write_settings() {  # write_settings N PORT: one instance's settings file
   local uri

@@ -11,6 +11,8 @@
 # The server's receipt key comes from TESSARA_RECEIPT_KEY, else the game's own settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+NAME=web-serve
+. scripts/serve-common.sh
 
 BUILD=${BUILD:-build}
 WEB=$(realpath -m "${WEB_BUILD:-build-web}")
@@ -20,27 +22,6 @@ PORT=${WEB_PORT:-8095}
 SERVER_PORT=${WEB_SERVER_PORT:-18095}
 
 die() { echo "web-serve: $*" >&2; exit 1; }
-
-alive() {  # alive PIDFILE NAME: the process of the file is running and is NAME
-  local pid
-  [ -f "$1" ] || return 1
-  pid=$(cat "$1" 2>/dev/null)
-  [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q "$2"
-}
-
-wait_for() {  # wait_for URL SECONDS
-  local i
-  for i in $(seq 1 $(( $2 * 10 ))); do
-    curl -fsS -o /dev/null --max-time 1 "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  die "no answer from $1 (logs in $DIR)"
-}
-
-receipt_key() {
-  if [ -n "${TESSARA_RECEIPT_KEY:-}" ]; then echo "$TESSARA_RECEIPT_KEY"; return; fi
-  sed -n 's/.*"store_receipt_key": *"\([^"]*\)".*/\1/p' resources/settings.json
-}
 
 write_nginx_conf() {
   local user=""
@@ -105,14 +86,14 @@ start() {
       --port "$SERVER_PORT" --no-access-log >> "$DIR/server.log" 2>&1 &
     echo $! > "$DIR/server.pid"
   fi
-  wait_for "http://127.0.0.1:$SERVER_PORT/healthz" 10
+  wait_for "http://127.0.0.1:$SERVER_PORT/healthz" 10 "logs in $DIR" || exit 1
   write_nginx_conf
   if alive "$DIR/nginx.pid" nginx; then
     nginx -e "$DIR/nginx-error.log" -c "$DIR/nginx.conf" -p "$DIR" -s reload
   else
     nginx -e "$DIR/nginx-error.log" -c "$DIR/nginx.conf" -p "$DIR"
   fi
-  wait_for "http://127.0.0.1:$PORT/healthz" 10
+  wait_for "http://127.0.0.1:$PORT/healthz" 10 "logs in $DIR" || exit 1
   echo "web-serve: http://127.0.0.1:$PORT/tessara.html (game server at http://127.0.0.1:$PORT/tessara/);" \
     "stop with make web-serve-stop"
 }
