@@ -115,6 +115,8 @@ public:
     void RunUntilIdle(double maxSeconds);
 
 private:
+    // A transfer ended in Error for an address IsAbsoluteHttpUrl refuses; both clients answer so.
+    [[nodiscard]] static std::shared_ptr<HttpTransfer> RefusedAddress();
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

@@ -95,4 +95,11 @@ bool HttpRequest::FormIsMultipart() const {
     return false;
 }
 
+std::shared_ptr<HttpTransfer> HttpClient::RefusedAddress() {
+    auto transfer = std::make_shared<HttpTransfer>();
+    transfer->state = HttpState::Error;
+    transfer->errorText = "the address is not an absolute http or https URL";
+    return transfer;
+}
+
 }  // namespace platform

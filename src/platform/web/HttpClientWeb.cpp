@@ -167,12 +167,8 @@ bool HttpClient::IsAbsoluteHttpUrl(const std::string& url) {
 }
 
 std::shared_ptr<HttpTransfer> HttpClient::Start(const HttpRequest& request) {
+    if (!IsAbsoluteHttpUrl(request.url)) return RefusedAddress();
     auto transfer = std::make_shared<HttpTransfer>();
-    if (!IsAbsoluteHttpUrl(request.url)) {
-        transfer->state = HttpState::Error;
-        transfer->errorText = "the address is not an absolute http or https URL";
-        return transfer;
-    }
     Impl::Entry& entry = *impl->entries.emplace_back(std::make_unique<Impl::Entry>());
     entry.transfer = transfer;
     entry.owner = impl.get();
